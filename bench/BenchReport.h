@@ -1,0 +1,58 @@
+// Runs the registered benchmarks with the console report and keeps each
+// one's time per iteration, so a program can print ratios of two figures
+// measured in the same run.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+class BenchReport : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs)
+            m_ns[r.benchmark_name()] = r.GetAdjustedCPUTime() * ToNs(r.time_unit);
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Nanoseconds per iteration of a benchmark, 0 when it did not run.
+    double Ns(const std::string& name) const
+    {
+        auto it = m_ns.find(name);
+        return it == m_ns.end() ? 0.0 : it->second;
+    }
+
+    void PrintRatio(const char* label, const std::string& a, const std::string& b) const
+    {
+        double nb = Ns(b);
+        std::printf("%s: %.3f (%s / %s)\n", label, nb > 0 ? Ns(a) / nb : 0.0, a.c_str(), b.c_str());
+    }
+
+private:
+    static double ToNs(benchmark::TimeUnit u)
+    {
+        switch (u) {
+        case benchmark::kSecond: return 1e9;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kMicrosecond: return 1e3;
+        default: return 1.0;
+        }
+    }
+
+    std::map<std::string, double> m_ns;
+};
+
+// main() for a benchmark program: run everything, then let `after` print ratios.
+#define DC_BENCH_MAIN(after)                                   \
+    int main(int argc, char** argv)                            \
+    {                                                          \
+        benchmark::Initialize(&argc, argv);                    \
+        BenchReport report;                                    \
+        benchmark::RunSpecifiedBenchmarks(&report);            \
+        after(report);                                         \
+        benchmark::Shutdown();                                 \
+        return 0;                                              \
+    }

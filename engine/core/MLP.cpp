@@ -1,0 +1,45 @@
+#include "engine/core/MLP.h"
+
+MLP::MLP() : m_name(dcString::FromChars("Unknown MLP")) {}
+
+MLP::~MLP()
+{
+    m_name = dcString::FromChars("Destroyed MLP");
+    m_name.Release();
+    m_commands.clear();
+}
+
+void MLP::AddCommand(dcConsoleCommand* command)
+{
+    if (command)
+        m_commands.emplace(command->GetName(), command);
+}
+
+int32_t MLP::RemoveCommand(const dcString& name)
+{
+    return static_cast<int32_t>(m_commands.erase(name));
+}
+
+bool MLP::ExecuteCommand(const dcString& name, const dcString& argument)
+{
+    auto it = m_commands.find(name);
+    if (it == m_commands.end())
+        return false;
+    it->second->Execute(argument);
+    return true;
+}
+
+bool dcParseSwitch(const dcString& argument, bool current)
+{
+    const char* s = argument.c_str();
+    int32_t i = 0;
+    while (i < argument.Length() && s[i] == ' ')
+        ++i;
+    if (i < argument.Length()) {
+        if (s[i] == '0')
+            return false;
+        if (s[i] == '1')
+            return true;
+    }
+    return !current;
+}

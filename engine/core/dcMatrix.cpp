@@ -1,0 +1,136 @@
+#include "engine/core/dcMatrix.h"
+
+#include "engine/core/dcQuaternion.h"
+
+#include <cmath>
+
+dcMatrix dcMatrixMultiply(const dcMatrix& a, const dcMatrix& b)
+{
+    // Written to a temporary so a caller may pass the same matrix as an
+    // operand and the result.
+    dcMatrix r;
+    for (int32_t row = 0; row < 4; ++row) {
+        for (int32_t col = 0; col < 4; ++col) {
+            r(row, col) = a(row, 0) * b(0, col) + a(row, 1) * b(1, col) + a(row, 2) * b(2, col) +
+                          a(row, 3) * b(3, col);
+        }
+    }
+    return r;
+}
+
+dcVector3 dcVec3TransformNormal(const dcVector3& v, const dcMatrix& m)
+{
+    return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0),
+            v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1),
+            v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2)};
+}
+
+dcVector3 dcVec3TransformCoord(const dcVector3& v, const dcMatrix& m)
+{
+    const dcVector3 r = {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + m(3, 0),
+                         v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + m(3, 1),
+                         v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + m(3, 2)};
+    const float w = v.x * m(0, 3) + v.y * m(1, 3) + v.z * m(2, 3) + m(3, 3);
+    // Affine matrices give w = 1; w = 0 has no finite point to divide to.
+    if (w == 1.0f || w == 0.0f)
+        return r;
+    return dcVec3Scale(r, 1.0f / w);
+}
+
+dcMatrix dcMatrixFromAxisAngle(const dcVector3& axis, float angle, const dcVector3& t)
+{
+    const float s = std::sin(angle * 0.5f);
+    dcMatrix m = dcQuatToMatrix({axis.x * s, axis.y * s, axis.z * s, std::cos(angle * 0.5f)});
+    m(3, 0) = t.x;
+    m(3, 1) = t.y;
+    m(3, 2) = t.z;
+    return m;
+}
+
+void dcMatrixTranslate(dcMatrix& m, const dcVector3& t)
+{
+    dcMatrix translation = dcMatrixIdentity;
+    translation(3, 0) = t.x;
+    translation(3, 1) = t.y;
+    translation(3, 2) = t.z;
+    m = m * translation;
+}
+
+void dcMatrixScale(dcMatrix& m, const dcVector3& s)
+{
+    dcMatrix scale = dcMatrixIdentity;
+    scale(0, 0) = s.x;
+    scale(1, 1) = s.y;
+    scale(2, 2) = s.z;
+    m = m * scale;
+}
+
+void dcMatrixRotateAxis(dcMatrix& m, const dcVector3& axis, float angle)
+{
+    m = m * dcMatrixFromAxisAngle(axis, angle, dcVector3Zero);
+}
+
+static void SetRows(dcMatrix& m, const dcVector3& r0, const dcVector3& r1, const dcVector3& r2)
+{
+    const dcVector3* rows[3] = {&r0, &r1, &r2};
+    for (int32_t i = 0; i < 3; ++i) {
+        m(i, 0) = rows[i]->x;
+        m(i, 1) = rows[i]->y;
+        m(i, 2) = rows[i]->z;
+    }
+}
+
+// Unit vector perpendicular to v, for the degenerate cases where a cross
+// product with the reference direction vanishes.
+static dcVector3 AnyPerpendicular(const dcVector3& v)
+{
+    dcVector3 p;
+    dcVector3 q;
+    dcOrthonormalBasis(v, p, q);
+    return p;
+}
+
+// Below this squared length a cross product is treated as vanished.
+static constexpr float kParallelEpsilonSq = 1e-12f;
+
+void dcMatrixFromBackDirection(dcMatrix& m, const dcVector3& n)
+{
+    dcVector3 p;
+    dcVector3 q;
+    dcOrthonormalBasis(n, p, q);
+    SetRows(m, q, p, dcVec3Negate(n));
+}
+
+void dcMatrixLookDirection(dcMatrix& m, const dcVector3& f)
+{
+    dcVector3 right = dcVec3Cross(dcVector3Up, f);
+    right = right.LengthSq() > kParallelEpsilonSq ? dcVec3Normalize(right) : AnyPerpendicular(f);
+    SetRows(m, right, dcVec3Cross(f, right), f);
+}
+
+void dcMatrixLookDirectionUp(dcMatrix& m, const dcVector3& z, const dcVector3& h)
+{
+    dcVector3 r = dcVec3Cross(h, z);
+    r = r.LengthSq() > kParallelEpsilonSq ? dcVec3Normalize(r) : AnyPerpendicular(z);
+    SetRows(m, r, dcVec3Cross(z, r), z);
+}
+
+void dcMatrixFromDirectionAndUp(dcMatrix& m, const dcVector3& d, const dcVector3& up)
+{
+    dcVector3 r = dcVec3Cross(up, d);
+    r = r.LengthSq() > kParallelEpsilonSq ? dcVec3Normalize(r) : AnyPerpendicular(up);
+    SetRows(m, r, up, dcVec3Normalize(dcVec3Cross(r, up)));
+}
+
+void dcMatrix2::SetIdentity()
+{
+    m00 = 1.0f;
+    m01 = 0.0f;
+    m10 = 0.0f;
+    m11 = 1.0f;
+}
+
+dcVector2 dcMatrix2::Transform(const dcVector2& v, const dcMatrix2& m)
+{
+    return {v.x * m.m00 + v.y * m.m10, v.x * m.m01 + v.y * m.m11};
+}

@@ -1,0 +1,59 @@
+#include "engine/core/dcStringArray.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+dcStringArray& dcStringArray::operator=(const dcStringArray& other)
+{
+    if (this != &other) {
+        dcStringArray copy(other);
+        Clear();
+        // A handle is one pointer: moving the block moves the shares with it.
+        m_data = copy.m_data;
+        m_count = copy.m_count;
+        m_capacity = copy.m_capacity;
+        copy.m_data = nullptr;
+        copy.m_count = copy.m_capacity = 0;
+    }
+    return *this;
+}
+
+void dcStringArray::CopyFrom(const dcStringArray& source)
+{
+    Clear();
+    if (source.m_count == 0)
+        return;
+    m_data = static_cast<dcString*>(std::malloc(sizeof(dcString) * source.m_count));
+    if (!m_data)
+        std::abort();
+    for (int32_t i = 0; i < source.m_count; ++i)
+        new (&m_data[i]) dcString(source.m_data[i]);
+    m_count = m_capacity = source.m_count;
+}
+
+void dcStringArray::Clear()
+{
+    for (int32_t i = 0; i < m_count; ++i)
+        m_data[i].~dcString();
+    std::free(m_data);
+    m_data = nullptr;
+    m_count = m_capacity = 0;
+}
+
+void dcStringArray::Add(const dcString& s)
+{
+    if (m_count == m_capacity) {
+        int32_t capacity = m_capacity ? m_capacity * 2 : 8;
+        auto* grown = static_cast<dcString*>(std::malloc(sizeof(dcString) * capacity));
+        if (!grown)
+            std::abort();
+        // Handles are single pointers: relocating them bytewise keeps every share.
+        if (m_count)
+            std::memcpy(static_cast<void*>(grown), m_data, sizeof(dcString) * m_count);
+        std::free(m_data);
+        m_data = grown;
+        m_capacity = capacity;
+    }
+    new (&m_data[m_count++]) dcString(s);
+}

@@ -1,0 +1,97 @@
+// Float vectors and the simple shapes built on them (planes, rectangles,
+// spheres) with their containment tests. Used by every subsystem.
+#pragma once
+
+#include <cstdint>
+
+// Pixel or cell coordinates.
+struct dcIntVector2 {
+    int32_t x;
+    int32_t y;
+};
+
+struct dcVector2 {
+    float x;
+    float y;
+
+    // Truncates toward zero. Values outside the int32 range saturate and NaN
+    // becomes 0, so a wild projected point cannot trip undefined behaviour.
+    dcIntVector2 ToInt() const;
+};
+
+struct dcVector3 {
+    float x;
+    float y;
+    float z;
+
+    constexpr float LengthSq() const { return x * x + y * y + z * z; }
+    float Length() const;
+
+    constexpr dcVector3 operator+(const dcVector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr dcVector3 operator-(const dcVector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr dcVector3 operator-() const { return {-x, -y, -z}; }
+    constexpr dcVector3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr dcVector3& operator+=(const dcVector3& o)
+    {
+        x += o.x;
+        y += o.y;
+        z += o.z;
+        return *this;
+    }
+};
+
+inline constexpr dcVector3 dcVector3Zero = {0.0f, 0.0f, 0.0f};
+// World up; the world is left-handed with Y up.
+inline constexpr dcVector3 dcVector3Up = {0.0f, 1.0f, 0.0f};
+
+void dcVec3AddTo(dcVector3& a, const dcVector3& b);
+dcVector3 dcVec3Sub(const dcVector3& a, const dcVector3& b);
+dcVector3 dcVec3Scale(const dcVector3& a, float s);
+// Multiplies by the reciprocal, so a zero divisor gives infinities, as a
+// float division would.
+dcVector3 dcVec3Div(const dcVector3& a, float s);
+dcVector3 dcVec3Negate(const dcVector3& a);
+float dcVec3Dot(const dcVector3& a, const dcVector3& b);
+dcVector3 dcVec3Cross(const dcVector3& a, const dcVector3& b);
+// Scales to unit length; a zero vector stays zero rather than turning NaN.
+dcVector3 dcVec3Normalize(const dcVector3& a);
+
+// Two unit vectors p and q perpendicular to the unit vector n and to each
+// other, with q = n x p. Stable for any n: the branch avoids the small axis.
+void dcOrthonormalBasis(const dcVector3& n, dcVector3& p, dcVector3& q);
+
+// The points x with normal . x = d; "inside" is normal . x > d.
+struct dcPlane {
+    dcVector3 normal;
+    float d;
+};
+
+dcPlane dcPlaneFromPointNormal(const dcVector3& point, const dcVector3& normal);
+
+struct dcRect {
+    float minX;
+    float minY;
+    float maxX;
+    float maxY;
+};
+
+struct dcIntRect {
+    int32_t minX;
+    int32_t minY;
+    int32_t maxX;
+    int32_t maxY;
+};
+
+dcRect dcIntRectToFloat(const dcIntRect& rect);
+
+// Half-open: the maximum edges are excluded so that rectangles that share an
+// edge never both claim a point on it.
+bool dcPointInRect(const dcRect& rect, const dcVector2& p);
+
+struct dcSphere {
+    dcVector3 centre;
+    float radius;
+};
+
+// The surface counts as inside.
+bool dcSphereContainsPoint(const dcSphere& sphere, const dcVector3& p);

@@ -1,0 +1,112 @@
+#include "engine/files/dcFile.h"
+
+#include "os/osFiles.h"
+
+#include <climits>
+#include <cstring>
+
+void dcFile::ReadExact(void* buffer, int32_t count)
+{
+    int32_t got = Read(buffer, count);
+    if (got < 0)
+        got = 0;
+    if (got < count)
+        std::memset(static_cast<char*>(buffer) + got, 0, count - got);
+}
+
+uint8_t dcFile::ReadChar()
+{
+    uint8_t v;
+    ReadExact(&v, 1);
+    return v;
+}
+
+int16_t dcFile::ReadShort()
+{
+    int16_t v;
+    ReadExact(&v, 2);
+    return v;
+}
+
+int32_t dcFile::ReadInt()
+{
+    int32_t v;
+    ReadExact(&v, 4);
+    return v;
+}
+
+float dcFile::ReadFloat()
+{
+    float v;
+    ReadExact(&v, 4);
+    return v;
+}
+
+int32_t dcFile::Remaining()
+{
+    if (size < 0)
+        return 0;
+    int32_t left = size - Tell();
+    return left > 0 ? left : 0;
+}
+
+dcString dcFile::ReadString()
+{
+    int32_t n = ReadInt();
+    dcString s = dcString::MakeEmpty();
+    // A length from the file is never trusted beyond what the file still holds.
+    if (n <= 0 || n > Remaining())
+        return s;
+    s.Resize(n);
+    ReadExact(s.Data(), n);
+    return s;
+}
+
+dcDiskFile::dcDiskFile(const dcString& name, const char* path) : dcFile(name)
+{
+    m_file = std::fopen(path, "rb");
+    if (!m_file)
+        return;
+    if (std::fseek(m_file, 0, SEEK_END) == 0) {
+        long end = std::ftell(m_file);
+        // Our formats use int32 offsets throughout; a larger file is cut there.
+        size = end < 0 ? -1 : (end > INT32_MAX ? INT32_MAX : static_cast<int32_t>(end));
+    }
+    std::fseek(m_file, 0, SEEK_SET);
+}
+
+dcDiskFile::dcDiskFile(const dcString& name) : dcDiskFile(name, osResolvePath(name.c_str()).c_str()) {}
+
+dcDiskFile::~dcDiskFile()
+{
+    if (m_file)
+        std::fclose(m_file);
+}
+
+int32_t dcDiskFile::Tell()
+{
+    if (!m_file)
+        return 0;
+    long pos = std::ftell(m_file);
+    return pos < 0 ? 0 : static_cast<int32_t>(pos);
+}
+
+void dcDiskFile::Seek(int32_t offset)
+{
+    if (m_file)
+        std::fseek(m_file, offset, SEEK_CUR);
+}
+
+int32_t dcDiskFile::Read(void* buffer, int32_t count)
+{
+    if (!m_file || count <= 0)
+        return 0;
+    return static_cast<int32_t>(std::fread(buffer, 1, count, m_file));
+}
+
+int32_t dcNullFile::Read(void* buffer, int32_t count)
+{
+    if (count > 0)
+        std::memset(buffer, 0, count);
+    return 0;
+}

@@ -1,0 +1,75 @@
+// Read streams: every file the system reads comes through one of these,
+// handed out by the mounted file systems. Opening never fails: a missing file
+// reads as zeros with size -1, so loaders test the size.
+#pragma once
+
+#include "engine/core/dcString.h"
+
+#include <cstdint>
+#include <cstdio>
+
+class dcFile {
+public:
+    explicit dcFile(const dcString& name) : name(name) {}
+    virtual ~dcFile() = default;
+    dcFile(const dcFile&) = delete;
+    dcFile& operator=(const dcFile&) = delete;
+
+    virtual int32_t Tell() = 0;
+    // Moves the read position by offset bytes from where it is.
+    virtual void Seek(int32_t offset) = 0;
+    // Copies up to count bytes; returns how many were delivered.
+    virtual int32_t Read(void* buffer, int32_t count) = 0;
+
+    // Typed readers, little-endian. Bytes the file does not deliver read as 0.
+    int32_t ReadBytes(void* buffer, int32_t count) { return Read(buffer, count); }
+    uint8_t ReadChar();
+    int16_t ReadShort();
+    int32_t ReadInt();
+    float ReadFloat();
+    // An int32 length then that many bytes. A negative length, or one
+    // larger than what remains of the file, gives the empty string.
+    dcString ReadString();
+
+    // Bytes between the read position and the end, 0 when there is no content.
+    int32_t Remaining();
+    // Set when the stream failed to deliver what it holds (a damaged member).
+    bool Failed() const { return m_failed; }
+
+    dcString name;
+    int32_t size = -1;
+
+protected:
+    bool m_failed = false;
+
+    // Fills the whole buffer: what the stream did not deliver is zeroed.
+    void ReadExact(void* buffer, int32_t count);
+};
+
+// A file on disk, read through a C stream.
+class dcDiskFile : public dcFile {
+public:
+    // Opens the on-disk `path` for reading and measures it; size stays -1
+    // when it cannot be opened. `name` is kept as the caller gave it.
+    dcDiskFile(const dcString& name, const char* path);
+    // Opens the game path `name`, matched against the disk.
+    explicit dcDiskFile(const dcString& name);
+    ~dcDiskFile() override;
+
+    int32_t Tell() override;
+    void Seek(int32_t offset) override;
+    int32_t Read(void* buffer, int32_t count) override;
+
+private:
+    FILE* m_file = nullptr;
+};
+
+// What a name no file system has opens as: zeros, size -1.
+class dcNullFile : public dcFile {
+public:
+    explicit dcNullFile(const dcString& name) : dcFile(name) {}
+
+    int32_t Tell() override { return 0; }
+    void Seek(int32_t) override {}
+    int32_t Read(void* buffer, int32_t count) override;
+};

@@ -1,0 +1,126 @@
+#include "engine/files/dcFile.h"
+#include "engine/files/dcWriteFile.h"
+#include "tools/fixtures/ByteWriter.h"
+#include "tools/fixtures/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
+
+TEST(File, NullFileReadsZeros)
+{
+    dcNullFile f(S("Textures\\Missing.DCT"));
+    EXPECT_EQ(f.size, -1);
+    EXPECT_EQ(f.ReadInt(), 0);
+    EXPECT_EQ(f.ReadFloat(), 0.0f);
+    EXPECT_EQ(f.ReadString().Length(), 0);
+    EXPECT_EQ(f.Tell(), 0);
+    char buf[4] = {1, 2, 3, 4};
+    EXPECT_EQ(f.Read(buf, 4), 0);
+    EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
+    EXPECT_TRUE(dcString::EqualsChars(f.name, "Textures\\Missing.DCT"));
+}
+
+TEST(File, DiskFileTypedReadsAndRelativeSeek)
+{
+    fixtures::TempDir dir;
+    fixtures::ByteWriter w;
+    w.Text("DC2").Int(4).Short(-2).Float(1.5f).String("ABC").Int(0).Char(0x41);
+    std::string path = dir.File("a.bin");
+    ASSERT_TRUE(fixtures::WriteWholeFile(path, w.Bytes()));
+
+    dcDiskFile f(S("a.bin"), path.c_str());
+    EXPECT_EQ(f.size, static_cast<int32_t>(w.Size()));
+    char magic[3];
+    EXPECT_EQ(f.ReadBytes(magic, 3), 3);
+    EXPECT_EQ(std::string(magic, 3), "DC2");
+    EXPECT_EQ(f.ReadInt(), 4);
+    EXPECT_EQ(f.ReadShort(), -2);
+    EXPECT_EQ(f.ReadFloat(), 1.5f);
+    int32_t before = f.Tell();
+    dcString abc = f.ReadString();
+    EXPECT_EQ(std::string(abc.c_str(), abc.Length()), "ABC");
+    EXPECT_EQ(f.Tell(), before + 7);
+    EXPECT_EQ(f.ReadString().Length(), 0); // a length of 0 reads only the count
+    EXPECT_EQ(f.Tell(), before + 11);
+    EXPECT_EQ(f.ReadChar(), 0x41);
+
+    // Seek is relative to where the stream is.
+    dcDiskFile g(S("a.bin"), path.c_str());
+    g.Seek(8);
+    EXPECT_EQ(g.Tell(), 8);
+    g.Seek(4);
+    EXPECT_EQ(g.Tell(), 12);
+    g.Seek(-8);
+    EXPECT_EQ(g.Tell(), 4);
+
+    // Past the end, typed readers give zeros.
+    g.Seek(1000);
+    EXPECT_EQ(g.ReadInt(), 0);
+}
+
+TEST(File, StringLengthIsBoundedByTheFile)
+{
+    fixtures::TempDir dir;
+    struct Case {
+        int32_t length;
+        std::string tail;
+    };
+    const Case cases[] = {{-5, "abc"}, {1 << 30, "abc"}, {4, "abc"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.length);
+        fixtures::ByteWriter w;
+        w.Int(c.length).Text(c.tail);
+        std::string path = dir.File("s.bin");
+        ASSERT_TRUE(fixtures::WriteWholeFile(path, w.Bytes()));
+        dcDiskFile f(S("s.bin"), path.c_str());
+        EXPECT_EQ(f.ReadString().Length(), 0);
+    }
+}
+
+TEST(File, MissingDiskFile)
+{
+    dcDiskFile f(S("nope"), "/nonexistent/nope");
+    EXPECT_EQ(f.size, -1);
+    EXPECT_EQ(f.ReadInt(), 0);
+    EXPECT_EQ(f.Tell(), 0);
+}
+
+TEST(WriteFile, TypedWritesAndSkip)
+{
+    fixtures::TempDir dir;
+    std::string path = dir.File("w.bin");
+    {
+        dcWriteFile w(S(path));
+        ASSERT_TRUE(w.IsOpen());
+        w.WriteString("abc");
+        w.WriteChar(0x141);
+        w.WriteShort(-2);
+        w.WriteUInt(0xFFFFFFFFu);
+        w.WriteFloat(1.0f);
+        EXPECT_EQ(w.GetPos(), 18);
+        w.Skip(-1);
+        EXPECT_EQ(w.GetPos(), 17);
+        w.WriteChar(0x7F); // overwrites the last byte written
+        w.WriteString("xy", 1);
+    }
+    fixtures::ByteWriter expect;
+    expect.Int(3).Text("abc").Char(0x41).Short(-2).UInt(0xFFFFFFFFu).Raw("\0\0\x80\x7F", 4).Int(1).Text("x");
+    EXPECT_EQ(fixtures::ReadWholeFile(path), expect.Bytes());
+}
+
+TEST(WriteFile, UncreatableFileDropsWrites)
+{
+    dcWriteFile w(S("/nonexistent-dir/w.bin"));
+    EXPECT_FALSE(w.IsOpen());
+    w.WriteInt(5);
+    w.Skip(-3);
+    w.Flush();
+    EXPECT_EQ(w.GetPos(), 0);
+}
+
+} // namespace

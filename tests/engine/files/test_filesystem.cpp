@@ -1,0 +1,287 @@
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/files/dcWriteFile.h"
+#include "tools/fixtures/WorkDir.h"
+#include "tools/fixtures/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::ZipMember;
+
+dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
+
+std::vector<std::string> Names(const dcStringArray& a)
+{
+    std::vector<std::string> v;
+    for (const dcString& s : a)
+        v.emplace_back(s.c_str(), s.Length());
+    return v;
+}
+
+std::string ReadAll(dcFile* f)
+{
+    std::string s(f->size > 0 ? f->size : 0, '\0');
+    int32_t got = f->Read(s.data(), static_cast<int32_t>(s.size()));
+    s.resize(got > 0 ? got : 0);
+    return s;
+}
+
+std::string Pattern(size_t n)
+{
+    std::string s;
+    for (size_t i = 0; i < n; ++i)
+        s += static_cast<char>('a' + (i * 7 + i / 13) % 26);
+    return s;
+}
+
+struct PackageFixture : ::testing::Test {
+    fixtures::WorkDir dir;
+    const std::string big = Pattern(100000);
+
+    void WritePackage()
+    {
+        ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP",
+                                       {
+                                           {"Misc/English.DCL", "packaged english", true},
+                                           {"Misc/Deutsch.dcl", "packaged deutsch", false},
+                                           {"misc/abcd.dcl", "abcd", true},
+                                           {"Misc/Sub/", "", false},
+                                           {"Audio/Loop.wav", big, true},
+                                           {"Audio/Stored.wav", big, false},
+                                           {"Models/Box.DCM", "first", true},
+                                           {"MODELS/box.dcm", "second", true},
+                                           {"Top.txt", "top", false},
+                                       }));
+    }
+
+    void MountBoth()
+    {
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+    }
+};
+
+TEST_F(PackageFixture, ListsOpensAndShadows)
+{
+    WritePackage();
+    MountBoth();
+
+    // No loose Misc folder: the package answers, without folders, in order.
+    EXPECT_EQ(Names(dcListFiles(S("Misc\\*.DCL"))),
+              (std::vector<std::string>{"ABCD.DCL", "DEUTSCH.DCL", "ENGLISH.DCL"}));
+
+    std::unique_ptr<dcFile> f(dcOpenFile(S("Misc\\English.DCL")));
+    EXPECT_NE(dynamic_cast<dcPackageFile*>(f.get()), nullptr);
+    EXPECT_TRUE(dcString::EqualsChars(f->name, "Misc\\English.DCL"));
+    EXPECT_EQ(ReadAll(f.get()), "packaged english");
+
+    // Forward slashes are not package names.
+    EXPECT_FALSE(dcFileExists(S("Misc/English.DCL")));
+    std::unique_ptr<dcFile> slash(dcOpenFile(S("misc/english.dcl")));
+    EXPECT_EQ(slash->size, -1);
+
+    // A folder entry is a key without its trailing backslash; the first of
+    // two entries of one name is the one that opens.
+    EXPECT_TRUE(dcFileExists(S("misc\\sub")));
+    std::unique_ptr<dcFile> box(dcOpenFile(S("Models\\Box.DCM")));
+    EXPECT_EQ(ReadAll(box.get()), "first");
+
+    // A loose file of the same name shadows the member, and a loose folder
+    // that matches a pattern hides the package's matches.
+    ASSERT_TRUE(dir.Write("Misc\\English.DCL", "loose english"));
+    std::unique_ptr<dcFile> loose(dcOpenFile(S("Misc\\English.DCL")));
+    EXPECT_NE(dynamic_cast<dcDiskFile*>(loose.get()), nullptr);
+    EXPECT_EQ(ReadAll(loose.get()), "loose english");
+    EXPECT_EQ(Names(dcListFiles(S("Misc\\*.DCL"))), (std::vector<std::string>{"English.DCL"}));
+
+    // Stored and deflated members read back whole, side by side.
+    std::unique_ptr<dcFile> a(dcOpenFile(S("Audio\\Loop.wav"))), b(dcOpenFile(S("AUDIO\\STORED.WAV")));
+    EXPECT_EQ(a->size, static_cast<int32_t>(big.size()));
+    EXPECT_EQ(ReadAll(a.get()), big);
+    EXPECT_EQ(ReadAll(b.get()), big);
+}
+
+TEST_F(PackageFixture, SeekInAMember)
+{
+    WritePackage();
+    MountBoth();
+    for (const char* name : {"Audio\\Loop.wav", "Audio\\Stored.wav"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<dcFile> f(dcOpenFile(S(name)));
+        char buf[8];
+        f->Seek(50000);
+        EXPECT_EQ(f->Tell(), 50000);
+        ASSERT_EQ(f->Read(buf, 8), 8);
+        EXPECT_EQ(std::string(buf, 8), big.substr(50000, 8));
+        f->Seek(-50008); // back to the start, as a looping sound does
+        EXPECT_EQ(f->Tell(), 0);
+        ASSERT_EQ(f->Read(buf, 8), 8);
+        EXPECT_EQ(std::string(buf, 8), big.substr(0, 8));
+        f->Seek(1 << 30); // past the end stops at the end
+        EXPECT_EQ(f->Tell(), static_cast<int32_t>(big.size()));
+        EXPECT_EQ(f->Read(buf, 8), 0);
+        EXPECT_FALSE(f->Failed());
+    }
+}
+
+TEST_F(PackageFixture, DamagedMemberReadsNothingAndFails)
+{
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP", {{"Bad.bin", Pattern(5000), true}}));
+    // Overwrite the start of the deflated data (after the 30-byte local
+    // header and the 7-byte name) with an invalid block.
+    std::string zip = fixtures::ReadWholeFile(dir.Path() + "/Data.DCP");
+    for (size_t i = 37; i < 53; ++i)
+        zip[i] = '\xFF';
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Data.DCP", zip));
+    MountBoth();
+
+    std::unique_ptr<dcFile> f(dcOpenFile(S("Bad.bin")));
+    ASSERT_EQ(f->size, 5000);
+    char buf[64] = {1};
+    EXPECT_EQ(f->Read(buf, 64), 0);
+    EXPECT_TRUE(f->Failed());
+    EXPECT_EQ(f->ReadInt(), 0);
+}
+
+TEST_F(PackageFixture, MissingOrForeignPackageMountsEmpty)
+{
+    dcPackageFileSystem missing(S("Data.DCP"));
+    EXPECT_EQ(missing.MemberCount(), 0);
+    ASSERT_TRUE(dir.Write("Data.DCP", "this is not a zip archive at all"));
+    dcPackageFileSystem foreign(S("Data.DCP"));
+    EXPECT_EQ(foreign.MemberCount(), 0);
+    EXPECT_EQ(foreign.Open(S("anything")), nullptr);
+}
+
+TEST(Package, DeepWorkingDirectoryStillMounts)
+{
+    fixtures::WorkDir dir;
+    std::string deep = dir.Path();
+    for (int i = 0; i < 12; ++i)
+        deep += "/a_rather_long_folder_name_" + std::to_string(i);
+    ASSERT_GT(deep.size(), 300u);
+    std::filesystem::create_directories(deep);
+    ASSERT_TRUE(fixtures::WriteZip(deep + "/Data.DCP", {{"Misc/English.DCL", "x", true}}));
+    std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(deep);
+    dcPackageFileSystem fs(S("Data.DCP"));
+    std::filesystem::current_path(previous);
+    EXPECT_EQ(fs.MemberCount(), 1);
+}
+
+TEST(Package, WildcardRule)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*", "ANYTHING", true}, {"A?C.", "ABC.", true}, {"A?C.", "AB.", false},
+        {"AB", "ABC", true},     {"ABC.", "ABCD.", false}, {"?", "", true},
+        {"A", "", false},        {"", "X", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
+        EXPECT_EQ(dcPackageFileSystem::MatchPart(S(c.pattern), S(c.name)), c.match);
+    }
+
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP",
+                                   {{"Misc/ABCD.DCL", "", true}, {"Misc/ABC.DCL", "", true},
+                                    {"Misc/Deeper/ABC.DCL", "", true}, {"NoExt", "", true}}));
+    dcPackageFileSystem fs(S("Data.DCP"));
+    struct FindCase {
+        const char* pattern;
+        bool keepDir;
+        std::vector<std::string> found;
+    };
+    const FindCase finds[] = {
+        {"Misc\\ABC.DCL", false, {"ABC.DCL"}},
+        {"Misc\\ABC", true, {"MISC\\ABC.DCL", "MISC\\ABCD.DCL"}},
+        {"Misc\\*.*", false, {"ABC.DCL", "ABCD.DCL"}},
+        {"*", false, {"NOEXT"}},
+        {"Misc\\*.TXT", false, {}},
+    };
+    for (const FindCase& c : finds) {
+        SCOPED_TRACE(c.pattern);
+        dcStringArray out;
+        EXPECT_EQ(fs.Find(out, S(c.pattern), c.keepDir, true), !c.found.empty());
+        EXPECT_EQ(Names(out), c.found);
+    }
+}
+
+TEST(DirectoryFileSystem, CaseInsensitiveDiskAndSortedFind)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dir.Write("misc/english.dcl", "e"));
+    ASSERT_TRUE(dir.Write("misc/B.dcl", "b"));
+    ASSERT_TRUE(dir.Write("misc/a.DCL", "a"));
+    ASSERT_TRUE(dir.Write("misc/folder.dcl/inner", "x"));
+    dcDirectoryFileSystem fs;
+
+    EXPECT_TRUE(fs.ExistsForRead(S("Misc\\English.DCL")));
+    EXPECT_TRUE(fs.ExistsForRead(S("MISC/ENGLISH.DCL")));
+    EXPECT_FALSE(fs.ExistsForRead(S("Misc\\folder.dcl"))); // a folder is not a file
+    EXPECT_FALSE(fs.ExistsForRead(S("")));
+    std::unique_ptr<dcFile> f(fs.Open(S("Misc\\English.DCL")));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadAll(f.get()), "e");
+    EXPECT_EQ(fs.Open(S("Misc\\Nope.DCL")), nullptr);
+
+    dcStringArray out;
+    out.Add(S("ZZZ"));
+    ASSERT_TRUE(fs.Find(out, S("Misc\\*.dcl"), true, true));
+    // Entries already in the list are sorted with the new ones.
+    EXPECT_EQ(Names(out), (std::vector<std::string>{"Misc\\B.dcl", "Misc\\a.DCL", "Misc\\english.dcl",
+                                                    "Misc\\folder.dcl", "ZZZ"}));
+    dcStringArray none;
+    EXPECT_FALSE(fs.Find(none, S("Misc\\*.WAV"), false, true));
+
+    EXPECT_TRUE(fs.ExistsForWrite(S("Misc\\New.DCL")));
+    EXPECT_TRUE(fs.ExistsForWrite(S("Misc\\English.DCL")));
+    EXPECT_EQ(fixtures::ReadWholeFile(dir.Path() + "/misc/english.dcl"), "e");
+}
+
+TEST(DirectoryFileSystem, WritesReuseTheExistingName)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dir.Write("misc/config.mcs", "old"));
+    {
+        dcWriteFile w(S("Misc\\Config.MCS"));
+        ASSERT_TRUE(w.IsOpen());
+        w.Write("new", 3);
+    }
+    EXPECT_EQ(fixtures::ReadWholeFile(dir.Path() + "/misc/config.mcs"), "new");
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() + "/Misc"));
+
+    // A new file in a new place keeps the name it was given.
+    {
+        dcWriteFile w(S("Shots\\Shot0001.TGA"));
+        EXPECT_FALSE(w.IsOpen()); // the folder does not exist
+    }
+    {
+        dcWriteFile w(S("Misc\\Fresh.TXT"));
+        EXPECT_TRUE(w.IsOpen());
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/misc/Fresh.TXT"));
+}
+
+TEST(FileSystem, NothingMountedGivesNullFiles)
+{
+    fixtures::WorkDir dir;
+    std::unique_ptr<dcFile> f(dcOpenFile(S("Misc\\English.DCL")));
+    EXPECT_NE(dynamic_cast<dcNullFile*>(f.get()), nullptr);
+    EXPECT_EQ(f->size, -1);
+    EXPECT_EQ(dcListFiles(S("Misc\\*.DCL")).Count(), 0);
+}
+
+} // namespace
