@@ -1,0 +1,47 @@
+#include "engine/core/dcMessageMap.h"
+
+#include "engine/core/dcCriticalSection.h"
+#include "engine/core/dcLogger.h"
+
+dcCriticalSection& dcMessageMapLock()
+{
+    static dcCriticalSection* lock = new dcCriticalSection;
+    return *lock;
+}
+
+void dcMessageMap::RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler)
+{
+    // Every real id is 1 or more; 0 here means a message id read before its
+    // module's initialiser ran. Leave the flag clear so a later construction
+    // registers it properly.
+    if (id < 1 || !handler) {
+        dcLogger::Error(dcGetLogger(), "dcMessageMap: Refused message id %d", id);
+        return;
+    }
+    dcLockGuard guard(dcMessageMapLock());
+    // Tested again under the lock: two threads making the first objects of a
+    // class, or two constructors binding the same message, add it once.
+    if (registered.load(std::memory_order_relaxed))
+        return;
+    bool present = false;
+    for (const dcMessageEntry& e : m_table) {
+        if (e.id == id) {
+            present = true;
+            break;
+        }
+    }
+    if (!present)
+        m_table.Add({id, handler});
+    registered.store(true, std::memory_order_release);
+}
+
+bool dcMessageMap::Search(int32_t id) const
+{
+    for (const dcMessageEntry& e : m_table) {
+        if (e.id == id) {
+            m_cache = e;
+            return true;
+        }
+    }
+    return false;
+}

@@ -1,0 +1,120 @@
+// The per-class table that binds message ids to handlers. Every class that
+// receives messages owns one (static); its constructors fill it on the first
+// construction, and its dcEntity lookups search it, then its base's.
+#pragma once
+
+#include "engine/core/dcArray.h"
+
+#include <atomic>
+#include <cstdint>
+
+// Receives the whole object (not its dcEntity part), the payload, the size the
+// sender stated and the extra value (the sending client's id on a host).
+using dcMessageHandler = void (*)(void* owner, void* payload, int32_t size, int32_t extra);
+
+struct dcMessageEntry {
+    int32_t id;
+    dcMessageHandler handler;
+};
+
+class dcMessageMap {
+public:
+    // Constant-initialised, so a map is usable even by objects made while
+    // other modules still run their static initialisers.
+    constexpr dcMessageMap() = default;
+    dcMessageMap(const dcMessageMap&) = delete;
+    dcMessageMap& operator=(const dcMessageMap&) = delete;
+
+    // Appends {id, handler} unless `registered` says it already happened.
+    // The flag is tested before the registration lock is taken, so every
+    // construction after the first costs one load.
+    void Register(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler)
+    {
+        if (!registered.load(std::memory_order_acquire))
+            RegisterLocked(registered, id, handler);
+    }
+
+    // This class's table only; the caller falls back to the base class.
+    bool Handles(int32_t id) const { return (m_cache.id == id && m_cache.handler) || Search(id); }
+
+    // Calls the handler bound to id with owner; false when this class's table
+    // has none.
+    bool Dispatch(void* owner, int32_t id, void* payload, int32_t size, int32_t extra) const
+    {
+        if (!(m_cache.id == id && m_cache.handler) && !Search(id))
+            return false;
+        // Copied first: the handler may send messages that move the cache.
+        dcMessageHandler handler = m_cache.handler;
+        handler(owner, payload, size, extra);
+        return true;
+    }
+
+    int32_t Count() const { return m_table.Count(); }
+    const dcMessageEntry& Entry(int32_t i) const { return m_table[i]; }
+
+private:
+    void RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler);
+    // Linear search from the start; a hit becomes the cache.
+    bool Search(int32_t id) const;
+
+    dcArray<dcMessageEntry> m_table;
+    // The last hit, shared by both lookups so that the HandleMessage that
+    // follows a successful HandlesMessage finds it at once. A copy rather
+    // than a pointer into the table, which moves when it grows. It starts
+    // empty {0, none}: no message has id 0, and a record claiming 0 must not
+    // reach a handler.
+    mutable dcMessageEntry m_cache = {0, nullptr};
+};
+
+// The lock that guards appending to every class's table; made on first use
+// and never destroyed, so registration works at any point of start-up and
+// shutdown.
+class dcCriticalSection;
+dcCriticalSection& dcMessageMapLock();
+
+// Adapters: call a member of the owner with what it asks for. A member may
+// take the payload only (typed as it likes), nothing, or the payload, size
+// and extra. Members may be virtual; the call then reaches the override.
+template <typename Owner, typename R, typename C, typename P>
+inline void dcCallHandler(Owner* o, R (C::*m)(P*), void* payload, int32_t, int32_t)
+{
+    (o->*m)(static_cast<P*>(payload));
+}
+
+template <typename Owner, typename R, typename C>
+inline void dcCallHandler(Owner* o, R (C::*m)(), void*, int32_t, int32_t)
+{
+    (o->*m)();
+}
+
+template <typename Owner, typename R, typename C, typename P>
+inline void dcCallHandler(Owner* o, R (C::*m)(P*, int32_t, int32_t), void* payload, int32_t size, int32_t extra)
+{
+    (o->*m)(static_cast<P*>(payload), size, extra);
+}
+
+// The handler stored in a table. The owner pointer is cast to the class
+// whose table holds the entry before the member is applied, so a member
+// inherited from another base still sees the right object.
+template <typename Owner, auto Method>
+void dcMessageThunk(void* owner, void* payload, int32_t size, int32_t extra)
+{
+    dcCallHandler(static_cast<Owner*>(owner), Method, payload, size, extra);
+}
+
+// In a constructor of a class that has DC_DECLARE_ENTITY: binds message `id`
+// to member `Method` of that class. Each use has its own registration flag.
+#define DC_MESSAGE(id, Method)                                                   \
+    do {                                                                         \
+        static std::atomic<bool> dcRegistered_{false};                           \
+        dcMapOwner::s_messageMap.Register(dcRegistered_, (id),                   \
+            &dcMessageThunk<dcMapOwner, &dcMapOwner::Method>);                   \
+    } while (0)
+
+// The same with a handler function of the class's own, taking the owner as
+// void* (a dcMessageHandler).
+#define DC_MESSAGE_FUNCTION(id, function)                                        \
+    do {                                                                         \
+        static std::atomic<bool> dcRegistered_{false};                           \
+        dcMapOwner::s_messageMap.Register(dcRegistered_, (id), (function));      \
+    } while (0)
