@@ -1,11 +1,19 @@
 #include "engine/files/dcPackageFileSystem.h"
 
+#include "engine/files/dcArchiveIO.h"
 #include "os/osFiles.h"
 
 #include <cstring>
 #include <unzip.h>
 
 namespace {
+
+unzFile OpenArchive(const char* path)
+{
+    zlib_filefunc64_def io;
+    dcFillArchiveIO(&io);
+    return unzOpen2_64(path, &io);
+}
 
 dcString UpperCopy(const dcString& s)
 {
@@ -39,7 +47,7 @@ dcPackageFileSystem::dcPackageFileSystem(const dcString& name) : m_name(name)
         resolved = osCurrentDirectory() + "/" + resolved;
     m_path = dcString::FromChars(resolved.c_str());
 
-    unzFile zip = unzOpen64(m_path.c_str());
+    unzFile zip = OpenArchive(m_path.c_str());
     if (!zip)
         return;
     if (unzGoToFirstFile(zip) == UNZ_OK) {
@@ -129,7 +137,7 @@ dcPackageFile::dcPackageFile(const dcString& name, const char* archivePath,
                              const dcPackageFileSystem::Position& position)
     : dcFile(name)
 {
-    m_zip = unzOpen64(archivePath);
+    m_zip = OpenArchive(archivePath);
     if (!m_zip)
         return;
     unz64_file_pos pos{position.directoryOffset, position.index};
