@@ -93,6 +93,17 @@ void dcString::Resize(int32_t n)
         std::memset(m_rec->chars, 0, n);
         return;
     }
+    if (m_rec->refs > 1) {
+        // Resizing moves and changes the record: give this handle its own,
+        // so the other handles keep theirs intact.
+        Record* own = NewRecord(n);
+        int32_t keep = n < m_rec->length ? n : m_rec->length;
+        std::memcpy(own->chars, m_rec->chars, keep);
+        std::memset(own->chars + keep, 0, n - keep);
+        --m_rec->refs;
+        m_rec = own;
+        return;
+    }
     if (n + 1 > m_rec->capacity) {
         int32_t capacity = m_rec->capacity;
         while (capacity < n + 1)

@@ -45,7 +45,8 @@ public:
     bool SharesRecordWith(const dcString& other) const { return m_rec == other.m_rec; }
 
     // Sets the length to n bytes (growing the storage), keeping the bytes
-    // that fit and terminating the text; new bytes are zero.
+    // that fit and terminating the text; new bytes are zero. A shared record
+    // is copied first: the other handles keep the text they had.
     void Resize(int32_t n);
 
     static bool Equals(const dcString& a, const dcString& b);

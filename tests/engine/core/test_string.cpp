@@ -151,6 +151,15 @@ TEST(String, ResizeKeepsBytesAndGrows)
     EXPECT_EQ(s[99], '\0');
     s.Resize(2);
     EXPECT_EQ(Str(s), "ab");
+
+    // A shared record is not moved under the other handles.
+    dcString a = S("shared");
+    dcString b = a.Copy();
+    b.Resize(300);
+    EXPECT_EQ(Str(a), "shared");
+    EXPECT_EQ(a.RefCount(), 1);
+    EXPECT_EQ(b.Length(), 300);
+    EXPECT_EQ(std::string(b.c_str(), 6), "shared");
 }
 
 TEST(StringArray, CopySharesEveryRecordAndClearReleases)
