@@ -1,0 +1,38 @@
+// The entity registry of the host: a dcScene that numbers its entities and
+// its client connections from one counter starting at 3, sends records to
+// one or every client through its dcSocketServer and delivers what that
+// transport receives, with the sending client's id.
+#pragma once
+
+#include "engine/core/dcScene.h"
+
+#include <cstdint>
+
+class dcSocketServer;
+
+class dcServerScene : public dcScene {
+public:
+    dcServerScene();
+    // Unlinks its transport (which it does not own or close).
+    ~dcServerScene() override;
+
+    // Hands out 3, 4, 5, ... to entities and client connections alike.
+    uint32_t NextId() override;
+
+    // Links scene and transport both ways; null unlinks.
+    void SetTransport(dcSocketServer* transport);
+    dcSocketServer* GetTransport() const { return m_transport; }
+
+    // One record to the client clientId, or to every client for 0. Returns
+    // the number of clients that took it (0 without a transport).
+    int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId);
+
+    // Delivers a received frame or a transport event: target 0 to the
+    // default receiver, others to the entity under that id; the handler gets
+    // clientId as its extra argument. Nothing is reported for a frame that
+    // finds no receiver.
+    void Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t clientId);
+
+private:
+    dcSocketServer* m_transport = nullptr;
+};
