@@ -1,0 +1,28 @@
+#include "engine/render/Texture.h"
+
+TextureLock Texture::Lock(const dcIntRect*, int32_t)
+{
+    return {nullptr, 0};
+}
+
+void Texture::Unlock(int32_t) {}
+
+bool Texture::Upload(const dcIntRect&, int32_t, const TextureLock&, TextureFormat)
+{
+    return false;
+}
+
+bool Texture::Save(const dcString&)
+{
+    return false;
+}
+
+Texture* Texture::GetFace(int32_t)
+{
+    return nullptr;
+}
+
+Texture* Texture::GetSlice(int32_t)
+{
+    return nullptr;
+}

@@ -1,0 +1,313 @@
+// Meshes and skinned models on the headless device: the buffers the file
+// fills, the materials' variables, the draw calls a pass makes, and the
+// pixels that "World" and the "WorldArray[%d]" palette put on the screen.
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/render/IBuffer.h"
+#include "engine/render/ShaderVarRegistry.h"
+#include "engine/render/dcAnimation.h"
+#include "engine/render/dcMesh.h"
+#include "engine/render/dcSkeleton.h"
+#include "os/osGpuDevice.h"
+#include "tests/engine/render/RenderTestKit.h"
+#include "tools/fixtures/DcaWriter.h"
+#include "tools/fixtures/DcmWriter.h"
+#include "tools/fixtures/DcskWriter.h"
+#include "tools/fixtures/WorkDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
+
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+// Positions go through "World" (registers 4-7) or, for skinned shaders,
+// through the palette (registers 8 onwards) by blend weights and indices;
+// the result is already in clip space. Every pixel drawn is green.
+const char* kVertexSource = R"(#version 450 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec4 weights;
+layout(location = 2) in vec4 indices;
+layout(std140, binding = 0) uniform VertexConstants { vec4 c[256]; };
+out gl_PerVertex { vec4 gl_Position; };
+)";
+const char* kVertexMain = R"(
+vec3 Through(int r, vec4 p) { return vec3(dot(p, c[r]), dot(p, c[r + 1]), dot(p, c[r + 2])); }
+void main()
+{
+    vec4 p = vec4(position, 1.0);
+    vec3 q = vec3(0.0);
+    if (c[0].x > 0.5) {
+        for (int k = 0; k < 4; ++k)
+            q += weights[k] * Through(8 + 4 * int(indices[k] + 0.5), p);
+    } else {
+        q = Through(4, p);
+    }
+    gl_Position = vec4(q.xy, 0.5, 1.0);
+    osGpuVertexEpilogue();
+}
+)";
+const char* kPixelSource = R"(#version 450 core
+layout(location = 0) out vec4 outColour;
+)";
+const char* kPixelMain = R"(
+void main()
+{
+    outColour = vec4(0.0, 1.0, 0.0, 1.0);
+    osGpuAlphaTest(1.0);
+}
+)";
+
+// A material shader with a pass mask given per file name; one fragment,
+// which binds the programs and the constants the mesh and skeleton set.
+class MeshShader : public Shader {
+public:
+    MeshShader(D3D9Video* video, int32_t mask, bool skinned) : m_video(video), m_mask(mask)
+    {
+        std::string log;
+        osGpuDevice* gpu = video->Gpu();
+        m_vertex.reset(gpu->CreateProgram(
+            osGpuStage::Vertex, std::string(kVertexSource) + osGpuDevice::VertexEpilogue() + kVertexMain, &log));
+        EXPECT_TRUE(m_vertex) << log;
+        m_pixel.reset(gpu->CreateProgram(osGpuStage::Pixel,
+                                         std::string(kPixelSource) + osGpuDevice::PixelEpilogue() + kPixelMain, &log));
+        EXPECT_TRUE(m_pixel) << log;
+        m_flag[0] = skinned ? 1.0f : 0.0f;
+        m_flagVar = AddVar(S("SkinFlag"), 3, 0);
+        SetVar(m_flagVar, m_flag, 16);
+    }
+
+    // As the device's own handles do: a handle deleted by its owner leaves
+    // the device's list.
+    ~MeshShader() override
+    {
+        const int32_t listed = m_video->shaders.IndexOf(this);
+        if (listed >= 0)
+            m_video->shaders.RemoveAt(listed);
+    }
+
+    bool IsValid() override { return true; }
+    bool SelectStyle(const dcString&) override { return true; }
+    void SelectTechnique(int32_t) override {}
+    void ApplyAll() override {}
+    int32_t GetPassMask() override { return m_mask; }
+    int32_t Validate() override { return 0; }
+    void PreparePass(int32_t) override {}
+    int32_t GetFragmentCount(int32_t) override { return 1; }
+    bool ApplyFragment(int32_t, int32_t) override
+    {
+        m_video->SetVertexProgram(m_vertex.get());
+        m_video->SetPixelProgram(m_pixel.get());
+        m_video->SetVertexConstants({0, 1}, FindVar(m_flagVar));
+        // Found through the parent: the mesh instance being drawn.
+        m_video->SetVertexConstants({4, 4}, FindVar(ShaderVarRegistry::GetId(S("World"))));
+        for (int32_t i = 0; i < dcSkeletonBoneVars; ++i)
+            m_video->SetVertexConstants({8 + 4 * i, 4}, FindVar(ShaderVarRegistry::GetId(dcSkeleton::BoneVarName(i))));
+        return true;
+    }
+
+private:
+    D3D9Video* m_video;
+    int32_t m_mask;
+    int32_t m_flagVar = -1;
+    float m_flag[4] = {};
+    std::unique_ptr<osGpuProgram> m_vertex;
+    std::unique_ptr<osGpuProgram> m_pixel;
+};
+
+std::map<std::string, int32_t>& Masks()
+{
+    static std::map<std::string, int32_t> masks;
+    return masks;
+}
+
+Shader* LoadMeshShader(D3D9Video* video, const dcString& name, bool& found)
+{
+    auto it = Masks().find(name.c_str());
+    found = it != Masks().end();
+    if (!found)
+        return new NullShader;
+    return new MeshShader(video, it->second, std::string(name.c_str()) == "Skinned.DCS");
+}
+
+// A headless device that new meshes are made on, with the test shaders.
+class MeshDraw : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        scene = std::make_unique<rendertest::Scene>(64, 64);
+        if (!scene->video->Gpu())
+            GTEST_SKIP() << "no headless GL device";
+        video = scene->video.get();
+        D3D9Video::SetShaderLoader(&LoadMeshShader);
+        dcMeshData::SetVideo(video);
+        Masks() = {{"Box.DCS", (1 << 2) | (1 << 5)}, {"Skinned.DCS", 1 << 1}};
+    }
+    void TearDown() override
+    {
+        dcMeshData::SetVideo(nullptr);
+        D3D9Video::SetShaderLoader(nullptr);
+        scene.reset();
+    }
+
+    void Begin()
+    {
+        video->BeginScene();
+        video->Clear(ClearFlags::Target | ClearFlags::Depth, {0, 0, 0, 1}, 1.0f, 0);
+        video->SetRenderState(osGpuRenderState::CullMode, 1);
+        video->SetRenderState(osGpuRenderState::ZEnable, 0);
+    }
+    uint32_t Pixel(float clipX, float clipY)
+    {
+        if (shot.empty())
+            shot = scene->Shot();
+        const int x = static_cast<int>((clipX + 1.0f) * 0.5f * 64.0f);
+        const int y = static_cast<int>((1.0f - clipY) * 0.5f * 64.0f);
+        return shot[y * 64 + x];
+    }
+
+    fixtures::WorkDir dir;
+    std::unique_ptr<rendertest::Scene> scene;
+    D3D9Video* video = nullptr;
+    std::vector<uint32_t> shot;
+};
+
+TEST_F(MeshDraw, BuffersPassesAndPixels)
+{
+    const fixtures::DcmModel box = fixtures::MakeBoxModel(1.0f);
+    ASSERT_TRUE(dir.Write("Models\\Box.DCM", fixtures::WriteDcm(box)));
+    ASSERT_TRUE(dir.Write("Box_S.DCT", "not a texture"));
+    const size_t cachedTextures = video->textureCache.size();
+    auto mesh = std::make_unique<dcMesh>(S("Models\\Box.DCM"));
+
+    // The file's vertices and indices went into the buffers; the copies went.
+    const dcMeshPart& part = mesh->GetData()->GetParts()[0];
+    ASSERT_NE(part.format, nullptr);
+    ASSERT_EQ(part.buffers.size(), 1u);
+    const auto* vb = static_cast<const D3D9VBuffer*>(part.buffers[0]);
+    ASSERT_NE(vb->platform, nullptr);
+    EXPECT_EQ(std::memcmp(vb->platform->Contents(), box.parts[0].streams[0].bytes.data(),
+                          box.parts[0].streams[0].bytes.size()),
+              0);
+    ASSERT_NE(part.indexBuffer, nullptr);
+    EXPECT_TRUE(part.indexBuffer->Is16Bit());
+    const auto* stored = reinterpret_cast<const uint16_t*>(part.indexBuffer->platform->Contents());
+    for (size_t i = 0; i < box.parts[0].indices.size(); ++i)
+        ASSERT_EQ(stored[i], box.parts[0].indices[i]) << i;
+    EXPECT_TRUE(part.streams[0].bytes.empty());
+    EXPECT_TRUE(part.indices.empty());
+
+    // The material's variables live in its shader: textures by handle, the
+    // shininess map on "ShininessTex", values by pointer to the file's bytes.
+    const dcMaterial& material = mesh->GetData()->GetMaterials()[0];
+    Shader* shader = material.GetShader();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(material.GetTextures().size(), 2u);
+    ShaderVarBinding* tex = shader->FindVar(ShaderVarRegistry::GetId(S("Tex0")));
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(tex->storage, 4);
+    EXPECT_EQ(tex->value.pointer, material.GetTextures()[0]);
+    ShaderVarBinding* shine = shader->FindVar(ShaderVarRegistry::GetId(S("ShininessTex")));
+    ASSERT_NE(shine, nullptr);
+    EXPECT_EQ(shine->value.pointer, material.GetTextures()[1]);
+    ShaderVarBinding* alpha = shader->FindVar(ShaderVarRegistry::GetId(S("Alpha")));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha->storage, 5);
+    EXPECT_EQ(alpha->Size(), 4);
+    EXPECT_EQ(alpha->value.pointer, material.GetParams()[1].value.data());
+
+    EXPECT_EQ(mesh->GetPassMask(), (1 << 2) | (1 << 5));
+
+    // Half size, moved right: the cube covers x 0 .. 1, y -0.5 .. 0.5.
+    dcMatrix world = dcMatrixIdentity;
+    world(0, 0) = world(1, 1) = world(2, 2) = 0.5f;
+    world(3, 0) = 0.5f;
+    Begin();
+    mesh->Draw(world, 3); // not a pass of the shader
+    EXPECT_EQ(video->stats.drawCalls, 0);
+    mesh->Draw(world, 2);
+    EXPECT_EQ(video->stats.drawCalls, 1);
+    EXPECT_EQ(video->stats.primitives, 12);
+    EXPECT_EQ(video->stats.vertices, 24);
+    EXPECT_EQ(shader->GetParent(), mesh.get());
+    EXPECT_EQ(Pixel(0.5f, 0.0f), kGreen);
+    EXPECT_EQ(Pixel(0.9f, 0.4f), kGreen);
+    EXPECT_EQ(Pixel(-0.5f, 0.0f), kBlack);
+    EXPECT_EQ(Pixel(0.5f, 0.7f), kBlack);
+
+    // A hidden node draws nothing; pass 37 is pass 5.
+    shot.clear();
+    mesh->GetNodes()[0].hidden = true;
+    Begin();
+    mesh->Draw(world, 37);
+    EXPECT_EQ(video->stats.drawCalls, 0);
+    EXPECT_EQ(Pixel(0.5f, 0.0f), kBlack);
+    mesh->GetNodes()[0].hidden = false;
+    mesh->Draw(world, 37);
+    EXPECT_EQ(video->stats.drawCalls, 1);
+
+    // A second instance shares the shader; the first one going leaves the
+    // shader without a parent rather than pointing at it.
+    auto other = std::make_unique<dcMesh>(S("Models\\Box.DCM"));
+    EXPECT_EQ(other->GetData(), mesh->GetData());
+    mesh.reset();
+    EXPECT_EQ(shader->GetParent(), nullptr);
+    // The last instance takes the textures out of the device's cache.
+    other.reset();
+    EXPECT_EQ(video->textureCache.size(), cachedTextures);
+    EXPECT_EQ(dcMeshData::CacheCount(), 0);
+}
+
+// Where the middle of segment k of the strip goes when every joint is bent
+// by `angle`.
+dcVector3 SegmentMiddle(int32_t k, float angle)
+{
+    dcVector3 p = {0, 0, 0};
+    for (int32_t i = 0; i < k; ++i)
+        p += dcVector3{std::cos((i + 1) * angle), std::sin((i + 1) * angle), 0};
+    return p + dcVector3{std::cos((k + 1) * angle), std::sin((k + 1) * angle), 0} * 0.5f;
+}
+
+TEST_F(MeshDraw, SkinnedStripBendsOnScreen)
+{
+    ASSERT_TRUE(dir.Write("Models\\Strip.DCM", fixtures::WriteDcm(fixtures::MakeSkinnedStripModel(4))));
+    ASSERT_TRUE(dir.Write("Strip.DCSK", fixtures::WriteDcsk(fixtures::MakeChainSkeleton(4))));
+    ASSERT_TRUE(dir.Write("Bend.DCA", fixtures::WriteDca(fixtures::MakeStripBendClip(4, 1, 1.0f, 0.25f))));
+    dcMesh mesh(S("Models\\Strip.DCM"));
+    dcSkeleton skeleton(S("Strip.DCSK"), &mesh);
+    dcAnimation bend(S("Bend.DCA"), true);
+    skeleton.AddAnimation(&bend);
+    skeleton.PlayAnimation(&bend, 0.0f, -1, 0.0f, 1.0f);
+    skeleton.Update(0.1f);
+
+    // Model units to clip space: scale 0.35, origin at (-0.8, -0.5).
+    dcMatrix world = dcMatrixIdentity;
+    world(0, 0) = world(1, 1) = world(2, 2) = 0.35f;
+    world(3, 0) = -0.8f;
+    world(3, 1) = -0.5f;
+    Begin();
+    skeleton.Draw(world, 1);
+    EXPECT_EQ(video->stats.drawCalls, 1);
+    EXPECT_EQ(video->stats.primitives, 16);
+    for (int32_t k = 0; k < 4; ++k) {
+        const dcVector3 bent = dcVec3TransformCoord(SegmentMiddle(k, 0.25f), world);
+        EXPECT_EQ(Pixel(bent.x, bent.y), kGreen) << "bent segment " << k;
+    }
+    // Where the last two segments would lie unbent there is nothing.
+    for (int32_t k = 2; k < 4; ++k) {
+        const dcVector3 straight = dcVec3TransformCoord({k + 0.5f, 0, 0}, world);
+        EXPECT_EQ(Pixel(straight.x, straight.y), kBlack) << "straight segment " << k;
+    }
+}
+
+} // namespace
