@@ -158,10 +158,15 @@ void osGpuDevice::ApplyViewport()
         m_gl.depthRange[0] = m_viewportZ[0];
         m_gl.depthRange[1] = m_viewportZ[1];
     }
-    // The per-draw block: half-pixel shift and alpha test.
+    // The per-draw block: half-pixel shift and alpha test. The shift stops
+    // two rasteriser sub-pixel steps (1/256 pixel each) short of half a
+    // pixel, so a pixel centre never lies exactly on an edge drawn at
+    // whole-pixel positions: the tie would otherwise be broken by this
+    // platform's fill rule, which differs from the original's in y.
+    constexpr float kShift = 1.0f - 1.0f / 64.0f;
     float block[8] = {};
-    block[0] = m_viewport[2] > 0 ? 1.0f / m_viewport[2] : 0.0f;
-    block[1] = m_viewport[3] > 0 ? -1.0f / m_viewport[3] : 0.0f;
+    block[0] = m_viewport[2] > 0 ? kShift / m_viewport[2] : 0.0f;
+    block[1] = m_viewport[3] > 0 ? -kShift / m_viewport[3] : 0.0f;
     if (m_renderStates[RS(osGpuRenderState::AlphaTestEnable)]) {
         block[4] = static_cast<float>(std::min<uint32_t>(m_renderStates[RS(osGpuRenderState::AlphaFunc)], 8u));
         block[5] = static_cast<float>(m_renderStates[RS(osGpuRenderState::AlphaRef)] & 255);

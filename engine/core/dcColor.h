@@ -16,4 +16,10 @@ struct dcColor {
     {
         return dcColor{red / 255.0f, green / 255.0f, blue / 255.0f, alpha};
     }
+
+    // Tinting: the component-wise product (red x red, ..., alpha x alpha).
+    static constexpr dcColor Modulate(const dcColor& a, const dcColor& b)
+    {
+        return dcColor{a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+    }
 };

@@ -175,6 +175,30 @@ TEST(VideoDraw, TriangleFollowsPixelCentreAndTopLeftConventions)
     EXPECT_EQ(std::count(shot.begin(), shot.end(), kGreen), 6);
 }
 
+TEST(VideoDraw, EdgesOnPixelCentresFollowTheTopLeftRule)
+{
+    // A rectangle whose edges pass exactly through pixel centres, as every
+    // sprite at a whole-pixel position does: the left and top centres are
+    // inside, the right and bottom ones outside, in both axes.
+    Scene s(8, 8);
+    ASSERT_TRUE(s.video->Gpu());
+    const float l = 2.0f, t = 3.0f, r = 6.0f, b = 7.0f;
+    s.Bind({{l, t, 0.5f, kGreen, 0, 0}, {r, t, 0.5f, kGreen, 0, 0}, {l, b, 0.5f, kGreen, 0, 0},
+            {r, b, 0.5f, kGreen, 0, 0}});
+    s.video->SetRenderState(osGpuRenderState::CullMode, osGpuValue::CullNone);
+    s.video->Clear(ClearFlags::Target | ClearFlags::Depth, {0, 0, 0, 1}, 1, 0);
+    s.video->Draw({0, 4}, PrimitiveType::TriangleStrip);
+    auto green = [](uint32_t p) { return p == kGreen; };
+    EXPECT_EQ(Picture(s.Shot(), 8, green), "........\n"
+                                            "........\n"
+                                            "........\n"
+                                            "..####..\n"
+                                            "..####..\n"
+                                            "..####..\n"
+                                            "..####..\n"
+                                            "........\n");
+}
+
 TEST(VideoDraw, ScreenQuadMapsTexelsOneToOne)
 {
     Scene s(8, 4);
