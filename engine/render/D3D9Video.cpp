@@ -2,7 +2,7 @@
 
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcWindow.h"
-#include "engine/files/ResourceFactory.h"
+#include "engine/render/D3D9Shader.h"
 #include "engine/render/D3D9Texture.h"
 #include "engine/render/DepthStencil.h"
 #include "engine/render/IBuffer.h"
@@ -62,6 +62,9 @@ D3D9Video::~D3D9Video()
         delete s;
     }
     delete m_lineShader;
+    m_lineShader = nullptr;
+    delete shaderState;
+    shaderState = nullptr;
     while (depthStencils.Count() > 0)
         delete depthStencils[depthStencils.Count() - 1];
     for (OcclusionQuery* q : queries) {
@@ -285,15 +288,8 @@ void D3D9Video::SetGamma(float level)
 Shader* D3D9Video::LoadShader(const dcString& name)
 {
     bool found = false;
-    Shader* shader = nullptr;
-    if (g_shaderLoader) {
-        shader = g_shaderLoader(this, name, found);
-    } else {
-        // No shader-file code yet: the name is still resolved (and a missing
-        // file reported), but the handle draws nothing.
-        found = !dcShaderFactory().FindFile(name, true).IsEmpty();
-        shader = new NullShader;
-    }
+    ShaderLoader loader = g_shaderLoader ? g_shaderLoader : &D3D9Shader::Load;
+    Shader* shader = loader(this, name, found);
     if (shader && found)
         shaders.Add(shader);
     return shader;

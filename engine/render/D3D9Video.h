@@ -22,12 +22,19 @@ class osGpuProgram;
 class osGpuQuery;
 struct ShaderVarBinding;
 
+// What the shader code keeps per device (the generated fixed-function
+// programs and their registers). The device deletes it after its shader
+// handles and before the platform device.
+class D3D9VideoAttachment {
+public:
+    virtual ~D3D9VideoAttachment() = default;
+};
+
 class D3D9Video : public Video {
 public:
     // Loads a shader handle by name; `found` tells whether its file was
     // found (such handles are kept in the device's list). The shader-file
-    // code installs one; until then LoadShader gives handles that draw
-    // nothing.
+    // code's loader (D3D9Shader::Load) is the default; null restores it.
     using ShaderLoader = Shader* (*)(D3D9Video* video, const dcString& name, bool& found);
     static void SetShaderLoader(ShaderLoader loader);
 
@@ -140,6 +147,8 @@ public:
     Shader* boundShader = nullptr;
     int32_t boundPass = 0;
     Texture* boundTextures[osGpuSamplerCount] = {};
+    // Owned; see D3D9VideoAttachment.
+    D3D9VideoAttachment* shaderState = nullptr;
 
 private:
     void CreateDevice(VideoSize size);
