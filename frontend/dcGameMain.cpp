@@ -1,0 +1,77 @@
+#include "frontend/dcGameMain.h"
+
+#include "engine/core/dcEngine.h"
+#include "engine/core/dcFont.h"
+#include "engine/core/dcLogger.h"
+#include "engine/core/dcWindow.h"
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/platform/DS8Audio.h"
+#include "engine/platform/dcDI8Input.h"
+#include "engine/render/Video.h"
+
+#include <cctype>
+#include <string>
+
+namespace {
+
+constexpr int32_t kScreenWidth = 800;
+constexpr int32_t kScreenHeight = 600;
+
+} // namespace
+
+dcCommandLine dcParseCommandLine(int argc, const char* const* argv)
+{
+    dcCommandLine cl;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        for (char& c : a)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (a == "-F")
+            cl.fullScreen = !cl.fullScreen;
+        else if (a == "-M")
+            cl.movie = !cl.movie;
+        else if (a == "-TEST")
+            cl.testStart = !cl.testStart;
+        else if (a.size() == 3 && a[0] == '-' && a[1] == 'W' && a[2] >= '0' && a[2] <= '3')
+            cl.warningLevel = a[2] - '0';
+    }
+    return cl;
+}
+
+int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
+{
+    // The working directory first, so loose files shadow the package.
+    dcMountFileSystem(new dcDirectoryFileSystem);
+    dcMountFileSystem(new dcPackageFileSystem(dcString::FromChars("Data.DCP")));
+
+    dcEngine* engine = dcGetEngine();
+    engine->Init(cl.warningLevel);
+
+    dcWindow* window = dcCreateWindow(dcString::FromChars("dcEngine"),
+                                      dcStartupWindowRect(kScreenWidth, kScreenHeight, cl.fullScreen), cl.fullScreen);
+    engine->SetWindow(window);
+    dcDI8Input* input = dcCreateInputDevice();
+    auto* audio = new DS8Audio;
+    Video* video = dcCreateVideo();
+
+    engine->Start(video, audio, input, dcString::FromChars("English"));
+    video->Init(window, VideoSize{kScreenWidth, kScreenHeight});
+    engine->SetFont(dcCreateFont(dcGlyphsAll, dcString::FromChars("Arial"), 14, true, 0.0f));
+    input->Init(window, false);
+    audio->Init(window);
+
+    engine->Begin();
+    for (int32_t frame = 0; engine->IsRunning(); ++frame) {
+        if (onFrame && !onFrame(frame))
+            break;
+        engine->Tick();
+        window->Pump();
+    }
+
+    dcLogger::Print(dcGetLogger(), "Shutting down...");
+    engine->Shutdown();
+    dcSetInputDevice(nullptr);
+    delete input;
+    return 0;
+}
