@@ -101,8 +101,10 @@ TEST(Game, DemoDataDrawsTheConsole)
             osInjectKey("`", true);
             osInjectKey("`", false);
         }
-        if (frame == 1)
+        if (frame == 1) {
             dcGetEngine()->GetConsole()->Write(dcString::FromChars("^1red^7 and white"));
+            dcGetEngine()->ExecuteLine(dcString::FromChars("FPS 1"));
+        }
         if (frame == 30) {
             osInjectKey("PrintScreen", true);
             osInjectKey("PrintScreen", false);
@@ -131,6 +133,16 @@ TEST(Game, DemoDataDrawsTheConsole)
         }
     }
     EXPECT_GT(reddish, 10) << "the red text of the log line";
+
+    // The FPS overlay: white digits 180 pixels left of the right edge, at
+    // y 20, over the console's dark backdrop.
+    int32_t white = 0;
+    for (int32_t y = 18; y < 45; ++y) {
+        for (int32_t x = 615; x < 720; ++x)
+            white += (PixelAt(shot, x, y) & 0xFFFFFFu) == 0xFFFFFFu;
+    }
+    EXPECT_GT(white, 10) << "the FPS overlay";
+    EXPECT_EQ(PixelAt(shot, 600, 30) & 0xFFFFFFu, PixelAt(shot, 400, 30) & 0xFFFFFFu) << "nothing left of it";
 }
 
 } // namespace
