@@ -1,14 +1,20 @@
 #include "tools/dcmkdata/DemoData.h"
 
+#include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
+#include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/DcsWriter.h"
+#include "tools/fixtures/DcskWriter.h"
 #include "tools/fixtures/DctWriter.h"
 #include "tools/fixtures/WavWriter.h"
 #include "tools/fixtures/ZipWriter.h"
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -111,6 +117,215 @@ std::string ConsoleSound()
     return fixtures::MakeWav16(samples, 1, rate);
 }
 
+// Models: one key light from above, in front and to the right, fixed in the
+// world, over the material's ambient colour; the texture is modulated by it.
+const char kModelVertex[] = R"(
+float4x4 World;
+float4x4 View;
+float4x4 Proj;
+float4 MatAmbient;
+float4 MatDiffuse;
+static const float3 KeyLight = float3(0.2956, 0.8376, 0.4434);
+struct Out { float4 pos : POSITION; float4 colour : COLOR0; float2 uv : TEXCOORD0; };
+Out main(float4 pos : POSITION, float3 normal : NORMAL, float2 uv : TEXCOORD0)
+{
+    Out o;
+    o.pos = mul(mul(mul(pos, World), View), Proj);
+    float3 n = normalize(mul(normal, (float3x3)World));
+    o.colour = MatAmbient + MatDiffuse * max(dot(n, KeyLight), 0.0);
+    o.colour.a = MatDiffuse.a;
+    o.uv = uv;
+    return o;
+}
+)";
+
+// Skinned models: each vertex is placed by up to four bones of the palette
+// the skeleton fills (bone matrix x world, so no "World" here).
+const char kSkinnedVertex[] = R"(
+float4x4 WorldArray[20];
+float4x4 View;
+float4x4 Proj;
+float4 MatAmbient;
+float4 MatDiffuse;
+static const float3 KeyLight = float3(0.2956, 0.8376, 0.4434);
+struct Out { float4 pos : POSITION; float4 colour : COLOR0; float2 uv : TEXCOORD0; };
+Out main(float4 pos : POSITION, float4 weights : BLENDWEIGHT, float4 bones : BLENDINDICES,
+         float3 normal : NORMAL, float2 uv : TEXCOORD0)
+{
+    float4 p = 0;
+    float3 n = 0;
+    for (int i = 0; i < 4; i++) {
+        float4x4 bone = WorldArray[(int)bones[i]];
+        p += weights[i] * mul(pos, bone);
+        n += weights[i] * mul(normal, (float3x3)bone);
+    }
+    Out o;
+    o.pos = mul(mul(p, View), Proj);
+    o.colour = MatAmbient + MatDiffuse * max(dot(normalize(n), KeyLight), 0.0);
+    o.colour.a = MatDiffuse.a;
+    o.uv = uv;
+    return o;
+}
+)";
+
+const char kModelPixel[] = R"(
+sampler2D Tex0 : register(s0);
+float4 main(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR
+{
+    return tex2D(Tex0, uv) * colour;
+}
+)";
+
+// Opaque models draw in render pass 1, with the default depth test and culling.
+std::string ModelShader(const char* vertexProgram)
+{
+    return fixtures::WriteDcs(fixtures::MakeDcs("Default", vertexProgram, "Model.PSH", 1));
+}
+
+void PutFloats(std::string& bytes, std::initializer_list<float> values)
+{
+    for (float v : values)
+        fixtures::PutFloat(bytes, v);
+}
+
+// A material of the model shaders: the texture on "Tex0" and the colours the
+// key light mixes ("MatAmbient" where unlit, plus "MatDiffuse" in full light).
+fixtures::DcmMaterial LitMaterial(const std::string& shader, const std::string& texture)
+{
+    fixtures::DcmMaterial m;
+    m.shader = shader;
+    fixtures::DcmParam tex;
+    tex.name = "Tex0";
+    tex.type = 1;
+    tex.texture = texture;
+    fixtures::DcmParam ambient;
+    ambient.name = "MatAmbient";
+    ambient.type = 2;
+    PutFloats(ambient.value, {0.35f, 0.35f, 0.38f, 1.0f});
+    fixtures::DcmParam diffuse;
+    diffuse.name = "MatDiffuse";
+    diffuse.type = 2;
+    PutFloats(diffuse.value, {0.75f, 0.72f, 0.68f, 1.0f});
+    m.params = {tex, ambient, diffuse};
+    return m;
+}
+
+// Every material of the model takes its texture's name with the lit shader.
+std::string ModelFile(fixtures::DcmModel model, const char* shader)
+{
+    for (fixtures::DcmMaterial& m : model.materials) {
+        std::string texture;
+        for (const fixtures::DcmParam& p : m.params)
+            if (p.type == 1 && p.name == "Tex0")
+                texture = p.texture;
+        m = LitMaterial(shader, texture);
+    }
+    for (fixtures::DcmPart& part : model.parts)
+        fixtures::OrientTriangles(part);
+    return fixtures::WriteDcm(model);
+}
+
+uint32_t Rgb(uint32_t r, uint32_t g, uint32_t b)
+{
+    return 0xFF000000u | (r << 16) | (g << 8) | b;
+}
+
+// A 64 x 64 texture painted pixel by pixel, with its whole mip chain.
+std::string PaintedTexture(const std::function<uint32_t(int32_t x, int32_t y)>& paint)
+{
+    std::vector<fixtures::DctImage> levels(1);
+    levels[0].width = levels[0].height = 64;
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 64; ++x)
+            levels[0].pixels.push_back(paint(x, y));
+    while (levels.back().width > 1) {
+        const fixtures::DctImage& big = levels.back();
+        fixtures::DctImage small;
+        small.width = small.height = big.width / 2;
+        for (int32_t y = 0; y < small.height; ++y) {
+            for (int32_t x = 0; x < small.width; ++x) {
+                uint32_t out = 0;
+                for (int32_t shift = 0; shift < 32; shift += 8) {
+                    uint32_t sum = 0;
+                    for (int32_t k = 0; k < 4; ++k)
+                        sum += (big.At(2 * x + (k & 1), 2 * y + (k >> 1)) >> shift) & 255u;
+                    out |= ((sum + 2) / 4) << shift;
+                }
+                small.pixels.push_back(out);
+            }
+        }
+        levels.push_back(small);
+    }
+    return fixtures::MakeDctFile(0, levels).Bytes();
+}
+
+// A wooden crate: planks inside a dark frame, with a diagonal brace.
+uint32_t CratePixel(int32_t x, int32_t y)
+{
+    if (x < 5 || y < 5 || x > 58 || y > 58)
+        return Rgb(107, 68, 35);
+    if (std::abs(x - y) < 4)
+        return Rgb(139, 90, 43);
+    if (y % 12 == 0)
+        return Rgb(120, 80, 42);
+    const uint32_t grain = static_cast<uint32_t>((x * 7 + y * 3) % 11);
+    return Rgb(181 + grain, 131 + grain, 74 + grain / 2);
+}
+
+// Rubber with tread grooves across it.
+uint32_t TyrePixel(int32_t, int32_t y)
+{
+    return y % 8 < 2 ? Rgb(24, 24, 26) : Rgb(58, 58, 62);
+}
+
+// A silver wheel rim: five spokes between the hub and the outer ring.
+uint32_t RimPixel(int32_t x, int32_t y)
+{
+    const float dx = (static_cast<float>(x) - 31.5f) / 32.0f;
+    const float dy = (static_cast<float>(y) - 31.5f) / 32.0f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    if (r > 0.8f || r < 0.2f)
+        return Rgb(200, 202, 208);
+    const float spoke = std::cos(5.0f * std::atan2(dy, dx));
+    return spoke > 0.6f ? Rgb(170, 172, 178) : Rgb(40, 40, 44);
+}
+
+// The walker's clothes in four bands, top to bottom: skin, shirt, trousers,
+// shoes (the texture coordinates of its body model point into them).
+uint32_t WalkerPixel(int32_t, int32_t y)
+{
+    switch (y / 16) {
+    case 0: return Rgb(224, 176, 144);
+    case 1: return Rgb(48, 96, 192);
+    case 2: return Rgb(58, 64, 80);
+    default: return Rgb(112, 48, 24);
+    }
+}
+
+// The models, their shaders and textures, and the walker as a pedestrian
+// type: its body, skeleton and clips in its own folder, where the pedestrian
+// loader finds them.
+std::vector<ZipMember> ModelMembers()
+{
+    return {
+        {"Shaders/Model.VSH", kModelVertex, true},
+        {"Shaders/Skinned.VSH", kSkinnedVertex, true},
+        {"Shaders/Model.PSH", kModelPixel, true},
+        {"Shaders/Model.DCS", ModelShader("Model.VSH"), true},
+        {"Shaders/Skinned.DCS", ModelShader("Skinned.VSH"), true},
+        {"Textures/Box.DCT", PaintedTexture(CratePixel), true},
+        {"Textures/Tyre.DCT", PaintedTexture(TyrePixel), true},
+        {"Textures/Rim.DCT", PaintedTexture(RimPixel), true},
+        {"Textures/Walker.DCT", PaintedTexture(WalkerPixel), true},
+        {"Models/Box.DCM", ModelFile(fixtures::MakeBoxModel(0.5f), "Model.DCS"), true},
+        {"Models/Wheel.DCM", ModelFile(fixtures::MakeClosedWheelModel(24, 0.35f, 0.25f), "Model.DCS"), true},
+        {"Pedestrians/Walker/Body.DCM", ModelFile(fixtures::MakeWalkerBodyModel(), "Skinned.DCS"), true},
+        {"Pedestrians/Walker/Body.DCSK", fixtures::WriteDcsk(fixtures::MakeWalkerSkeleton()), true},
+        {"Pedestrians/Walker/Walk.DCA", fixtures::WriteDca(fixtures::MakeWalkClip()), true},
+        {"Pedestrians/Walker/Idle.DCA", fixtures::WriteDca(fixtures::MakeIdleClip()), true},
+    };
+}
+
 } // namespace
 
 bool dcWriteDemoData(const std::string& folder)
@@ -137,5 +352,7 @@ bool dcWriteDemoData(const std::string& folder)
         {"Textures/Console.DCT", ConsoleTexture(), true},
         {"Audio/Console.WAV", ConsoleSound(), true},
     };
+    const std::vector<ZipMember> models = ModelMembers();
+    members.insert(members.end(), models.begin(), models.end());
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
