@@ -50,6 +50,7 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
 
     dcWindow* window = dcCreateWindow(dcString::FromChars("dcEngine"),
                                       dcStartupWindowRect(kScreenWidth, kScreenHeight, cl.fullScreen), cl.fullScreen);
+    window->Show();
     engine->SetWindow(window);
     dcDI8Input* input = dcCreateInputDevice();
     auto* audio = new DS8Audio;
@@ -58,7 +59,7 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     engine->Start(video, audio, input, dcString::FromChars("English"));
     video->Init(window, VideoSize{kScreenWidth, kScreenHeight});
     engine->SetFont(dcCreateFont(dcGlyphsAll, dcString::FromChars("Arial"), 14, true, 0.0f));
-    input->Init(window, false);
+    input->Init(window, cl.fullScreen);
     audio->Init(window);
 
     engine->Begin();

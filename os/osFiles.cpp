@@ -50,9 +50,14 @@ bool ListFolder(const std::string& dir, std::vector<std::string>& out)
     return true;
 }
 
+std::string Join(const std::string& dir, const std::string& name)
+{
+    return dir.empty() || dir == "/" ? dir + name : dir + "/" + name;
+}
+
 // Folder listings by upper-cased name, kept between lookups. A name that is
-// not in a kept listing makes us read the folder again, so files made since
-// are found; a kept name whose file went away simply fails to open.
+// not in a kept listing, or whose entry went away, makes us read the folder
+// again, so a file replaced by one spelt in another case is still found.
 class FolderCache {
 public:
     bool Lookup(const std::string& dir, const std::string& component, std::string& found)
@@ -62,7 +67,8 @@ public:
         auto it = m_folders.find(dir);
         if (it != m_folders.end()) {
             auto hit = it->second.find(key);
-            if (hit != it->second.end()) {
+            struct stat st;
+            if (hit != it->second.end() && ::lstat(Join(dir, hit->second).c_str(), &st) == 0) {
                 found = hit->second;
                 return true;
             }
@@ -110,13 +116,13 @@ std::string osResolvePath(const std::string& path)
     std::string out = absolute ? "/" : "";
     bool onDisk = true; // false once a component is missing: the rest stays as given
     for (const std::string& part : SplitPath(path)) {
-        std::string next = out.empty() || out == "/" ? out + part : out + "/" + part;
+        std::string next = Join(out, part);
         if (onDisk && part != "." && part != "..") {
             struct stat st;
             if (!Exists(next, st)) {
                 std::string found;
                 if (Cache().Lookup(out, part, found))
-                    next = out.empty() || out == "/" ? out + found : out + "/" + found;
+                    next = Join(out, found);
                 else
                     onDisk = false;
             }

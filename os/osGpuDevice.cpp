@@ -372,8 +372,10 @@ bool osGpuDevice::CheckFormat(uint32_t usage, osGpuResourceType type, osGpuForma
             format == osGpuFormat::L8)
             return false;
     }
+    // GL keeps the block formats in 2D layers only: a compressed volume
+    // cannot be made, so the callers' fallback chains must move on.
     if (type == osGpuResourceType::VolumeTexture && osGpuIsCompressed(format))
-        return true;
+        return false;
     return osGpuGlFormatOf(format) != nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -211,11 +212,26 @@ osSocket osAccept(osSocket listener, osNetAddress* peer)
 bool osConnect(osSocket s, const osNetAddress& address)
 {
     sockaddr_in sa = ToSockaddr(address);
+    if (connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) == 0)
+        return true;
+    if (errno != EINTR)
+        return false;
+    // A signal cut the wait short but the connection attempt goes on; calling
+    // connect again would only report it as already under way. Wait for its
+    // outcome instead.
+    pollfd p;
+    p.fd = s;
+    p.events = POLLOUT;
+    p.revents = 0;
     int r;
     do {
-        r = connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa));
-    } while (r != 0 && errno == EINTR);
-    return r == 0;
+        r = poll(&p, 1, -1);
+    } while (r < 0 && errno == EINTR);
+    if (r <= 0)
+        return false;
+    int err = 0;
+    socklen_t len = sizeof(err);
+    return getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) == 0 && err == 0;
 }
 
 bool osLocalAddress(osSocket s, osNetAddress* out)

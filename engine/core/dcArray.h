@@ -40,9 +40,11 @@ public:
 
     void Add(const T& value)
     {
+        // Copied first: value may be an element of this array, which Grow moves.
+        const T copy = value;
         if (m_count == m_capacity)
             Grow();
-        m_data[m_count++] = value;
+        m_data[m_count++] = copy;
     }
 
     // Removes the element at index, keeping the order of the rest.

@@ -43,6 +43,8 @@ uint32_t dcHashBuffer(uint32_t start, const void* bytes, int32_t length)
 
 int32_t dcHashName(const char* name)
 {
+    if (!name)
+        name = "";
     const auto n = static_cast<int32_t>(std::strlen(name));
     for (uint32_t seed = 0;; ++seed) {
         auto h = static_cast<int32_t>(dcHashBuffer(seed, name, n));

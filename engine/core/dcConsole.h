@@ -12,6 +12,7 @@ class dcLogger;
 class dcConsole {
 public:
     dcConsole();
+    // Detaches from its logger when still attached.
     virtual ~dcConsole();
 
     // Stores the level; an attached output makes its logger recompute its own.

@@ -14,6 +14,7 @@
 #include "engine/platform/dcSoundLoader.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcSpriteBatch.h"
+#include "os/osWindow.h"
 
 #include <cstdlib>
 #include <functional>
@@ -57,6 +58,8 @@ dcEngine* dcGetEngine()
 dcEngine::dcEngine()
 {
     SetName("dcEngine");
+    // Five quick presses of Shift must not pop a system dialog over the game.
+    osDisableStickyKeys();
 }
 
 dcEngine::~dcEngine()

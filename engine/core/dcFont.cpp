@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 bool dcGlyphSetHolds(int32_t mask, uint8_t c)
@@ -22,10 +23,21 @@ bool dcGlyphSetHolds(int32_t mask, uint8_t c)
     return (mask & dcGlyphsOther) != 0;
 }
 
+namespace {
+
+// The end of a range within the text; a count reaching past the text (even
+// past int32) stops at its end.
+int32_t RangeEnd(const dcString& text, int32_t first, int32_t count)
+{
+    return static_cast<int32_t>(std::min<int64_t>(text.Length(), int64_t{first} + count));
+}
+
+} // namespace
+
 float dcFont::GetRangeWidth(const dcString& text, int32_t first, int32_t count) const
 {
     const char* s = text.c_str();
-    const int32_t end = std::min(text.Length(), first + count);
+    const int32_t end = RangeEnd(text, first, count);
     float w = 0.0f;
     for (int32_t i = std::max(first, 0); i < end; ++i) {
         auto c = static_cast<uint8_t>(s[i]);
@@ -48,7 +60,7 @@ float dcFont::GetTextWidth(const dcString& text) const
 int32_t dcFont::GetFitIndex(const dcString& text, float available, int32_t first, int32_t count) const
 {
     const char* s = text.c_str();
-    const int32_t end = std::min(text.Length(), first + count);
+    const int32_t end = RangeEnd(text, first, count);
     for (int32_t i = std::max(first, 0); i < end; ++i) {
         auto c = static_cast<uint8_t>(s[i]);
         if (c == '^' && i + 1 < end) {
@@ -60,7 +72,7 @@ int32_t dcFont::GetFitIndex(const dcString& text, float available, int32_t first
         if (available <= 0.0f)
             return i;
     }
-    return first + count;
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{first} + count, INT32_MAX));
 }
 
 void dcBlurFontAlpha(dcFontImage& image, float blur)

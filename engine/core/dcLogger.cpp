@@ -4,7 +4,12 @@
 
 dcConsole::dcConsole() : m_name(dcString::FromChars("dcEngine default console")) {}
 
-dcConsole::~dcConsole() = default;
+dcConsole::~dcConsole()
+{
+    // An output deleted while attached would leave the logger writing to freed memory.
+    if (m_logger)
+        m_logger->RemoveConsole(this);
+}
 
 void dcConsole::SetLevel(int32_t level)
 {
@@ -25,8 +30,10 @@ dcLogger::dcLogger()
 
 dcLogger::~dcLogger()
 {
-    for (dcConsole* c : m_outputs)
+    for (dcConsole* c : m_outputs) {
+        c->m_logger = nullptr; // already leaving: no detaching from inside the loop
         delete c;
+    }
     m_outputs.Clear();
 }
 

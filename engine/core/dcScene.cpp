@@ -44,6 +44,13 @@ bool dcScene::Insert(dcEntity* entity, int32_t id)
                         entity->GetClassName().c_str());
         return false;
     }
+    // An entity lives in one scene under one id: deleting it frees only the
+    // entry its id names, and a second entry would be left pointing at it.
+    if (entity->m_scene) {
+        dcLogger::Error(dcGetLogger(), "dcScene: %s is already in a scene and cannot be inserted",
+                        entity->GetClassName().c_str());
+        return false;
+    }
     const auto key = static_cast<uint32_t>(id);
     auto [it, inserted] = m_entities.try_emplace(key, entity);
     if (!inserted) {
@@ -88,8 +95,10 @@ void dcSendSceneAdd(dcEntity* entity)
 void dcScene::Remove(dcEntity* entity)
 {
     // A destroyed entity has already left; taking it out again would clear
-    // the scene pointer that guards its pending deletion.
-    if (!entity || IsPending(entity))
+    // the scene pointer that guards its pending deletion. An entity of
+    // another scene (or of none) is not ours to take out: clearing its scene
+    // pointer would leave that scene holding it after it is deleted.
+    if (!entity || entity->m_scene != this || IsPending(entity))
         return;
     TakeOut(entity, false);
 }
@@ -214,24 +223,42 @@ void dcScene::MoveAllTo(dcScene* other)
 {
     if (!other || other == this)
         return;
+    // The other scene's own entities: its listeners knew them, ours did not.
+    dcArray<dcEntity*> theirs;
+    for (const auto& [key, entity] : other->m_entities)
+        theirs.Add(entity);
     for (auto it = m_entities.begin(); it != m_entities.end();) {
         // An entity the other scene refuses (its id is taken there) stays here.
-        if (other->Insert(it->second, static_cast<int32_t>(it->first)))
+        dcEntity* entity = it->second;
+        entity->m_scene = nullptr;
+        if (other->Insert(entity, static_cast<int32_t>(it->first))) {
             it = m_entities.erase(it);
-        else
+        } else {
+            entity->m_scene = this;
             ++it;
+        }
     }
     if (other->m_nextId < m_nextId)
         other->m_nextId = m_nextId;
+    // The dropped listeners will hear nothing more of the other scene's
+    // entities, so they must not keep pointers to them.
     for (dcSceneListener* listener : other->m_listeners) {
         if (listener->m_scene == other)
             listener->m_scene = nullptr;
+        listener->Clear();
     }
     other->m_listeners = m_listeners;
     // The moved listeners name their new scene, so a later AddMessage replays
-    // the right entities and deleting this scene leaves them intact.
-    for (dcSceneListener* listener : other->m_listeners)
+    // the right entities and deleting this scene leaves them intact. They
+    // learn of the entities that were already there and forget those that
+    // stayed behind, whose deletion they would otherwise never hear of.
+    for (dcSceneListener* listener : other->m_listeners) {
         listener->m_scene = other;
+        for (const auto& [key, entity] : m_entities)
+            listener->OnRemove(entity);
+        for (dcEntity* entity : theirs)
+            listener->OnAdd(entity);
+    }
     m_listeners.Clear();
 }
 

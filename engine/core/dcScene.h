@@ -32,9 +32,9 @@ public:
     virtual uint32_t NextId() = 0;
 
     // Registers the entity under id without any message and tells the
-    // listeners; raises the next id past id. An id that is already taken, or
-    // an entity that was destroyed, is refused with a log line and nothing
-    // changes.
+    // listeners; raises the next id past id. An id that is already taken, an
+    // entity that is already in a scene, or one that was destroyed, is
+    // refused with a log line and nothing changes.
     bool Insert(dcEntity* entity, int32_t id);
     // Insert under NextId(), then "dcSceneAdd".
     bool Add(dcEntity* entity);
@@ -44,7 +44,7 @@ public:
     // Takes the entity out without deleting it: "dcSceneDel", listeners'
     // OnRemove, id freed, scene pointer cleared. The entity keeps its id,
     // except that an id with the top bit set becomes 0. Nothing for an
-    // entity already destroyed.
+    // entity already destroyed or not in this scene.
     void Remove(dcEntity* entity);
     // Called by the entity's destructor: listeners' OnDestroy, id freed. No
     // message: the entity is half gone.
@@ -72,7 +72,10 @@ public:
     void ReplayTo(dcSceneListener* listener);
 
     // Moves every entity (keeping its id) and every listener to other, which
-    // drops its own listeners. Pending deletions stay here.
+    // drops (and clears) its own listeners; the moved listeners also take in
+    // the entities other already held. An entity whose id is taken there
+    // stays here, and the moved listeners let it go. Pending deletions stay
+    // here.
     void MoveAllTo(dcScene* other);
 
     // Logs the entity count and a count per class, in order of first

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 dcStringArray& dcStringArray::operator=(const dcStringArray& other)
 {
@@ -21,6 +22,9 @@ dcStringArray& dcStringArray::operator=(const dcStringArray& other)
 
 void dcStringArray::CopyFrom(const dcStringArray& source)
 {
+    // Clearing first would empty the source too.
+    if (&source == this)
+        return;
     Clear();
     if (source.m_count == 0)
         return;
@@ -43,6 +47,8 @@ void dcStringArray::Clear()
 
 void dcStringArray::Add(const dcString& s)
 {
+    // Shared first: s may be an element of this array, whose block is freed below.
+    dcString share(s);
     if (m_count == m_capacity) {
         int32_t capacity = m_capacity ? m_capacity * 2 : 8;
         auto* grown = static_cast<dcString*>(std::malloc(sizeof(dcString) * capacity));
@@ -55,5 +61,5 @@ void dcStringArray::Add(const dcString& s)
         m_data = grown;
         m_capacity = capacity;
     }
-    new (&m_data[m_count++]) dcString(s);
+    new (&m_data[m_count++]) dcString(std::move(share));
 }

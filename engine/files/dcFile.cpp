@@ -67,6 +67,13 @@ dcDiskFile::dcDiskFile(const dcString& name, const char* path) : dcFile(name)
     m_file = std::fopen(path, "rb");
     if (!m_file)
         return;
+    // A folder opens as well but cannot be read (and measures as huge): it
+    // is no file, so it keeps size -1 like a missing one.
+    if (std::fgetc(m_file) == EOF && std::ferror(m_file)) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        return;
+    }
     if (std::fseek(m_file, 0, SEEK_END) == 0) {
         long end = std::ftell(m_file);
         // Our formats use int32 offsets throughout; a larger file is cut there.

@@ -60,7 +60,8 @@ void dcWriteFile::WriteString(const char* text, int32_t length)
 {
     if (length == -1)
         length = text ? static_cast<int32_t>(std::strlen(text)) : 0;
-    if (length < 0)
+    // No text has no bytes to write: its count must say so too.
+    if (length < 0 || !text)
         length = 0;
     WriteInt(length);
     Write(text, length);

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+// Highest sample rate a source takes from a file header; anything above is
+// a damaged field (a streamed voice's ring is one second of it).
+constexpr uint32_t dcMaxSoundRate = 384000;
+
 // The PCM layout a source delivers.
 struct dcSoundFormat {
     uint16_t formatTag = 0; // 1 = PCM

@@ -24,6 +24,11 @@ void dcClientScene::SetTransport(dcSocketClient* transport)
 {
     if (m_transport && m_transport != transport && m_transport->GetScene() == this)
         m_transport->SetScene(nullptr);
+    // The scene the transport delivered to until now lets go of it, so that
+    // no scene keeps a pointer to a transport deleted before it.
+    if (transport && transport->GetScene() && transport->GetScene() != this
+        && transport->GetScene()->m_transport == transport)
+        transport->GetScene()->m_transport = nullptr;
     m_transport = transport;
     if (transport)
         transport->SetScene(this);

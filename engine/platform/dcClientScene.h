@@ -19,7 +19,8 @@ public:
     // Hands out 3, 4, 5, ...
     uint32_t NextId() override;
 
-    // Links scene and transport both ways; null unlinks.
+    // Links scene and transport both ways; null unlinks. A scene the
+    // transport was linked to before is unlinked.
     void SetTransport(dcSocketClient* transport);
     dcSocketClient* GetTransport() const { return m_transport; }
 

@@ -30,7 +30,7 @@ void dcServerAnnouncement::Write(uint8_t* out) const
 
 bool dcServerAnnouncement::Read(const uint8_t* in, int32_t length, dcServerAnnouncement* out)
 {
-    if (!in || !out || length != kSize)
+    if (!in || !out || length < kSize)
         return false;
     out->magic = dcNetReadInt(in);
     out->version = dcNetReadInt(in + 4);

@@ -43,8 +43,9 @@ struct dcServerAnnouncement {
     // port from the server. A name longer than 63 characters is cut.
     void Fill(const dcServerInfo& info, int32_t id, int32_t serverPort);
     void Write(uint8_t* out) const;
-    // False for a datagram that is not exactly 144 bytes. The name is read up
-    // to its zero, at most the whole field.
+    // False for a datagram shorter than 144 bytes, whose fields would not
+    // all be there; bytes past 144 are not looked at. The name is read up to
+    // its zero, at most the whole field.
     static bool Read(const uint8_t* in, int32_t length, dcServerAnnouncement* out);
     // The record the client's default receiver is handed.
     void ToInfo(const dcString& senderAddress, dcServerInfo* out) const;

@@ -25,8 +25,10 @@ dcOggSound::dcOggSound(const dcString& name) : Sound(name), m_vorbis(new OggVorb
         m_open = true;
         const vorbis_info* info = ov_info(m_vorbis.get(), -1);
         const ogg_int64_t frames = ov_pcm_total(m_vorbis.get(), -1);
-        // The mixer plays mono and stereo only.
-        if (info != nullptr && (info->channels == 1 || info->channels == 2) && info->rate > 0 && frames >= 0) {
+        // The mixer plays mono and stereo only; a rate beyond any real one is
+        // a damaged header, and would size a streamed ring to match.
+        if (info != nullptr && (info->channels == 1 || info->channels == 2) && info->rate > 0 &&
+            info->rate <= static_cast<long>(dcMaxSoundRate) && frames >= 0) {
             const uint16_t block = static_cast<uint16_t>(info->channels * 2);
             m_format.formatTag = 1;
             m_format.channels = static_cast<uint16_t>(info->channels);

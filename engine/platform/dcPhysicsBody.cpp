@@ -60,6 +60,7 @@ dcPhysicsBody::~dcPhysicsBody()
 {
     if (m_geom) {
         m_geom->SetBody(nullptr);
+        m_geom->m_holder = nullptr;
         m_geom = nullptr;
     }
     if (m_world)
@@ -126,11 +127,18 @@ void dcPhysicsBody::ApplyQuaternion(const double wxyz[4])
 
 void dcPhysicsBody::SetGeom(dcPhysicsGeom* geom)
 {
-    if (m_geom)
+    if (m_geom) {
         m_geom->SetBody(nullptr);
+        m_geom->m_holder = nullptr;
+    }
     m_geom = geom;
-    if (m_geom)
-        m_geom->SetBody(this);
+    if (!m_geom)
+        return;
+    // A geometry rides one body: the body it leaves must not detach it later.
+    if (m_geom->m_holder && m_geom->m_holder != this)
+        m_geom->m_holder->m_geom = nullptr;
+    m_geom->m_holder = this;
+    m_geom->SetBody(this);
 }
 
 void dcPhysicsBody::SetLinearVel(const dcVector3& velocity)
@@ -298,26 +306,23 @@ float dcPhysicsBody::GetMass() const
     return static_cast<float>(m.mass);
 }
 
+// The library integrates about the body's origin and stops the process on a
+// mass record whose centre lies anywhere else; the centre is kept here for
+// those who ask, and the library's record keeps its centre at the origin.
 void dcPhysicsBody::SetCenterOfMass(const dcVector3& centre)
 {
-    if (!m_body || !Finite(centre))
+    if (!m_body)
         return;
-    dMass m;
-    dBodyGetMass(m_body, &m);
-    m.c[0] = centre.x;
-    m.c[1] = centre.y;
-    m.c[2] = centre.z;
-    m.c[3] = 0.0;
-    SetMassChecked(m_body, m);
+    if (!Finite(centre)) {
+        Refused("a non-finite centre of mass");
+        return;
+    }
+    m_centreOfMass = centre;
 }
 
 dcVector3 dcPhysicsBody::GetCenterOfMass() const
 {
-    if (!m_body)
-        return dcVector3Zero;
-    dMass m;
-    dBodyGetMass(m_body, &m);
-    return ToVector(m.c);
+    return m_body ? m_centreOfMass : dcVector3Zero;
 }
 
 void dcPhysicsBody::SetBoxInertia(const dcVector3& halfExtents)

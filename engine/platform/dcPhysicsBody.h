@@ -56,6 +56,8 @@ public:
     // Replaces the scalar mass; centre and inertia stay.
     virtual void SetMass(float mass);
     virtual float GetMass() const;
+    // Kept by the wrapper: the library needs its mass centred on the body's
+    // origin, which is where it integrates.
     virtual void SetCenterOfMass(const dcVector3& centre);
     virtual dcVector3 GetCenterOfMass() const;
     // Diagonal of the inertia for a box of these half extents at the current
@@ -119,6 +121,7 @@ private:
     dxBody* m_body = nullptr;
     uint32_t m_flags = 0;
     uint32_t m_split = 0;
+    dcVector3 m_centreOfMass = dcVector3Zero;
 };
 
 // A body whose reference point sits at an offset from its centre of mass:

@@ -10,6 +10,7 @@
 #include "engine/platform/dcPhysicsJoint.h"
 #include "engine/platform/dcPhysicsMessages.h"
 #include "engine/platform/dcPhysicsSpace.h"
+#include "engine/platform/dcPhysicsTriMesh.h"
 #include "engine/platform/dcPhysicsWorld.h"
 
 #include <ode/ode.h>
@@ -303,11 +304,16 @@ bool dcPhysicsCollideGeoms(dcPhysicsWorld* world, dcPhysicsGeom* a, dcPhysicsGeo
     if (!world) {
         // Only whether the two touch: no joints, no messages.
         static dContactGeom buffer[dcPhysicsWorld::kMaxContacts];
-        if (!dGeomIsSpace(ga) && !dGeomIsSpace(gb))
+        if (!dGeomIsSpace(ga) && !dGeomIsSpace(gb)) {
+            if (dcPhysicsTriMesh::TouchesNothing(a) || dcPhysicsTriMesh::TouchesNothing(b))
+                return false;
             return dCollide(ga, gb, dcPhysicsWorld::kMaxContacts, buffer, sizeof(dContactGeom)) > 0;
+        }
         bool touched = false;
         dSpaceCollide2(ga, gb, &touched, [](void* data, dxGeom* o1, dxGeom* o2) {
             if (o1 != o2 && !dGeomIsSpace(o1) && !dGeomIsSpace(o2)
+                && !dcPhysicsTriMesh::TouchesNothing(dcPhysicsGeom::FromODE(o1))
+                && !dcPhysicsTriMesh::TouchesNothing(dcPhysicsGeom::FromODE(o2))
                 && dCollide(o1, o2, dcPhysicsWorld::kMaxContacts, buffer, sizeof(dContactGeom)) > 0)
                 *static_cast<bool*>(data) = true;
         });
@@ -369,6 +375,8 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
         return 0;
     }
     ++m_stats.narrowCalls;
+    if (dcPhysicsTriMesh::TouchesNothing(a) || dcPhysicsTriMesh::TouchesNothing(b))
+        return 0;
 
     struct FrameScope {
         dcPhysicsWorld* world;

@@ -68,10 +68,10 @@ bool dcPhysicsGeom::Dispose()
     dcPhysicsDeferred::NoteDeletion();
     if (m_inner)
         dGeomSetData(m_inner, nullptr);
-    if (dxBody* b = dGeomGetBody(geom)) {
-        dcPhysicsBody* body = dcPhysicsBody::FromODE(b);
-        if (body && body->m_geom == this)
-            body->m_geom = nullptr;
+    if (m_holder) {
+        if (m_holder->m_geom == this)
+            m_holder->m_geom = nullptr;
+        m_holder = nullptr;
     }
     dcPhysicsWorld::ForgetGeom(this);
     if (m_world) {

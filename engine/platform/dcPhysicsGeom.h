@@ -123,6 +123,9 @@ private:
     friend class dcPhysicsBody;
 
     dcPhysicsWorld* m_world = nullptr;
+    // The body whose GetGeom names this geometry: it forgets the geometry
+    // when the geometry goes, whether or not the library still joins them.
+    dcPhysicsBody* m_holder = nullptr;
     // The world's list of the geometries that name it.
     dcPhysicsGeom* m_prevInWorld = nullptr;
     dcPhysicsGeom* m_nextInWorld = nullptr;

@@ -285,8 +285,10 @@ dcPhysicsJointForceImpl::~dcPhysicsJointForceImpl()
     dcPhysicsWorld::ForgetReceiver(this);
 }
 
-void dcPhysicsJointForceImpl::OnPhysicsForce(dcPhysicsForceMessage* message)
+void dcPhysicsJointForceImpl::OnPhysicsForce(dcPhysicsForceMessage* message, int32_t size, int32_t)
 {
+    if (!message || size < static_cast<int32_t>(sizeof(dcPhysicsForceMessage)))
+        return;
     m_owner->OnForce(message->record, message->dt, message->force1, message->torque1, message->force2,
                      message->torque2);
 }

@@ -140,7 +140,8 @@ public:
     ~dcPhysicsJointForceImpl() override;
 
 private:
-    void OnPhysicsForce(dcPhysicsForceMessage* message);
+    // A payload shorter than the record (not from a step) is ignored.
+    void OnPhysicsForce(dcPhysicsForceMessage* message, int32_t size, int32_t extra);
 
     dcPhysicsJointForce* m_owner;
 };

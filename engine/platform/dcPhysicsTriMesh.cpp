@@ -37,34 +37,43 @@ namespace {
 static_assert(sizeof(dcPhysicsTriangle) == 16, "the library reads triangles with a 16-byte stride");
 static_assert(sizeof(dcVector3) == 12, "the library reads vertices with a 12-byte stride");
 
-// The library cannot build a mesh without triangles: an empty mesh is one
-// degenerate triangle on one vertex, which touches nothing, and the filters
-// below reject whatever it is asked about.
+// The library cannot build a mesh without triangles, and collides two
+// meshes of one triangle each with a crash: it always gets at least two. The
+// missing ones are degenerate (all three corners on vertex 0), so they add no
+// vertex and no area; an empty mesh is one vertex at the origin. Indices at
+// or past the real count are never shown to the game, and an empty mesh is
+// kept out of the narrow phase altogether (its stand-in vertex would still
+// touch a plane).
+constexpr int32_t kMinLibraryTriangles = 2;
+
 dcPhysicsTriMesh::Built* MakeBuilt(const dcVector3* vertices, int32_t vertexCount, const dcPhysicsTriangle* triangles,
                                    int32_t triangleCount)
 {
     auto* built = new dcPhysicsTriMesh::Built;
     const bool empty = triangleCount == 0;
+    const int32_t libraryTriangles = triangleCount < kMinLibraryTriangles ? kMinLibraryTriangles : triangleCount;
     built->vertexCount = empty ? 1 : vertexCount;
     built->triangleCount = triangleCount;
     built->vertices = new dcVector3[built->vertexCount];
-    built->triangles = new dcPhysicsTriangle[empty ? 1 : triangleCount];
-    if (empty) {
+    built->triangles = new dcPhysicsTriangle[libraryTriangles];
+    if (empty)
         built->vertices[0] = dcVector3Zero;
-        built->triangles[0] = {{0, 0, 0}, 0};
-    } else {
+    else
         std::memcpy(built->vertices, vertices, sizeof(dcVector3) * vertexCount);
+    if (triangleCount > 0)
         std::memcpy(built->triangles, triangles, sizeof(dcPhysicsTriangle) * triangleCount);
-    }
+    for (int32_t t = triangleCount; t < libraryTriangles; ++t)
+        built->triangles[t] = {{0, 0, 0}, 0};
     built->data = dGeomTriMeshDataCreate();
     dGeomTriMeshDataBuildSingle(built->data, built->vertices, sizeof(dcVector3), built->vertexCount,
-                                built->triangles, (empty ? 1 : triangleCount) * 3, sizeof(dcPhysicsTriangle));
+                                built->triangles, libraryTriangles * 3, sizeof(dcPhysicsTriangle));
     return built;
 }
 
-bool IsEmptyMesh(dcPhysicsGeom* mesh)
+// A triangle the game knows: not one of the degenerate fillers.
+bool RealTriangle(dcPhysicsGeom* mesh, int triangle)
 {
-    return static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount() == 0;
+    return triangle >= 0 && triangle < static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount();
 }
 
 // One side of the triangle filter: true keeps the triangle.
@@ -88,7 +97,7 @@ int TriangleFilter(dxGeom* meshGeom, dxGeom* otherGeom, int triangle)
     dcPhysicsGeom* mesh = dcPhysicsGeom::FromODE(meshGeom);
     dcPhysicsGeom* other = dcPhysicsGeom::FromODE(otherGeom);
     // A wrapper deleted during the pass is not asked again.
-    if (!mesh || !other || IsEmptyMesh(mesh))
+    if (!mesh || !other || !RealTriangle(mesh, triangle))
         return 0;
     const uint32_t epoch = dcPhysicsDeferred::Deletions();
     if (!AsksTriangle(mesh, other, triangle))
@@ -103,18 +112,32 @@ void TriangleArray(dxGeom* meshGeom, dxGeom* otherGeom, const int* triangles, in
 {
     dcPhysicsGeom* mesh = dcPhysicsGeom::FromODE(meshGeom);
     dcPhysicsGeom* other = dcPhysicsGeom::FromODE(otherGeom);
-    if (!mesh || !other || IsEmptyMesh(mesh))
+    if (!mesh || !other || count <= 0)
         return;
     dcCollisionHandler* handler = other->GetCollisionHandler();
-    if (handler && (handler->GetFlags() & dcCollisionHandler::kTriangleArray))
+    if (!handler || !(handler->GetFlags() & dcCollisionHandler::kTriangleArray))
+        return;
+    const int32_t real = static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount();
+    if (real >= kMinLibraryTriangles) {
         handler->OnTriangleArray(mesh, other, triangles, count);
+        return;
+    }
+    // A padded mesh: at most its one real triangle is listed.
+    int32_t kept[kMinLibraryTriangles];
+    int32_t keptCount = 0;
+    for (int i = 0; i < count && keptCount < kMinLibraryTriangles; ++i) {
+        if (triangles[i] >= 0 && triangles[i] < real)
+            kept[keptCount++] = triangles[i];
+    }
+    if (keptCount > 0)
+        handler->OnTriangleArray(mesh, other, kept, keptCount);
 }
 
 int RayFilter(dxGeom* meshGeom, dxGeom* rayGeom, int triangle, dReal u, dReal v)
 {
     dcPhysicsGeom* mesh = dcPhysicsGeom::FromODE(meshGeom);
     dcPhysicsGeom* ray = dcPhysicsGeom::FromODE(rayGeom);
-    if (!mesh || !ray || IsEmptyMesh(mesh))
+    if (!mesh || !ray || !RealTriangle(mesh, triangle))
         return 0;
     dcCollisionHandler* handler = mesh->GetCollisionHandler();
     if (handler && (handler->GetFlags() & dcCollisionHandler::kTriangle)
@@ -201,4 +224,11 @@ bool dcPhysicsTriMesh::GetTriangle(int32_t index, dcVector3 corners[3]) const
 int32_t dcPhysicsTriMesh::GetBuiltTriangleCount() const
 {
     return m_built ? m_built->triangleCount : 0;
+}
+
+bool dcPhysicsTriMesh::TouchesNothing(const dcPhysicsGeom* geom)
+{
+    if (!geom || !geom->GetODEGeom() || dGeomGetClass(geom->GetODEGeom()) != dTriMeshClass)
+        return false;
+    return static_cast<const dcPhysicsTriMesh*>(geom)->GetBuiltTriangleCount() == 0;
 }

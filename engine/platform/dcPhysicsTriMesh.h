@@ -31,6 +31,8 @@ public:
     bool GetTriangle(int32_t index, dcVector3 corners[3]) const;
     // Triangles the library collides with.
     int32_t GetBuiltTriangleCount() const;
+    // A mesh geometry with no built triangle: the collision calls skip it.
+    static bool TouchesNothing(const dcPhysicsGeom* geom);
 
     // What the library reads while the geometry lives (internal).
     struct Built;

@@ -19,7 +19,9 @@ public:
     // Hands out 3, 4, 5, ... to entities and client connections alike.
     uint32_t NextId() override;
 
-    // Links scene and transport both ways; null unlinks.
+    // Links scene and transport both ways; null unlinks. A scene the
+    // transport was linked to before is unlinked. The counter moves
+    // past the ids of clients the server already holds.
     void SetTransport(dcSocketServer* transport);
     dcSocketServer* GetTransport() const { return m_transport; }
 

@@ -72,9 +72,11 @@ int32_t dcSocketClient::Send(int32_t target, int32_t messageId, const void* payl
         return -1;
     }
     int32_t result = m_stream.SendFrame(target, messageId, payload, size);
-    if (result < 0 && m_stream.IsOpen() && m_stream.PendingBytes() > 0)
+    if (result == osSocketWouldBlock) {
         dcLogger::Warning(dcGetLogger(), "dcSocketClient: Host is not reading, record dropped");
-    return result;
+        return -1;
+    }
+    return result < 0 ? -1 : result;
 }
 
 void dcSocketClient::Update(float /*dt*/, bool receive)
@@ -102,9 +104,10 @@ void dcSocketClient::DiscoveryStep()
 {
     if (m_udp == osInvalidSocket)
         return;
-    uint8_t datagram[dcServerAnnouncement::kSize + 1];
+    // A longer datagram is cut to its first 144 bytes, which are all an
+    // announcement holds.
+    uint8_t datagram[dcServerAnnouncement::kSize];
     osNetAddress sender;
-    // One byte more than an announcement, so a longer datagram shows.
     int32_t n = osReceiveFrom(m_udp, datagram, sizeof(datagram), &sender);
     if (n < 0)
         return;

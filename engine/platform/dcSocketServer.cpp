@@ -224,11 +224,12 @@ int32_t dcSocketServer::Send(int32_t target, int32_t messageId, const void* payl
     for (dcServerConnection* c : walk) {
         if (c->removed)
             continue;
-        if (c->stream.SendFrame(target, messageId, payload, size) >= 0) {
+        const int32_t result = c->stream.SendFrame(target, messageId, payload, size);
+        if (result >= 0) {
             ++taken;
             continue;
         }
-        if (c->stream.IsOpen() && c->stream.PendingBytes() > 0)
+        if (result == osSocketWouldBlock)
             dcLogger::Warning(dcGetLogger(), "dcSocketServer: Client %d is not reading, connection dropped",
                               c->clientId);
         Drop(c);

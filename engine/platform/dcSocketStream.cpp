@@ -132,7 +132,7 @@ int32_t dcSocketStream::SendFrame(int32_t target, int32_t messageId, const void*
     int32_t sent = 0;
     if (PendingBytes() > 0) {
         if (PendingBytes() + length > kMaxPending)
-            return osSocketFailed;
+            return osSocketWouldBlock;
     } else {
         sent = osSend(m_socket, m_frame.data(), length);
         if (sent == osSocketFailed)

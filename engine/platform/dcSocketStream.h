@@ -52,9 +52,11 @@ public:
 
     // Sends one frame (header and payload in one piece). What the socket does
     // not take now waits for Flush, behind any earlier waiting bytes, so
-    // frames are never cut apart. Returns the frame length, or osSocketFailed
-    // when there is no socket, the connection is gone or the waiting bytes
-    // would pass kMaxPending (the frame is then not taken at all).
+    // frames are never cut apart. Returns the frame length; osSocketFailed
+    // when there is no socket, the record does not fit a frame or the
+    // connection is gone; osSocketWouldBlock when the waiting bytes would
+    // pass kMaxPending (the peer stopped reading). The frame is then not
+    // taken at all.
     int32_t SendFrame(int32_t target, int32_t messageId, const void* payload, int32_t size);
     // Sends waiting bytes; false when the connection is gone.
     bool Flush();

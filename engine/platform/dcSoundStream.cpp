@@ -5,6 +5,7 @@
 #include "engine/platform/dcSoundVoice.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +19,12 @@ dcSoundStream::dcSoundStream(dcSoundVoice* voice, Sound* source) : m_voice(voice
 {
     if (const dcSoundData* data = voice->Data()) {
         m_writePosition.store(data->frameCount / 4);
+    }
+    // The thread fills the ring before the voice is played; a source that
+    // started over meanwhile would put a short sound into it twice. Play
+    // sets how often it loops.
+    if (m_source != nullptr) {
+        m_source->SetLoopCount(0);
     }
 }
 
@@ -120,8 +127,16 @@ void dcSoundStream::Seek(float seconds, bool playing)
     }
     if (!playing) {
         m_voice->Channel().position.store(0);
-        const dcSoundData* data = m_voice->Data();
-        m_writePosition.store(data != nullptr ? data->frameCount / 4 : 0);
+        dcSoundData* data = m_voice->Data();
+        const int32_t lead = data != nullptr ? data->frameCount / 4 : 0;
+        m_writePosition.store(lead);
+        // The mixer starts at 0 and the thread writes from the quarter on: the
+        // quarter before it is the same silence a new voice starts with, not
+        // what an earlier play left there. Stopped, no mixer reads the ring.
+        if (lead > 0) {
+            std::memset(data->samples.data(), 0, static_cast<size_t>(lead) * data->BytesPerFrame());
+            data->published.fetch_add(1, std::memory_order_release);
+        }
     }
 }
 

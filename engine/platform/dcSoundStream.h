@@ -27,7 +27,8 @@ public:
     void Stop();
 
     // Moves the source; a voice that is not playing also starts its ring
-    // over (read position 0, write position a quarter of the ring).
+    // over (read position 0, write position a quarter of the ring, silence
+    // before it).
     void Seek(float seconds, bool playing);
     float Tell();
     float Length();

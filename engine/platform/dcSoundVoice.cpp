@@ -97,8 +97,10 @@ void dcSoundVoice::Play(bool loop)
     dcLockGuard guard(mixer.Lock());
     if (m_stream != nullptr) {
         // The ring loops forever; the source decides whether the music does.
+        // A source's count is how often it starts over, so played once it
+        // starts over never (1 would play it twice).
         m_channel.loopCount = -1;
-        m_stream->SetLoopCount(loop ? -1 : 1);
+        m_stream->SetLoopCount(loop ? -1 : 0);
     } else {
         m_channel.loopCount = loop ? -1 : 1;
     }

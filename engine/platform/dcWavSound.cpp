@@ -10,9 +10,6 @@
 
 namespace {
 
-// Highest rate we take from a header; anything above is a damaged field.
-constexpr uint32_t kMaxSampleRate = 384000;
-
 bool ReadTag(dcFile& file, const char* tag)
 {
     bool same = true;
@@ -81,7 +78,7 @@ bool dcWavSound::ParseHeader()
     // that, or one whose data runs past the end of the file, is refused
     // rather than trusted.
     const bool layoutOk = (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0 &&
-                          rate <= kMaxSampleRate && block == channels * (bits / 8);
+                          rate <= dcMaxSoundRate && block == channels * (bits / 8);
     const int32_t available = f.size >= 0 ? std::max(0, f.size - m_dataStart) : 0;
     if (!layoutOk || dataSize < 0 || dataSize > available) {
         dcLogger::Print(dcGetLogger(), "%s has an invalid header", name);

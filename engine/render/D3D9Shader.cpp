@@ -94,7 +94,11 @@ int32_t D3D9Shader::SelectedTechnique() const
 {
     if (!m_effect || m_style < 0 || m_style >= static_cast<int32_t>(m_styles.size()))
         return -1;
-    return m_styles[static_cast<size_t>(m_style)].selected;
+    // A style without techniques has nothing to select.
+    const int32_t selected = m_styles[static_cast<size_t>(m_style)].selected;
+    if (selected >= static_cast<int32_t>(m_effect->styles[static_cast<size_t>(m_style)].techniques.size()))
+        return -1;
+    return selected;
 }
 
 void D3D9Shader::SelectTechnique(int32_t level)

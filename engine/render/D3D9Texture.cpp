@@ -231,6 +231,26 @@ bool D3D9Texture2D::Save(const dcString& fileName)
 
 // --------------------------------------------------- cube and volume handles
 
+D3D9CubeTexture::~D3D9CubeTexture()
+{
+    m_resource->video->ForgetObject(this);
+}
+
+D3D9CubeFace::~D3D9CubeFace()
+{
+    m_resource->video->ForgetObject(this);
+}
+
+D3D9VolumeTexture::~D3D9VolumeTexture()
+{
+    m_resource->video->ForgetObject(this);
+}
+
+D3D9VolumeSlice::~D3D9VolumeSlice()
+{
+    m_resource->video->ForgetObject(this);
+}
+
 dcVector2 D3D9CubeTexture::ImageSize() const
 {
     float e = static_cast<float>(m_resource->edge);

@@ -109,6 +109,9 @@ private:
 class D3D9CubeTexture : public Texture {
 public:
     explicit D3D9CubeTexture(D3D9CubeResource* resource) : Texture(TextureKind::Cube), m_resource(resource) {}
+    // Only the handle goes (the resource stays with the device), but the
+    // device must stop naming it as bound.
+    ~D3D9CubeTexture() override;
 
     dcVector2 ImageSize() const override;
     TextureFormat GetFormat() const override;
@@ -125,6 +128,7 @@ public:
         : Texture(TextureKind::CubeFace), m_resource(resource), m_face(face)
     {
     }
+    ~D3D9CubeFace() override;
 
     float ImageWidth() const override;
     float ImageHeight() const override;
@@ -142,6 +146,7 @@ private:
 class D3D9VolumeTexture : public Texture {
 public:
     explicit D3D9VolumeTexture(D3D9VolumeResource* resource) : Texture(TextureKind::Volume), m_resource(resource) {}
+    ~D3D9VolumeTexture() override;
 
     float ImageWidth() const override;
     float ImageHeight() const override;
@@ -160,6 +165,7 @@ public:
         : Texture(TextureKind::VolumeSlice), m_resource(resource), m_slice(slice)
     {
     }
+    ~D3D9VolumeSlice() override;
 
     float ImageWidth() const override;
     float ImageHeight() const override;

@@ -379,8 +379,12 @@ void D3D9Video::CreateQuery(OcclusionQuery* query)
         freeQueries.RemoveAt(freeQueries.Count() - 1);
     } else {
         query->query = m_gpu ? m_gpu->CreateQuery() : nullptr;
-        if (!query->query)
+        if (!query->query) {
+            // Not registered: the object must not keep naming this device,
+            // which may go before it.
+            query->video = nullptr;
             return;
+        }
     }
     queries.Add(query);
 }
@@ -428,6 +432,12 @@ void D3D9Video::PollQueries(bool flush)
             q->OnQueryResult(samples == 0);
         }
     }
+}
+
+OcclusionQuery::~OcclusionQuery()
+{
+    if (video)
+        video->ReleaseQuery(this);
 }
 
 void OcclusionQuery::Begin()

@@ -189,6 +189,10 @@ private:
         int32_t changeCount;
     };
     int32_t m_vertexConstantCount = 0;
+    // The binding-record generation the owner records belong to: a freed
+    // record's address may come back as a new binding whose change count
+    // happens to match, so owners are forgotten when records are freed.
+    uint32_t m_ownerGeneration = 0;
     std::vector<uint8_t> m_vertexConstants;
     std::vector<ConstantOwner> m_vertexOwners;
     std::vector<uint8_t> m_pixelConstants;

@@ -274,6 +274,12 @@ void D3D9Video::UploadConstants(bool vertex, const VideoRange& registers, const 
     const void* value = binding->Data();
     if (!value)
         return;
+    uint32_t generation = ShaderVarBlock::FreeGeneration();
+    if (generation != m_ownerGeneration) {
+        std::fill(m_vertexOwners.begin(), m_vertexOwners.end(), ConstantOwner{nullptr, -1});
+        std::fill(m_pixelOwners.begin(), m_pixelOwners.end(), ConstantOwner{nullptr, -1});
+        m_ownerGeneration = generation;
+    }
     std::vector<uint8_t>& cache = vertex ? m_vertexConstants : m_pixelConstants;
     std::vector<ConstantOwner>& owners = vertex ? m_vertexOwners : m_pixelOwners;
     int32_t first = registers.first;

@@ -11,7 +11,9 @@ class osGpuQuery;
 class OcclusionQuery {
 public:
     OcclusionQuery() = default;
-    virtual ~OcclusionQuery() = default;
+    // An object deleted without ReleaseQuery leaves the device's list here,
+    // so Present never polls a deleted object.
+    virtual ~OcclusionQuery();
     OcclusionQuery(const OcclusionQuery&) = delete;
     OcclusionQuery& operator=(const OcclusionQuery&) = delete;
 

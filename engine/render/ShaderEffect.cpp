@@ -160,10 +160,11 @@ void ShaderEffect::Validate(int32_t style, int32_t& technique, int32_t pass, Sha
         if (t.validated)
             return;
         t.validated = 1;
-        // A technique without passes has nothing to draw with: it fails.
-        bool ok = !t.passes.empty();
+        // A technique without passes has no fragment that could fail: it
+        // stands, and draws nothing (a detail level that shows nothing).
+        bool ok = true;
         int32_t position = FindPass(style, technique, pass);
-        if (ok) {
+        if (position >= 0) {
             int32_t fragments = static_cast<int32_t>(t.passes[static_cast<size_t>(position)].fragments.size());
             for (int32_t i = 0; i < fragments && ok; ++i) {
                 ShaderVarCache vertexCache;

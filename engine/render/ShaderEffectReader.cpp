@@ -48,6 +48,14 @@ void ShaderEffectReader::Read(ShaderEffect& effect)
     dcLogger::Info(dcGetLogger(), "D3D9Video: Loading %s", name);
     if (!xml.Parse())
         dcLogger::Error(dcGetLogger(), "D3D9Video: %s contains errors", name);
+    for (const ShaderStyle& style : effect.styles) {
+        for (const ShaderTechnique& technique : style.techniques) {
+            if (technique.passes.empty()) {
+                dcLogger::Warning(dcGetLogger(), "D3D9Video: %s: Technique %d without passes draws nothing", name,
+                                  technique.detailId);
+            }
+        }
+    }
     effect.useCount = 0;
     dcLogger::Info(dcGetLogger(), "D3D9Video: %s created", name);
 }
@@ -90,6 +98,8 @@ void ShaderEffectReader::Start(const char* element, const char** attributes)
         const char* index = Attribute(attributes, "Index");
         ShaderPass pass;
         pass.index = index ? ShaderParse::ParseInt(index) : 0;
+        // Render passes count from 0: a negative one names no pass a frame
+        // draws, so it is left out with its fragments.
         if (pass.index < 0) {
             dcLogger::Warning(dcGetLogger(), "D3D9Video: %s: Pass with negative Index %d ignored", file, pass.index);
             return;

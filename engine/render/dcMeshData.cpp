@@ -1,5 +1,6 @@
 #include "engine/render/dcMeshData.h"
 
+#include "engine/core/dcEngine.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/files/dcFileSystem.h"
@@ -28,7 +29,9 @@ static constexpr int64_t kMinStreamBytes = 5;    // dynamic byte, stride
 static constexpr int64_t kMinMaterialBytes = 8;  // shader name length, parameter count
 static constexpr int64_t kSubsetBytes = 24;      // six int32
 static constexpr int64_t kPointBytes = 28;       // name length, two vectors
-static constexpr int64_t kNodeCoreBytes = 56;    // name length .. second name length (without the group int)
+// Name length, position, rotation, third vector, unused int, second name
+// length (without the group int and what follows it).
+static constexpr int64_t kNodeCoreBytes = 52;
 
 int32_t dcMeshElementSize(uint8_t type)
 {
@@ -76,7 +79,11 @@ void dcMeshData::SetVideo(Video* video)
 
 Video* dcMeshData::GetVideo()
 {
-    return DefaultVideo();
+    // Without a device of its own choosing, mesh data is made on the
+    // engine's: the game's meshes come after the engine has taken it.
+    if (Video* video = DefaultVideo())
+        return video;
+    return dcGetEngine()->GetVideo();
 }
 
 dcMeshData::dcMeshData(const dcString& fileName) : m_fileName(fileName) {}
@@ -107,6 +114,10 @@ dcMeshData* dcMeshData::Acquire(const dcString& resolvedName)
         data->Load();
         // Cached even when it failed, so later instances do not try again.
         Cache().Add(data);
+    } else if (!data->m_video) {
+        // Read before any device existed: the bytes are still here, so the
+        // instances made from now on can draw.
+        data->CreateResources(GetVideo());
     }
     ++data->m_useCount;
     return data;

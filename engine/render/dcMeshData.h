@@ -121,8 +121,10 @@ public:
     dcMeshData& operator=(const dcMeshData&) = delete;
 
     // The device new mesh data makes its buffers, formats, shaders and
-    // textures on; set when the device is made. Without one (tools, tests
-    // of the file format) data is read but nothing is made.
+    // textures on: the one set here, else the engine's. Without either
+    // (tools, tests of the file format) data is read but nothing is made;
+    // data read that way gets its resources when an instance is made once
+    // a device exists.
     static void SetVideo(Video* video);
     static Video* GetVideo();
 

@@ -56,12 +56,12 @@ dcSkeleton::dcSkeleton(const dcString& fileName, dcMesh* model) : m_fileName(fil
     int32_t unused;
     int32_t kind;
     r.Int(unused);
-    r.Int(kind);
-    r.Int(unused);
-    if (!r.Failed() && kind != kSkeletonKind) {
+    // The kind decides as soon as it is read, whatever follows it.
+    if (r.Int(kind) && kind != kSkeletonKind) {
         dcLogger::Error(dcGetLogger(), "%s is not a skeleton", fileName.c_str());
         return;
     }
+    r.Int(unused);
     if (r.Failed() || !Read(r)) {
         // Half a tree would bind the wrong matrices to the wrong vertices.
         m_roots.clear();

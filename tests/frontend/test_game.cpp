@@ -113,6 +113,7 @@ TEST(Game, DemoDataDrawsTheConsole)
     });
     EXPECT_EQ(rc, 0);
     const std::string log = fixtures::ReadWholeFile(dir.Path() + "/Console.RTF");
+    ASSERT_NE(log.find("Shutting down..."), std::string::npos) << "this run's own log";
     EXPECT_EQ(log.find("not found!"), std::string::npos) << log;
     EXPECT_EQ(log.find("cannot be decoded"), std::string::npos) << log;
 

@@ -53,6 +53,11 @@ TEST(HashName, SeedsAndBufferAgree)
     }
 }
 
+TEST(HashName, NullNameIsTheEmptyName)
+{
+    EXPECT_EQ(dcHashName(nullptr), dcHashName(""));
+}
+
 TEST(HashName, CrcTable)
 {
     EXPECT_EQ(dcCrcTable()[0], 0u);

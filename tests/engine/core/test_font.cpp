@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -28,6 +29,10 @@ TEST(Font, MeasuringSkipsColourCodes)
     // A range ending at a caret measures that caret.
     EXPECT_FLOAT_EQ(f.GetRangeWidth(S("ab^1c"), 1, 2), f.W('b') + f.W('^'));
     EXPECT_FLOAT_EQ(f.GetRangeWidth(S("abc"), 1, 100), f.W('b') + f.W('c'));
+    // "The rest of the text" as the largest count stops at the text's end.
+    EXPECT_FLOAT_EQ(f.GetRangeWidth(S("abc"), 1, INT32_MAX), f.W('b') + f.W('c'));
+    EXPECT_EQ(f.GetFitIndex(S("abc"), 0.5f, 2, INT32_MAX), 2);
+    EXPECT_EQ(f.GetFitIndex(S("abc"), 1000.0f, 2, INT32_MAX), INT32_MAX);
 }
 
 TEST(Font, FitIndex)

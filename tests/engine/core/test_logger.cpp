@@ -77,6 +77,15 @@ TEST_F(LoggerFixture, OutputsTakeAndDriveTheLevel)
     delete late;
 }
 
+TEST_F(LoggerFixture, DeletingAnAttachedOutputDetachesIt)
+{
+    log.SetWarningLevel(1);
+    delete screen;
+    EXPECT_EQ(log.ConsoleCount(), 1);
+    dcLogger::Error(&log, "still %s", "fine");
+    EXPECT_EQ(file->lines, (std::vector<std::string>{"still fine"}));
+}
+
 TEST(Logger, FreshLoggerAndGlobal)
 {
     dcLogger log;

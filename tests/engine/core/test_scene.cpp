@@ -437,6 +437,44 @@ TEST_F(SceneTest, TakenIdIsRefused)
     EXPECT_EQ(scene.Find(7), &first);
 }
 
+TEST_F(SceneTest, RemoveLeavesEntitiesOfOtherScenesAlone)
+{
+    TestScene other;
+    Probe* p = NewProbe("p");
+    other.AddWithId(p, 7);
+
+    scene.Remove(p);
+    EXPECT_EQ(p->dels, 0);
+    EXPECT_EQ(p->GetScene(), &other);
+    EXPECT_EQ(other.Find(7), p);
+    // Deleting it still takes it out of its own scene, which would otherwise
+    // keep a freed entity.
+    delete p;
+    EXPECT_EQ(other.Count(), 0);
+    EXPECT_EQ(other.Broadcast(kPing, nullptr, 0, 0), 0);
+
+    // An entity in a scene does not enter a second time, here or elsewhere:
+    // its deletion would free one entry and leave the other.
+    Probe* twice = NewProbe("twice");
+    ASSERT_TRUE(other.AddWithId(twice, 8));
+    EXPECT_FALSE(scene.AddWithId(twice, 9));
+    EXPECT_FALSE(other.Add(twice));
+    EXPECT_EQ(twice->adds, 1);
+    EXPECT_EQ(twice->GetScene(), &other);
+    EXPECT_EQ(scene.Count(), 0);
+    EXPECT_EQ(other.Count(), 1);
+    EXPECT_EQ(console->lines.back(), "dcScene: Probe is already in a scene and cannot be inserted");
+    delete twice;
+    EXPECT_EQ(other.Count(), 0);
+
+    // Nor is an entity that left already told twice.
+    Probe q;
+    scene.Add(&q);
+    scene.Remove(&q);
+    scene.Remove(&q);
+    EXPECT_EQ(q.dels, 1);
+}
+
 // ---- broadcasts and deferred deletion ----------------------------------
 
 TEST_F(SceneTest, BroadcastReachesHandlersInUnsignedIdOrder)
@@ -697,7 +735,8 @@ TEST_F(SceneTest, MoveAllToKeepsIdsAndListeners)
     EXPECT_EQ(a.GetScene(), &other);
     EXPECT_EQ(c.GetInstanceId(), 20);
     EXPECT_EQ(a.adds, 1); // no second "dcSceneAdd"
-    EXPECT_EQ(dropped, (Journal{"clear", "add 4", "add 3", "add 20"}));
+    // The dropped listener forgets what it will hear no more of.
+    EXPECT_EQ(dropped, (Journal{"clear", "add 4", "add 3", "add 20", "clear"}));
     EXPECT_EQ(console->lines.at(0), "dcScene: Instance id 4 is already taken by Probe");
     EXPECT_EQ(scene.Find(4), &b);
     EXPECT_EQ(scene.Count(), 1);
@@ -712,12 +751,49 @@ TEST_F(SceneTest, MoveAllToKeepsIdsAndListeners)
     EXPECT_EQ(d.GetInstanceId(), 22);
     EXPECT_EQ(moved.back(), "add 22");
 
+    // The moved listener let go of the entity that stayed behind and took
+    // in the one the other scene already held.
+    EXPECT_EQ(moved, (Journal{"clear", "add 3", "add 4", "add 20", "add 21", "remove 21", "remove 4", "add 4",
+                             "add 22"}));
+
     // The pending deletion stayed behind.
     EXPECT_EQ(scene.PendingCount(), 1);
     other.Broadcast(kPing, nullptr, 0, 0);
     EXPECT_EQ(deaths, 0);
     scene.Broadcast(kPing, nullptr, 0, 0);
     EXPECT_EQ(deaths, 1);
+}
+
+TEST_F(SceneTest, MovedGroupHoldsExactlyTheOtherScenesEntities)
+{
+    TestScene other;
+    Probe* clash = NewProbe("clash");
+    Probe* resident = NewProbe("resident");
+    other.Insert(clash, 4);
+    other.Insert(resident, 30);
+
+    dcEntityGroup group;
+    group.AddMessage(kPing);
+    scene.AddListener(&group);
+    Probe* a = NewProbe("a");
+    Probe* stays = NewProbe("stays");
+    scene.Insert(a, 3);
+    scene.Insert(stays, 4); // taken in the other scene: stays here
+
+    scene.MoveAllTo(&other);
+    ASSERT_EQ(group.Count(), 3);
+    EXPECT_EQ(group.Member(0), a);
+    EXPECT_EQ(group.Member(1), clash);
+    EXPECT_EQ(group.Member(2), resident);
+
+    // The one left behind goes without the group holding on to it.
+    delete stays;
+    EXPECT_EQ(group.Broadcast(kPing, nullptr, 0, 0), 3);
+    EXPECT_EQ(journal, (Journal{"stays:deleted", "a:ping", "clash:ping", "resident:ping"}));
+    delete a;
+    delete clash;
+    delete resident;
+    EXPECT_EQ(group.Count(), 0);
 }
 
 TEST_F(SceneTest, DumpEntitiesCountsClassesInOrderOfFirstAppearance)

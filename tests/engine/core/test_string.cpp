@@ -1,9 +1,11 @@
+#include "engine/core/dcArray.h"
 #include "engine/core/dcString.h"
 #include "engine/core/dcStringArray.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -187,6 +189,44 @@ TEST(StringArray, CopySharesEveryRecordAndClearReleases)
     c.CopyFrom(empty);
     EXPECT_EQ(c.Count(), 0);
     EXPECT_EQ(c.begin(), nullptr);
+
+    // Copying an array onto itself keeps it.
+    b.CopyFrom(b);
+    ASSERT_EQ(b.Count(), 20);
+    EXPECT_EQ(x.RefCount(), 2);
+}
+
+// Appending one of the array's own elements while the block has to grow:
+// the element must be read before the old block goes.
+TEST(StringArray, AddingItsOwnElementAcrossGrowth)
+{
+    dcStringArray a;
+    dcString x = S("Audio\\Hit_Wood1.WAV");
+    a.Add(x);
+    while (a.Count() < 64) {
+        SCOPED_TRACE(a.Count());
+        a.Add(a[0]);
+        ASSERT_TRUE(a[a.Count() - 1].SharesRecordWith(x));
+    }
+    EXPECT_EQ(x.RefCount(), 65);
+    a.Clear();
+    EXPECT_EQ(x.RefCount(), 1);
+}
+
+TEST(Array, AddingItsOwnElementAcrossGrowth)
+{
+    const int64_t marks[] = {0x1122334455667788, -2, 0x0102030405060708};
+    for (int64_t mark : marks) {
+        dcArray<int64_t> a;
+        a.Add(mark);
+        // Keep other blocks around so a grown block cannot simply extend in place.
+        std::vector<dcArray<int64_t>> neighbours;
+        while (a.Count() < 256) {
+            neighbours.emplace_back().Add(mark);
+            a.Add(a[0]);
+            ASSERT_EQ(a[a.Count() - 1], mark) << "count " << a.Count();
+        }
+    }
 }
 
 } // namespace

@@ -82,12 +82,25 @@ TEST(File, StringLengthIsBoundedByTheFile)
     }
 }
 
-TEST(File, MissingDiskFile)
+TEST(File, MissingOrUnreadableDiskFile)
 {
-    dcDiskFile f(S("nope"), "/nonexistent/nope");
-    EXPECT_EQ(f.size, -1);
-    EXPECT_EQ(f.ReadInt(), 0);
-    EXPECT_EQ(f.Tell(), 0);
+    fixtures::TempDir dir;
+    const std::string empty = dir.File("empty.bin");
+    ASSERT_TRUE(fixtures::WriteWholeFile(empty, ""));
+    struct Case {
+        std::string path;
+        int32_t size;
+    };
+    // A folder is no file: it must not measure as a huge readable one.
+    const Case cases[] = {{"/nonexistent/nope", -1}, {dir.Path(), -1}, {empty, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        dcDiskFile f(S("nope"), c.path.c_str());
+        EXPECT_EQ(f.size, c.size);
+        EXPECT_EQ(f.Remaining(), 0);
+        EXPECT_EQ(f.ReadInt(), 0);
+        EXPECT_EQ(f.ReadString().Length(), 0);
+    }
 }
 
 TEST(WriteFile, TypedWritesAndSkip)
@@ -107,9 +120,11 @@ TEST(WriteFile, TypedWritesAndSkip)
         EXPECT_EQ(w.GetPos(), 17);
         w.WriteChar(0x7F); // overwrites the last byte written
         w.WriteString("xy", 1);
+        w.WriteString(nullptr, 3); // no text: a count of 0, never a read through null
     }
     fixtures::ByteWriter expect;
     expect.Int(3).Text("abc").Char(0x41).Short(-2).UInt(0xFFFFFFFFu).Raw("\0\0\x80\x7F", 4).Int(1).Text("x");
+    expect.Int(0);
     EXPECT_EQ(fixtures::ReadWholeFile(path), expect.Bytes());
 }
 

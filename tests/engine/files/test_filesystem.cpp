@@ -251,6 +251,29 @@ TEST(DirectoryFileSystem, CaseInsensitiveDiskAndSortedFind)
     EXPECT_EQ(fixtures::ReadWholeFile(dir.Path() + "/misc/english.dcl"), "e");
 }
 
+TEST(DirectoryFileSystem, NamesRespeltOnDiskAreFoundAgain)
+{
+    dcDirectoryFileSystem fs;
+    // Two working directories one after the other, each spelling the folder
+    // its own way: what was learnt of the first must not hide the second.
+    for (const char* folder : {"misc", "MISC"}) {
+        SCOPED_TRACE(folder);
+        fixtures::WorkDir dir;
+        ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/" + folder + "/english.dcl", "e"));
+        EXPECT_TRUE(fs.ExistsForRead(S("Misc\\English.DCL")));
+    }
+
+    // A file replaced by one spelt in another case.
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dir.Write("misc/config.mcs", "old"));
+    EXPECT_TRUE(fs.ExistsForRead(S("Misc\\Config.MCS")));
+    std::filesystem::remove(dir.Path() + "/misc/config.mcs");
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/misc/CONFIG.mcs", "new"));
+    std::unique_ptr<dcFile> f(fs.Open(S("Misc\\Config.MCS")));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(ReadAll(f.get()), "new");
+}
+
 TEST(DirectoryFileSystem, WritesReuseTheExistingName)
 {
     fixtures::WorkDir dir;

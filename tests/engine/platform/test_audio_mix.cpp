@@ -139,6 +139,19 @@ std::vector<int16_t> Ramp(int32_t frames)
     return v;
 }
 
+template <class Condition>
+bool Eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        osSleep(1);
+    }
+    return true;
+}
+
 // Waits until the stream thread has filled the ring up to where the mixer
 // reads, so a step never depends on how fast that thread runs.
 bool StreamCaughtUp(dcSoundVoice& voice)
@@ -473,6 +486,63 @@ TEST(AudioMix, FinishedStreamFallsSilentInsteadOfRepeatingItsTail)
     EXPECT_GT(early, 0);
     EXPECT_EQ(late, 0);
     EXPECT_TRUE(voice->IsPlaying()); // a stream plays on until stopped
+}
+
+TEST(AudioMix, StreamedVoicePlayedOnceIsHeardOnce)
+{
+    fixtures::WorkDir dir;
+    dcMountFileSystem(new dcDirectoryFileSystem);
+    ASSERT_TRUE(dir.Write("Once.WAV", fixtures::MakeWav16(std::vector<int16_t>(3000, 1234), 1, 44100)));
+    RegisterLoadersOnce();
+
+    Rig rig;
+    ASSERT_TRUE(rig.Inited());
+    dcSoundVoice* voice = rig.device->PlaySound("Once.WAV", false, true);
+    // Let the thread fill the ring before the voice starts, as music does.
+    ASSERT_TRUE(Eventually([&] { return voice->Stream()->WritePosition() > 44100 / 4; }));
+    voice->Play(false);
+    while (rig.Heard() < 44100) {
+        ASSERT_TRUE(StreamCaughtUp(*voice));
+        ASSERT_TRUE(rig.Step());
+    }
+    int32_t heard = 0;
+    for (int32_t i = 0; i < rig.Heard(); ++i) {
+        heard += rig.L(i) == 1234 ? 1 : 0;
+    }
+    EXPECT_EQ(heard, 3000);
+    rig.device->DestroyVoice(voice);
+}
+
+TEST(AudioMix, StoppedStreamSeekStartsAfterSilenceNotOldSamples)
+{
+    fixtures::WorkDir dir;
+    dcMountFileSystem(new dcDirectoryFileSystem);
+    // 4,410 Hz at pitch 10: the 4,410-frame ring is read one frame per
+    // output frame, its quarter (the lead-in) is 1,102 frames.
+    ASSERT_TRUE(dir.Write("Hum.WAV", fixtures::MakeWav16(std::vector<int16_t>(4410, 777), 1, 4410)));
+    RegisterLoadersOnce();
+
+    Rig rig;
+    ASSERT_TRUE(rig.Inited());
+    dcSoundVoice* voice = rig.device->PlaySound("Hum.WAV", false, true);
+    voice->SetPitch(10.0f);
+    voice->Play(true);
+    for (int32_t step = 0; step < 12; ++step) { // well past one turn of the ring
+        ASSERT_TRUE(StreamCaughtUp(*voice));
+        ASSERT_TRUE(rig.Step());
+    }
+    voice->Stop();
+    voice->Seek(0.0f);
+    // The thread refills the ring from the quarter on.
+    ASSERT_TRUE(Eventually([&] { return voice->Stream()->WritePosition() == 0; }));
+    const int32_t from = rig.NextFrame();
+    voice->Play(true);
+    ASSERT_TRUE(rig.Run(from + 1200));
+    for (int32_t i = 0; i < 1102; ++i) {
+        ASSERT_EQ(rig.L(from + i), 0) << i;
+    }
+    EXPECT_EQ(rig.L(from + 1102), 777);
+    rig.device->DestroyVoice(voice);
 }
 
 } // namespace

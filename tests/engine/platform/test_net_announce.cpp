@@ -146,7 +146,7 @@ TEST(NetAnnounce, LongNamesAreCutToTheFieldAndTerminated)
     EXPECT_EQ(bytes[16 + 63], 0);
 }
 
-TEST(NetAnnounce, DatagramsOfTheWrongSizeAreIgnored)
+TEST(NetAnnounce, ShortDatagramsAreIgnoredLongerOnesRead)
 {
     Browser browser;
     // Find a free UDP port by listening on one the system picks.
@@ -167,17 +167,24 @@ TEST(NetAnnounce, DatagramsOfTheWrongSizeAreIgnored)
     uint8_t bytes[dcServerAnnouncement::kSize + 60] = {};
     a.Write(bytes);
     fixtures::LogCapture log;
-    for (int32_t size : {0, 12, 143, 145, 200}) {
+    // Too short to hold every field: not a record anyone could judge.
+    for (int32_t size : {0, 12, 143}) {
         ASSERT_EQ(osSendTo(sender, bytes, size, local), size);
         PumpIdle([&] { browser.Pump(); }, 5);
     }
     EXPECT_TRUE(browser.Heard().empty());
     EXPECT_FALSE(log.Contains("Receiving broadcast message"));
 
-    ASSERT_EQ(osSendTo(sender, bytes, dcServerAnnouncement::kSize, local), dcServerAnnouncement::kSize);
-    ASSERT_TRUE(PumpUntil([&] { return browser.Heard().size() == 1; }, [&] { browser.Pump(); }));
-    EXPECT_EQ(browser.Heard()[0].serverId, 77);
-    EXPECT_EQ(browser.Heard()[0].name, std::string(64, 'z'));
+    // The length is not judged beyond that: a longer datagram is read by its
+    // first 144 bytes and handed on like any other.
+    for (int32_t size : {dcServerAnnouncement::kSize, dcServerAnnouncement::kSize + 1, dcServerAnnouncement::kSize + 60}) {
+        const size_t before = browser.Heard().size();
+        ASSERT_EQ(osSendTo(sender, bytes, size, local), size);
+        ASSERT_TRUE(PumpUntil([&] { return browser.Heard().size() == before + 1; }, [&] { browser.Pump(); })) << size;
+        EXPECT_EQ(browser.Heard().back().serverId, 77) << size;
+        EXPECT_EQ(browser.Heard().back().name, std::string(64, 'z')) << size;
+    }
+    EXPECT_TRUE(log.Contains("Receiving broadcast message"));
     osCloseSocket(sender);
 }
 

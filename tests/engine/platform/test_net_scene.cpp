@@ -137,6 +137,35 @@ TEST(NetScene, TransportLinkIsUndoneByWhicheverGoesFirst)
     EXPECT_EQ(lone.Send(3, kMsg, &byte, 1), -1);
 }
 
+TEST(NetScene, ASceneTakingOverATransportUnlinksTheOldOne)
+{
+    // Joining moves the transport from the browser's scene to the game's;
+    // the browser's scene may outlive the transport.
+    dcClientScene browsing;
+    dcServerScene hosting;
+    {
+        dcSocketClient client;
+        dcSocketServer server;
+        browsing.SetTransport(&client);
+        hosting.SetTransport(&server);
+        dcClientScene game;
+        dcServerScene gameHost;
+        game.SetTransport(&client);
+        gameHost.SetTransport(&server);
+        EXPECT_EQ(client.GetScene(), &game);
+        EXPECT_EQ(server.GetScene(), &gameHost);
+        EXPECT_EQ(browsing.GetTransport(), nullptr);
+        EXPECT_EQ(hosting.GetTransport(), nullptr);
+        // Linking again to the same scene changes nothing.
+        game.SetTransport(&client);
+        EXPECT_EQ(game.GetTransport(), &client);
+        EXPECT_EQ(client.GetScene(), &game);
+    }
+    uint8_t byte = 0;
+    EXPECT_EQ(browsing.Send(3, kMsg, &byte, 1), -1);
+    EXPECT_EQ(hosting.Send(3, kMsg, &byte, 1, 0), 0);
+}
+
 TEST(NetScene, HeaderIsLittleEndianAndTwelveBytes)
 {
     uint8_t bytes[dcNetHeader::kSize];

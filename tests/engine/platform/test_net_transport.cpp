@@ -127,6 +127,29 @@ TEST(NetTransport, HostAndTwoClientsExchangeRecordsById)
     EXPECT_EQ(host.server.Send(3, kMsg, p1.data(), 40, idOne), 0);
 }
 
+TEST(NetTransport, SceneTakingOverARunningServerSkipsItsClientIds)
+{
+    HostSide host;
+    ASSERT_TRUE(host.Start());
+    osSocket a = RawConnect(host.server.GetPort());
+    osSocket b = RawConnect(host.server.GetPort());
+    ASSERT_EQ(host.AcceptOne(), 3);
+    ASSERT_EQ(host.AcceptOne(), 4);
+    Probe lobby, entity;
+    dcServerScene fresh;
+    fresh.SetDefaultReceiver(&lobby);
+    fresh.SetTransport(&host.server);
+    ASSERT_TRUE(fresh.Add(&entity));
+    // Client ids and entity ids still never coincide.
+    EXPECT_EQ(entity.GetInstanceId(), 5);
+    osSocket c = RawConnect(host.server.GetPort());
+    ASSERT_TRUE(PumpUntil([&] { return !lobby.Of(dcMsgConnectMessage).empty(); }, [&] { host.Pump(); }));
+    EXPECT_EQ(lobby.Of(dcMsgConnectMessage)[0].extra, 6);
+    fresh.Remove(&entity);
+    for (osSocket s : {a, b, c})
+        osCloseSocket(s);
+}
+
 TEST(NetTransport, HostDeliversFramesSplitAndJoinedAcrossReads)
 {
     HostSide host;
@@ -400,6 +423,41 @@ TEST(NetTransport, HostDropsAClientThatStoppedReading)
     EXPECT_EQ(host.server.ConnectionCount(), 0);
     EXPECT_TRUE(log.Contains(dcFormat("dcSocketServer: Client %d is not reading, connection dropped", id).c_str()));
     osCloseSocket(raw);
+}
+
+TEST(NetTransport, PeerGoneWithBytesWaitingIsNotTakenForASlowReader)
+{
+    // Bytes wait in the host's queue, then the peer vanishes: the next send
+    // finds the connection gone and says so, not that the peer is slow.
+    HostSide host;
+    ASSERT_TRUE(host.Start());
+    osSocket raw = RawConnect(host.server.GetPort(), 4096);
+    const int32_t id = host.AcceptOne();
+    const auto p = Pattern(60000, 1);
+    for (int i = 0; i < 200 && host.server.PendingBytes(id) == 0; ++i)
+        ASSERT_EQ(host.server.Send(3, kMsg, p.data(), 60000, id), 1);
+    ASSERT_GT(host.server.PendingBytes(id), 0);
+    osResetSocket(raw);
+    fixtures::LogCapture log;
+    EXPECT_EQ(host.server.Send(3, kMsg, p.data(), 60000, id), 0);
+    ASSERT_EQ(host.lobby.Of(dcMsgDisconnectMessage).size(), 1u);
+    EXPECT_EQ(host.lobby.Of(dcMsgDisconnectMessage)[0].extra, id);
+    EXPECT_FALSE(log.Contains(dcFormat("dcSocketServer: Client %d is not reading, connection dropped", id).c_str()));
+
+    // The same on a client whose host vanishes.
+    RawListener listener;
+    osSetReceiveBufferSize(listener.socket, 4096);
+    ClientSide client;
+    ASSERT_TRUE(client.Connect(listener.port));
+    osSocket hostEnd = osAccept(listener.socket, nullptr);
+    for (int i = 0; i < 200 && client.transport.PendingBytes() == 0; ++i)
+        ASSERT_EQ(client.transport.Send(3, kMsg, p.data(), 60000), 60012);
+    ASSERT_GT(client.transport.PendingBytes(), 0);
+    osResetSocket(hostEnd);
+    EXPECT_EQ(client.transport.Send(3, kMsg, p.data(), 60000), -1);
+    EXPECT_FALSE(log.Contains("dcSocketClient: Host is not reading, record dropped"));
+    client.Pump();
+    EXPECT_FALSE(client.transport.IsConnected());
 }
 
 TEST(NetTransport, FailedSendToAllReportsOnlyTheBrokenClient)

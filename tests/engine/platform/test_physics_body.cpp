@@ -115,6 +115,18 @@ TEST(PhysicsBody, MassAndInertia)
 
     body.SetCenterOfMass({0.0f, 0.0f, 0.0f});
     ExpectNear(body.GetCenterOfMass(), {0.0f, 0.0f, 0.0f});
+    // The library stops the process on a centre off the body's origin; the
+    // wrapper keeps it, and mass, inertia and stepping are untouched.
+    body.SetCenterOfMass({0.25f, -0.5f, 1.0f});
+    ExpectNear(body.GetCenterOfMass(), {0.25f, -0.5f, 1.0f});
+    body.SetMass(10.0f);
+    EXPECT_FLOAT_EQ(body.GetMass(), 10.0f);
+    ExpectNear(body.GetCenterOfMass(), {0.25f, -0.5f, 1.0f});
+    ExpectNear(body.GetInertiaDiagonal(), {16.0f, 16.0f, 16.0f}, 1e-4f);
+    body.Enable();
+    body.AddForce({10.0f, 0.0f, 0.0f});
+    world.Step(kDt);
+    EXPECT_NEAR(body.GetLinearVel().x, kDt, 1e-5f);
 
     // Masses the library would stop the process on are refused.
     fixtures::LogCapture log(2);
@@ -203,6 +215,33 @@ TEST(PhysicsBody, ForcesGravityAndGeometry)
         falling.SetGeom(&sphere);
     }
     EXPECT_EQ(falling.GetGeom(), nullptr);
+}
+
+TEST(PhysicsBody, ABodyNeverNamesAGeometryThatIsGoneOrRidesAnotherBody)
+{
+    // Deleted after the world: the library had already let go of the pair.
+    auto* ball = new dcPhysicsSphere(1.0f);
+    dcPhysicsBody* orphan = nullptr;
+    {
+        dcPhysicsWorld world;
+        orphan = new dcPhysicsBody(&world);
+        orphan->SetGeom(ball);
+    }
+    delete ball;
+    EXPECT_EQ(orphan->GetGeom(), nullptr);
+    delete orphan;
+
+    // Moved to another body: the first one's deletion leaves it riding.
+    dcPhysicsWorld world;
+    auto* first = new dcPhysicsBody(&world);
+    dcPhysicsBody second(&world);
+    dcPhysicsBox box({1.0f, 1.0f, 1.0f});
+    first->SetGeom(&box);
+    second.SetGeom(&box);
+    EXPECT_EQ(first->GetGeom(), nullptr);
+    delete first;
+    EXPECT_EQ(box.GetBody(), &second);
+    EXPECT_EQ(second.GetGeom(), &box);
 }
 
 TEST(PhysicsJoint, ConnectsOnlyWhileActive)

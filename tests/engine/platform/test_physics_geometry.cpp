@@ -203,19 +203,6 @@ TEST(PhysicsTriMesh, BuildsAndReportsItsTrianglesInWorldSpace)
     EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &mesh, &ball));
 }
 
-TEST(PhysicsTriMesh, AnEmptyMeshBuildsAndTouchesNothing)
-{
-    dcPhysicsTriMesh mesh;
-    EXPECT_EQ(mesh.GetBuiltTriangleCount(), 0);
-    dcPhysicsBox box({5.0f, 5.0f, 5.0f});
-    EXPECT_FALSE(dcPhysicsCollideGeoms(nullptr, &mesh, &box));
-    EXPECT_TRUE(mesh.Build());
-    EXPECT_FALSE(dcPhysicsCollideGeoms(nullptr, &mesh, &box));
-    dcPhysicsRay ray(100.0f);
-    ray.Set({0.0f, 50.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
-    EXPECT_FALSE(dcPhysicsCollideGeoms(nullptr, &mesh, &ray));
-}
-
 struct BadMesh {
     const char* name;
     std::function<void(dcPhysicsTriMesh&)> spoil;
@@ -296,6 +283,79 @@ private:
     void OnContact(dcContactMessage*) { ++contacts; }
 };
 DC_DEFINE_ENTITY(ContactCounter, dcEntity)
+
+// The other geometry of an empty-mesh case: each sits right on the mesh's
+// origin, where the library's stand-in for an empty mesh lies.
+struct EmptyMeshCase {
+    const char* name;
+    std::function<std::unique_ptr<dcPhysicsGeom>()> make;
+};
+
+class EmptyMeshes : public ::testing::TestWithParam<EmptyMeshCase> {};
+
+TEST_P(EmptyMeshes, BuildAndTouchNothingWithOrWithoutAWorld)
+{
+    dcPhysicsTriMesh mesh;
+    EXPECT_EQ(mesh.GetBuiltTriangleCount(), 0);
+    const std::unique_ptr<dcPhysicsGeom> other = GetParam().make();
+    EXPECT_FALSE(dcPhysicsCollideGeoms(nullptr, &mesh, other.get()));
+    EXPECT_TRUE(mesh.Build());
+    EXPECT_EQ(mesh.GetBuiltTriangleCount(), 0);
+    EXPECT_FALSE(dcPhysicsCollideGeoms(nullptr, &mesh, other.get()));
+    EXPECT_FALSE(dcPhysicsCollideGeoms(nullptr, other.get(), &mesh));
+
+    dcPhysicsWorld world;
+    world.CreateQuadTreeSpace({0, 0, 0}, {100, 100, 100}, 3);
+    dcPhysicsBody body(&world);
+    body.Enable();
+    mesh.SetBody(&body);
+    ContactCounter owner;
+    mesh.SetOwner(&owner);
+    other->SetOwner(&owner);
+    EXPECT_FALSE(dcPhysicsCollideGeoms(&world, &mesh, other.get()));
+    EXPECT_EQ(owner.contacts, 0);
+    EXPECT_EQ(world.GetUsedContactJoints(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, EmptyMeshes,
+    ::testing::Values(
+        EmptyMeshCase{"Box", [] { return std::make_unique<dcPhysicsBox>(dcVector3{5.0f, 5.0f, 5.0f}); }},
+        EmptyMeshCase{"Sphere", [] { return std::make_unique<dcPhysicsSphere>(5.0f); }},
+        EmptyMeshCase{"Ray",
+                      [] {
+                          auto ray = std::make_unique<dcPhysicsRay>(100.0f);
+                          ray->Set({0.0f, 50.0f, 0.0f}, {0.0f, -1.0f, 0.0f});
+                          return ray;
+                      }},
+        // Everything below the plane is inside it.
+        EmptyMeshCase{"PlaneAbove", [] { return std::make_unique<dcPhysicsPlane>(0.0f, 1.0f, 0.0f, 5.0f); }},
+        EmptyMeshCase{"EmptyMesh",
+                      [] {
+                          auto m = std::make_unique<dcPhysicsTriMesh>();
+                          m->Build();
+                          return m;
+                      }},
+        EmptyMeshCase{"OneTriangleThroughTheOrigin",
+                      [] {
+                          auto m = std::make_unique<dcPhysicsTriMesh>();
+                          m->Vertices().Add({-10.0f, 0.0f, -10.0f});
+                          m->Vertices().Add({0.0f, 0.0f, 10.0f});
+                          m->Vertices().Add({10.0f, 0.0f, -10.0f});
+                          m->Triangles().Add({{0, 1, 2}, 0});
+                          m->Build();
+                          return m;
+                      }}),
+    [](const ::testing::TestParamInfo<EmptyMeshCase>& info) { return info.param.name; });
+
+// One triangle at y = 0 over x, z in -10..10.
+void FillOneTriangle(dcPhysicsTriMesh& mesh)
+{
+    mesh.Vertices().Add({-10.0f, 0.0f, -10.0f});
+    mesh.Vertices().Add({0.0f, 0.0f, 10.0f});
+    mesh.Vertices().Add({10.0f, 0.0f, -10.0f});
+    mesh.Triangles().Add({{0, 1, 2}, 0});
+}
 
 TEST(PhysicsTriMesh, ATriangleRejectedByItsOwnerLosesExactlyItsContacts)
 {
@@ -387,6 +447,41 @@ TEST(PhysicsTriMesh, HandlerDefaultsRejectTrianglesAndRayHitsOnlyWhenAsked)
     EXPECT_FALSE(dcPhysicsCollideGeoms(nullptr, &mesh, &ray));
     EXPECT_EQ(blocker.lastTriangle, 1);
     EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &mesh, &ball)) << "only the ray's hit is rejected";
+}
+
+TEST(PhysicsTriMesh, MeshesOfOneTriangleCollideAndOnlyTheirTriangleIsAskedAbout)
+{
+    // Two crossing single triangles: the library alone would crash here.
+    dcPhysicsTriMesh flat;
+    FillOneTriangle(flat);
+    ASSERT_TRUE(flat.Build());
+    dcPhysicsTriMesh upright;
+    FillOneTriangle(upright);
+    ASSERT_TRUE(upright.Build());
+    upright.SetRotation({0.70710677f, 0.0f, 0.0f, 0.70710677f});
+    EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &flat, &upright));
+
+    MeshOwner owner;
+    flat.SetOwner(&owner);
+    struct Lister : dcCollisionHandler {
+        Lister() : dcCollisionHandler(kTriangleArray) {}
+        void OnTriangleArray(dcPhysicsGeom*, dcPhysicsGeom*, const int32_t* triangles, int32_t count) override
+        {
+            for (int32_t i = 0; i < count; ++i)
+                seen.insert(triangles[i]);
+        }
+        std::set<int32_t> seen;
+    } lister;
+    dcPhysicsSphere ball(12.0f);
+    ball.SetCollisionHandler(&lister);
+    ball.SetPosition({0.0f, 1.0f, 0.0f});
+    EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &flat, &ball));
+    EXPECT_EQ(owner.asked, (std::set<int32_t>{0}));
+    EXPECT_EQ(lister.seen, (std::set<int32_t>{0}));
+
+    dcPhysicsRay ray(100.0f);
+    ray.Set({0.0f, 50.0f, -5.0f}, {0.0f, -1.0f, 0.0f});
+    EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &flat, &ray));
 }
 
 TEST(PhysicsTriMesh, TheOtherHandlerGetsTheTriangleList)

@@ -183,6 +183,28 @@ TEST_F(PhysicsPass, ABodyDeletedDuringThePassTakesNoPartInLaterContacts)
     EXPECT_EQ(b.geom->GetBody(), nullptr);
 }
 
+TEST_F(PhysicsPass, AGeometryGivenToABodyAndDeletedInThePassLeavesTheBody)
+{
+    AddBall({0.0f, 0.9f, 0.0f});
+    dcPhysicsBody spare(&world);
+    auto* rider = new dcPhysicsSphere(1.0f);
+    rider->AddToWorld(&world);
+    bool done = false;
+    groundOwner.cull = [&](dcCollisionCullMessage&) {
+        if (done)
+            return;
+        done = true;
+        // The attachment waits for the end of the pass; the deletion must
+        // not leave the body naming the geometry.
+        spare.SetGeom(rider);
+        delete rider;
+    };
+    world.Collide();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(spare.GetGeom(), nullptr);
+    world.Step(kDt);
+}
+
 TEST_F(PhysicsPass, MovesAdditionsAndRemovalsWaitForTheEndOfThePass)
 {
     Recorder owner(&seen);

@@ -504,6 +504,11 @@ TEST(PhysicsJointForce, ItsReceiverIsAnEntityThatHandlesTheForceMessage)
     EXPECT_TRUE(receiver->HandleMessage(dcMsgPhysicsForce, &m, sizeof(m), 0));
     EXPECT_EQ(counter.calls, 1);
     EXPECT_FLOAT_EQ(counter.sum.y, 2.0f);
+    // A short payload (say a stray network record) is not read past its end.
+    uint8_t stray[4] = {};
+    receiver->HandleMessage(dcMsgPhysicsForce, stray, sizeof(stray), 0);
+    receiver->HandleMessage(dcMsgPhysicsForce, nullptr, 0, 0);
+    EXPECT_EQ(counter.calls, 1);
 }
 
 TEST_F(PhysicsWorld, AListenerDeletedBeforeTheReportHearsNothing)

@@ -16,6 +16,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +257,38 @@ TEST_F(SoundFiles, ShortReadIsReportedAsShort)
     EXPECT_FALSE(dcWavSound(S("Cut.WAV")).IsValid());
 }
 
+TEST(SoundData, FullDecodeHoldsWhatArrivesNotWhatTheHeaderClaims)
+{
+    // A source whose header claims 64 MB (as a damaged Ogg stream's last
+    // granule can) but that delivers 1,000 bytes.
+    struct Bloated : Sound {
+        Bloated() : Sound(dcString::FromChars("Bloated"))
+        {
+            m_format = {1, 1, 22050, 44100, 2, 16};
+            m_dataSize = 64 << 20;
+            m_valid = true;
+        }
+        int32_t Read(void* buffer, int32_t bytes) override
+        {
+            std::memset(buffer, 0, static_cast<size_t>(bytes));
+            const int32_t n = std::min(bytes, m_left);
+            std::memset(buffer, 0x22, static_cast<size_t>(n));
+            m_left -= n;
+            return n;
+        }
+        void SetLoopCount(int32_t) override {}
+        void Seek(float) override {}
+        float Tell() override { return 0.0f; }
+        float Length() override { return 0.0f; }
+        int32_t m_left = 1000;
+    } source;
+    std::unique_ptr<dcSoundData> data(dcMakeSoundData(source, false));
+    EXPECT_EQ(data->frameCount, 500);
+    EXPECT_EQ(data->samples.size(), 1000u);
+    EXPECT_EQ(data->samples[999], 0x22);
+    EXPECT_LT(data->samples.capacity(), size_t{2} << 20);
+}
+
 TEST(SilentSound, ReadsSilenceForeverAndLastsOneSecond)
 {
     dcSilentSound silent;
@@ -355,8 +388,16 @@ TEST_F(SoundFiles, InvalidOggIsLoggedAndItsFileClosed)
         EXPECT_EQ(ogg.Length(), 0.0f);
     }
     dcOggSound missing(S("Audio\\None.OGG"));
+    // A header claiming a rate no sound has would size a streamed ring of
+    // hundreds of megabytes.
+    Put("Audio\\Fast.OGG", fixtures::MakeOgg(Ramp(4000), 1, 22050, 0.5f, 100000000));
+    dcOggSound fast(S("Audio\\Fast.OGG"));
+    EXPECT_FALSE(fast.IsValid());
+    std::unique_ptr<dcSoundData> ring(dcMakeSoundData(fast, true));
+    EXPECT_LE(ring->samples.size(), 44100u);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"OGGLOADER: Audio\\Fake.OGG is not a valid OGG file",
-                                                     "OGGLOADER: Audio\\None.OGG is not a valid OGG file"}));
+                                                     "OGGLOADER: Audio\\None.OGG is not a valid OGG file",
+                                                     "OGGLOADER: Audio\\Fast.OGG is not a valid OGG file"}));
 }
 
 TEST_F(SoundFiles, DamagedOggNeverReportsANegativeCount)

@@ -298,6 +298,33 @@ TEST(MeshFile, DamagedFilesAreRejectedWhole)
     }
 }
 
+TEST(MeshFile, NodesWithShortNamesFitTheirFile)
+{
+    // The smallest node records (one-letter names, no second name) and no
+    // points: every count check must still let a whole file through.
+    MeshDir d;
+    for (int32_t version : {0, 1, 2, 4}) {
+        SCOPED_TRACE(version);
+        DcmModel m = fixtures::MakeBoxModel();
+        m.version = version;
+        m.points.clear();
+        m.nodes.resize(3, m.nodes[0]);
+        for (size_t i = 0; i < m.nodes.size(); ++i) {
+            m.nodes[i].name = std::string(1, static_cast<char>('A' + i));
+            m.nodes[i].secondName.clear();
+        }
+        bool empty = true;
+        const std::vector<std::string> lines = LoadLines(d, fixtures::WriteDcm(m), empty);
+        for (const std::string& l : lines)
+            EXPECT_EQ(l, "Please re-export Bad.DCM");
+        EXPECT_FALSE(empty);
+        dcMeshData data(S("Bad.DCM"));
+        data.Load();
+        ASSERT_EQ(data.GetNodes().size(), 3u);
+        EXPECT_STREQ(data.GetNodes()[2].name.c_str(), "C");
+    }
+}
+
 // Records what a walk hands on.
 struct Recorder : dcMeshDrawVisitor {
     std::vector<std::string> events;

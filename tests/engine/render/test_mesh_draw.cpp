@@ -268,6 +268,28 @@ TEST_F(MeshDraw, BuffersPassesAndPixels)
     EXPECT_EQ(dcMeshData::CacheCount(), 0);
 }
 
+TEST_F(MeshDraw, DataReadBeforeTheDeviceDrawsOnceThereIsOne)
+{
+    ASSERT_TRUE(dir.Write("Models\\Box.DCM", fixtures::WriteDcm(fixtures::MakeBoxModel(1.0f))));
+    dcMeshData::SetVideo(nullptr);
+    ASSERT_EQ(dcMeshData::GetVideo(), nullptr); // no engine device in this program
+    auto early = std::make_unique<dcMesh>(S("Models\\Box.DCM"));
+    EXPECT_EQ(early->GetData()->GetOwnVideo(), nullptr);
+    EXPECT_EQ(early->GetPassMask(), 0);
+
+    dcMeshData::SetVideo(video);
+    dcMesh later(S("Models\\Box.DCM"));
+    ASSERT_EQ(later.GetData(), early->GetData());
+    EXPECT_EQ(later.GetData()->GetOwnVideo(), video);
+    EXPECT_NE(later.GetData()->GetParts()[0].format, nullptr);
+    EXPECT_EQ(later.GetPassMask(), (1 << 2) | (1 << 5));
+    Begin();
+    later.Draw(dcMatrixIdentity, 2);
+    EXPECT_EQ(video->stats.drawCalls, 1);
+    EXPECT_EQ(Pixel(0.0f, 0.0f), kGreen);
+    early.reset();
+}
+
 // Where the middle of segment k of the strip goes when every joint is bent
 // by `angle`.
 dcVector3 SegmentMiddle(int32_t k, float angle)

@@ -235,14 +235,40 @@ TEST_F(ShaderFile, ElementsWithNothingToAttachToAreIgnored)
     // A pass after its technique's end tag still attaches to that technique.
     ASSERT_EQ(style.techniques[1].passes.size(), 1u);
     EXPECT_EQ(style.techniques[1].passes[0].fragments.size(), 1u);
+}
 
-    // The technique without passes draws nothing: it fails validation and
-    // the next one is used.
-    EXPECT_EQ(shader->GetFragmentCount(2), 0);
+TEST_F(ShaderFile, TechniqueWithoutPassesAndStyleWithoutTechniquesDrawNothing)
+{
+    Write("Empty.DCS", R"(<S>
+        <Style Name="A">
+          <Technique DetailID="0"/>
+          <Technique DetailID="1"><Pass Index="1"><Fragment VShader="V.DCLS" PShader="P.DCLS"/></Pass></Technique>
+        </Style>
+        <Style Name="Bare"/>
+      </S>)");
+    fixtures::LogCapture log(3);
+    auto shader = Load("Empty.DCS");
+    EXPECT_TRUE(log.Contains("D3D9Video: SHADERS\\EMPTY.DCS: Technique 0 without passes draws nothing"));
+    scene->Bind({{0, 0, 0.5f, 0xFFFFFFFFu, 0, 0}, {8, 0, 0.5f, 0xFFFFFFFFu, 0, 0}, {0, 8, 0.5f, 0xFFFFFFFFu, 0, 0}});
+
+    // The technique without passes stands: it is not replaced by the next
+    // one, and draws nothing in any pass.
     EXPECT_EQ(shader->GetPassMask(), 0);
-    EXPECT_EQ(shader->Validate(), 1);
-    EXPECT_EQ(shader->GetPassMask(), 1 << 2);
-    EXPECT_EQ(shader->GetFragmentCount(9), 1);
+    video->SetShader(shader.get(), 1);
+    video->Draw({0, 3}, PrimitiveType::TriangleList);
+    EXPECT_EQ(video->stats.drawCalls, 0);
+    EXPECT_EQ(shader->SelectedTechnique(), 0);
+    EXPECT_EQ(shader->Validate(), 0);
+    EXPECT_EQ(shader->GetFragmentCount(1), 0);
+    EXPECT_FALSE(shader->ApplyFragment(1, 0));
+    EXPECT_FALSE(log.Contains("Shader 'SHADERS\\EMPTY.DCS', style 'A' failed to validate"));
+
+    // A style without techniques selects none, also before any selection.
+    ASSERT_TRUE(shader->SelectStyle(S("Bare")));
+    EXPECT_EQ(shader->SelectedTechnique(), -1);
+    EXPECT_EQ(shader->Validate(), -1);
+    EXPECT_EQ(shader->GetPassMask(), 0);
+    EXPECT_EQ(shader->GetFragmentCount(1), 0);
 }
 
 TEST_F(ShaderFile, ParseErrorKeepsWhatWasRead)

@@ -119,6 +119,7 @@ TEST(Skeleton, BadFilesLeaveNoBones)
         {"nine bytes", std::string("DC2\0\0\0\0\4\0", 9), "S.DCSK is not a valid skeleton"},
         {"third byte", "DC3" + head.substr(3) + ByteWriter().Int(0).Bytes(), "S.DCSK is not a valid skeleton"},
         {"kind 3", ByteWriter().Text("DC2").Int(0).Int(3).Int(0).Int(0).Bytes(), "S.DCSK is not a skeleton"},
+        {"kind 3, nothing after it", ByteWriter().Text("DC2").Int(0).Int(3).Bytes(), "S.DCSK is not a skeleton"},
         {"root count beyond the file", head + ByteWriter().Int(1000).String("A").Int(0).Bytes(),
          "S.DCSK is not a valid skeleton"},
         {"negative root count", head + ByteWriter().Int(-1).Bytes(), "S.DCSK is not a valid skeleton"},

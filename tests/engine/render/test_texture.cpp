@@ -321,11 +321,24 @@ TEST_F(TextureFixture, CubeAndVolumeHandles)
     EXPECT_EQ(v->GetSlice(1)->ImageWidth(), 8.0f);
     EXPECT_EQ(v->Lock(nullptr, 0).bits, nullptr);
     EXPECT_EQ(v->NewInstance(), v.get());
-    // Deleting these handles leaves their resources with the device.
+    // Block formats cannot make a volume here: the fallback chain moves on
+    // to a format that can.
+    volume.format = TextureFormat::DXT1;
+    std::unique_ptr<Texture> dxtVolume(video()->CreateTexture(volume));
+    EXPECT_EQ(dxtVolume->GetFormat(), TextureFormat::X8R8G8B8);
+    EXPECT_NE(dxtVolume->GetResource()->platform, nullptr);
+    dxtVolume.reset();
+    // Deleting these handles leaves their resources with the device, and
+    // the samplers they were bound to no longer name them (a new handle at
+    // the same address must be bound afresh).
+    scene->video->BindTexture(3, c.get());
+    scene->video->BindTexture(4, v.get());
     int32_t resources = scene->video->textureResources.Count();
     c.reset();
     v.reset();
     EXPECT_EQ(scene->video->textureResources.Count(), resources);
+    EXPECT_EQ(scene->video->boundTextures[3], nullptr);
+    EXPECT_EQ(scene->video->boundTextures[4], nullptr);
 }
 
 TEST(DxtEncoder, TwoColourBlocksRoundTripExactly)

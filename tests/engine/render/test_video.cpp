@@ -358,6 +358,35 @@ TEST(VideoCache, ConstantUploadsSkipUnchangedBindings)
     EXPECT_EQ(s.video->stats.constantUploads, 2);
 }
 
+TEST(VideoCache, FreedBindingRecordsDoNotShadowNewOnes)
+{
+    // A binding record freed with its block may come back at the same
+    // address for a new binding whose change count matches the old one: the
+    // new value must still be uploaded.
+    Scene s(8, 8);
+    ASSERT_TRUE(s.video->Gpu());
+    s.video->BeginScene();
+    float first[4] = {1, 2, 3, 4};
+    float second[4] = {5, 6, 7, 8};
+    const ShaderVarBinding* freed = nullptr;
+    {
+        ShaderVarBlock a;
+        int32_t id = a.AddVar(dcString::FromChars("TestReused"), 3, 0);
+        a.SetVar(id, first, 16);
+        freed = a.FindVar(id);
+        s.video->SetVertexConstants({20, 1}, freed);
+    }
+    ASSERT_EQ(s.video->stats.constantUploads, 1);
+    ShaderVarBlock b;
+    int32_t id = b.AddVar(dcString::FromChars("TestReused"), 3, 0);
+    b.SetVar(id, second, 16);
+    if (b.FindVar(id) != freed)
+        GTEST_SKIP() << "the allocator gave the new record another address";
+    s.video->SetVertexConstants({20, 1}, b.FindVar(id));
+    EXPECT_EQ(s.video->stats.constantUploads, 2);
+    EXPECT_EQ(s.video->stats.constantSkips, 0);
+}
+
 struct QueryProbe : OcclusionQuery {
     void OnQueryResult(bool h) override
     {
@@ -405,6 +434,19 @@ TEST(VideoQuery, ResultsSetCountdownAndReachTheObject)
     s.video->ReleaseQuery(&unseen);
     EXPECT_EQ(seen.video, nullptr);
     EXPECT_EQ(s.video->freeQueries.Count(), 2);
+
+    // An object deleted without releasing its query leaves the poll list
+    // and hands its query back.
+    {
+        auto forgotten = std::make_unique<QueryProbe>();
+        s.video->CreateQuery(forgotten.get());
+        ASSERT_EQ(s.video->queries.Count(), 1);
+        forgotten->Begin();
+        forgotten->End();
+    }
+    EXPECT_EQ(s.video->queries.Count(), 0);
+    EXPECT_EQ(s.video->freeQueries.Count(), 2);
+    s.video->Present();
 }
 
 TEST(VideoTarget, RenderTargetTextureAndViewport)
