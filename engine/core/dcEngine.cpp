@@ -107,13 +107,19 @@ void dcEngine::Init(int32_t warningLevel)
     m_deltaIndex = 0;
     m_averaging = 1;
 
-    dcTextureFactory().AddFolder("Textures");
-    dcTextureFactory().AddFolder("Menu");
-    dcShaderFactory().AddFolder("Shaders");
-    dcSoundFactory().AddFolder("Audio");
-    dcSoundFactory().AddDecoder(&dcWavLoader());
-    dcSoundFactory().AddDecoder(&dcOggLoader());
-    dcResourceFactory().AddFolder("Models");
+    // The factories are program-wide: a second engine start (tests run the
+    // program more than once) must not search every folder twice.
+    static bool factoriesReady = false;
+    if (!factoriesReady) {
+        dcTextureFactory().AddFolder("Textures");
+        dcTextureFactory().AddFolder("Menu");
+        dcShaderFactory().AddFolder("Shaders");
+        dcSoundFactory().AddFolder("Audio");
+        dcSoundFactory().AddDecoder(&dcWavLoader());
+        dcSoundFactory().AddDecoder(&dcOggLoader());
+        dcResourceFactory().AddFolder("Models");
+        factoriesReady = true;
+    }
 
     m_flags |= StackEnabled;
     m_fpsTime = 0.0f;
@@ -224,18 +230,17 @@ void dcEngine::RegisterCommands()
     add("T", [this](const dcString& arg) { m_timeScale = TrimLeftBlanks(arg).ToFloat(0); });
     add("PRINTMLPSTACK", [this](const dcString&) {
         dcLogger* log = dcGetLogger();
-        const int32_t n = static_cast<int32_t>(m_stack.size());
-        dcLogger::Print(log, "MLPStack has %d entries", n + 1);
-        for (int32_t i = 0; i < n; ++i) {
-            if (m_stack[i])
-                dcLogger::Print(log, "%d. %s", i, m_stack[i]->GetName().c_str());
+        auto entry = [log](int32_t i, const MLP* m) {
+            if (m)
+                dcLogger::Print(log, "%d. %s", i, m->GetName().c_str());
             else
                 dcLogger::Print(log, "%d. null", i);
-        }
-        if (m_active)
-            dcLogger::Print(log, "%d. %s", n, m_active->GetName().c_str());
-        else
-            dcLogger::Print(log, "%d. null", n);
+        };
+        const int32_t n = static_cast<int32_t>(m_stack.size());
+        dcLogger::Print(log, "MLPStack has %d entries", n + 1);
+        for (int32_t i = 0; i < n; ++i)
+            entry(i, m_stack[i]);
+        entry(n, m_active);
     });
     add("WIREFRAME", [this](const dcString& arg) {
         if (!m_video)
@@ -270,16 +275,11 @@ void dcEngine::SetMLP(MLP* mlp, bool callEnter)
 
 void dcEngine::PushMLP(MLP* mlp, bool fadeIn)
 {
+    // The old active one stays on the stack (even when null) under the new.
     m_stack.push_back(m_active);
-    m_previous = m_active;
-    if (m_active)
-        m_active->Leave();
-    if (mlp) {
+    if (mlp)
         mlp->transition = fadeIn ? 0.0f : 1.0f;
-        mlp->time = 0.0f;
-        mlp->Enter();
-    }
-    m_active = mlp;
+    SetMLP(mlp, true);
 }
 
 void dcEngine::SwitchMLP(MLP* mlp, bool callEnter)
@@ -287,15 +287,7 @@ void dcEngine::SwitchMLP(MLP* mlp, bool callEnter)
     m_stack.push_back(m_active);
     if (mlp)
         mlp->transition = 0.0f;
-    m_previous = m_active;
-    if (m_active)
-        m_active->Leave();
-    if (mlp) {
-        mlp->time = 0.0f;
-        if (callEnter)
-            mlp->Enter();
-    }
-    m_active = mlp;
+    SetMLP(mlp, callEnter);
 }
 
 void dcEngine::PopStack()
