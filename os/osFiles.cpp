@@ -103,50 +103,14 @@ FolderCache& Cache()
     return *cache;
 }
 
-bool Exists(const std::string& p, struct stat& st)
+bool Exists(const std::string& p)
 {
+    struct stat st;
     return ::stat(p.empty() ? "." : p.c_str(), &st) == 0;
 }
 
-} // namespace
-
-std::string osResolvePath(const std::string& path)
-{
-    const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
-    std::string out = absolute ? "/" : "";
-    bool onDisk = true; // false once a component is missing: the rest stays as given
-    for (const std::string& part : SplitPath(path)) {
-        std::string next = Join(out, part);
-        if (onDisk && part != "." && part != "..") {
-            struct stat st;
-            if (!Exists(next, st)) {
-                std::string found;
-                if (Cache().Lookup(out, part, found))
-                    next = Join(out, found);
-                else
-                    onDisk = false;
-            }
-        }
-        out = next;
-    }
-    return out.empty() ? "." : out;
-}
-
-bool osFileExists(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    struct stat st;
-    return ::stat(osResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool osFolderExists(const std::string& path)
-{
-    struct stat st;
-    return ::stat(osResolvePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool osWildcardMatch(const char* p, const char* n)
+// One name against one pattern component, letters compared case-insensitively.
+bool WildcardMatch(const char* p, const char* n)
 {
     // Iterative glob with one backtrack point for the latest '*'.
     const char* star = nullptr;
@@ -172,6 +136,37 @@ bool osWildcardMatch(const char* p, const char* n)
     return *p == '\0';
 }
 
+} // namespace
+
+std::string osResolvePath(const std::string& path)
+{
+    const bool absolute = !path.empty() && (path[0] == '/' || path[0] == '\\');
+    std::string out = absolute ? "/" : "";
+    bool onDisk = true; // false once a component is missing: the rest stays as given
+    for (const std::string& part : SplitPath(path)) {
+        std::string next = Join(out, part);
+        if (onDisk && part != "." && part != "..") {
+            if (!Exists(next)) {
+                std::string found;
+                if (Cache().Lookup(out, part, found))
+                    next = Join(out, found);
+                else
+                    onDisk = false;
+            }
+        }
+        out = next;
+    }
+    return out.empty() ? "." : out;
+}
+
+bool osFileExists(const std::string& path)
+{
+    if (path.empty())
+        return false;
+    struct stat st;
+    return ::stat(osResolvePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool osFindFiles(const std::string& pattern, std::vector<std::string>& names)
 {
     size_t cut = pattern.find_last_of("\\/");
@@ -188,7 +183,7 @@ bool osFindFiles(const std::string& pattern, std::vector<std::string>& names)
         return false;
     std::vector<std::pair<std::string, std::string>> hits;
     for (const std::string& n : all) {
-        if (osWildcardMatch(mask.c_str(), n.c_str()))
+        if (WildcardMatch(mask.c_str(), n.c_str()))
             hits.emplace_back(Upper(n), n);
     }
     std::stable_sort(hits.begin(), hits.end(),

@@ -14,16 +14,10 @@ std::string osResolvePath(const std::string& path);
 // True when the game path names a regular file (a folder is not a file).
 bool osFileExists(const std::string& path);
 
-// True when the game path names a folder.
-bool osFolderExists(const std::string& path);
-
 // Entries of the folder of `pattern` whose names match its last component
 // ('*' any run, '?' one character, letters compared case-insensitively),
 // without "." and "..", sorted by upper-cased name. False when nothing matches.
 bool osFindFiles(const std::string& pattern, std::vector<std::string>& names);
-
-// Wildcard match of one name against one pattern component, case-insensitive.
-bool osWildcardMatch(const char* pattern, const char* name);
 
 // The process's working directory, any length.
 std::string osCurrentDirectory();

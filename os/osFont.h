@@ -31,8 +31,9 @@ public:
     // Extent of one character: its hinted advance, and the cell height
     // (ascent plus descent) shared by every character of the face.
     void Measure(uint8_t code, int32_t& cx, int32_t& cy);
-    // Adds the character's coverage (0-255) into an 8-bit image, its cell's
-    // top-left corner at (x, y); pixels outside the image are skipped.
+    // Draws the character's coverage (0-255) into an 8-bit image, its cell's
+    // top-left corner at (x, y), keeping the larger value where glyphs
+    // overlap; pixels outside the image are skipped.
     void Draw(uint8_t code, uint8_t* image, int32_t width, int32_t height, int32_t x, int32_t y);
 
     int32_t CellHeight() const { return m_ascent + m_descent; }

@@ -3,6 +3,7 @@
 #include "os/osGpuContext.h"
 #include "os/osGpuGL.h"
 #include "os/osGpuSurface.h"
+#include "os/osHlsl.h"
 
 #include <SDL.h>
 
@@ -82,19 +83,8 @@ void osGpuAlphaTest(float alpha)
 
 int32_t osGpuDevice::AttribLocation(int32_t usage, int32_t usageIndex)
 {
-    switch (usage) {
-    case 0: // position
-    case 9: // transformed position
-        return usageIndex == 0 ? 0 : -1;
-    case 1: return usageIndex == 0 ? 1 : -1;   // blend weights
-    case 2: return usageIndex == 0 ? 2 : -1;   // blend indices
-    case 3: return usageIndex == 0 ? 3 : -1;   // normal
-    case 10: return usageIndex == 0 ? 4 : usageIndex == 1 ? 5 : -1; // colours
-    case 6: return usageIndex == 0 ? 6 : -1;   // tangent
-    case 7: return usageIndex == 0 ? 7 : -1;   // binormal
-    case 5: return usageIndex >= 0 && usageIndex < 8 ? 8 + usageIndex : -1; // texture coordinates
-    default: return -1;
-    }
+    // One layout for the device's declarations and every compiled program.
+    return osHlslAttribLocation(usage, usageIndex);
 }
 
 // ------------------------------------------------------------ construction
@@ -467,7 +457,7 @@ osGpuTexture* osGpuDevice::CreateTexture(osGpuResourceType type, int32_t width, 
     t->m_height = height;
     t->m_depth = depth;
     t->m_levels = levels;
-    t->m_written.assign(static_cast<size_t>(levels) * (type == osGpuResourceType::CubeTexture ? 6 : 1), 0);
+    t->m_written.assign(static_cast<size_t>(levels) * t->FaceCount(), 0);
     return t;
 }
 

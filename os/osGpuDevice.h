@@ -125,7 +125,6 @@ public:
     bool ReadDisplayImage(std::vector<uint32_t>& argb);
 
     const osGpuCounters& Counters() const { return m_counters; }
-    osGpuCounters& MutableCounters() { return m_counters; }
 
     // GLSL that programs made for this device append: the vertex stage calls
     // osGpuVertexEpilogue() after writing gl_Position (the half-pixel
@@ -157,8 +156,11 @@ private:
     void ApplyRasterStates();
     void ApplySamplers();
     void ApplyConstants();
-    bool ApplyProgramsAndInputs(uint32_t vao, osGpuDecl* decl);
-    bool PrepareDraw();
+    // Binds the programs and the declaration's streams; `upBuffer`, when not
+    // 0, stands in for stream 0. False when the draw cannot run.
+    bool ApplyProgramsAndInputs(uint32_t upBuffer, osGpuDecl* decl);
+    // Sends every state a draw depends on.
+    void PrepareDraw();
     void RunGammaPass(uint32_t targetFbo);
     void EnsureDisplayTexture();
 
@@ -257,11 +259,9 @@ private:
     uint32_t m_pipeline = 0;
     uint32_t m_samplers[osGpuSamplerCount] = {};
     uint32_t m_upBuffer = 0;
-    int32_t m_upBufferSize = 0;
     uint32_t m_gammaProgram = 0;
     uint32_t m_gammaTexture = 0;
     uint32_t m_emptyVao = 0;
     bool m_gammaIdentity = true;
     uint16_t m_gamma[3][256] = {};
-    std::vector<osGpuTexture*> m_liveTextures;
 };

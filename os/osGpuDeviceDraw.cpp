@@ -34,6 +34,15 @@ float AsFloat(uint32_t bits)
     return f;
 }
 
+// A packed ARGB colour as GL's red, green, blue, alpha in 0..1.
+void ArgbToRgba(uint32_t argb, float out[4])
+{
+    out[0] = ((argb >> 16) & 255) / 255.0f;
+    out[1] = ((argb >> 8) & 255) / 255.0f;
+    out[2] = (argb & 255) / 255.0f;
+    out[3] = (argb >> 24) / 255.0f;
+}
+
 GLenum CompareFunc(uint32_t v)
 {
     static const GLenum table[] = {GL_NEVER,   GL_NEVER,    GL_LESS,   GL_EQUAL, GL_LEQUAL,
@@ -311,9 +320,8 @@ void osGpuDevice::ApplyRasterStates()
             GLCALL(glBlendEquation(equation));
             g.blendEquation = equation;
         }
-        uint32_t factor = rs[RS(osGpuRenderState::BlendFactor)];
-        float colour[4] = {((factor >> 16) & 255) / 255.0f, ((factor >> 8) & 255) / 255.0f, (factor & 255) / 255.0f,
-                           (factor >> 24) / 255.0f};
+        float colour[4];
+        ArgbToRgba(rs[RS(osGpuRenderState::BlendFactor)], colour);
         if (!valid || std::memcmp(g.blendColor, colour, sizeof(colour)) != 0) {
             GLCALL(glBlendColor(colour[0], colour[1], colour[2], colour[3]));
             std::memcpy(g.blendColor, colour, sizeof(colour));
@@ -378,9 +386,8 @@ void osGpuDevice::ApplySamplers()
             m_gl.sampler[i][6] = wanted[6];
         }
         if (!m_gl.valid || m_gl.sampler[i][7] != wanted[7]) {
-            uint32_t c = static_cast<uint32_t>(wanted[7]);
-            float border[4] = {((c >> 16) & 255) / 255.0f, ((c >> 8) & 255) / 255.0f, (c & 255) / 255.0f,
-                               (c >> 24) / 255.0f};
+            float border[4];
+            ArgbToRgba(static_cast<uint32_t>(wanted[7]), border);
             GLCALL(glSamplerParameterfv(m_samplers[i], GL_TEXTURE_BORDER_COLOR, border));
             m_gl.sampler[i][7] = wanted[7];
         }
@@ -450,7 +457,7 @@ bool osGpuDevice::ApplyProgramsAndInputs(uint32_t upBuffer, osGpuDecl* decl)
     return true;
 }
 
-bool osGpuDevice::PrepareDraw()
+void osGpuDevice::PrepareDraw()
 {
     Use();
     ApplyTarget();
@@ -459,7 +466,6 @@ bool osGpuDevice::PrepareDraw()
     ApplySamplers();
     ApplyConstants();
     m_gl.valid = true;
-    return true;
 }
 
 // ----------------------------------------------------------------- drawing
@@ -495,8 +501,8 @@ void osGpuDevice::Clear(uint32_t flags, uint32_t argb, float z, uint32_t stencil
         m_gl.stencilWriteMask[0] = m_gl.stencilWriteMask[1] = 0xFF;
     }
     if (flags & osGpuClear::Target) {
-        float c[4] = {((argb >> 16) & 255) / 255.0f, ((argb >> 8) & 255) / 255.0f, (argb & 255) / 255.0f,
-                      (argb >> 24) / 255.0f};
+        float c[4];
+        ArgbToRgba(argb, c);
         GLCALL(glClearNamedFramebufferfv(m_drawFbo, GL_COLOR, 0, c));
     }
     bool hasStencil = !m_depth || m_depth->m_format == osGpuFormat::D24S8;
@@ -532,8 +538,9 @@ void osGpuDevice::DrawIndexedPrimitive(osGpuPrimitive type, int32_t baseVertex, 
         return;
     int32_t indexSize = m_indices->m_index32 ? 4 : 2;
     int32_t count = VertexCountOf(type, primitiveCount);
-    // Indices past the end of the index buffer are never read.
-    if (static_cast<int64_t>(startIndex + count) * indexSize > m_indices->Size())
+    // Indices past the end of the index buffer are never read; the sum is
+    // taken in 64 bits so that a huge start cannot wrap below the size.
+    if ((static_cast<int64_t>(startIndex) + count) * indexSize > m_indices->Size())
         return;
     PrepareDraw();
     if (!ApplyProgramsAndInputs(0, m_decl))

@@ -60,8 +60,7 @@ bool osGpuTexture::ValidLevelFace(int32_t level, int32_t face) const
 {
     if (level < 0 || level >= m_levels)
         return false;
-    int32_t faces = m_type == osGpuResourceType::CubeTexture ? 6 : 1;
-    return face >= 0 && face < faces;
+    return face >= 0 && face < FaceCount();
 }
 
 osGpuTexture::LockState* osGpuTexture::FindLock(int32_t level, int32_t face)
@@ -95,8 +94,7 @@ osGpuLockedRect osGpuTexture::Lock(int32_t level, int32_t face, const osGpuRect*
         m_locks.push_back({level, face, {}});
         lock = &m_locks.back();
         lock->bytes.assign(static_cast<size_t>(pitch) * osGpuRowCount(m_format, h), 0);
-        int32_t faces = m_type == osGpuResourceType::CubeTexture ? 6 : 1;
-        if (m_written[static_cast<size_t>(level) * faces + face])
+        if (Written(level, face))
             ReadRaw(level, face, lock->bytes);
     }
     return {lock->bytes.data() + offset, pitch};
@@ -132,8 +130,7 @@ void osGpuTexture::UploadLevel(int32_t level, int32_t face, const void* bytes)
         else
             glTextureSubImage2D(m_name, level, 0, 0, w, h, gl->format, gl->type, bytes);
     }
-    int32_t faces = m_type == osGpuResourceType::CubeTexture ? 6 : 1;
-    m_written[static_cast<size_t>(level) * faces + face] = 1;
+    Written(level, face) = 1;
     if (level == 0 && (m_usage & osGpuUsage::AutoGenMips) && m_levels > 1) {
         m_device->CountGl();
         glGenerateTextureMipmap(m_name);
@@ -217,8 +214,7 @@ bool osGpuTexture::LoadFrom(int32_t level, int32_t face, const void* bits, int32
             glTextureSubImage3D(m_name, level, 0, 0, face, w, h, 1, GL_BGRA, GL_UNSIGNED_BYTE, sized.data());
         else
             glTextureSubImage2D(m_name, level, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, sized.data());
-        int32_t faces = m_type == osGpuResourceType::CubeTexture ? 6 : 1;
-        m_written[static_cast<size_t>(level) * faces + face] = 1;
+        Written(level, face) = 1;
         return true;
     }
     std::vector<uint8_t> encoded;

@@ -58,6 +58,10 @@ private:
     // Reads a level in the texture's own memory layout.
     bool ReadRaw(int32_t level, int32_t face, std::vector<uint8_t>& bytes);
     bool ValidLevelFace(int32_t level, int32_t face) const;
+    // 6 for a cube, else 1.
+    int32_t FaceCount() const { return m_type == osGpuResourceType::CubeTexture ? 6 : 1; }
+    // The m_written entry of a level and face.
+    uint8_t& Written(int32_t level, int32_t face) { return m_written[static_cast<size_t>(level) * FaceCount() + face]; }
 
     osGpuDevice* m_device = nullptr;
     uint32_t m_name = 0;

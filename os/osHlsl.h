@@ -170,7 +170,8 @@ constexpr int32_t Fog = 11;
 
 // The one attribute layout of every program, HLSL or the device's own:
 // position 0, blend weight 1, blend indices 2, normal 3, colours 4 and 5,
-// tangent 6, binormal 7, texture coordinates 0-7 at 8-15 (the table of
+// tangent 6, binormal 7, texture coordinates 0-7 at 8-15 (the device's
+// declarations take theirs from here too, through
 // osGpuDevice::AttribLocation). -1 for an input with no place (point size,
 // fog), which a vertex program cannot read.
 int32_t osHlslAttribLocation(int32_t usage, int32_t usageIndex);

@@ -171,7 +171,6 @@ dcFont* dcCreateFontOn(Video* video, int32_t mask, const dcString& face, int32_t
     return font;
 }
 
-
 bool dcAddFontResource(const dcString& fileName)
 {
     return osAddFontFile(fileName.c_str());

@@ -7,6 +7,13 @@
 #include <utility>
 #include <vector>
 
+namespace {
+
+// No text the player reads comes near this; a longer one is damage.
+constexpr int32_t kMaxTextBytes = 1 << 20;
+
+} // namespace
+
 dcLanguage::dcLanguage(dcLanguageMap* keys) : m_keys(keys), m_name(dcString::FromChars("None")) {}
 
 void dcLanguage::DecodeText(dcString& text)
@@ -54,11 +61,13 @@ dcLanguage::dcLanguage(const dcString& fileName, dcLanguageMap* keys)
     }
 
     std::vector<std::pair<int32_t, dcString>> entries;
-    entries.reserve(count);
+    // A package member's size is what its archive declares; the list grows
+    // as entries really arrive rather than trusting the count up front.
+    entries.reserve(count < 4096 ? count : 4096);
     for (int32_t e = 0; e < count; ++e) {
         int32_t key = file->ReadInt();
         int32_t length = file->ReadInt();
-        if (length < 0 || length > file->Remaining()) {
+        if (length < 0 || length > file->Remaining() || length > kMaxTextBytes) {
             dcLogger::Print(log, "%s is a damaged DCL File (entry %d)", fileName.c_str(), e);
             return;
         }
@@ -83,6 +92,5 @@ const dcString* dcLanguage::GetText(int32_t key)
     if (it != m_keys->end())
         return &it->second;
     dcLogger::Warning(dcGetLogger(), "dcEngine: Requested key %d is not in language", key);
-    auto [inserted, ok] = m_keys->emplace(key, dcFormat("Undefined key ^1%d^7", key));
-    return ok ? &inserted->second : nullptr;
+    return &m_keys->emplace(key, dcFormat("Undefined key ^1%d^7", key)).first->second;
 }

@@ -42,7 +42,6 @@ inline float dcRandomFloat(float a, float b)
 template <typename T>
 void dcDeleteAndNull(T** pointer)
 {
-    if (*pointer)
-        delete *pointer;
+    delete *pointer;
     *pointer = nullptr;
 }

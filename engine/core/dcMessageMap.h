@@ -41,7 +41,7 @@ public:
     // has none.
     bool Dispatch(void* owner, int32_t id, void* payload, int32_t size, int32_t extra) const
     {
-        if (!(m_cache.id == id && m_cache.handler) && !Search(id))
+        if (!Handles(id))
             return false;
         // Copied first: the handler may send messages that move the cache.
         dcMessageHandler handler = m_cache.handler;

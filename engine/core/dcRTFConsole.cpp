@@ -13,28 +13,19 @@ const char kDocumentEnd[] = "}\r\n";
 
 } // namespace
 
-dcRTFConsole::dcRTFConsole(const dcString& fileName)
+dcRTFConsole::dcRTFConsole(const dcString& fileName) : m_file(fileName)
 {
     m_name = dcString::FromChars("dcEngine RTF console");
-    m_file = new dcWriteFile(fileName);
 
-    const char head[] = "{\\rtf1\r\n";
-    m_file->Write(head, sizeof head - 1);
-    std::string table = "{\\colortbl;";
+    std::string head = "{\\rtf1\r\n{\\colortbl;";
     for (const auto& c : kTableColours) {
-        dcString entry = dcFormat("\\red%d\\green%d\\blue%d;", static_cast<int>(c[0] * 255.0f),
-                                  static_cast<int>(c[1] * 255.0f), static_cast<int>(c[2] * 255.0f));
-        table.append(entry.c_str(), entry.Length());
+        dcString entry = dcFormat("\\red%d\\green%d\\blue%d;", c[0] * 255, c[1] * 255, c[2] * 255);
+        head.append(entry.c_str(), entry.Length());
     }
-    table += "}\r\n";
-    table += kDocumentEnd;
-    m_file->Write(table.data(), static_cast<int32_t>(table.size()));
-    m_file->Flush();
-}
-
-dcRTFConsole::~dcRTFConsole()
-{
-    delete m_file;
+    head += "}\r\n";
+    head += kDocumentEnd;
+    m_file.Write(head.data(), static_cast<int32_t>(head.size()));
+    m_file.Flush();
 }
 
 dcString dcRTFConsole::MakeParagraph(const dcString& text)
@@ -72,8 +63,8 @@ void dcRTFConsole::Write(const dcString& text)
 {
     // Step back over the closing brace that ends the document, write the
     // paragraph and close the document again.
-    m_file->Skip(-(static_cast<int32_t>(sizeof kDocumentEnd) - 1));
+    m_file.Skip(-(static_cast<int32_t>(sizeof kDocumentEnd) - 1));
     dcString para = MakeParagraph(text);
-    m_file->Write(para.c_str(), para.Length());
-    m_file->Flush();
+    m_file.Write(para.c_str(), para.Length());
+    m_file.Flush();
 }

@@ -9,7 +9,6 @@
 class dcRTFConsole : public dcConsole {
 public:
     explicit dcRTFConsole(const dcString& fileName);
-    ~dcRTFConsole() override;
 
     void Write(const dcString& text) override;
 
@@ -17,5 +16,5 @@ public:
     static dcString MakeParagraph(const dcString& text);
 
 private:
-    dcWriteFile* m_file;
+    dcWriteFile m_file;
 };

@@ -7,16 +7,7 @@
 
 dcStringArray& dcStringArray::operator=(const dcStringArray& other)
 {
-    if (this != &other) {
-        dcStringArray copy(other);
-        Clear();
-        // A handle is one pointer: moving the block moves the shares with it.
-        m_data = copy.m_data;
-        m_count = copy.m_count;
-        m_capacity = copy.m_capacity;
-        copy.m_data = nullptr;
-        copy.m_count = copy.m_capacity = 0;
-    }
+    CopyFrom(other);
     return *this;
 }
 

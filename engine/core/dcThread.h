@@ -17,7 +17,6 @@ public:
     dcThreadHandle& operator=(const dcThreadHandle&) = delete;
 
     uint32_t Id() const { return m_id; }
-    osThread& Thread() { return m_thread; }
 
 private:
     friend class dcThread;

@@ -25,19 +25,17 @@ float dcVector3::Length() const
 
 void dcVec3AddTo(dcVector3& a, const dcVector3& b)
 {
-    a.x += b.x;
-    a.y += b.y;
-    a.z += b.z;
+    a += b;
 }
 
 dcVector3 dcVec3Sub(const dcVector3& a, const dcVector3& b)
 {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
+    return a - b;
 }
 
 dcVector3 dcVec3Scale(const dcVector3& a, float s)
 {
-    return {s * a.x, s * a.y, s * a.z};
+    return a * s;
 }
 
 dcVector3 dcVec3Div(const dcVector3& a, float s)
@@ -47,7 +45,7 @@ dcVector3 dcVec3Div(const dcVector3& a, float s)
 
 dcVector3 dcVec3Negate(const dcVector3& a)
 {
-    return {-a.x, -a.y, -a.z};
+    return -a;
 }
 
 float dcVec3Dot(const dcVector3& a, const dcVector3& b)

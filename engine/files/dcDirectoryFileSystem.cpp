@@ -29,7 +29,7 @@ dcFile* dcDirectoryFileSystem::Open(const dcString& name)
 {
     if (!ExistsForRead(name))
         return nullptr;
-    auto* f = new dcDiskFile(name, osResolvePath(name.c_str()).c_str());
+    auto* f = new dcDiskFile(name);
     if (f->size < 0) {
         delete f;
         return nullptr;

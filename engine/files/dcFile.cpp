@@ -57,8 +57,16 @@ dcString dcFile::ReadString()
     // A length from the file is never trusted beyond what the file still holds.
     if (n <= 0 || n > Remaining())
         return s;
-    s.Resize(n);
-    ReadExact(s.Data(), n);
+    // A package member's size is what its archive declares, so a long text
+    // grows as its bytes really arrive; one that stops early is damage.
+    constexpr int32_t kStep = 1 << 16;
+    for (int32_t have = 0; have < n;) {
+        const int32_t step = n - have < kStep ? n - have : kStep;
+        s.Resize(have + step);
+        if (Read(s.Data() + have, step) != step)
+            return dcString::MakeEmpty();
+        have += step;
+    }
     return s;
 }
 

@@ -72,9 +72,8 @@ dcStringArray dcListFiles(const dcString& pattern)
 
 void dcSortNames(dcStringArray& names)
 {
-    std::vector<dcString> v(names.begin(), names.end());
-    std::stable_sort(v.begin(), v.end(), dcStringLess());
-    names.Clear();
-    for (const dcString& s : v)
-        names.Add(s);
+    if (names.Count() < 2)
+        return;
+    dcString* first = &names[0];
+    std::stable_sort(first, first + names.Count(), dcStringLess());
 }

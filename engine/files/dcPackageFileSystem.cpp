@@ -3,7 +3,7 @@
 #include "engine/files/dcArchiveIO.h"
 #include "os/osFiles.h"
 
-#include <cstring>
+#include <string>
 #include <unzip.h>
 
 namespace {

@@ -212,12 +212,12 @@ void DS8Audio::SetMaxMixedVoices(int32_t count)
     m_mixer.SetMaxMixed(count);
 }
 
-dcSoundData* DS8Audio::DecodedData(Sound& source)
+dcSoundData* DS8Audio::DecodedData(const dcString& fileName, Sound& source)
 {
-    dcSoundData* data = m_cache.FindDecoded(source.GetName());
+    dcSoundData* data = m_cache.FindDecoded(fileName);
     if (data == nullptr) {
         data = dcMakeSoundData(source, false);
-        m_cache.Add(source.GetName(), data, false);
+        m_cache.Add(fileName, data, false);
     }
     return data;
 }
@@ -238,11 +238,7 @@ dcSoundVoice* DS8Audio::CreateVoice(dcSoundRequest& request)
             data = dcMakeSoundData(*request.source, true);
             m_cache.Add(request.fileName, data, true);
         } else {
-            data = m_cache.FindDecoded(request.fileName);
-            if (data == nullptr) {
-                data = dcMakeSoundData(*request.source, false);
-                m_cache.Add(request.fileName, data, false);
-            }
+            data = DecodedData(request.fileName, *request.source);
         }
         voice = new dcSoundVoice(this, data);
         m_voices.push_back(voice);
@@ -346,7 +342,7 @@ void DS8Audio::RunLoaderJob(dcAudioLoader& loader)
         delete voice;
         return;
     }
-    dcSoundData* data = DecodedData(*source);
+    dcSoundData* data = DecodedData(source->GetName(), *source);
     delete source;
     voice->SetData(data);
     voice->Play(false);

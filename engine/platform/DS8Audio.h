@@ -67,9 +67,9 @@ private:
 
     static int32_t MixerThreadMain(dcThreadHandle* self, void* parameter);
     void RunMixer();
-    // Under the device lock: the cached decoded data of the source's file,
-    // decoding it on a miss.
-    dcSoundData* DecodedData(Sound& source);
+    // Under the device lock: the cached decoded data of the file, decoding
+    // it from the source on a miss.
+    dcSoundData* DecodedData(const dcString& fileName, Sound& source);
     dcAudioLoader* FreeLoader();
 
     dcAudioListener m_listenerPart{&m_lock};

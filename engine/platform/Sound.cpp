@@ -16,13 +16,9 @@ void Sound::MakeEmpty()
 
 dcSilentSound::dcSilentSound() : Sound(dcString::FromChars("Default"))
 {
-    m_format.formatTag = 1;
-    m_format.channels = 1;
-    m_format.sampleRate = 22050;
-    m_format.bytesPerSecond = 44100;
-    m_format.blockSize = 2;
-    m_format.bitsPerSample = 16;
-    m_dataSize = 44100;
+    // The empty layout, one second long.
+    MakeEmpty();
+    m_dataSize = static_cast<int32_t>(m_format.bytesPerSecond);
     m_valid = true;
 }
 

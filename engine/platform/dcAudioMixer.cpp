@@ -1,7 +1,21 @@
 #include "engine/platform/dcAudioMixer.h"
 
 #include <algorithm>
-#include <cstring>
+
+namespace {
+
+// Higher priority first, then the higher gain volume.
+bool HeardBefore(const dcSoundChannel* a, const dcSoundChannel* b)
+{
+    const float pa = a->priority.load(std::memory_order_relaxed);
+    const float pb = b->priority.load(std::memory_order_relaxed);
+    if (pa != pb) {
+        return pa > pb;
+    }
+    return a->gainVolume.load(std::memory_order_relaxed) > b->gainVolume.load(std::memory_order_relaxed);
+}
+
+} // namespace
 
 dcAudioMixer::dcAudioMixer()
 {
@@ -16,14 +30,18 @@ int32_t dcAudioMixer::Mix(int32_t bytes)
     dcLockGuard guard(m_lock);
     const int32_t count = static_cast<int32_t>(m_active.size());
     if (count > m_maxMixed) {
-        std::stable_sort(m_active.begin(), m_active.end(), [](const dcSoundChannel* a, const dcSoundChannel* b) {
-            const float pa = a->priority.load(std::memory_order_relaxed);
-            const float pb = b->priority.load(std::memory_order_relaxed);
-            if (pa != pb) {
-                return pa > pb;
+        // A stable insertion sort in place: the list is nearly in order from
+        // the chunk before, and std::stable_sort would take a buffer from the
+        // heap on this thread every chunk. It also stays sound while the main
+        // thread changes a priority in the middle of it.
+        for (size_t i = 1; i < m_active.size(); ++i) {
+            dcSoundChannel* channel = m_active[i];
+            size_t j = i;
+            for (; j > 0 && HeardBefore(channel, m_active[j - 1]); --j) {
+                m_active[j] = m_active[j - 1];
             }
-            return a->gainVolume.load(std::memory_order_relaxed) > b->gainVolume.load(std::memory_order_relaxed);
-        });
+            m_active[j] = channel;
+        }
     }
     m_frames = std::max(0, bytes / 4);
     m_sums.assign(static_cast<size_t>(m_frames), dcStereoSum{0, 0});
@@ -59,6 +77,9 @@ void dcAudioMixer::AddChannel(dcSoundChannel* channel)
 {
     dcLockGuard guard(m_lock);
     m_active.push_back(channel);
+    // Every active channel may end in one chunk: the mixer thread then never
+    // grows the removal list.
+    m_removals.reserve(m_active.capacity());
 }
 
 void dcAudioMixer::RemoveChannel(dcSoundChannel* channel)

@@ -32,7 +32,6 @@ dcSocketServer::dcSocketServer() = default;
 
 dcSocketServer::~dcSocketServer()
 {
-    Stop();
     Release();
     if (m_scene && m_scene->GetTransport() == this)
         m_scene->SetTransport(nullptr);
@@ -210,33 +209,41 @@ int32_t dcSocketServer::Send(int32_t target, int32_t messageId, const void* payl
     }
     BusyGuard busy(m_busy);
     int32_t taken = 0;
-    std::vector<dcServerConnection*> walk;
     if (clientId != 0) {
+        // Found first and sent after: a failed send takes it out of the array.
+        dcServerConnection* one = nullptr;
         for (dcServerConnection* c : m_connections) {
             if (c->clientId == clientId) {
-                walk.push_back(c);
+                one = c;
                 break;
             }
         }
+        if (one && SendTo(one, target, messageId, payload, size))
+            taken = 1;
     } else {
-        walk = m_connections;
-    }
-    for (dcServerConnection* c : walk) {
-        if (c->removed)
-            continue;
-        const int32_t result = c->stream.SendFrame(target, messageId, payload, size);
-        if (result >= 0) {
-            ++taken;
-            continue;
+        // Walk a copy: a failed send removes connections, and the disconnect
+        // handler may send again.
+        const std::vector<dcServerConnection*> walk = m_connections;
+        for (dcServerConnection* c : walk) {
+            if (!c->removed && SendTo(c, target, messageId, payload, size))
+                ++taken;
         }
-        if (result == osSocketWouldBlock)
-            dcLogger::Warning(dcGetLogger(), "dcSocketServer: Client %d is not reading, connection dropped",
-                              c->clientId);
-        Drop(c);
     }
     if (m_busy == 1)
         FreeRemoved();
     return taken;
+}
+
+bool dcSocketServer::SendTo(dcServerConnection* c, int32_t target, int32_t messageId, const void* payload,
+                            int32_t size)
+{
+    const int32_t result = c->stream.SendFrame(target, messageId, payload, size);
+    if (result >= 0)
+        return true;
+    if (result == osSocketWouldBlock)
+        dcLogger::Warning(dcGetLogger(), "dcSocketServer: Client %d is not reading, connection dropped", c->clientId);
+    Drop(c);
+    return false;
 }
 
 void dcSocketServer::Stop()

@@ -72,6 +72,8 @@ private:
     void Accept();
     // Closes the connection once, takes it out of the array and reports it.
     void Drop(dcServerConnection* connection);
+    // One frame to one connection; a failed send drops it. True when taken.
+    bool SendTo(dcServerConnection* connection, int32_t target, int32_t messageId, const void* payload, int32_t size);
     void FreeRemoved();
     static osSocket OpenSocket(const char* bindAddress, int32_t port, bool tcp);
     static void OnFrame(void* context, const dcNetHeader& header, uint8_t* payload, int32_t size);

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -117,14 +116,17 @@ int32_t dcWavSound::ReadRaw(uint8_t* out, int32_t bytes)
     if (m_widen == 1) {
         got = std::max(0, m_file->Read(out, bytes));
     } else {
-        // Unsigned 8-bit samples become signed 16-bit ones.
+        // Unsigned 8-bit samples become signed 16-bit ones, widened in place
+        // from the last down (a stream thread reads this way every few
+        // milliseconds, so no buffer of its own).
         const int32_t want = bytes / 2;
-        std::vector<uint8_t> narrow(static_cast<size_t>(want));
-        const int32_t n = std::max(0, m_file->Read(narrow.data(), want));
-        auto* wide = reinterpret_cast<int16_t*>(out);
-        for (int32_t i = 0; i < n; ++i) {
-            wide[i] = static_cast<int16_t>((static_cast<int32_t>(narrow[i]) - 128) * 256);
+        const int32_t n = std::clamp(m_file->Read(out, want), 0, want);
+        for (int32_t i = n - 1; i >= 0; --i) {
+            const auto wide = static_cast<int16_t>((static_cast<int32_t>(out[i]) - 128) * 256);
+            std::memcpy(out + 2 * i, &wide, sizeof(wide));
         }
+        // What the file did not give stays silence.
+        std::memset(out + 2 * n, 0, static_cast<size_t>(want - n) * 2);
         got = n * 2;
     }
     m_position += got;

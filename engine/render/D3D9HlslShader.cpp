@@ -129,16 +129,9 @@ void D3D9VertexShader::Apply(ShaderVarBlock* start, ShaderVarCache& cache)
         GrowShaderVarCache(cache, static_cast<int32_t>(m_records.size()));
         for (size_t i = 0; i < m_records.size(); ++i) {
             const HlslConstantRecord& r = m_records[i];
-            ShaderVarBinding*& entry = cache[static_cast<int32_t>(i)];
-            if (!entry)
-                entry = start->FindVar(r.id);
-            if (!entry) {
-                dcLogger::Warning(dcGetLogger(), "VertexShader Constant %s not found",
-                                  ShaderVarRegistry::NameOf(r.id).c_str());
-                continue;
-            }
-            if (entry->IsEnabled())
-                video->SetVertexConstants({r.registerIndex, r.registerCount}, entry);
+            ShaderVarBinding* binding = ResolveShaderVar(start, cache, static_cast<int32_t>(i), r.id, "VertexShader");
+            if (binding && binding->IsEnabled())
+                video->SetVertexConstants({r.registerIndex, r.registerCount}, binding);
         }
     }
     // A fixed-function description may have pointed the stages elsewhere.
@@ -170,17 +163,6 @@ D3D9PixelShader::~D3D9PixelShader()
     delete m_program;
 }
 
-ShaderVarBinding* D3D9PixelShader::Resolve(ShaderVarBlock* start, ShaderVarCache& cache, size_t i)
-{
-    ShaderVarBinding*& entry = cache[static_cast<int32_t>(i)];
-    if (!entry)
-        entry = start->FindVar(m_records[i].id);
-    if (!entry)
-        dcLogger::Warning(dcGetLogger(), "PixelShader Constant %s not found",
-                          ShaderVarRegistry::NameOf(m_records[i].id).c_str());
-    return entry;
-}
-
 void D3D9PixelShader::Apply(ShaderVarBlock* start, ShaderVarCache& cache)
 {
     video->SetPixelProgram(m_program);
@@ -189,7 +171,7 @@ void D3D9PixelShader::Apply(ShaderVarBlock* start, ShaderVarCache& cache)
     GrowShaderVarCache(cache, static_cast<int32_t>(m_records.size()));
     for (size_t i = 0; i < m_records.size(); ++i) {
         const HlslConstantRecord& r = m_records[i];
-        ShaderVarBinding* binding = Resolve(start, cache, i);
+        ShaderVarBinding* binding = ResolveShaderVar(start, cache, static_cast<int32_t>(i), r.id, "PixelShader");
         if (!binding || !binding->IsEnabled())
             continue;
         if (IsSampler(r.type)) {
@@ -212,7 +194,8 @@ void D3D9PixelShader::PreLoad(ShaderVarBlock* start, ShaderVarCache& cache)
     for (size_t i = 0; i < m_records.size(); ++i) {
         if (!IsSampler(m_records[i].type))
             continue;
-        ShaderVarBinding* binding = Resolve(start, cache, i);
+        ShaderVarBinding* binding =
+            ResolveShaderVar(start, cache, static_cast<int32_t>(i), m_records[i].id, "PixelShader");
         if (Texture* texture = TextureOfBinding(binding))
             texture->PreLoad();
     }

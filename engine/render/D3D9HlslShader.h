@@ -66,10 +66,6 @@ public:
     const std::vector<HlslConstantRecord>& Records() const { return m_records; }
 
 private:
-    // Looks record i's binding up when its cache entry is empty; logs when
-    // there is none.
-    ShaderVarBinding* Resolve(ShaderVarBlock* start, ShaderVarCache& cache, size_t i);
-
     osGpuProgram* m_program;
     std::vector<HlslConstantRecord> m_records;
 };

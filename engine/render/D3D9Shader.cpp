@@ -25,7 +25,6 @@ D3D9Shader::D3D9Shader(D3D9Video* video, const dcString& name) : m_video(video)
             TechniqueCaches tc;
             for (const ShaderPass& pass : technique.passes) {
                 PassCaches pc;
-                pc.index = pass.index;
                 pc.fragments.resize(pass.fragments.size());
                 tc.passes.push_back(std::move(pc));
             }
@@ -121,11 +120,10 @@ int32_t D3D9Shader::GetPassMask()
     int32_t technique = SelectedTechnique();
     if (technique < 0)
         return 0;
-    const std::vector<ShaderTechnique>& techniques = m_effect->styles[static_cast<size_t>(m_style)].techniques;
-    if (technique >= static_cast<int32_t>(techniques.size()))
-        return 0;
+    const ShaderTechnique& t =
+        m_effect->styles[static_cast<size_t>(m_style)].techniques[static_cast<size_t>(technique)];
     uint32_t mask = 0;
-    for (const ShaderPass& pass : techniques[static_cast<size_t>(technique)].passes)
+    for (const ShaderPass& pass : t.passes)
         mask |= 1u << (static_cast<uint32_t>(pass.index) % 32u);
     return static_cast<int32_t>(mask);
 }

@@ -49,7 +49,6 @@ private:
         ShaderVarCache pixel;
     };
     struct PassCaches {
-        int32_t index;
         std::vector<FragmentCaches> fragments;
     };
     struct TechniqueCaches {

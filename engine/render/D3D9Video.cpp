@@ -32,6 +32,11 @@ void D3D9Video::SetShaderLoader(ShaderLoader loader)
 
 D3D9Video::D3D9Video()
 {
+    ForgetStateCaches();
+}
+
+void D3D9Video::ForgetStateCaches()
+{
     std::memset(m_renderStates, kCachePattern, sizeof(m_renderStates));
     std::memset(m_samplerStates, kCachePattern, sizeof(m_samplerStates));
     std::memset(m_stageStates, kCachePattern, sizeof(m_stageStates));
@@ -225,10 +230,7 @@ void D3D9Video::AfterInit(VideoSize size)
     m_depthStencil = nullptr;
     m_gpu->SetRenderTarget(nullptr, 0);
     m_gpu->SetDepthStencil(nullptr);
-    std::memset(m_renderStates, kCachePattern, sizeof(m_renderStates));
-    std::memset(m_samplerStates, kCachePattern, sizeof(m_samplerStates));
-    std::memset(m_stageStates, kCachePattern, sizeof(m_stageStates));
-    std::memset(&m_softwareVertexProcessing, kCachePattern, sizeof(m_softwareVertexProcessing));
+    ForgetStateCaches();
     displayModes.Clear();
     for (const osGpuDisplayMode& mode : m_gpu->DisplayModes(osGpuFormat::X8R8G8B8)) {
         int32_t bits = mode.format == osGpuFormat::R8G8B8     ? 24

@@ -99,8 +99,10 @@ public:
     // The first format of the fallback chain of `format` the device
     // supports with `usage`, or Unknown.
     osGpuFormat ChooseTextureFormat(uint32_t usage, osGpuResourceType type, osGpuFormat format);
-    // The depth format for a render target of `targetFormat`, or Unknown.
-    osGpuFormat ChooseDepthFormat(osGpuFormat targetFormat, osGpuFormat requested);
+    // The first depth format of the fallback chain of `requested` the device
+    // supports, or Unknown. GL pairs any depth format with any colour
+    // target, so the target's format does not enter the choice.
+    osGpuFormat ChooseDepthFormat(osGpuFormat requested);
 
     // The platform device (null until the first Init, or when it could not
     // be made). The program code makes its programs on it.
@@ -155,7 +157,10 @@ private:
     void ResetDevice(VideoSize size);
     void AfterInit(VideoSize size);
     void UnbindAll();
-    void DrawDebug(int32_t type, const void* vertices, int32_t count);
+    // Fills every state cache with the pattern no real value has.
+    void ForgetStateCaches();
+    // One primitive of `type` from memory, with the line format and shader.
+    void DrawDebug(int32_t type, const void* vertices);
     void UploadConstants(bool vertex, const VideoRange& registers, const ShaderVarBinding* binding);
 
     osGpuDevice* m_gpu = nullptr;

@@ -104,10 +104,9 @@ osGpuFormat D3D9Video::ChooseTextureFormat(uint32_t usage, osGpuResourceType typ
     return F::Unknown;
 }
 
-osGpuFormat D3D9Video::ChooseDepthFormat(osGpuFormat targetFormat, osGpuFormat requested)
+osGpuFormat D3D9Video::ChooseDepthFormat(osGpuFormat requested)
 {
     using F = osGpuFormat;
-    (void)targetFormat; // GL pairs any depth format with any colour target
     auto usable = [this](F f) {
         return CheckFormat(osGpuUsage::DepthStencil, osGpuResourceType::Surface, f);
     };
@@ -200,11 +199,10 @@ VertexFormat* D3D9Video::CreateVertexFormat(const VertexElement* elements, int32
     return new VertexFormat(new D3D9VertexDecl(this, elements, count));
 }
 
-DepthStencil* D3D9Video::CreateDepthStencil(VideoSize size, TextureFormat depthFormat, bool discard, Texture* match)
+DepthStencil* D3D9Video::CreateDepthStencil(VideoSize size, TextureFormat depthFormat, bool discard, Texture*)
 {
-    osGpuFormat target = m_backBufferFormat;
-    if (match && match->GetResource())
-        target = match->GetResource()->format;
-    osGpuFormat format = ChooseDepthFormat(target, ToGpuFormat(depthFormat));
+    // Any depth format suits any target here, so the texture to match does
+    // not change the choice.
+    osGpuFormat format = ChooseDepthFormat(ToGpuFormat(depthFormat));
     return new DepthStencil(this, size.width, size.height, format, discard);
 }

@@ -387,9 +387,8 @@ void D3D9Video::DrawIndexed(const VideoRange& indices, const VideoRange& vertice
     }
 }
 
-void D3D9Video::DrawDebug(int32_t type, const void* vertices, int32_t count)
+void D3D9Video::DrawDebug(int32_t type, const void* vertices)
 {
-    (void)count;
     SetStreamSource(0, nullptr);
     SetVertexFormat(m_lineFormat);
     SetShader(m_lineShader, 0);
@@ -407,19 +406,19 @@ void D3D9Video::DrawDebug(int32_t type, const void* vertices, int32_t count)
 void D3D9Video::DrawPoint(const dcVector3& position, const dcColor& colour)
 {
     LineVertex v[1] = {{position.x, position.y, position.z, ColorToARGB(colour)}};
-    DrawDebug(PrimitiveType::PointList, v, 1);
+    DrawDebug(PrimitiveType::PointList, v);
 }
 
 void D3D9Video::DrawLine(const dcVector3& from, const dcVector3& to, const dcColor& colour)
 {
     uint32_t c = ColorToARGB(colour);
     LineVertex v[2] = {{from.x, from.y, from.z, c}, {to.x, to.y, to.z, c}};
-    DrawDebug(PrimitiveType::LineList, v, 2);
+    DrawDebug(PrimitiveType::LineList, v);
 }
 
 void D3D9Video::DrawTriangle(const dcVector3& a, const dcVector3& b, const dcVector3& c, const dcColor& colour)
 {
     uint32_t argb = ColorToARGB(colour);
     LineVertex v[3] = {{a.x, a.y, a.z, argb}, {b.x, b.y, b.z, argb}, {c.x, c.y, c.z, argb}};
-    DrawDebug(PrimitiveType::TriangleList, v, 3);
+    DrawDebug(PrimitiveType::TriangleList, v);
 }

@@ -3,7 +3,12 @@
 #include "engine/render/IBuffer.h"
 #include "engine/render/VBuffer.h"
 
-void* DynamicVBuffer::Lock(int32_t n)
+namespace {
+
+// The ring rule both kinds of buffer follow; the two differ only in the
+// buffer class, which share no base.
+template <typename Buffer>
+void* LockRing(Buffer* buffer, int32_t& offset, int32_t n)
 {
     if (!buffer || n <= 0 || n > buffer->GetCount())
         return nullptr;
@@ -15,6 +20,13 @@ void* DynamicVBuffer::Lock(int32_t n)
     void* p = buffer->Lock({offset, n}, mode);
     buffer->SetBase(offset);
     return p;
+}
+
+} // namespace
+
+void* DynamicVBuffer::Lock(int32_t n)
+{
+    return LockRing(buffer, offset, n);
 }
 
 void DynamicVBuffer::Unlock()
@@ -25,16 +37,7 @@ void DynamicVBuffer::Unlock()
 
 void* DynamicIBuffer::Lock(int32_t n)
 {
-    if (!buffer || n <= 0 || n > buffer->GetCount())
-        return nullptr;
-    uint32_t mode = LockMode::NoOverwrite;
-    if (offset + n >= buffer->GetCount()) {
-        offset = 0;
-        mode = LockMode::Discard;
-    }
-    void* p = buffer->Lock({offset, n}, mode);
-    buffer->SetBase(offset);
-    return p;
+    return LockRing(buffer, offset, n);
 }
 
 void DynamicIBuffer::Unlock()

@@ -141,19 +141,18 @@ bool UsesTexture(uint32_t op, const uint32_t args[3])
 
 } // namespace
 
-std::string FixedVertexKey::Bytes() const
+void FixedVertexKey::Bytes(std::string& s) const
 {
-    std::string s;
+    s.clear();
     s += static_cast<char>((lighting ? 1 : 0) | (colorVertex ? 2 : 0) | (specular ? 4 : 0) | (normalize ? 8 : 0) |
                            (hasColor0 ? 16 : 0) | (hasColor1 ? 32 : 0));
     s += static_cast<char>(lightMask);
     s.append(reinterpret_cast<const char*>(texCoord), sizeof(texCoord));
-    return s;
 }
 
-std::string FixedPixelKey::Bytes() const
+void FixedPixelKey::Bytes(std::string& s) const
 {
-    std::string s;
+    s.clear();
     s += static_cast<char>(stageCount);
     s += static_cast<char>(specular ? 1 : 0);
     for (int32_t i = 0; i < stageCount && i < 8; ++i) {
@@ -163,7 +162,6 @@ std::string FixedPixelKey::Bytes() const
         s.append(reinterpret_cast<const char*>(words), sizeof(words));
         s += static_cast<char>(st.sampler);
     }
-    return s;
 }
 
 std::string FixedVertexGlsl(const FixedVertexKey& key)
@@ -298,26 +296,18 @@ std::string FixedPixelGlsl(const FixedPixelKey& key)
         bool sampled = UsesTexture(st.colorOp, colourArgs) || (!alphaOff && UsesTexture(st.alphaOp, alphaArgs));
         body += "    // stage " + N(i) + "\n    {\n";
         if (sampled) {
-            switch (st.sampler) {
-            case FixedSampler::Plain:
-                decls += "layout(binding = " + N(i) + ") uniform sampler2D osFixedTex" + N(i) + ";\n";
+            const char* samplerType = st.sampler == FixedSampler::Plain    ? "sampler2D"
+                                      : st.sampler == FixedSampler::Cube   ? "samplerCube"
+                                      : st.sampler == FixedSampler::Volume ? "sampler3D"
+                                                                           : nullptr;
+            if (samplerType) {
+                const char* coords = st.sampler == FixedSampler::Plain ? ".xy" : ".xyz";
+                decls += "layout(binding = " + N(i) + ") uniform " + samplerType + " osFixedTex" + N(i) + ";\n";
                 body += "        vec4 tex" + N(i) + " = texture(osFixedTex" + N(i) + ", osVary_TEXCOORD" + N(i) +
-                        ".xy);\n";
-                break;
-            case FixedSampler::Cube:
-                decls += "layout(binding = " + N(i) + ") uniform samplerCube osFixedTex" + N(i) + ";\n";
-                body += "        vec4 tex" + N(i) + " = texture(osFixedTex" + N(i) + ", osVary_TEXCOORD" + N(i) +
-                        ".xyz);\n";
-                break;
-            case FixedSampler::Volume:
-                decls += "layout(binding = " + N(i) + ") uniform sampler3D osFixedTex" + N(i) + ";\n";
-                body += "        vec4 tex" + N(i) + " = texture(osFixedTex" + N(i) + ", osVary_TEXCOORD" + N(i) +
-                        ".xyz);\n";
-                break;
-            default:
+                        coords + ");\n";
+            } else {
                 // A stage without a texture reads opaque white.
                 body += "        vec4 tex" + N(i) + " = vec4(1.0);\n";
-                break;
             }
             decls += "layout(location = " + N(2 + i) + ") in vec4 osVary_TEXCOORD" + N(i) + ";\n";
         }

@@ -49,7 +49,9 @@ struct FixedVertexKey {
     // Per stage: the source set in bits 0..15, the generation above them.
     uint32_t texCoord[8] = {};
 
-    std::string Bytes() const;
+    // The key as bytes for the program cache, written over `out` (whose
+    // storage a caller may keep from bind to bind).
+    void Bytes(std::string& out) const;
 };
 
 // What a stage samples: nothing bound, a 2D, a cube or a volume texture.
@@ -73,7 +75,8 @@ struct FixedPixelKey {
     FixedPixelStage stages[8] = {};
     bool specular = false;
 
-    std::string Bytes() const;
+    // As FixedVertexKey::Bytes; only the stages in use count.
+    void Bytes(std::string& out) const;
 };
 
 // Empty when the state has something the pipeline cannot do (an unknown

@@ -219,14 +219,14 @@ void FixedFunctionDevice::BindVertexProgram()
     for (int32_t i = 0; i < 8; ++i)
         key.texCoord[i] = gpu->GetTextureStageState(i, FixedStageState::TexCoordIndex);
 
-    std::string bytes = key.Bytes();
-    auto found = m_vertexPrograms.find(bytes);
+    key.Bytes(m_key);
+    auto found = m_vertexPrograms.find(m_key);
     osGpuProgram* program = nullptr;
     if (found != m_vertexPrograms.end()) {
         program = found->second;
     } else {
         program = MakeProgram(gpu, osGpuStage::Vertex, FixedVertexGlsl(key));
-        m_vertexPrograms[bytes] = program;
+        m_vertexPrograms[m_key] = program;
         ++counts.programs;
     }
     if (program)
@@ -260,14 +260,14 @@ void FixedFunctionDevice::BindPixelProgram()
         st.sampler = SamplerOf(m_video->boundTextures[i]);
         key.stageCount = i + 1;
     }
-    std::string bytes = key.Bytes();
-    auto found = m_pixelPrograms.find(bytes);
+    key.Bytes(m_key);
+    auto found = m_pixelPrograms.find(m_key);
     osGpuProgram* program = nullptr;
     if (found != m_pixelPrograms.end()) {
         program = found->second;
     } else {
         program = MakeProgram(gpu, osGpuStage::Pixel, FixedPixelGlsl(key));
-        m_pixelPrograms[bytes] = program;
+        m_pixelPrograms[m_key] = program;
         ++counts.programs;
     }
     if (program) {

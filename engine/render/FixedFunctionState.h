@@ -124,4 +124,6 @@ private:
     bool m_sentFactorValid = false;
     std::map<std::string, osGpuProgram*> m_vertexPrograms;
     std::map<std::string, osGpuProgram*> m_pixelPrograms;
+    // The key of the current bind; kept so that binds do not allocate.
+    std::string m_key;
 };

@@ -82,16 +82,6 @@ bool FixedPixelProgram::CheckCaps() const
     return last < MaxSimultaneousTextures;
 }
 
-ShaderVarBinding* FixedPixelProgram::Resolve(ShaderVarBlock* start, ShaderVarCache& cache, int32_t i)
-{
-    int32_t id = m_stages[static_cast<size_t>(i)].texture;
-    if (!cache[i] && start)
-        cache[i] = start->FindVar(id);
-    if (!cache[i])
-        dcLogger::Warning(dcGetLogger(), "PixelShader Constant %s not found", ShaderVarRegistry::NameOf(id).c_str());
-    return cache[i];
-}
-
 void FixedPixelProgram::Apply(ShaderVarBlock* start, ShaderVarCache& cache)
 {
     const int32_t count = static_cast<int32_t>(m_stages.size());
@@ -107,7 +97,7 @@ void FixedPixelProgram::Apply(ShaderVarBlock* start, ShaderVarCache& cache)
         video->SetTextureStageState(i, FixedStageState::AlphaArg1, static_cast<uint32_t>(s.alphaArg1));
         video->SetTextureStageState(i, FixedStageState::AlphaArg2, static_cast<uint32_t>(s.alphaArg2));
         video->SetTextureStageState(i, FixedStageState::ResultArg, static_cast<uint32_t>(s.resultArg));
-        ShaderVarBinding* binding = Resolve(start, cache, i);
+        ShaderVarBinding* binding = ResolveShaderVar(start, cache, i, s.texture, "PixelShader");
         if (!binding || !binding->IsEnabled())
             continue;
         Texture* texture = TextureOfBinding(binding);
@@ -128,7 +118,9 @@ void FixedPixelProgram::PreLoad(ShaderVarBlock* start, ShaderVarCache& cache)
 {
     const int32_t count = static_cast<int32_t>(m_stages.size());
     GrowShaderVarCache(cache, count);
-    for (int32_t i = 0; i < count; ++i)
-        if (Texture* texture = TextureOfBinding(Resolve(start, cache, i)))
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t id = m_stages[static_cast<size_t>(i)].texture;
+        if (Texture* texture = TextureOfBinding(ResolveShaderVar(start, cache, i, id, "PixelShader")))
             texture->PreLoad();
+    }
 }

@@ -43,7 +43,6 @@ public:
 
 private:
     static void OnStart(void* user, const char* element, const char** attributes);
-    ShaderVarBinding* Resolve(ShaderVarBlock* start, ShaderVarCache& cache, int32_t i);
 
     std::vector<FixedStage> m_stages;
     bool m_ignoringStage = false;

@@ -1,8 +1,11 @@
 #include "engine/render/ShaderProgram.h"
 
+#include "engine/core/dcLogger.h"
 #include "engine/render/D3D9HlslShader.h"
 #include "engine/render/FixedPixelProgram.h"
 #include "engine/render/FixedVertexProgram.h"
+#include "engine/render/ShaderVarBlock.h"
+#include "engine/render/ShaderVarRegistry.h"
 
 #include <vector>
 
@@ -111,4 +114,15 @@ void GrowShaderVarCache(ShaderVarCache& cache, int32_t count)
 {
     while (cache.Count() < count)
         cache.Add(nullptr);
+}
+
+ShaderVarBinding* ResolveShaderVar(ShaderVarBlock* start, ShaderVarCache& cache, int32_t entry, int32_t id,
+                                   const char* stage)
+{
+    ShaderVarBinding*& binding = cache[entry];
+    if (!binding && start)
+        binding = start->FindVar(id);
+    if (!binding)
+        dcLogger::Warning(dcGetLogger(), "%s Constant %s not found", stage, ShaderVarRegistry::NameOf(id).c_str());
+    return binding;
 }

@@ -68,3 +68,8 @@ int32_t PixelProgramCacheCount();
 
 // Grows a lookup cache to `count` entries; new entries are null.
 void GrowShaderVarCache(ShaderVarCache& cache, int32_t count);
+// Cache entry `entry` for variable `id`, looked up from `start` up its parent
+// chain while the entry is empty; logs "<stage> Constant <name> not found"
+// when nothing provides it. `stage` is "VertexShader" or "PixelShader".
+ShaderVarBinding* ResolveShaderVar(ShaderVarBlock* start, ShaderVarCache& cache, int32_t entry, int32_t id,
+                                   const char* stage);

@@ -2,8 +2,8 @@
 
 #include "engine/core/dcLogger.h"
 #include "engine/files/dcFileSystem.h"
+#include "engine/render/D3D9Video.h"
 #include "engine/render/Texture.h"
-#include "engine/render/Video.h"
 #include "os/osGpuTypes.h"
 
 #include <cstring>
@@ -27,31 +27,16 @@ bool FormatOfCode(int32_t code, TextureFormat& format)
     }
 }
 
-osGpuFormat GpuFormatOf(TextureFormat format)
-{
-    switch (format) {
-    case TextureFormat::A8R8G8B8: return osGpuFormat::A8R8G8B8;
-    case TextureFormat::R8G8B8: return osGpuFormat::R8G8B8;
-    case TextureFormat::DXT1: return osGpuFormat::DXT1;
-    case TextureFormat::DXT3: return osGpuFormat::DXT3;
-    default: return osGpuFormat::DXT5;
-    }
-}
-
 bool IsPowerOfTwo(int32_t v)
 {
     return v > 0 && (v & (v - 1)) == 0;
 }
 
-struct FileCloser {
-    void operator()(dcFile* f) const { delete f; }
-};
-
 } // namespace
 
 Texture* DCTDecoder::Decode(const dcString& fileName, Video* video)
 {
-    std::unique_ptr<dcFile, FileCloser> file(dcOpenFile(fileName));
+    std::unique_ptr<dcFile> file(dcOpenFile(fileName));
     char magic[3] = {};
     if (file->size < 10 || file->Read(magic, 3) != 3 || std::memcmp(magic, "DC2", 3) != 0) {
         dcLogger::Print(dcGetLogger(), "%s is not a valid texture", fileName.c_str());
@@ -74,7 +59,7 @@ Texture* DCTDecoder::Decode(const dcString& fileName, Video* video)
     TextureFormat format;
     if (!FormatOfCode(code, format))
         return nullptr;
-    osGpuFormat gpuFormat = GpuFormatOf(format);
+    osGpuFormat gpuFormat = D3D9Video::ToGpuFormat(format);
 
     // The header is checked before anything is made: the level count must
     // fit the first level's size, which must be sane, and the file must hold

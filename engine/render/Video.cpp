@@ -1,15 +1,11 @@
 #include "engine/render/Video.h"
 
-#include "engine/core/dcLogger.h"
 #include "engine/files/ResourceFactory.h"
 #include "engine/render/D3D9Texture.h"
 #include "engine/render/D3D9Video.h"
-#include "engine/render/IBuffer.h"
 #include "engine/render/TextureDecoder.h"
-#include "engine/render/VBuffer.h"
 
 #include <algorithm>
-#include <cmath>
 
 Video::~Video() = default;
 
@@ -41,15 +37,21 @@ uint32_t Video::ColorToARGB(const dcColor& colour)
 
 Texture* Video::GetTexture(const dcString& name)
 {
-    dcString file = dcTextureFactory().FindFile(name, true);
-    if (!file.IsEmpty()) {
+    // A new handle on the cached image of `key`, or null when none is cached.
+    auto cachedInstance = [this](const dcString& key) -> Texture* {
         for (TextureCacheEntry& e : textureCache) {
-            if (dcString::Equals(e.name, file) && !e.handles.empty()) {
+            if (dcString::Equals(e.name, key) && !e.handles.empty()) {
                 Texture* t = e.handles.front()->NewInstance();
                 e.handles.push_back(t);
                 return t;
             }
         }
+        return nullptr;
+    };
+    dcString file = dcTextureFactory().FindFile(name, true);
+    if (!file.IsEmpty()) {
+        if (Texture* cached = cachedInstance(file))
+            return cached;
         textureCache.push_back({file, {}});
         size_t entry = textureCache.size() - 1;
         Texture* t = nullptr;
@@ -64,13 +66,8 @@ Texture* Video::GetTexture(const dcString& name)
             textureCache.erase(textureCache.begin() + static_cast<std::ptrdiff_t>(entry));
         return t;
     }
-    for (TextureCacheEntry& e : textureCache) {
-        if (dcString::Equals(e.name, name) && !e.handles.empty()) {
-            Texture* t = e.handles.front()->NewInstance();
-            e.handles.push_back(t);
-            return t;
-        }
-    }
+    if (Texture* cached = cachedInstance(name))
+        return cached;
     Texture* t = CheckerDecoder().Decode(name, this);
     if (t)
         textureCache.push_back({name, {t}});
@@ -97,7 +94,6 @@ DynamicVBuffer Video::CreateDynamicVBuffer(int32_t stride, int32_t count, bool h
 {
     DynamicVBuffer ring;
     ring.buffer = CreateVBuffer(stride, count, true, hardware);
-    ring.offset = 0;
     return ring;
 }
 
@@ -105,7 +101,6 @@ DynamicIBuffer Video::CreateDynamicIBuffer(int32_t indexCount, int32_t vertexCou
 {
     DynamicIBuffer ring;
     ring.buffer = CreateIBuffer(indexCount, vertexCount, true, hardware);
-    ring.offset = 0;
     return ring;
 }
 

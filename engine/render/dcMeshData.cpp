@@ -8,6 +8,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/VBuffer.h"
 #include "engine/render/Video.h"
+#include "engine/render/dcMesh.h"
 #include "engine/render/dcModelReader.h"
 #include "os/osGpuTypes.h"
 
@@ -440,10 +441,7 @@ void dcMeshData::PlaceNodeBoxes()
     if (m_version < 1)
         return; // version 0 nodes keep a zero box
     for (dcMeshNode& n : m_nodes) {
-        dcMatrix m = dcQuatToMatrix(n.rotation);
-        m(3, 0) = n.position.x;
-        m(3, 1) = n.position.y;
-        m(3, 2) = n.position.z;
+        const dcMatrix m = dcMesh::NodeMatrix(n);
         const dcMeshBox& g = m_groups[n.group].box;
         n.box.centre = dcVec3TransformCoord(g.centre, m);
         // Half extents through the absolute rotation keep the box around

@@ -190,11 +190,10 @@ bool dcSpriteBatch::Begin(int32_t quads, Texture* texture, Shader* shader)
 void dcSpriteBatch::Flush()
 {
     const int32_t n = m_quads;
+    // The locks in Begin made the locked runs the buffers' bases.
     m_indexRing.Unlock();
     m_vertexRing.Unlock();
-    m_indexRing.buffer->SetBase(m_indexRing.offset);
     m_indexRing.Advance(6 * n);
-    m_vertexRing.buffer->SetBase(m_vertexRing.offset);
     m_vertexRing.Advance(4 * n);
     m_indexBuffer = nullptr;
     m_vertices = nullptr;

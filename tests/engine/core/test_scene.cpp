@@ -1,8 +1,7 @@
-#include "engine/core/dcConsole.h"
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcEntityGroup.h"
-#include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
+#include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -225,30 +224,12 @@ public:
     Journal* journal;
 };
 
-// Keeps the lines written to the program-wide logger while a test runs.
-class LineConsole : public dcConsole {
-public:
-    void Write(const dcString& text) override { lines.emplace_back(text.c_str(), text.Length()); }
-    std::vector<std::string> lines;
-};
-
 struct SceneTest : ::testing::Test {
     TestScene scene;
-    LineConsole* console = new LineConsole;
+    fixtures::LogCapture log{1};
     Journal journal;
     int deaths = 0;
 
-    void SetUp() override
-    {
-        dcGetLogger()->AddConsole(console);
-        console->SetLevel(1);
-    }
-    void TearDown() override
-    {
-        dcGetLogger()->RemoveConsole(console);
-        dcGetLogger()->RecomputeLevel();
-        delete console;
-    }
     Probe* NewProbe(const std::string& tag) { return new Probe(tag, &journal, &deaths); }
 };
 
@@ -429,8 +410,8 @@ TEST_F(SceneTest, TakenIdIsRefused)
     EXPECT_EQ(second.GetInstanceId(), 0);
     EXPECT_EQ(second.adds, 0);
     EXPECT_EQ(journal, (Journal{"clear", "add 7"}));
-    ASSERT_EQ(console->lines.size(), 3u);
-    EXPECT_EQ(console->lines[0], "dcScene: Instance id 7 is already taken by Probe");
+    ASSERT_EQ(log.Lines().size(), 3u);
+    EXPECT_EQ(log.Lines()[0], "dcScene: Instance id 7 is already taken by Probe");
 
     // Removing the refused entity must not take the other's entry.
     scene.Remove(&second);
@@ -463,7 +444,7 @@ TEST_F(SceneTest, RemoveLeavesEntitiesOfOtherScenesAlone)
     EXPECT_EQ(twice->GetScene(), &other);
     EXPECT_EQ(scene.Count(), 0);
     EXPECT_EQ(other.Count(), 1);
-    EXPECT_EQ(console->lines.back(), "dcScene: Probe is already in a scene and cannot be inserted");
+    EXPECT_EQ(log.Lines().back(), "dcScene: Probe is already in a scene and cannot be inserted");
     delete twice;
     EXPECT_EQ(other.Count(), 0);
 
@@ -737,7 +718,7 @@ TEST_F(SceneTest, MoveAllToKeepsIdsAndListeners)
     EXPECT_EQ(a.adds, 1); // no second "dcSceneAdd"
     // The dropped listener forgets what it will hear no more of.
     EXPECT_EQ(dropped, (Journal{"clear", "add 4", "add 3", "add 20", "clear"}));
-    EXPECT_EQ(console->lines.at(0), "dcScene: Instance id 4 is already taken by Probe");
+    EXPECT_EQ(log.Lines().at(0), "dcScene: Instance id 4 is already taken by Probe");
     EXPECT_EQ(scene.Find(4), &b);
     EXPECT_EQ(scene.Count(), 1);
     EXPECT_EQ(other.GetNextId(), 22u);
@@ -805,7 +786,7 @@ TEST_F(SceneTest, DumpEntitiesCountsClassesInOrderOfFirstAppearance)
     scene.Insert(&cars[1], 6);
     scene.Insert(&cars[2], 10);
     scene.DumpEntities();
-    EXPECT_EQ(console->lines, (std::vector<std::string>{
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
                                   "^1EntityDump list (4 entities active)",
                                   "^1EntityDump stats (2 types active)",
                                   "EntityType: Name = Bystander",

@@ -2,11 +2,13 @@
 #include "engine/files/dcFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/files/dcWriteFile.h"
+#include "tools/fixtures/ByteWriter.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -305,6 +307,34 @@ TEST(FileSystem, NothingMountedGivesNullFiles)
     EXPECT_NE(dynamic_cast<dcNullFile*>(f.get()), nullptr);
     EXPECT_EQ(f->size, -1);
     EXPECT_EQ(dcListFiles(S("Misc\\*.DCL")).Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A member whose archive declares far more bytes than it holds, as a damaged
+// package can: a string length that fits the declared size is not allocated
+// up front, and the string that cannot be read whole is empty.
+TEST_F(PackageFixture, DeclaredSizeIsNotTrustedForAllocation)
+{
+    fixtures::ByteWriter member;
+    member.Int(100000000).Text("abc");
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP", {{"Big.bin", member.Bytes(), false}}));
+    std::string zip = fixtures::ReadWholeFile(dir.Path() + "/Data.DCP");
+    // Patch the uncompressed size in the member's local header (the first
+    // record) and in its central directory entry, so the two agree.
+    const size_t central = zip.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(central, std::string::npos);
+    const uint32_t declared = 0x7FFFFFF0u;
+    std::memcpy(&zip[22], &declared, 4);
+    std::memcpy(&zip[central + 24], &declared, 4);
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Data.DCP", zip));
+    MountBoth();
+
+    std::unique_ptr<dcFile> f(dcOpenFile(S("Big.bin")));
+    ASSERT_EQ(f->size, 0x7FFFFFF0);
+    EXPECT_EQ(f->ReadString().Length(), 0);
 }
 
 } // namespace

@@ -372,16 +372,17 @@ TEST(AudioMix, OnlyTheMaximumIsHeardByPriorityThenGain)
     rig.device->SetMaxMixedVoices(2);
     std::vector<dcSoundVoice*> voices;
     const int16_t values[] = {1, 10, 100};
-    const float priorities[] = {3.0f, 2.0f, 1.0f};
+    // Started lowest first, so only a sort lets the other two be heard.
+    const float priorities[] = {1.0f, 3.0f, 2.0f};
     for (int i = 0; i < 3; ++i) {
         voices.push_back(rig.Voice(std::vector<int16_t>(20000, values[i])));
         voices.back()->SetPriority(priorities[i]);
         voices.back()->Play(false);
     }
     ASSERT_TRUE(rig.Run(1000));
-    EXPECT_EQ(rig.L(500), 11);
+    EXPECT_EQ(rig.L(500), 110);
     // The one not heard keeps its place with the others.
-    EXPECT_FLOAT_EQ(voices[2]->Tell(), voices[0]->Tell());
+    EXPECT_FLOAT_EQ(voices[0]->Tell(), voices[1]->Tell());
 
     // Equal priorities: the louder one is heard.
     Rig second;

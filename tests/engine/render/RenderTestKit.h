@@ -1,16 +1,21 @@
 // Shared helpers of the render tests: a headless device and a minimal GLSL
 // shader that draws pixel-coordinate vertices {x, y, z, colour, u, v}, with
 // its screen scale fed through a shader variable and the device's constant
-// path.
+// path; and the fixture of the tests that load shader files.
 #pragma once
 
 #include "engine/core/dcString.h"
+#include "engine/files/ResourceFactory.h"
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/render/D3D9Shader.h"
 #include "engine/render/D3D9Video.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/VBuffer.h"
 #include "engine/render/VertexFormat.h"
 #include "os/osGpuDevice.h"
+#include "tools/fixtures/WorkDir.h"
 
 #include <gtest/gtest.h>
 
@@ -72,20 +77,26 @@ void main()
 }
 )";
 
+// A program of the stage from its declarations and its main(), with the
+// device's epilogue for the stage between them.
+inline std::unique_ptr<osGpuProgram> CompileTestProgram(osGpuDevice* gpu, osGpuStage stage, const char* head,
+                                                        const char* main)
+{
+    const char* epilogue = stage == osGpuStage::Vertex ? osGpuDevice::VertexEpilogue() : osGpuDevice::PixelEpilogue();
+    std::string log;
+    std::unique_ptr<osGpuProgram> program(gpu->CreateProgram(stage, std::string(head) + epilogue + main, &log));
+    EXPECT_TRUE(program) << log;
+    return program;
+}
+
 // Draws with one GLSL program pair; `fragments` fragments per pass, each
 // binding the programs, the screen-scale constant and the texture.
 class GlslShader : public Shader {
 public:
     GlslShader(D3D9Video* video, int32_t fragments) : fragments(fragments), m_video(video)
     {
-        osGpuDevice* gpu = video->Gpu();
-        std::string log;
-        m_vertex.reset(gpu->CreateProgram(
-            osGpuStage::Vertex, std::string(kVertexSource) + osGpuDevice::VertexEpilogue() + kVertexMain, &log));
-        EXPECT_TRUE(m_vertex) << log;
-        m_pixel.reset(gpu->CreateProgram(osGpuStage::Pixel,
-                                         std::string(kPixelSource) + osGpuDevice::PixelEpilogue() + kPixelMain, &log));
-        EXPECT_TRUE(m_pixel) << log;
+        m_vertex = CompileTestProgram(video->Gpu(), osGpuStage::Vertex, kVertexSource, kVertexMain);
+        m_pixel = CompileTestProgram(video->Gpu(), osGpuStage::Pixel, kPixelSource, kPixelMain);
         scaleId = AddVar(dcString::FromChars("ScreenScale"), 3, 0);
         textureSwitchId = AddVar(dcString::FromChars("UseTexture"), 3, 0);
         SetScreen(video->screenWidth, video->screenHeight);
@@ -187,6 +198,46 @@ struct Scene {
     std::unique_ptr<GlslShader> shader;
     std::unique_ptr<VertexFormat> format;
     std::unique_ptr<VBuffer> buffer;
+};
+
+// Tests that load shader files: a working directory of their own whose
+// "Shaders" folder the shader factory reads, and a headless device of the
+// given size. A derived SetUp calls this one first and returns when it
+// skipped.
+class ShaderFolderTest : public ::testing::Test {
+protected:
+    explicit ShaderFolderTest(int32_t width = 16, int32_t height = 16) : m_width(width), m_height(height) {}
+
+    void SetUp() override
+    {
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        bool hasFolder = false;
+        for (const dcString& f : dcShaderFactory().Folders())
+            hasFolder |= f == "Shaders";
+        if (!hasFolder)
+            dcShaderFactory().AddFolder("Shaders");
+        scene = std::make_unique<Scene>(m_width, m_height);
+        if (!scene->video->Gpu())
+            GTEST_SKIP() << "no headless GL device";
+        video = scene->video.get();
+    }
+    void TearDown() override { scene.reset(); }
+
+    void Write(const std::string& name, const std::string& text) { ASSERT_TRUE(dir.Write("Shaders\\" + name, text)); }
+
+    std::unique_ptr<D3D9Shader> Load(const std::string& name)
+    {
+        Shader* shader = video->LoadShader(dcString::FromChars(name.c_str()));
+        return std::unique_ptr<D3D9Shader>(static_cast<D3D9Shader*>(shader));
+    }
+
+    fixtures::WorkDir dir;
+    std::unique_ptr<Scene> scene;
+    D3D9Video* video = nullptr;
+
+private:
+    int32_t m_width;
+    int32_t m_height;
 };
 
 // A picture as text, one character per pixel: '#' where `is` holds.

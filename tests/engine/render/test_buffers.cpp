@@ -107,6 +107,28 @@ TEST(IndexBuffer, IndexedDrawUsesBaseVertexAndBaseIndex)
     s.video->SetIndices(nullptr);
 }
 
+TEST(IndexBuffer, IndexedDrawNeverReadsPastTheIndices)
+{
+    Scene s(8, 8);
+    ASSERT_TRUE(s.video->Gpu());
+    s.Bind({{0, 0, 0.5f, 0, 0, 0}, {8, 0, 0.5f, 0, 0, 0}, {0, 8, 0.5f, 0, 0, 0}});
+    std::unique_ptr<IBuffer> ib(s.video->CreateIBuffer(6, 3, false, true));
+    ib->Lock({0, 6}, 0);
+    for (int32_t i = 0; i < 6; ++i)
+        *ib->Element(i) = i % 3;
+    ib->Unlock();
+    s.video->SetIndices(ib.get());
+    osGpuDevice* gpu = s.video->Gpu();
+    const int64_t before = gpu->Counters().draws;
+    s.video->DrawIndexed({3, 3}, {0, 3}, PrimitiveType::TriangleList);
+    EXPECT_EQ(gpu->Counters().draws, before + 1) << "the last three indices draw";
+    s.video->DrawIndexed({4, 3}, {0, 3}, PrimitiveType::TriangleList);
+    // A start so large that start + count does not fit 32 bits.
+    gpu->DrawIndexedPrimitive(osGpuPrimitive::TriangleList, 0, 0, 3, INT32_MAX - 1, 1);
+    EXPECT_EQ(gpu->Counters().draws, before + 1);
+    s.video->SetIndices(nullptr);
+}
+
 TEST(DynamicBuffer, RingWrapsWithDiscard)
 {
     Scene s(8, 8);
@@ -135,10 +157,20 @@ TEST(DynamicBuffer, RingWrapsWithDiscard)
     EXPECT_EQ(ring.Lock(11), nullptr);
     delete ring.buffer;
 
+    // The index ring follows the same rule and moves its own buffer's base.
     DynamicIBuffer indices = s.video->CreateDynamicIBuffer(6, 100, true);
-    ASSERT_NE(indices.Lock(6), nullptr);
-    EXPECT_EQ(indices.offset, 0);
+    ASSERT_NE(indices.Lock(3), nullptr);
     indices.Unlock();
+    indices.Advance(3);
+    ASSERT_NE(indices.Lock(2), nullptr);
+    indices.Unlock();
+    EXPECT_EQ(indices.buffer->GetBase(), 3);
+    indices.Advance(2);
+    ASSERT_NE(indices.Lock(2), nullptr);
+    indices.Unlock();
+    EXPECT_EQ(indices.offset, 0);
+    EXPECT_EQ(indices.buffer->GetBase(), 0);
+    EXPECT_EQ(indices.Lock(7), nullptr);
     delete indices.buffer;
 }
 

@@ -3,9 +3,6 @@
 // fixed-function state (transposed transforms, doubled material colours,
 // negated light directions, only when changed) and the pixels a lit quad
 // and the stage cascade give.
-#include "engine/files/ResourceFactory.h"
-#include "engine/files/dcDirectoryFileSystem.h"
-#include "engine/files/dcFileSystem.h"
 #include "engine/render/D3D9Shader.h"
 #include "engine/render/FixedFunctionState.h"
 #include "engine/render/FixedPixelProgram.h"
@@ -17,7 +14,6 @@
 #include "tests/engine/render/RenderTestKit.h"
 #include "tools/fixtures/DcsWriter.h"
 #include "tools/fixtures/LogCapture.h"
-#include "tools/fixtures/WorkDir.h"
 
 #include <gtest/gtest.h>
 
@@ -66,27 +62,17 @@ TEST(FixedKeywords, ValuesOfTheDescriptions)
         EXPECT_EQ(ShaderParse::ParseTextureArg(c.text), c.value) << c.text;
 }
 
-class FixedFunction : public ::testing::Test {
+class FixedFunction : public rendertest::ShaderFolderTest {
 protected:
     void SetUp() override
     {
-        dcMountFileSystem(new dcDirectoryFileSystem);
-        bool hasFolder = false;
-        for (const dcString& f : dcShaderFactory().Folders())
-            hasFolder |= f == "Shaders";
-        if (!hasFolder)
-            dcShaderFactory().AddFolder("Shaders");
-        scene = std::make_unique<rendertest::Scene>(16, 16);
-        if (!scene->video->Gpu())
-            GTEST_SKIP() << "no headless GL device";
-        video = scene->video.get();
+        ShaderFolderTest::SetUp();
+        if (IsSkipped())
+            return;
         fixtures::DclsPixel flat;
         flat.stages = {{{{"ColorOp", "SelectArg1"}, {"ColorArg1", "Diffuse"}}}};
         Write("Flat_P.DCLS", fixtures::WriteDclsPixel(flat));
     }
-    void TearDown() override { scene.reset(); }
-
-    void Write(const std::string& name, const std::string& text) { ASSERT_TRUE(dir.Write("Shaders\\" + name, text)); }
 
     // A shader file named after its pixel program, with one fragment.
     std::unique_ptr<D3D9Shader> LoadPair(const std::string& vertex, const std::string& pixel)
@@ -94,7 +80,7 @@ protected:
         const std::string name = pixel + ".DCS";
         Write(name, fixtures::WriteDcs(fixtures::MakeDcs("A", vertex, pixel, 0,
                                                           {{"Culling", "None"}, {"ZTest", "Always"}})));
-        return std::unique_ptr<D3D9Shader>(static_cast<D3D9Shader*>(video->LoadShader(S(name))));
+        return Load(name);
     }
 
     FixedVertexProgram* VertexOf(D3D9Shader* shader)
@@ -104,10 +90,6 @@ protected:
     }
 
     FixedFunctionDevice* Device() { return FixedFunctionDevice::Of(video); }
-
-    fixtures::WorkDir dir;
-    std::unique_ptr<rendertest::Scene> scene;
-    D3D9Video* video = nullptr;
 };
 
 TEST_F(FixedFunction, DescriptionsMatchByPrefixAndStopAtEight)

@@ -2,9 +2,6 @@
 // shared between fragments, constants found by name through the handle's
 // parent and uploaded only when they changed, samplers bound by register,
 // and the log lines for constants nothing provides.
-#include "engine/files/ResourceFactory.h"
-#include "engine/files/dcDirectoryFileSystem.h"
-#include "engine/files/dcFileSystem.h"
 #include "engine/render/D3D9HlslShader.h"
 #include "engine/render/D3D9Shader.h"
 #include "engine/render/ShaderEffect.h"
@@ -13,11 +10,9 @@
 #include "tests/engine/render/RenderTestKit.h"
 #include "tools/fixtures/DcsWriter.h"
 #include "tools/fixtures/LogCapture.h"
-#include "tools/fixtures/WorkDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -47,20 +42,13 @@ float4 main(float4 p : POSITION, float4 i : BLENDINDICES) : POSITION
 { return mul(mul(p, WorldArray[(int)i.x]), ViewProj); }
 )";
 
-class HlslProgram : public ::testing::Test {
+class HlslProgram : public rendertest::ShaderFolderTest {
 protected:
     void SetUp() override
     {
-        dcMountFileSystem(new dcDirectoryFileSystem);
-        bool hasFolder = false;
-        for (const dcString& f : dcShaderFactory().Folders())
-            hasFolder |= f == "Shaders";
-        if (!hasFolder)
-            dcShaderFactory().AddFolder("Shaders");
-        scene = std::make_unique<rendertest::Scene>(16, 16);
-        if (!scene->video->Gpu())
-            GTEST_SKIP() << "no headless GL device";
-        video = scene->video.get();
+        ShaderFolderTest::SetUp();
+        if (IsSkipped())
+            return;
         Write("Move.VSH", kVertex);
         Write("Colour.PSH", kPixel);
         Write("Skin.VSH", kSkin);
@@ -70,18 +58,6 @@ protected:
         object.AddVar(S("Colour"), 0, 0);
         object.SetVar(Id("Offset"), offset, 16);
     }
-    void TearDown() override
-    {
-        scene.reset();
-    }
-
-    void Write(const std::string& name, const std::string& text) { ASSERT_TRUE(dir.Write("Shaders\\" + name, text)); }
-
-    std::unique_ptr<D3D9Shader> Load(const std::string& name)
-    {
-        return std::unique_ptr<D3D9Shader>(static_cast<D3D9Shader*>(video->LoadShader(S(name))));
-    }
-
     // A triangle over the whole picture.
     void Draw(Shader* shader)
     {
@@ -90,9 +66,6 @@ protected:
         video->Draw({0, 3}, PrimitiveType::TriangleList);
     }
 
-    fixtures::WorkDir dir;
-    std::unique_ptr<rendertest::Scene> scene;
-    D3D9Video* video = nullptr;
     ShaderVarBlock object;
     float offset[4] = {};
 };

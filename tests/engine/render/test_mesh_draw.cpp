@@ -73,14 +73,8 @@ class MeshShader : public Shader {
 public:
     MeshShader(D3D9Video* video, int32_t mask, bool skinned) : m_video(video), m_mask(mask)
     {
-        std::string log;
-        osGpuDevice* gpu = video->Gpu();
-        m_vertex.reset(gpu->CreateProgram(
-            osGpuStage::Vertex, std::string(kVertexSource) + osGpuDevice::VertexEpilogue() + kVertexMain, &log));
-        EXPECT_TRUE(m_vertex) << log;
-        m_pixel.reset(gpu->CreateProgram(osGpuStage::Pixel,
-                                         std::string(kPixelSource) + osGpuDevice::PixelEpilogue() + kPixelMain, &log));
-        EXPECT_TRUE(m_pixel) << log;
+        m_vertex = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Vertex, kVertexSource, kVertexMain);
+        m_pixel = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Pixel, kPixelSource, kPixelMain);
         m_flag[0] = skinned ? 1.0f : 0.0f;
         m_flagVar = AddVar(S("SkinFlag"), 3, 0);
         SetVar(m_flagVar, m_flag, 16);

@@ -2,9 +2,6 @@
 // technique with transforms, a sampler and a constant array; a technique
 // that cannot run falling through to a fixed-function one; a pass drawn
 // once per fragment; a mesh drawn only in the passes its shader defines.
-#include "engine/files/ResourceFactory.h"
-#include "engine/files/dcDirectoryFileSystem.h"
-#include "engine/files/dcFileSystem.h"
 #include "engine/render/D3D9Shader.h"
 #include "engine/render/ShaderEffect.h"
 #include "engine/render/ShaderVarRegistry.h"
@@ -15,7 +12,6 @@
 #include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/DcsWriter.h"
 #include "tools/fixtures/LogCapture.h"
-#include "tools/fixtures/WorkDir.h"
 
 #include <gtest/gtest.h>
 
@@ -93,20 +89,15 @@ std::string Hex(uint32_t v)
     return ::testing::AssertionSuccess();
 }
 
-class ShaderDraw : public ::testing::Test {
+class ShaderDraw : public rendertest::ShaderFolderTest {
 protected:
+    ShaderDraw() : ShaderFolderTest(kWidth, kHeight) {}
+
     void SetUp() override
     {
-        dcMountFileSystem(new dcDirectoryFileSystem);
-        bool hasFolder = false;
-        for (const dcString& f : dcShaderFactory().Folders())
-            hasFolder |= f == "Shaders";
-        if (!hasFolder)
-            dcShaderFactory().AddFolder("Shaders");
-        scene = std::make_unique<rendertest::Scene>(kWidth, kHeight);
-        if (!scene->video->Gpu())
-            GTEST_SKIP() << "no headless GL device";
-        video = scene->video.get();
+        ShaderFolderTest::SetUp();
+        if (IsSkipped())
+            return;
 
         // Pixels to clip space, as a row-vector projection.
         dcMatrix proj = dcMatrixIdentity;
@@ -131,10 +122,8 @@ protected:
     void TearDown() override
     {
         texture.reset();
-        scene.reset();
+        ShaderFolderTest::TearDown();
     }
-
-    void Write(const std::string& name, const std::string& text) { ASSERT_TRUE(dir.Write("Shaders\\" + name, text)); }
 
     // A 2x2 texture: red, green / blue, white, with the given alphas.
     void MakeTexture(uint8_t a0 = 255, uint8_t a1 = 255, uint8_t a2 = 255, uint8_t a3 = 255)
@@ -174,9 +163,6 @@ protected:
 
     uint32_t At(const std::vector<uint32_t>& shot, int32_t x, int32_t y) { return shot[y * kWidth + x]; }
 
-    fixtures::WorkDir dir;
-    std::unique_ptr<rendertest::Scene> scene;
-    D3D9Video* video = nullptr;
     ShaderVarBlock camera;
     ShaderVarBlock object;
     std::unique_ptr<Texture> texture;

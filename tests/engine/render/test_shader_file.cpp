@@ -2,9 +2,6 @@
 // the reader attaches elements (and ignores those with nothing to attach
 // to), the render states a fragment sets, and what a handle selects,
 // validates and shares.
-#include "engine/files/ResourceFactory.h"
-#include "engine/files/dcDirectoryFileSystem.h"
-#include "engine/files/dcFileSystem.h"
 #include "engine/render/D3D9Shader.h"
 #include "engine/render/ShaderEffect.h"
 #include "engine/render/ShaderParse.h"
@@ -12,7 +9,6 @@
 #include "tests/engine/render/RenderTestKit.h"
 #include "tools/fixtures/DcsWriter.h"
 #include "tools/fixtures/LogCapture.h"
-#include "tools/fixtures/WorkDir.h"
 
 #include <gtest/gtest.h>
 
@@ -69,41 +65,20 @@ TEST(ShaderParse, KeywordsIgnoreLetterCase)
     EXPECT_EQ(ShaderParse::ParseCulling("Back"), 0);
 }
 
-class ShaderFile : public ::testing::Test {
+class ShaderFile : public rendertest::ShaderFolderTest {
 protected:
     void SetUp() override
     {
-        dcMountFileSystem(new dcDirectoryFileSystem);
-        bool hasFolder = false;
-        for (const dcString& f : dcShaderFactory().Folders())
-            hasFolder |= f == "Shaders";
-        if (!hasFolder)
-            dcShaderFactory().AddFolder("Shaders");
-        scene = std::make_unique<rendertest::Scene>(16, 16);
-        if (!scene->video->Gpu())
-            GTEST_SKIP() << "no headless GL device";
-        video = scene->video.get();
+        ShaderFolderTest::SetUp();
+        if (IsSkipped())
+            return;
         // Programs every fragment may name: fixed-function, no texture.
         Write("V.DCLS", fixtures::WriteDclsVertex({}));
         fixtures::DclsPixel pixel;
         pixel.stages = {{{{"ColorOp", "SelectArg1"}, {"ColorArg1", "Diffuse"}}}};
         Write("P.DCLS", fixtures::WriteDclsPixel(pixel));
     }
-    void TearDown() override { scene.reset(); }
-
-    void Write(const std::string& name, const std::string& text) { ASSERT_TRUE(dir.Write("Shaders\\" + name, text)); }
-
-    std::unique_ptr<D3D9Shader> Load(const std::string& name)
-    {
-        Shader* s = video->LoadShader(S(name));
-        return std::unique_ptr<D3D9Shader>(static_cast<D3D9Shader*>(s));
-    }
-
     uint32_t State(osGpuRenderState s) { return video->Gpu()->GetRenderState(s); }
-
-    fixtures::WorkDir dir;
-    std::unique_ptr<rendertest::Scene> scene;
-    D3D9Video* video = nullptr;
 };
 
 TEST_F(ShaderFile, ElementsInAnyCaseWithDefaultsAndLogLines)

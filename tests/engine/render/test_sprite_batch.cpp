@@ -66,14 +66,8 @@ class SpriteShader : public Shader {
 public:
     SpriteShader(D3D9Video* video, Blend blend) : blend(blend), m_video(video)
     {
-        std::string log;
-        osGpuDevice* gpu = video->Gpu();
-        m_vertex.reset(gpu->CreateProgram(
-            osGpuStage::Vertex, std::string(kSpriteVertex) + osGpuDevice::VertexEpilogue() + kSpriteVertexMain, &log));
-        EXPECT_TRUE(m_vertex) << log;
-        m_pixel.reset(gpu->CreateProgram(
-            osGpuStage::Pixel, std::string(kSpritePixel) + osGpuDevice::PixelEpilogue() + kSpritePixelMain, &log));
-        EXPECT_TRUE(m_pixel) << log;
+        m_vertex = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Vertex, kSpriteVertex, kSpriteVertexMain);
+        m_pixel = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Pixel, kSpritePixel, kSpritePixelMain);
     }
     // As the device's own handles do: a deleted handle leaves its list.
     ~SpriteShader() override
