@@ -134,3 +134,12 @@ dcVector2 dcMatrix2::Transform(const dcVector2& v, const dcMatrix2& m)
 {
     return {v.x * m.m00 + v.y * m.m10, v.x * m.m01 + v.y * m.m11};
 }
+
+dcMatrix dcMatrixTranspose(const dcMatrix& m)
+{
+    dcMatrix t;
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 4; ++c)
+            t(r, c) = m(c, r);
+    return t;
+}

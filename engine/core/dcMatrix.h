@@ -24,6 +24,8 @@ inline constexpr dcMatrix dcMatrixIdentity = {{
 }};
 
 dcMatrix dcMatrixMultiply(const dcMatrix& a, const dcMatrix& b);
+// Rows become columns: matrices reach shader variables this way.
+dcMatrix dcMatrixTranspose(const dcMatrix& m);
 inline dcMatrix operator*(const dcMatrix& a, const dcMatrix& b)
 {
     return dcMatrixMultiply(a, b);

@@ -10,15 +10,6 @@
 // inverted extents as its "empty" mark.
 static constexpr float kFar = 100000000.0f;
 
-static dcMatrix Transpose(const dcMatrix& m)
-{
-    dcMatrix t;
-    for (int32_t r = 0; r < 4; ++r)
-        for (int32_t c = 0; c < 4; ++c)
-            t(r, c) = m(c, r);
-    return t;
-}
-
 // Storage kind of a matrix variable.
 static constexpr int32_t kMatrixStorage = 3;
 
@@ -107,7 +98,7 @@ void dcMesh::Walk(const dcMatrix& world, int32_t pass, dcMeshDrawVisitor& visito
         const dcMeshGroup& g = groups[n.group];
         if (n.hidden || !(g.passMask & bit))
             continue;
-        m_world = Transpose(NodeMatrix(n) * world);
+        m_world = dcMatrixTranspose(NodeMatrix(n) * world);
         visitor.SetWorld(m_world);
         for (const dcMeshSubset& s : g.subsets) {
             // The shader's mask is asked again: it may have changed since set-up.

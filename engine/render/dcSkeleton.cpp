@@ -124,15 +124,6 @@ int32_t dcSkeleton::CountBones(const dcBone& bone)
     return n;
 }
 
-static dcMatrix Transpose(const dcMatrix& m)
-{
-    dcMatrix t;
-    for (int32_t r = 0; r < 4; ++r)
-        for (int32_t c = 0; c < 4; ++c)
-            t(r, c) = m(c, r);
-    return t;
-}
-
 int32_t dcSkeleton::WritePalette(const dcMatrix& world) const
 {
     // Only the bones with a variable are bound; neither table is written
@@ -140,7 +131,7 @@ int32_t dcSkeleton::WritePalette(const dcMatrix& world) const
     const int32_t n = dcMin(dcMin(GetBoneCount(), dcSkeletonBoneVars), dcSkeletonPaletteSize);
     dcMatrix* palette = Palette();
     for (int32_t i = 0; i < n; ++i)
-        palette[i] = Transpose(m_matrices[i] * world);
+        palette[i] = dcMatrixTranspose(m_matrices[i] * world);
     return n;
 }
 

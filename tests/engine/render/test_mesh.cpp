@@ -340,15 +340,6 @@ struct Recorder : dcMeshDrawVisitor {
     }
 };
 
-dcMatrix Transposed(const dcMatrix& m)
-{
-    dcMatrix t;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            t(r, c) = m(c, r);
-    return t;
-}
-
 TEST(Mesh, BoundsFromNodeBoxes)
 {
     MeshDir d;
@@ -411,7 +402,7 @@ TEST(Mesh, WalkDrawsOnlyWhatThePassAsksFor)
                                                       "subset 1"}));
         // "World" is node matrix x world, transposed for the shaders.
         ASSERT_EQ(r.worlds.size(), 2u);
-        const dcMatrix expected = Transposed(dcMesh::NodeMatrix(mesh.GetNodes()[1]) * world);
+        const dcMatrix expected = dcMatrixTranspose(dcMesh::NodeMatrix(mesh.GetNodes()[1]) * world);
         for (int i = 0; i < 16; ++i)
             EXPECT_NEAR(r.worlds[1].m[i], expected.m[i], 1e-6f) << i;
         EXPECT_NEAR(r.worlds[1](0, 3), 11.0f, 1e-6f); // translation in the fourth column

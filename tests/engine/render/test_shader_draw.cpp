@@ -52,15 +52,6 @@ float4 main(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR
 }
 )";
 
-dcMatrix Transposed(const dcMatrix& m)
-{
-    dcMatrix t;
-    for (int32_t r = 0; r < 4; ++r)
-        for (int32_t c = 0; c < 4; ++c)
-            t(r, c) = m(c, r);
-    return t;
-}
-
 dcMatrix Translation(float x, float y, float z)
 {
     dcMatrix m = dcMatrixIdentity;
@@ -105,8 +96,8 @@ protected:
         proj(1, 1) = -2.0f / kHeight;
         proj(3, 0) = -1.0f;
         proj(3, 1) = 1.0f;
-        m_view = Transposed(Translation(2, 0, 0));
-        m_proj = Transposed(proj);
+        m_view = dcMatrixTranspose(Translation(2, 0, 0));
+        m_proj = dcMatrixTranspose(proj);
         camera.AddVar(S("View"), 3, 0);
         camera.AddVar(S("Proj"), 3, 0);
         camera.SetMatrix(ShaderVarRegistry::GetId(S("View")), &m_view);
@@ -116,7 +107,7 @@ protected:
         object.AddVar(S("Tex0"), 4, 0);
         object.AddVar(S("Tint[0]"), 5, 0);
         object.AddVar(S("Tint[1]"), 5, 0);
-        m_world = Transposed(Translation(4, 6, 0));
+        m_world = dcMatrixTranspose(Translation(4, 6, 0));
         object.SetMatrix(ShaderVarRegistry::GetId(S("World")), &m_world);
     }
     void TearDown() override

@@ -33,15 +33,6 @@ struct SkelDir {
     void Write(const std::string& name, const std::string& bytes) { ASSERT_TRUE(dir.Write(name, bytes)); }
 };
 
-dcMatrix Transposed(const dcMatrix& m)
-{
-    dcMatrix t;
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            t(r, c) = m(c, r);
-    return t;
-}
-
 void ExpectMatrix(const dcMatrix& a, const dcMatrix& b, float eps = 1e-5f)
 {
     for (int i = 0; i < 16; ++i)
@@ -189,7 +180,7 @@ TEST(Skeleton, PaletteFeedsTheBoneVariables)
     s.Draw(world, 1);
     const dcMatrix* palette = dcSkeleton::GetPalette();
     for (int32_t i = 0; i < 4; ++i) {
-        ExpectMatrix(palette[i], Transposed(world));
+        ExpectMatrix(palette[i], dcMatrixTranspose(world));
         ShaderVarBinding* b = mesh.FindVar(s.GetBoneVarId(i));
         EXPECT_EQ(b->value.pointer, &palette[i]);
         EXPECT_EQ(b->Size(), 64);
@@ -207,7 +198,7 @@ TEST(Skeleton, PaletteFeedsTheBoneVariables)
     shifted(3, 1) = 42.0f;
     EXPECT_EQ(longer.WritePalette(shifted), dcSkeletonBoneVars);
     for (int32_t i = 0; i < dcSkeletonPaletteSize; ++i)
-        ExpectMatrix(palette[i], i < dcSkeletonBoneVars ? Transposed(shifted) : before[i], 0.0f);
+        ExpectMatrix(palette[i], i < dcSkeletonBoneVars ? dcMatrixTranspose(shifted) : before[i], 0.0f);
     longer.Draw(shifted, 1); // no model: nothing to draw, nothing to set
 }
 
@@ -228,7 +219,7 @@ dcVector3 Skin(const dcMeshPart& part, int32_t v, const dcMatrix* palette)
     for (int k = 0; k < 4; ++k) {
         if (w[k] == 0.0f)
             continue;
-        const dcMatrix bone = Transposed(palette[idx[k]]);
+        const dcMatrix bone = dcMatrixTranspose(palette[idx[k]]);
         out += dcVec3TransformCoord({p[0], p[1], p[2]}, bone) * w[k];
     }
     return out;
