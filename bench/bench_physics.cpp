@@ -270,9 +270,11 @@ struct PlainScene {
     }
 };
 
-void StepWrapper(benchmark::State& state)
+// The same stepping loop for both scenes, so they are measured alike.
+template <typename Scene>
+void StepScene(benchmark::State& state)
 {
-    WrapperScene scene;
+    Scene scene;
     int steps = 0;
     double joints = 0.0;
     for (auto _ : state) {
@@ -287,24 +289,16 @@ void StepWrapper(benchmark::State& state)
     state.counters["joints"] = joints / steps;
     state.counters["lift"] = scene.MeanLift();
 }
+
+void StepWrapper(benchmark::State& state)
+{
+    StepScene<WrapperScene>(state);
+}
 BENCHMARK(StepWrapper)->Unit(benchmark::kMicrosecond);
 
 void StepPlainODE(benchmark::State& state)
 {
-    PlainScene scene;
-    int steps = 0;
-    double joints = 0.0;
-    for (auto _ : state) {
-        if (++steps % kStepsPerRound == 0) {
-            state.PauseTiming();
-            scene.Restore();
-            state.ResumeTiming();
-        }
-        scene.StepOnce();
-        joints += scene.joints;
-    }
-    state.counters["joints"] = joints / steps;
-    state.counters["lift"] = scene.MeanLift();
+    StepScene<PlainScene>(state);
 }
 BENCHMARK(StepPlainODE)->Unit(benchmark::kMicrosecond);
 
