@@ -4,10 +4,10 @@
 #include "BenchReport.h"
 
 #include "engine/core/dcEntity.h"
-#include "engine/platform/dcClientScene.h"
-#include "engine/platform/dcServerScene.h"
-#include "engine/platform/dcSocketClient.h"
-#include "engine/platform/dcSocketServer.h"
+#include "engine/net/dcClientScene.h"
+#include "engine/net/dcServerScene.h"
+#include "engine/net/dcSocketClient.h"
+#include "engine/net/dcSocketServer.h"
 
 #include <chrono>
 #include <cstdio>

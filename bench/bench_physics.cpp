@@ -5,12 +5,12 @@
 // times the plain calls.
 #include "BenchReport.h"
 
-#include "engine/platform/dcPhysicsBody.h"
-#include "engine/platform/dcPhysicsLibrary.h"
-#include "engine/platform/dcPhysicsShapes.h"
-#include "engine/platform/dcPhysicsSpace.h"
-#include "engine/platform/dcPhysicsTriMesh.h"
-#include "engine/platform/dcPhysicsWorld.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "engine/physics/dcPhysicsLibrary.h"
+#include "engine/physics/dcPhysicsShapes.h"
+#include "engine/physics/dcPhysicsSpace.h"
+#include "engine/physics/dcPhysicsTriMesh.h"
+#include "engine/physics/dcPhysicsWorld.h"
 
 #include <ode/ode.h>
 

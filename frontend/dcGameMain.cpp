@@ -1,14 +1,14 @@
 #include "frontend/dcGameMain.h"
 
-#include "engine/core/dcEngine.h"
-#include "engine/core/dcFont.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcWindow.h"
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
-#include "engine/platform/DS8Audio.h"
-#include "engine/platform/dcDI8Input.h"
+#include "engine/input/dcDI8Input.h"
 #include "engine/render/Video.h"
+#include "engine/render/dcFont.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/DS8Audio.h"
 
 #include <cctype>
 #include <string>

@@ -1,4 +1,5 @@
 // The device's state caches, bindings, shader constants and draws.
+#include "engine/core/dcLogger.h"
 #include "engine/render/D3D9Texture.h"
 #include "engine/render/D3D9Video.h"
 #include "engine/render/DepthStencil.h"
@@ -7,7 +8,6 @@
 #include "engine/render/ShaderVarBlock.h"
 #include "engine/render/VBuffer.h"
 #include "engine/render/VertexFormat.h"
-#include "engine/core/dcLogger.h"
 #include "os/osGpuDevice.h"
 
 #include <algorithm>

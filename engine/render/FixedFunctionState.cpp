@@ -1,9 +1,9 @@
 #include "engine/render/FixedFunctionState.h"
 
 #include "engine/core/dcLogger.h"
+#include "engine/render/D3D9Texture.h"
 #include "engine/render/Texture.h"
 #include "engine/render/VertexFormat.h"
-#include "engine/render/D3D9Texture.h"
 #include "os/osGpuDevice.h"
 
 #include <cmath>

@@ -1,6 +1,5 @@
 #include "engine/render/dcMeshData.h"
 
-#include "engine/core/dcEngine.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/files/dcFileSystem.h"
@@ -73,9 +72,20 @@ static Video*& DefaultVideo()
     return video;
 }
 
+static Video* (*&VideoSource())()
+{
+    static Video* (*source)() = nullptr;
+    return source;
+}
+
 void dcMeshData::SetVideo(Video* video)
 {
     DefaultVideo() = video;
+}
+
+void dcMeshData::SetVideoSource(Video* (*source)())
+{
+    VideoSource() = source;
 }
 
 Video* dcMeshData::GetVideo()
@@ -84,7 +94,7 @@ Video* dcMeshData::GetVideo()
     // engine's: the game's meshes come after the engine has taken it.
     if (Video* video = DefaultVideo())
         return video;
-    return dcGetEngine()->GetVideo();
+    return VideoSource() ? VideoSource()() : nullptr;
 }
 
 dcMeshData::dcMeshData(const dcString& fileName) : m_fileName(fileName) {}

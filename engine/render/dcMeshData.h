@@ -121,11 +121,13 @@ public:
     dcMeshData& operator=(const dcMeshData&) = delete;
 
     // The device new mesh data makes its buffers, formats, shaders and
-    // textures on: the one set here, else the engine's. Without either
+    // textures on: the one set here, else the one the source gives (the
+    // engine registers its own device there when it starts). Without either
     // (tools, tests of the file format) data is read but nothing is made;
     // data read that way gets its resources when an instance is made once
     // a device exists.
     static void SetVideo(Video* video);
+    static void SetVideoSource(Video* (*source)());
     static Video* GetVideo();
 
     // Reads the file named by the data's file name, then makes the device

@@ -1,13 +1,13 @@
 #include "engine/render/dcSpriteBatch.h"
 
-#include "engine/core/dcFont.h"
 #include "engine/render/D3D9Video.h"
 #include "engine/render/IBuffer.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/VBuffer.h"
-#include "engine/render/Video.h"
 #include "engine/render/VertexFormat.h"
+#include "engine/render/Video.h"
+#include "engine/render/dcFont.h"
 
 #include <algorithm>
 #include <cmath>

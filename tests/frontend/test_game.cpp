@@ -1,14 +1,14 @@
 #include "frontend/dcGameMain.h"
 
-#include "engine/core/dcEngine.h"
 #include "engine/core/dcWindow.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/runtime/dcGUIConsole.h"
 #include "os/osInput.h"
 #include "os/osWindow.h"
+#include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/DclWriter.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/ZipWriter.h"
-#include "tools/dcmkdata/DemoData.h"
-#include "engine/core/dcGUIConsole.h"
 
 #include <cstring>
 

@@ -3,9 +3,9 @@
 // anchoring, colour codes, shadows), the ring rule at the rings' end, texts
 // longer than one draw, and the pixels its three shared shaders put on the
 // screen.
-#include "engine/core/dcFont.h"
 #include "engine/render/IBuffer.h"
 #include "engine/render/ShaderVarRegistry.h"
+#include "engine/render/dcFont.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "os/osGpuDevice.h"
 #include "tests/engine/render/RenderTestKit.h"

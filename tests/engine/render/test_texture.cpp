@@ -4,12 +4,12 @@
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/D3D9Texture.h"
+#include "os/osGpuSurface.h"
 #include "tests/engine/render/RenderTestKit.h"
 #include "tools/fixtures/DctWriter.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"
-#include "os/osGpuSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The video device on the headless GL stand-in: frames, screenshots, resets,
 // the draw path and its pixel conventions, statistics, caches and queries.
-#include "engine/render/OcclusionQuery.h"
 #include "engine/render/D3D9Texture.h"
+#include "engine/render/OcclusionQuery.h"
 #include "tests/engine/render/RenderTestKit.h"
 #include "tools/fixtures/LogCapture.h"
 

@@ -1,0 +1,96 @@
+#include "engine/files/dcLanguage.h"
+
+#include "engine/core/dcLogger.h"
+#include "engine/files/dcFileSystem.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// No text the player reads comes near this; a longer one is damage.
+constexpr int32_t kMaxTextBytes = 1 << 20;
+
+} // namespace
+
+dcLanguage::dcLanguage(dcLanguageMap* keys) : m_keys(keys), m_name(dcString::FromChars("None")) {}
+
+void dcLanguage::DecodeText(dcString& text)
+{
+    const int32_t n = text.Length();
+    if (n == 0)
+        return;
+    auto* s = reinterpret_cast<uint8_t*>(text.Data());
+    uint8_t k = s[n - 1];
+    if ((n - 1) % 2 == 0)
+        k = static_cast<uint8_t>(255 - k);
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t b = s[i];
+        if (i % 2 == 0)
+            b = static_cast<uint8_t>(255 - b);
+        s[i] = static_cast<uint8_t>(b - k);
+        k = s[i];
+    }
+}
+
+dcLanguage::dcLanguage(const dcString& fileName, dcLanguageMap* keys)
+    : m_keys(keys), m_name(dcString::MakeEmpty())
+{
+    std::unique_ptr<dcFile> file(dcOpenFile(fileName));
+    dcLogger* log = dcGetLogger();
+
+    static const char kMagic[3] = {'D', 'C', '2'};
+    for (char m : kMagic) {
+        if (static_cast<char>(file->ReadChar()) != m) {
+            dcLogger::Print(log, "%s is NOT a DCL File", fileName.c_str());
+            return;
+        }
+    }
+    file->ReadInt();
+    file->ReadInt();
+    file->ReadInt();
+    int32_t count = file->ReadInt();
+    if (count <= 0)
+        return;
+    // Each entry takes at least a key and a length: a count the file cannot
+    // hold is damage, not a reason to allocate.
+    if (count > file->Remaining() / 8) {
+        dcLogger::Print(log, "%s is a damaged DCL File (%d entries promised)", fileName.c_str(), count);
+        return;
+    }
+
+    std::vector<std::pair<int32_t, dcString>> entries;
+    // A package member's size is what its archive declares; the list grows
+    // as entries really arrive rather than trusting the count up front.
+    entries.reserve(count < 4096 ? count : 4096);
+    for (int32_t e = 0; e < count; ++e) {
+        int32_t key = file->ReadInt();
+        int32_t length = file->ReadInt();
+        if (length < 0 || length > file->Remaining() || length > kMaxTextBytes) {
+            dcLogger::Print(log, "%s is a damaged DCL File (entry %d)", fileName.c_str(), e);
+            return;
+        }
+        dcString text = dcString::MakeEmpty();
+        text.Resize(length);
+        if (length > 0 && file->Read(text.Data(), length) != length) {
+            dcLogger::Print(log, "%s is a damaged DCL File (entry %d)", fileName.c_str(), e);
+            return;
+        }
+        DecodeText(text);
+        // Cut at the first zero byte, then drop trailing blanks and zeros.
+        text = text.Substring(0, text.FindChar('\0', 1)).TrimRight();
+        entries.emplace_back(key, std::move(text));
+    }
+    for (auto& [key, text] : entries)
+        m_keys->emplace(key, std::move(text)); // the first text of a key wins
+}
+
+const dcString* dcLanguage::GetText(int32_t key)
+{
+    auto it = m_keys->find(key);
+    if (it != m_keys->end())
+        return &it->second;
+    dcLogger::Warning(dcGetLogger(), "dcEngine: Requested key %d is not in language", key);
+    return &m_keys->emplace(key, dcFormat("Undefined key ^1%d^7", key)).first->second;
+}

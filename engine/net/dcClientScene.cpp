@@ -1,0 +1,55 @@
+#include "engine/net/dcClientScene.h"
+
+#include "engine/net/dcNetHeader.h"
+#include "engine/net/dcSocketClient.h"
+
+dcClientScene::dcClientScene()
+{
+    m_nextId = dcNetFirstId;
+}
+
+dcClientScene::~dcClientScene()
+{
+    // The transport outlives scenes that are replaced; it must not deliver
+    // into a deleted one.
+    SetTransport(nullptr);
+}
+
+uint32_t dcClientScene::NextId()
+{
+    return m_nextId++;
+}
+
+void dcClientScene::SetTransport(dcSocketClient* transport)
+{
+    if (m_transport && m_transport != transport && m_transport->GetScene() == this)
+        m_transport->SetScene(nullptr);
+    // The scene the transport delivered to until now lets go of it, so that
+    // no scene keeps a pointer to a transport deleted before it.
+    if (transport && transport->GetScene() && transport->GetScene() != this
+        && transport->GetScene()->m_transport == transport)
+        transport->GetScene()->m_transport = nullptr;
+    m_transport = transport;
+    if (transport)
+        transport->SetScene(this);
+}
+
+int32_t dcClientScene::Send(int32_t target, int32_t messageId, const void* payload, int32_t size)
+{
+    if (!m_transport)
+        return -1;
+    return m_transport->Send(target, messageId, payload, size);
+}
+
+void dcClientScene::Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size)
+{
+    dcEntity* receiver;
+    if (target == dcNetClientReceiver)
+        receiver = GetDefaultReceiver();
+    else if (target == dcNetHostReceiver)
+        return;
+    else
+        receiver = Find(target);
+    if (receiver)
+        receiver->HandleMessage(messageId, payload, size, 0);
+}

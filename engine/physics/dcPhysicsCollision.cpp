@@ -1,0 +1,567 @@
+// The collision pass of dcPhysicsWorld: pair filter, cull questions, narrow
+// phase, contact messages, body choice and contact joints.
+#include "engine/core/dcEntity.h"
+#include "engine/core/dcLogger.h"
+#include "engine/physics/dcCollisionHandler.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "engine/physics/dcPhysicsContactFrame.h"
+#include "engine/physics/dcPhysicsDeferred.h"
+#include "engine/physics/dcPhysicsGeom.h"
+#include "engine/physics/dcPhysicsJoint.h"
+#include "engine/physics/dcPhysicsMessages.h"
+#include "engine/physics/dcPhysicsSpace.h"
+#include "engine/physics/dcPhysicsTriMesh.h"
+#include "engine/physics/dcPhysicsWorld.h"
+
+#include <ode/ode.h>
+
+#include <cmath>
+
+static_assert(dcSurfaceFrictionDirection == dContactFDir1);
+static_assert(dcSurfaceBounce == dContactBounce);
+static_assert(dcSurfaceSoftERP == dContactSoftERP);
+static_assert(dcSurfaceSoftCFM == dContactSoftCFM);
+static_assert(dcSurfaceSlip1 == dContactSlip1);
+static_assert(dcSurfaceSlip2 == dContactSlip2);
+
+struct dcPhysicsWorld::PassContext {
+    dcPhysicsWorld* world;
+    // Contacts the library produced in the narrow-phase calls of this pass.
+    int32_t total;
+};
+
+dcContactSurface dcPhysicsCombineMaterials(const dcPhysicsMaterial* p, const dcPhysicsMaterial* q)
+{
+    dcContactSurface s;
+    if (!p || !q) {
+        s.mu = dcUnboundedFriction;
+        return s;
+    }
+    s.mu = q->mu * p->mu;
+    // Kept, though no bit selects it: the library applies mu both ways.
+    s.mu2 = q->mu2 * p->mu2;
+    float sum = q->slip1 + p->slip1;
+    if (sum > 0.0f) {
+        s.slip1 = sum;
+        s.mode |= dcSurfaceSlip1;
+    }
+    sum = q->slip2 + p->slip2;
+    if (sum > 0.0f) {
+        s.slip2 = sum;
+        s.mode |= dcSurfaceSlip2;
+    }
+    sum = q->softERP + p->softERP;
+    if (sum > 0.0f) {
+        s.softERP = sum;
+        s.mode |= dcSurfaceSoftERP;
+    }
+    sum = q->softCFM + p->softCFM;
+    if (sum > 0.0f) {
+        s.softCFM = sum;
+        s.mode |= dcSurfaceSoftCFM;
+    }
+    sum = q->bounce + p->bounce;
+    if (sum > 0.0f) {
+        s.bounce = sum;
+        s.mode |= dcSurfaceBounce;
+        s.bounceVelocity = q->bounceVelocity * p->bounceVelocity;
+    }
+    return s;
+}
+
+namespace {
+
+void ToSurface(const dcContactSurface& from, dSurfaceParameters& to)
+{
+    to = dSurfaceParameters{};
+    to.mode = static_cast<int>(from.mode);
+    to.mu = from.mu;
+    to.mu2 = from.mu2;
+    to.slip1 = from.slip1;
+    to.slip2 = from.slip2;
+    to.soft_erp = from.softERP;
+    to.soft_cfm = from.softCFM;
+    to.bounce = from.bounce;
+    to.bounce_vel = from.bounceVelocity;
+}
+
+dcVector3 ToVector(const dReal* v)
+{
+    return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
+}
+
+void Store(const dcVector3& v, dReal* to)
+{
+    to[0] = v.x;
+    to[1] = v.y;
+    to[2] = v.z;
+}
+
+bool Finite(const dcVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// A contact the solver can take: the library stops the process on
+// non-finite values, and a zero normal has no direction to push along.
+bool Usable(const dContactGeom& c)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(c.pos[i]) || !std::isfinite(c.normal[i]))
+            return false;
+    }
+    const double n = c.normal[0] * c.normal[0] + c.normal[1] * c.normal[1] + c.normal[2] * c.normal[2];
+    return std::isfinite(c.depth) && n > 1e-12;
+}
+
+bool Quiet(const dcPhysicsGeom* g)
+{
+    return (g->GetFlags() & dcPhysicsGeom::kQuiet) != 0;
+}
+
+bool HearsAll(const dcPhysicsGeom* g)
+{
+    return (g->GetFlags() & dcPhysicsGeom::kHearsAll) != 0;
+}
+
+bool Awake(const dcPhysicsGeom* g)
+{
+    const dcPhysicsBody* body = g->GetBody();
+    return body && body->IsEnabled() && !body->IsFrozen();
+}
+
+// Both wrappers are still those of the two library geometries: a handler
+// may delete either, and nothing may reach a deleted wrapper afterwards.
+// Nothing to look at when no wrapper was deleted since epoch.
+bool Alive(uint32_t epoch, dxGeom* ga, const dcPhysicsGeom* a, dxGeom* gb, const dcPhysicsGeom* b)
+{
+    return dcPhysicsDeferred::Deletions() == epoch
+        || (dcPhysicsGeom::FromODE(ga) == a && dcPhysicsGeom::FromODE(gb) == b);
+}
+
+// The cull question: true drops the pair.
+bool Culls(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
+{
+    if (dcCollisionHandler* handler = geometry->GetCollisionHandler())
+        return (handler->GetFlags() & dcCollisionHandler::kCull) && handler->Cull(geometry, other);
+    dcEntity* owner = geometry->GetOwner();
+    if (!owner)
+        return false;
+    dcCollisionCullMessage message = {geometry, other, 1};
+    owner->HandleMessage(dcMsgCollisionCull, &message, sizeof(message), 0);
+    return message.collide == 0;
+}
+
+// The geometry-collision question: true abandons the pair.
+bool Abandons(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
+{
+    if (dcCollisionHandler* handler = geometry->GetCollisionHandler()) {
+        return (handler->GetFlags() & dcCollisionHandler::kGeometryCollision)
+            && handler->OnGeometryCollision(geometry, other);
+    }
+    if (dcEntity* owner = geometry->GetOwner()) {
+        dcGeometryCollisionMessage message = {geometry, other, 1};
+        owner->HandleMessage(dcMsgGeometryCollision, &message, sizeof(message), 0);
+    }
+    return false;
+}
+
+void CollectListener(dcPhysicsGeom* geometry, dcPhysicsGeom* other, std::vector<dcEntity*>& listeners)
+{
+    if (dcCollisionHandler* handler = geometry->GetCollisionHandler()) {
+        if (handler->GetFlags() & dcCollisionHandler::kForceListener) {
+            if (dcPhysicsJointForce* force = handler->GetForceListener(geometry, other))
+                listeners.push_back(force->GetReceiver());
+        }
+        return;
+    }
+    dcEntity* owner = geometry->GetOwner();
+    if (owner && owner->HandlesMessage(dcMsgPhysicsForce))
+        listeners.push_back(owner);
+}
+
+int32_t ContactType(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
+{
+    if (dcCollisionHandler* handler = geometry->GetCollisionHandler()) {
+        if (handler->GetFlags() & dcCollisionHandler::kContactType)
+            return handler->GetContactType(geometry, other);
+        return 0;
+    }
+    dcEntity* owner = geometry->GetOwner();
+    if (!owner)
+        return 0;
+    dcContactTypeMessage message = {geometry, other, 0};
+    owner->HandleMessage(dcMsgContactType, &message, sizeof(message), 0);
+    return message.answer;
+}
+
+enum class Reply { Keep, Drop, Stop };
+
+// Shows one contact to one side. sign is -1 for the second geometry, which
+// sees the normal the other way round.
+Reply AskContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dContactGeom& c, float sign, dcVector3& friction,
+                 bool& hasFriction)
+{
+    dcCollisionHandler* handler = geometry->GetCollisionHandler();
+    dcEntity* owner = geometry->GetOwner();
+    if (handler ? !(handler->GetFlags() & dcCollisionHandler::kContact) : !owner)
+        return Reply::Keep;
+    dcVector3 position = ToVector(c.pos);
+    dcVector3 normal = ToVector(c.normal) * sign;
+    float depth = static_cast<float>(c.depth);
+    if (handler) {
+        if (!handler->OnContact(geometry, other, position, normal, depth))
+            return Reply::Drop;
+    } else {
+        dcContactMessage message = {};
+        message.geometry = geometry;
+        message.other = other;
+        message.body = geometry->GetBody();
+        message.otherBody = other->GetBody();
+        message.owner = owner;
+        message.otherOwner = other->GetOwner();
+        message.position = position;
+        message.normal = normal;
+        message.depth = depth;
+        message.frictionDirection = dcVector3Zero;
+        message.accept = 1;
+        message.goOn = 1;
+        if (!owner->HandleMessage(dcMsgContact, &message, sizeof(message), 0))
+            return Reply::Keep;
+        if (!message.accept)
+            return message.goOn ? Reply::Drop : Reply::Stop;
+        position = message.position;
+        normal = message.normal;
+        depth = message.depth;
+        const dcVector3& f = message.frictionDirection;
+        if ((f.x != 0.0f || f.y != 0.0f || f.z != 0.0f) && Finite(f)) {
+            friction = f;
+            hasFriction = true;
+        }
+    }
+    Store(position, c.pos);
+    Store(normal * sign, c.normal);
+    c.depth = depth;
+    return Reply::Keep;
+}
+
+} // namespace
+
+void dcPhysicsWorld::BeginPass()
+{
+    ++m_passDepth;
+    dcPhysicsDeferred::Enter();
+}
+
+void dcPhysicsWorld::EndPass()
+{
+    --m_passDepth;
+    // The outermost pass of the program applies what was queued meanwhile.
+    dcPhysicsDeferred::Leave();
+}
+
+dcPhysicsWorld::ContactFrame* dcPhysicsWorld::PushFrame()
+{
+    if (m_frameDepth == static_cast<int32_t>(m_frames.size()))
+        m_frames.push_back(new ContactFrame());
+    return m_frames[m_frameDepth++];
+}
+
+void dcPhysicsWorld::PopFrame()
+{
+    --m_frameDepth;
+}
+
+void dcPhysicsWorld::Collide()
+{
+    if (!m_mainSpace)
+        return;
+    m_stats.geometries = m_mainSpace->GetCount();
+    PassContext context = {this, 0};
+    BeginPass();
+    dSpaceCollide(m_mainSpace->GetODESpace(), &context, PairCallback);
+    EndPass();
+}
+
+int32_t dcPhysicsWorld::CollideWith(dcPhysicsGeom* geom)
+{
+    if (!geom || !m_mainSpace)
+        return 0;
+    PassContext context = {this, 0};
+    BeginPass();
+    dSpaceCollide2(geom->GetODEGeom(), reinterpret_cast<dGeomID>(m_mainSpace->GetODESpace()), &context,
+                   PairCallback);
+    EndPass();
+    return context.total;
+}
+
+bool dcPhysicsCollideGeoms(dcPhysicsWorld* world, dcPhysicsGeom* a, dcPhysicsGeom* b)
+{
+    if (!a || !b || a == b)
+        return false;
+    dxGeom* ga = a->GetODEGeom();
+    dxGeom* gb = b->GetODEGeom();
+    if (!world) {
+        // Only whether the two touch: no joints, no messages.
+        static dContactGeom buffer[dcPhysicsWorld::kMaxContacts];
+        if (!dGeomIsSpace(ga) && !dGeomIsSpace(gb)) {
+            if (dcPhysicsTriMesh::TouchesNothing(a) || dcPhysicsTriMesh::TouchesNothing(b))
+                return false;
+            return dCollide(ga, gb, dcPhysicsWorld::kMaxContacts, buffer, sizeof(dContactGeom)) > 0;
+        }
+        bool touched = false;
+        dSpaceCollide2(ga, gb, &touched, [](void* data, dxGeom* o1, dxGeom* o2) {
+            if (o1 != o2 && !dGeomIsSpace(o1) && !dGeomIsSpace(o2)
+                && !dcPhysicsTriMesh::TouchesNothing(dcPhysicsGeom::FromODE(o1))
+                && !dcPhysicsTriMesh::TouchesNothing(dcPhysicsGeom::FromODE(o2))
+                && dCollide(o1, o2, dcPhysicsWorld::kMaxContacts, buffer, sizeof(dContactGeom)) > 0)
+                *static_cast<bool*>(data) = true;
+        });
+        return touched;
+    }
+    dcPhysicsDeferred::Apply();
+    dcPhysicsWorld::PassContext context = {world, 0};
+    world->BeginPass();
+    context.total += world->NarrowPhase(ga, gb, &context);
+    world->EndPass();
+    return context.total > 0;
+}
+
+void dcPhysicsWorld::PairCallback(void* data, dxGeom* o1, dxGeom* o2)
+{
+    auto* context = static_cast<PassContext*>(data);
+    dcPhysicsWorld* world = context->world;
+    if (o1 == o2)
+        return;
+    ++world->m_stats.pairs;
+    dcPhysicsGeom* a = dcPhysicsGeom::FromODE(o1);
+    dcPhysicsGeom* b = dcPhysicsGeom::FromODE(o2);
+    // Deleted earlier in this pass (or never ours).
+    if (!a || !b)
+        return;
+    if (!world->PassesFilter(a, b))
+        return;
+    const uint32_t epoch = dcPhysicsDeferred::Deletions();
+    if (Culls(a, b) || !Alive(epoch, o1, a, o2, b))
+        return;
+    if (Culls(b, a) || !Alive(epoch, o1, a, o2, b))
+        return;
+    context->total += world->NarrowPhase(o1, o2, context);
+}
+
+bool dcPhysicsWorld::PassesFilter(dcPhysicsGeom* a, dcPhysicsGeom* b) const
+{
+    const uint32_t fa = a->GetFlags();
+    const uint32_t fb = b->GetFlags();
+    if ((fa | fb) & dcPhysicsGeom::kSpace)
+        return true;
+    if (HearsAll(a) && (HearsAll(b) || !Quiet(b)))
+        return true;
+    if (HearsAll(b) && !Quiet(a))
+        return true;
+    if (Quiet(a) && Quiet(b) && !HearsAll(a) && !HearsAll(b))
+        return false;
+    return Awake(a) || Awake(b);
+}
+
+int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context)
+{
+    dcPhysicsGeom* a = dcPhysicsGeom::FromODE(ga);
+    dcPhysicsGeom* b = dcPhysicsGeom::FromODE(gb);
+    if (!a || !b)
+        return 0;
+    if ((a->GetFlags() | b->GetFlags()) & dcPhysicsGeom::kSpace) {
+        dSpaceCollide2(ga, gb, context, PairCallback);
+        return 0;
+    }
+    ++m_stats.narrowCalls;
+    if (dcPhysicsTriMesh::TouchesNothing(a) || dcPhysicsTriMesh::TouchesNothing(b))
+        return 0;
+
+    struct FrameScope {
+        dcPhysicsWorld* world;
+        ContactFrame* frame;
+        explicit FrameScope(dcPhysicsWorld* w) : world(w), frame(w->PushFrame()) {}
+        ~FrameScope() { world->PopFrame(); }
+    } scope(this);
+    ContactFrame* frame = scope.frame;
+
+    const uint32_t epoch = dcPhysicsDeferred::Deletions();
+    const int32_t count = dCollide(ga, gb, kMaxContacts, &frame->contacts[0].geom, sizeof(dContact));
+    if (count > 0)
+        ++m_stats.callsWithContacts;
+
+    dxGeom* pairA = nullptr;
+    dxGeom* pairB = nullptr;
+    dcContactSurface pairSurface;
+    for (int32_t i = 0; i < count; ++i) {
+        ++m_stats.contacts;
+        dContact& contact = frame->contacts[i];
+        dContactGeom& c = contact.geom;
+        dxGeom* g1 = c.g1;
+        dxGeom* g2 = c.g2;
+        a = dcPhysicsGeom::FromODE(g1);
+        b = dcPhysicsGeom::FromODE(g2);
+        // Deleted by a triangle question or an earlier contact's receiver.
+        if (!a || !b)
+            return count;
+        const bool aTold = !Quiet(b) || HearsAll(a);
+        const bool bTold = !Quiet(a) || HearsAll(b);
+
+        // The questions about the pair are asked once, at its first contact.
+        if (i == 0 || g1 != pairA || g2 != pairB) {
+            if (!(a->GetCategoryBits() & b->GetCollideBits()) && !(b->GetCategoryBits() & a->GetCollideBits()))
+                return 0;
+            frame->listeners.clear();
+            if (aTold && Abandons(a, b))
+                return 0;
+            if (!Alive(epoch, g1, a, g2, b))
+                return count;
+            if (bTold && Abandons(b, a))
+                return 0;
+            if (!Alive(epoch, g1, a, g2, b))
+                return count;
+            if (aTold)
+                CollectListener(a, b, frame->listeners);
+            if (bTold)
+                CollectListener(b, a, frame->listeners);
+            if (!Alive(epoch, g1, a, g2, b))
+                return count;
+            pairSurface = dcPhysicsCombineMaterials(a->GetMaterial(), b->GetMaterial());
+            pairA = g1;
+            pairB = g2;
+        }
+        // The friction direction belongs to this contact only.
+        ToSurface(pairSurface, contact.surface);
+
+        dcVector3 friction = dcVector3Zero;
+        bool hasFriction = false;
+        if (aTold) {
+            const Reply reply = AskContact(a, b, c, 1.0f, friction, hasFriction);
+            if (!Alive(epoch, g1, a, g2, b) || reply == Reply::Stop)
+                return count;
+            if (reply == Reply::Drop)
+                continue;
+        }
+        if (bTold) {
+            const Reply reply = AskContact(b, a, c, -1.0f, friction, hasFriction);
+            if (!Alive(epoch, g1, a, g2, b) || reply == Reply::Stop)
+                return count;
+            if (reply == Reply::Drop)
+                continue;
+        }
+        if (hasFriction) {
+            contact.surface.mode |= dContactFDir1;
+            Store(friction, contact.fdir1);
+        }
+
+        int32_t typeA = ContactType(a, b);
+        if (!Alive(epoch, g1, a, g2, b))
+            return count;
+        int32_t typeB = ContactType(b, a);
+        if (!Alive(epoch, g1, a, g2, b))
+            return count;
+        if (typeA == 1 && typeB == 1) {
+            typeA = 0;
+            typeB = 0;
+        }
+
+        // Body choice. A body whose wrapper was deleted during the pass
+        // takes no part.
+        dxBody* m = dGeomGetBody(g1);
+        dxBody* n = dGeomGetBody(g2);
+        dcPhysicsBody* bodyA = dcPhysicsBody::FromODE(m);
+        dcPhysicsBody* bodyB = dcPhysicsBody::FromODE(n);
+        if (!bodyA)
+            m = nullptr;
+        if (!bodyB)
+            n = nullptr;
+        if (Quiet(a)) {
+            if (m)
+                dBodyEnable(m);
+            n = nullptr;
+        }
+        if (Quiet(b)) {
+            if (n)
+                dBodyEnable(n);
+            m = nullptr;
+        }
+        if (typeA == 1 && m) {
+            m = nullptr;
+            if (n)
+                dBodyEnable(n);
+        }
+        if (typeB == 1 && n) {
+            n = nullptr;
+            if (m)
+                dBodyEnable(m);
+        }
+        if (!m)
+            bodyA = nullptr;
+        if (!n)
+            bodyB = nullptr;
+        const bool split = (bodyA || bodyB) && (!bodyA || bodyA->GetSplit()) && (!bodyB || bodyB->GetSplit());
+        if (bodyA && bodyA->IsFrozen()) {
+            bodyA = nullptr;
+            m = nullptr;
+        }
+        if (bodyB && bodyB->IsFrozen()) {
+            bodyB = nullptr;
+            n = nullptr;
+        }
+        if (bodyA && bodyB) {
+            if (bodyA->IsImmovable() && !bodyB->IsImmovable()) {
+                dBodyEnable(n);
+                m = nullptr;
+                bodyA = nullptr;
+            } else if (bodyB->IsImmovable() && !bodyA->IsImmovable()) {
+                dBodyEnable(m);
+                n = nullptr;
+                bodyB = nullptr;
+            }
+        }
+        if ((!bodyA && !bodyB) || m == n)
+            continue;
+        if (!Usable(c)) {
+            dcLogger::Info(dcGetLogger(), "dcPhysicsWorld: Dropped a contact with unusable values");
+            continue;
+        }
+
+        // Joint creation.
+        ++m_stats.jointContacts;
+        if (!split) {
+            if (m_usedRecords >= kMaxContacts)
+                continue;
+            MakeJoint(contact, m, n, frame->listeners);
+        } else {
+            if (m_usedRecords + 2 > kMaxContacts)
+                continue;
+            c.depth *= 0.5;
+            MakeJoint(contact, m, nullptr, frame->listeners);
+            MakeJoint(contact, nullptr, n, frame->listeners);
+        }
+    }
+    return count;
+}
+
+void dcPhysicsWorld::MakeJoint(const dContact& contact, dxBody* m, dxBody* n, const std::vector<dcEntity*>& listeners)
+{
+    dJointID joint = dJointCreateContact(m_world, m_contactGroup, &contact);
+    dJointAttach(joint, m, n);
+    dcPhysicsContactJoint& record = m_records[m_usedRecords++];
+    record.m_joint = joint;
+    // The library makes the first present body its first body, and the
+    // feedback follows it.
+    record.m_bodyA = dcPhysicsBody::FromODE(m ? m : n);
+    record.m_bodyB = m ? dcPhysicsBody::FromODE(n) : nullptr;
+    record.m_flags = dcPhysicsJoint::kActive;
+    record.m_geomA = contact.geom.g1;
+    record.m_geomB = contact.geom.g2;
+    if (!listeners.empty()) {
+        *record.m_feedback = dJointFeedback{};
+        dJointSetFeedback(joint, record.m_feedback);
+        record.m_listeners = listeners;
+    } else {
+        record.m_listeners.clear();
+    }
+}

@@ -1,0 +1,164 @@
+#include "engine/physics/dcPhysicsDeferred.h"
+
+#include "engine/physics/dcPhysicsWorld.h"
+
+#include <ode/ode.h>
+
+#include <vector>
+
+int32_t dcPhysicsDeferred::s_depth = 0;
+uint32_t dcPhysicsDeferred::s_deletions = 0;
+
+namespace {
+
+std::vector<dcPhysicsOp>& Queue()
+{
+    static std::vector<dcPhysicsOp>* queue = new std::vector<dcPhysicsOp>;
+    return *queue;
+}
+
+// After the inner shape of a transform changed, the transform must notice.
+void Touch(dxGeom* geom)
+{
+    if (dGeomGetClass(geom) == dGeomTransformClass) {
+        dVector3 p;
+        dGeomCopyPosition(geom, p);
+        dGeomSetPosition(geom, p[0], p[1], p[2]);
+    }
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+dxGeom* Inner(dxGeom* geom)
+{
+    return dGeomGetClass(geom) == dGeomTransformClass ? dGeomTransformGetGeom(geom) : geom;
+}
+#pragma GCC diagnostic pop
+
+} // namespace
+
+void dcPhysicsDeferred::ApplyOne(const dcPhysicsOp& op)
+{
+    switch (op.kind) {
+    case dcPhysicsOp::None:
+        break;
+    case dcPhysicsOp::WorldAdd:
+        op.world->InsertNow(op.geom);
+        break;
+    case dcPhysicsOp::WorldRemove:
+        op.world->TakeOutNow(op.geom);
+        break;
+    case dcPhysicsOp::Destroy:
+        if (dGeomIsSpace(op.geom))
+            dSpaceDestroy(reinterpret_cast<dSpaceID>(op.geom));
+        else
+            dGeomDestroy(op.geom);
+        break;
+    case dcPhysicsOp::SpaceAdd:
+        if (dGeomGetSpace(op.geom) == op.space)
+            break;
+        if (dSpaceID old = dGeomGetSpace(op.geom))
+            dSpaceRemove(old, op.geom);
+        dSpaceAdd(op.space, op.geom);
+        break;
+    case dcPhysicsOp::SpaceRemove:
+        if (dGeomGetSpace(op.geom) == op.space)
+            dSpaceRemove(op.space, op.geom);
+        break;
+    case dcPhysicsOp::GeomPosition:
+        dGeomSetPosition(op.geom, op.v[0], op.v[1], op.v[2]);
+        break;
+    case dcPhysicsOp::GeomQuaternion: {
+        dQuaternion q = {op.v[0], op.v[1], op.v[2], op.v[3]};
+        dGeomSetQuaternion(op.geom, q);
+        break;
+    }
+    case dcPhysicsOp::GeomBody:
+        dGeomSetBody(op.geom, op.body);
+        break;
+    case dcPhysicsOp::GeomCategory:
+        dGeomSetCategoryBits(op.geom, op.bits);
+        break;
+    case dcPhysicsOp::GeomCollide:
+        dGeomSetCollideBits(op.geom, op.bits);
+        break;
+    case dcPhysicsOp::InnerPosition:
+        dGeomSetPosition(Inner(op.geom), op.v[0], op.v[1], op.v[2]);
+        Touch(op.geom);
+        break;
+    case dcPhysicsOp::InnerQuaternion: {
+        dQuaternion q = {op.v[0], op.v[1], op.v[2], op.v[3]};
+        dGeomSetQuaternion(Inner(op.geom), q);
+        Touch(op.geom);
+        break;
+    }
+    case dcPhysicsOp::SphereRadius:
+        dGeomSphereSetRadius(Inner(op.geom), op.v[0]);
+        Touch(op.geom);
+        break;
+    case dcPhysicsOp::BoxLengths:
+        dGeomBoxSetLengths(Inner(op.geom), op.v[0], op.v[1], op.v[2]);
+        Touch(op.geom);
+        break;
+    case dcPhysicsOp::RaySet:
+        dGeomRaySet(Inner(op.geom), op.v[0], op.v[1], op.v[2], op.v[3], op.v[4], op.v[5]);
+        Touch(op.geom);
+        break;
+    case dcPhysicsOp::RayLength:
+        dGeomRaySetLength(Inner(op.geom), op.v[0]);
+        Touch(op.geom);
+        break;
+    case dcPhysicsOp::BodyPosition:
+        dBodySetPosition(op.body, op.v[0], op.v[1], op.v[2]);
+        break;
+    case dcPhysicsOp::BodyQuaternion: {
+        dQuaternion q = {op.v[0], op.v[1], op.v[2], op.v[3]};
+        dBodySetQuaternion(op.body, q);
+        break;
+    }
+    case dcPhysicsOp::BodyDestroy:
+        dBodyDestroy(op.body);
+        break;
+    case dcPhysicsOp::Release:
+        op.release(op.data);
+        break;
+    }
+}
+
+void dcPhysicsDeferred::Leave()
+{
+    if (s_depth > 0 && --s_depth == 0)
+        Apply();
+}
+
+void dcPhysicsDeferred::Push(const dcPhysicsOp& op)
+{
+    Queue().push_back(op);
+}
+
+void dcPhysicsDeferred::Apply()
+{
+    if (s_depth > 0)
+        return;
+    std::vector<dcPhysicsOp>& queue = Queue();
+    // By index: nothing applied here queues more (no pass runs), but a
+    // reference into the vector is still not worth the risk.
+    for (size_t i = 0; i < queue.size(); ++i) {
+        dcPhysicsOp op = queue[i];
+        ApplyOne(op);
+    }
+    queue.clear();
+}
+
+void dcPhysicsDeferred::ForgetWorld(dcPhysicsWorld* world)
+{
+    for (dcPhysicsOp& op : Queue()) {
+        if (op.world == world)
+            op.kind = dcPhysicsOp::None;
+    }
+}
+
+int32_t dcPhysicsDeferred::Pending()
+{
+    return static_cast<int32_t>(Queue().size());
+}

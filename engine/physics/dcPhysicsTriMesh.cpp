@@ -1,0 +1,234 @@
+#include "engine/physics/dcPhysicsTriMesh.h"
+
+#include "engine/core/dcEntity.h"
+#include "engine/core/dcLogger.h"
+#include "engine/physics/dcCollisionHandler.h"
+#include "engine/physics/dcPhysicsDeferred.h"
+#include "engine/physics/dcPhysicsMessages.h"
+
+#include <ode/ode.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+// What the library reads while the mesh geometry lives: the mesh data object
+// and the copies of the lists it was built from.
+struct dcPhysicsTriMesh::Built {
+    dxTriMeshData* data = nullptr;
+    dcVector3* vertices = nullptr;
+    dcPhysicsTriangle* triangles = nullptr;
+    int32_t vertexCount = 0;
+    int32_t triangleCount = 0; // 0 for the empty stand-in
+
+    ~Built()
+    {
+        if (data)
+            dGeomTriMeshDataDestroy(data);
+        delete[] vertices;
+        delete[] triangles;
+    }
+
+    static void Release(void* built) { delete static_cast<Built*>(built); }
+};
+
+namespace {
+
+static_assert(sizeof(dcPhysicsTriangle) == 16, "the library reads triangles with a 16-byte stride");
+static_assert(sizeof(dcVector3) == 12, "the library reads vertices with a 12-byte stride");
+
+// The library cannot build a mesh without triangles, and collides two
+// meshes of one triangle each with a crash: it always gets at least two. The
+// missing ones are degenerate (all three corners on vertex 0), so they add no
+// vertex and no area; an empty mesh is one vertex at the origin. Indices at
+// or past the real count are never shown to the game, and an empty mesh is
+// kept out of the narrow phase altogether (its stand-in vertex would still
+// touch a plane).
+constexpr int32_t kMinLibraryTriangles = 2;
+
+dcPhysicsTriMesh::Built* MakeBuilt(const dcVector3* vertices, int32_t vertexCount, const dcPhysicsTriangle* triangles,
+                                   int32_t triangleCount)
+{
+    auto* built = new dcPhysicsTriMesh::Built;
+    const bool empty = triangleCount == 0;
+    const int32_t libraryTriangles = triangleCount < kMinLibraryTriangles ? kMinLibraryTriangles : triangleCount;
+    built->vertexCount = empty ? 1 : vertexCount;
+    built->triangleCount = triangleCount;
+    built->vertices = new dcVector3[built->vertexCount];
+    built->triangles = new dcPhysicsTriangle[libraryTriangles];
+    if (empty)
+        built->vertices[0] = dcVector3Zero;
+    else
+        std::memcpy(built->vertices, vertices, sizeof(dcVector3) * vertexCount);
+    if (triangleCount > 0)
+        std::memcpy(built->triangles, triangles, sizeof(dcPhysicsTriangle) * triangleCount);
+    for (int32_t t = triangleCount; t < libraryTriangles; ++t)
+        built->triangles[t] = {{0, 0, 0}, 0};
+    built->data = dGeomTriMeshDataCreate();
+    dGeomTriMeshDataBuildSingle(built->data, built->vertices, sizeof(dcVector3), built->vertexCount,
+                                built->triangles, libraryTriangles * 3, sizeof(dcPhysicsTriangle));
+    return built;
+}
+
+// A triangle the game knows: not one of the degenerate fillers.
+bool RealTriangle(dcPhysicsGeom* mesh, int triangle)
+{
+    return triangle >= 0 && triangle < static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount();
+}
+
+// One side of the triangle filter: true keeps the triangle.
+bool AsksTriangle(dcPhysicsGeom* geometry, dcPhysicsGeom* other, int32_t triangle)
+{
+    if (dcCollisionHandler* handler = geometry->GetCollisionHandler()) {
+        if (handler->GetFlags() & dcCollisionHandler::kTriangle)
+            return !handler->OnTriangle(geometry, other, triangle);
+        return true;
+    }
+    dcEntity* owner = geometry->GetOwner();
+    if (!owner)
+        return true;
+    dcTriangleContactMessage message = {geometry, other, triangle, 1};
+    owner->HandleMessage(dcMsgTriangleContact, &message, sizeof(message), 0);
+    return message.accept != 0;
+}
+
+int TriangleFilter(dxGeom* meshGeom, dxGeom* otherGeom, int triangle)
+{
+    dcPhysicsGeom* mesh = dcPhysicsGeom::FromODE(meshGeom);
+    dcPhysicsGeom* other = dcPhysicsGeom::FromODE(otherGeom);
+    // A wrapper deleted during the pass is not asked again.
+    if (!mesh || !other || !RealTriangle(mesh, triangle))
+        return 0;
+    const uint32_t epoch = dcPhysicsDeferred::Deletions();
+    if (!AsksTriangle(mesh, other, triangle))
+        return 0;
+    if (dcPhysicsDeferred::Deletions() != epoch
+        && (dcPhysicsGeom::FromODE(meshGeom) != mesh || dcPhysicsGeom::FromODE(otherGeom) != other))
+        return 0;
+    return AsksTriangle(other, mesh, triangle) ? 1 : 0;
+}
+
+void TriangleArray(dxGeom* meshGeom, dxGeom* otherGeom, const int* triangles, int count)
+{
+    dcPhysicsGeom* mesh = dcPhysicsGeom::FromODE(meshGeom);
+    dcPhysicsGeom* other = dcPhysicsGeom::FromODE(otherGeom);
+    if (!mesh || !other || count <= 0)
+        return;
+    dcCollisionHandler* handler = other->GetCollisionHandler();
+    if (!handler || !(handler->GetFlags() & dcCollisionHandler::kTriangleArray))
+        return;
+    const int32_t real = static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount();
+    if (real >= kMinLibraryTriangles) {
+        handler->OnTriangleArray(mesh, other, triangles, count);
+        return;
+    }
+    // A padded mesh: at most its one real triangle is listed.
+    int32_t kept[kMinLibraryTriangles];
+    int32_t keptCount = 0;
+    for (int i = 0; i < count && keptCount < kMinLibraryTriangles; ++i) {
+        if (triangles[i] >= 0 && triangles[i] < real)
+            kept[keptCount++] = triangles[i];
+    }
+    if (keptCount > 0)
+        handler->OnTriangleArray(mesh, other, kept, keptCount);
+}
+
+int RayFilter(dxGeom* meshGeom, dxGeom* rayGeom, int triangle, dReal u, dReal v)
+{
+    dcPhysicsGeom* mesh = dcPhysicsGeom::FromODE(meshGeom);
+    dcPhysicsGeom* ray = dcPhysicsGeom::FromODE(rayGeom);
+    if (!mesh || !ray || !RealTriangle(mesh, triangle))
+        return 0;
+    dcCollisionHandler* handler = mesh->GetCollisionHandler();
+    if (handler && (handler->GetFlags() & dcCollisionHandler::kTriangle)
+        && handler->OnRayTriangle(mesh, ray, triangle, static_cast<float>(u), static_cast<float>(v)))
+        return 0;
+    return 1;
+}
+
+bool FiniteVertex(const dcVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+dcPhysicsTriMesh::dcPhysicsTriMesh()
+{
+    m_built = MakeBuilt(nullptr, 0, nullptr, 0);
+    Adopt(dCreateTriMesh(nullptr, m_built->data, TriangleFilter, TriangleArray, RayFilter), false, true);
+}
+
+dcPhysicsTriMesh::~dcPhysicsTriMesh()
+{
+    // The library geometry reads the built data until it is destroyed.
+    if (Dispose()) {
+        dcPhysicsOp op;
+        op.kind = dcPhysicsOp::Release;
+        op.release = Built::Release;
+        op.data = m_built;
+        dcPhysicsDeferred::Push(op);
+    } else {
+        delete m_built;
+    }
+    m_built = nullptr;
+}
+
+bool dcPhysicsTriMesh::Build()
+{
+    if (dcPhysicsDeferred::Locked()) {
+        dcLogger::Error(dcGetLogger(), "dcPhysicsTriMesh: Cannot build a mesh during a collision pass");
+        return false;
+    }
+    const int32_t vertexCount = m_vertices.Count();
+    const int32_t triangleCount = m_triangles.Count();
+    // The library takes the index count as an int.
+    if (triangleCount > INT32_MAX / 3) {
+        dcLogger::Error(dcGetLogger(), "dcPhysicsTriMesh: Too many triangles (%d)", triangleCount);
+        return false;
+    }
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        if (!FiniteVertex(m_vertices[i])) {
+            dcLogger::Error(dcGetLogger(), "dcPhysicsTriMesh: Vertex %d is not finite", i);
+            return false;
+        }
+    }
+    for (int32_t t = 0; t < triangleCount; ++t) {
+        const dcPhysicsTriangle& tri = m_triangles[t];
+        for (int32_t k = 0; k < 3; ++k) {
+            if (tri.v[k] < 0 || tri.v[k] >= vertexCount) {
+                dcLogger::Error(dcGetLogger(), "dcPhysicsTriMesh: Triangle %d uses vertex %d of %d", t, tri.v[k],
+                                vertexCount);
+                return false;
+            }
+        }
+    }
+    Built* built = MakeBuilt(m_vertices.Data(), vertexCount, m_triangles.Data(), triangleCount);
+    dGeomTriMeshSetData(GetODEGeom(), built->data);
+    delete m_built;
+    m_built = built;
+    return true;
+}
+
+bool dcPhysicsTriMesh::GetTriangle(int32_t index, dcVector3 corners[3]) const
+{
+    if (index < 0 || index >= GetBuiltTriangleCount())
+        return false;
+    dVector3 v[3];
+    dGeomTriMeshGetTriangle(GetODEGeom(), index, &v[0], &v[1], &v[2]);
+    for (int k = 0; k < 3; ++k)
+        corners[k] = {static_cast<float>(v[k][0]), static_cast<float>(v[k][1]), static_cast<float>(v[k][2])};
+    return true;
+}
+
+int32_t dcPhysicsTriMesh::GetBuiltTriangleCount() const
+{
+    return m_built ? m_built->triangleCount : 0;
+}
+
+bool dcPhysicsTriMesh::TouchesNothing(const dcPhysicsGeom* geom)
+{
+    if (!geom || !geom->GetODEGeom() || dGeomGetClass(geom->GetODEGeom()) != dTriMeshClass)
+        return false;
+    return static_cast<const dcPhysicsTriMesh*>(geom)->GetBuiltTriangleCount() == 0;
+}

@@ -1,0 +1,113 @@
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/files/dcLanguage.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "tools/fixtures/ByteWriter.h"
+#include "tools/fixtures/DclWriter.h"
+#include "tools/fixtures/LogCapture.h"
+#include "tools/fixtures/WorkDir.h"
+#include "tools/fixtures/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
+std::string Text(const dcString* s) { return s ? std::string(s->c_str(), s->Length()) : "<null>"; }
+
+TEST(Language, TextStep)
+{
+    dcString one = dcString::FromBytes("\x41", 1);
+    dcLanguage::DecodeText(one);
+    EXPECT_EQ(one.Length(), 1);
+    EXPECT_EQ(one[0], '\0'); // a one-byte text always decodes to nothing
+
+    // The fixture encoder is the exact inverse of the decoder.
+    for (const std::string& t : std::vector<std::string>{"Start Game", "ab", "^1Red^7 and more", "\xE9t\xE9", "x"}) {
+        SCOPED_TRACE(t);
+        std::string stored = fixtures::EncodeDclText(t);
+        dcString s = dcString::FromBytes(stored.data(), static_cast<int32_t>(stored.size()));
+        dcLanguage::DecodeText(s);
+        EXPECT_EQ(std::string(s.c_str()), t);
+        EXPECT_EQ(fixtures::DecodeDclText(stored).substr(0, t.size()), t);
+    }
+}
+
+TEST(Language, LoadsFromThePackage)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(fixtures::WriteZip(
+        dir.Path() + "/Data.DCP",
+        {{"Misc/English.DCL",
+          fixtures::MakeDcl({{1, "Start Game"}, {2, "  lead stays, trail goes   "}, {1, "second text of key 1"},
+                             {3, std::string("cut\0here", 8)}}),
+          true},
+         {"Misc/Other.DCL", fixtures::MakeDcl({{1, "other"}, {4, "only in other"}}), false}}));
+    dcMountFileSystem(new dcDirectoryFileSystem);
+    dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+
+    fixtures::LogCapture log(3);
+    dcLanguageMap keys;
+    dcLanguage english(S("Misc\\English.DCL"), &keys);
+    EXPECT_EQ(english.GetName().Length(), 0);
+    EXPECT_EQ(Text(english.GetText(1)), "Start Game");
+    EXPECT_EQ(Text(english.GetText(2)), "  lead stays, trail goes");
+    EXPECT_EQ(Text(english.GetText(3)), "cut");
+
+    // A second table fills gaps but never replaces a text.
+    dcLanguage other(S("Misc\\Other.DCL"), &keys);
+    EXPECT_EQ(Text(english.GetText(1)), "Start Game");
+    EXPECT_EQ(Text(english.GetText(4)), "only in other");
+    EXPECT_TRUE(log.Lines().empty());
+
+    // A key nobody supplied: the placeholder, warned about once.
+    EXPECT_EQ(Text(other.GetText(77)), "Undefined key ^177^7");
+    EXPECT_EQ(Text(other.GetText(77)), "Undefined key ^177^7");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"dcEngine: Requested key 77 is not in language"}));
+
+    dcLanguage none(&keys);
+    EXPECT_TRUE(dcString::EqualsChars(none.GetName(), "None"));
+}
+
+TEST(Language, DamagedTablesAreRejected)
+{
+    fixtures::WorkDir dir;
+    dcMountFileSystem(new dcDirectoryFileSystem);
+
+    fixtures::ByteWriter hugeCount;
+    hugeCount.Text("DC2").Int(0).Int(0).Int(0).Int(0x7FFFFFFF).Int(1).String("ab");
+    fixtures::ByteWriter longText;
+    longText.Text("DC2").Int(0).Int(0).Int(0).Int(2).Int(1).String(fixtures::EncodeDclText("fine"));
+    longText.Int(2).Int(1000).Text("short");
+    fixtures::ByteWriter negative;
+    negative.Text("DC2").Int(0).Int(0).Int(0).Int(1).Int(1).Int(-4);
+
+    struct Case {
+        const char* file;
+        std::string bytes;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"Misc\\Foreign.DCL", "DC3 and so on", "Misc\\Foreign.DCL is NOT a DCL File"},
+        {"Misc\\Missing.DCL", "", "Misc\\Missing.DCL is NOT a DCL File"},
+        {"Misc\\Huge.DCL", hugeCount.Bytes(), "Misc\\Huge.DCL is a damaged DCL File (2147483647 entries promised)"},
+        {"Misc\\Long.DCL", longText.Bytes(), "Misc\\Long.DCL is a damaged DCL File (entry 1)"},
+        {"Misc\\Negative.DCL", negative.Bytes(), "Misc\\Negative.DCL is a damaged DCL File (entry 0)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!c.bytes.empty()) {
+            ASSERT_TRUE(dir.Write(c.file, c.bytes));
+        }
+        fixtures::LogCapture log(1);
+        dcLanguageMap keys;
+        dcLanguage table(S(c.file), &keys);
+        EXPECT_TRUE(keys.empty()); // nothing of a rejected table is kept
+        EXPECT_EQ(log.Lines(), (std::vector<std::string>{c.line}));
+    }
+}
+
+} // namespace

@@ -1,0 +1,131 @@
+#include "engine/core/dcWindow.h"
+#include "engine/input/dcDI8Input.h"
+#include "os/osInput.h"
+#include "os/osWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string Str(const dcString& s) { return std::string(s.c_str(), s.Length()); }
+
+// Typed text on the whole road: platform text and keys, the window's pump
+// and character handler, the input device's text targets.
+class InputTextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 0);
+        input.reset(dcCreateInputDevice());
+        dcWindowHooks hooks;
+        dcDI8Input* device = input.get();
+        hooks.typeChar = [device](int32_t c) { device->TypeChar(c); };
+        dcRegisterWindowHandlers(hooks);
+        window.reset(dcCreateWindow(dcString::FromChars("Text"), {0, 0, 640, 480}, false));
+        ASSERT_NE(window->GetHandle(), nullptr);
+        window->Show();
+        input->Init(window.get(), false);
+    }
+    void TearDown() override
+    {
+        input.reset();
+        window.reset();
+        dcUnregisterWindowHandlers();
+    }
+
+    void Type(const char* utf8) { ASSERT_TRUE(osInjectText(window->GetHandle(), utf8)); }
+    void Press(const char* key)
+    {
+        ASSERT_TRUE(osInjectKey(key, true));
+        ASSERT_TRUE(osInjectKey(key, false));
+    }
+
+    std::unique_ptr<dcDI8Input> input;
+    std::unique_ptr<dcWindow> window;
+};
+
+TEST_F(InputTextTest, TextGoesToTheNewestTargetAndBackspaceRemoves)
+{
+    dcString name = dcString::FromChars("Jo");
+    dcString chat = dcString::MakeEmpty();
+    dcTextTarget nameTarget = {&name, 2};
+    dcTextTarget chatTarget = {&chat, 0};
+
+    Type("x"); // no target: nothing happens
+    window->Pump();
+
+    input->PushTextTarget(&nameTarget);
+    Type("e");
+    window->Pump();
+    EXPECT_EQ(Str(name), "Joe");
+    EXPECT_EQ(nameTarget.caret, 3);
+
+    input->PushTextTarget(&chatTarget);
+    Type("hi \xC3\xA9t\xC3\xA9"); // "hi été"
+    Press("Backspace");
+    window->Pump();
+    EXPECT_EQ(Str(chat), "hi \xE9t");
+    EXPECT_EQ(chatTarget.caret, 5);
+    EXPECT_EQ(Str(name), "Joe");
+
+    // The window never passes tab, return, escape, the grave accent or the tilde.
+    Press("Tab");
+    Press("Return");
+    Press("Keypad Enter");
+    Press("Escape");
+    Type("`~");
+    window->Pump();
+    EXPECT_EQ(Str(chat), "hi \xE9t");
+
+    // Removing the newest target sends text to the one below again.
+    input->RemoveTextTarget(&chatTarget);
+    Press("Backspace");
+    Press("Backspace");
+    Press("Backspace");
+    Press("Backspace");
+    window->Pump();
+    EXPECT_EQ(Str(name), "");
+    EXPECT_EQ(nameTarget.caret, 0); // never below 0
+    input->RemoveTextTarget(&nameTarget);
+    input->RemoveTextTarget(&nameTarget); // absent: nothing happens
+    Type("z");
+    window->Pump();
+    EXPECT_EQ(Str(name), "");
+}
+
+TEST_F(InputTextTest, GraveKeyIsAPressButNeverText)
+{
+    dcString text = dcString::MakeEmpty();
+    dcTextTarget target = {&text, 0};
+    input->PushTextTarget(&target);
+    ASSERT_TRUE(osInjectKey("`", true));
+    Type("`");
+    ASSERT_TRUE(osInjectKey("`", false));
+    window->Pump();
+    input->Update(0.01f);
+    EXPECT_TRUE(input->WasPressed(dcKeyGrave));
+    EXPECT_EQ(Str(text), "");
+    input->RemoveTextTarget(&target);
+}
+
+TEST_F(InputTextTest, EditingNeverDisturbsOtherHandlesOfTheSameText)
+{
+    dcString text = dcString::FromChars("abc");
+    const dcString kept = text; // shares the record
+    dcTextTarget target = {&text, 3};
+    input->PushTextTarget(&target);
+    for (int i = 0; i < 200; ++i)
+        input->TypeChar('x'); // grows the text well past its first storage
+    input->TypeChar(8);
+    input->TypeChar(0); // not a character
+    EXPECT_EQ(text.Length(), 202);
+    EXPECT_EQ(target.caret, 202);
+    EXPECT_EQ(Str(kept), "abc");
+    input->RemoveTextTarget(&target);
+}
+
+} // namespace

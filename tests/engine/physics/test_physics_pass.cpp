@@ -1,0 +1,330 @@
+// Changes made by game code while a collision pass runs: the library locks
+// its spaces then, so deletions, moves, additions and removals take effect
+// when the pass ends, and nothing reaches a wrapper deleted meanwhile.
+#include "engine/core/dcEntity.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "engine/physics/dcPhysicsMessages.h"
+#include "engine/physics/dcPhysicsShapes.h"
+#include "engine/physics/dcPhysicsSpace.h"
+#include "engine/physics/dcPhysicsTriMesh.h"
+#include "engine/physics/dcPhysicsWorld.h"
+#include "tools/fixtures/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+constexpr float kDt = 1.0f / 75.0f;
+
+// Notes every geometry any physics message names, and runs a test's action
+// on the questions it is asked.
+class Recorder : public dcEntity {
+    DC_DECLARE_ENTITY(Recorder);
+
+public:
+    explicit Recorder(std::vector<const dcPhysicsGeom*>* seen = nullptr) : seen(seen)
+    {
+        DC_MESSAGE(dcMsgCollisionCull, OnCull);
+        DC_MESSAGE(dcMsgGeometryCollision, OnGeometryCollision);
+        DC_MESSAGE(dcMsgContactType, OnContactType);
+        DC_MESSAGE(dcMsgContact, OnContact);
+        DC_MESSAGE(dcMsgPhysicsForce, OnForce);
+    }
+
+    std::vector<const dcPhysicsGeom*>* seen;
+    std::function<void(dcCollisionCullMessage&)> cull;
+    std::function<void(dcContactMessage&)> contact;
+    int32_t contacts = 0;
+
+private:
+    void Note(const dcPhysicsGeom* a, const dcPhysicsGeom* b)
+    {
+        if (seen) {
+            seen->push_back(a);
+            seen->push_back(b);
+        }
+    }
+    void OnCull(dcCollisionCullMessage* m)
+    {
+        Note(m->geometry, m->other);
+        if (cull)
+            cull(*m);
+    }
+    void OnGeometryCollision(dcGeometryCollisionMessage* m) { Note(m->geometry, m->other); }
+    void OnContactType(dcContactTypeMessage* m) { Note(m->geometry, m->other); }
+    void OnContact(dcContactMessage* m)
+    {
+        Note(m->geometry, m->other);
+        ++contacts;
+        if (contact)
+            contact(*m); // may delete this recorder's geometry: nothing after it
+    }
+    void OnForce(dcPhysicsForceMessage*) {}
+};
+DC_DEFINE_ENTITY(Recorder, dcEntity)
+
+struct Ball {
+    std::unique_ptr<dcPhysicsSphere> geom;
+    std::unique_ptr<dcPhysicsBody> body;
+};
+
+class PhysicsPass : public ::testing::Test {
+protected:
+    PhysicsPass() : groundOwner(&seen)
+    {
+        world.SetGravity({0.0f, -275.0f, 0.0f});
+        world.CreateQuadTreeSpace({0.0f, 0.0f, 0.0f}, {1000.0f, 1000.0f, 1000.0f}, 4);
+        ground.SetPosition({0.0f, -1.0f, 0.0f});
+        ground.SetOwner(&groundOwner);
+        ground.AddToWorld(&world);
+    }
+
+    Ball& AddBall(const dcVector3& position, Recorder* owner = nullptr)
+    {
+        balls.push_back(std::make_unique<Ball>());
+        Ball& b = *balls.back();
+        b.geom = std::make_unique<dcPhysicsSphere>(1.0f);
+        b.body = std::make_unique<dcPhysicsBody>(&world);
+        b.body->SetGeom(b.geom.get());
+        b.body->SetPosition(position);
+        b.body->Enable();
+        b.geom->SetOwner(owner);
+        b.geom->AddToWorld(&world);
+        return b;
+    }
+
+    dcPhysicsWorld world;
+    std::vector<const dcPhysicsGeom*> seen;
+    Recorder groundOwner;
+    dcPhysicsBox ground{dcVector3{50.0f, 1.0f, 50.0f}};
+    std::vector<std::unique_ptr<Ball>> balls;
+};
+
+TEST_F(PhysicsPass, AGeometryDeletedByAHandlerIsNotReachedByLaterPairs)
+{
+    for (int i = 0; i < 4; ++i)
+        AddBall({-15.0f + 10.0f * static_cast<float>(i), 0.9f, 0.0f});
+    std::set<const dcPhysicsGeom*> deleted;
+    size_t seenAtDeletion = 0;
+    int32_t spaceCountInHandler = -1;
+    // At the first pair, the ground's owner deletes every other ball.
+    groundOwner.cull = [&](dcCollisionCullMessage& m) {
+        if (!deleted.empty())
+            return;
+        for (auto& b : balls) {
+            if (b->geom.get() == m.other)
+                continue;
+            deleted.insert(b->geom.get());
+            b->body.reset();
+            b->geom.reset();
+        }
+        spaceCountInHandler = world.GetMainSpace()->GetCount();
+        seenAtDeletion = seen.size();
+    };
+    world.Collide();
+    ASSERT_EQ(deleted.size(), 3u);
+    EXPECT_EQ(spaceCountInHandler, 5) << "taken out of the space only after the pass";
+    EXPECT_EQ(world.GetMainSpace()->GetCount(), 2);
+    for (size_t i = seenAtDeletion; i < seen.size(); ++i)
+        EXPECT_EQ(deleted.count(seen[i]), 0u) << "a message named a deleted geometry";
+    EXPECT_EQ(world.GetStats().narrowCalls, 1);
+    EXPECT_EQ(world.GetUsedContactJoints(), 1) << "the surviving ball's contact only";
+    EXPECT_EQ(world.GetBodyCount(), 1);
+    world.Step(kDt);
+}
+
+TEST_F(PhysicsPass, AGeometryDeletedByItsOwnContactHandlerEndsItsOwnContactsOnly)
+{
+    Recorder doomedOwner(&seen);
+    Recorder otherOwner(&seen);
+    Ball& doomed = AddBall({0.0f, 0.9f, 0.0f}, &doomedOwner);
+    AddBall({10.0f, 0.9f, 0.0f}, &otherOwner);
+    const dcPhysicsGeom* doomedGeom = doomed.geom.get();
+    size_t seenAtDeletion = 0;
+    doomedOwner.contact = [&](dcContactMessage&) {
+        seenAtDeletion = seen.size();
+        doomed.body.reset();
+        doomed.geom.reset();
+    };
+    world.Collide();
+    EXPECT_EQ(doomedOwner.contacts, 1);
+    EXPECT_EQ(otherOwner.contacts, 1);
+    for (size_t i = seenAtDeletion; i < seen.size(); ++i)
+        EXPECT_NE(seen[i], doomedGeom);
+    EXPECT_EQ(world.GetUsedContactJoints(), 1);
+    EXPECT_EQ(world.GetMainSpace()->GetCount(), 2);
+    world.Step(kDt);
+}
+
+TEST_F(PhysicsPass, ABodyDeletedDuringThePassTakesNoPartInLaterContacts)
+{
+    Recorder owner(&seen);
+    Ball& a = AddBall({0.0f, 0.9f, 0.0f}, &owner);
+    Ball& b = AddBall({10.0f, 0.9f, 0.0f});
+    bool done = false;
+    groundOwner.cull = [&](dcCollisionCullMessage&) {
+        if (done)
+            return;
+        done = true;
+        a.body.reset();
+        b.body.reset();
+    };
+    world.Collide();
+    EXPECT_EQ(world.GetUsedContactJoints(), 0) << "the geometries lost their bodies";
+    EXPECT_EQ(a.geom->GetBody(), nullptr);
+    EXPECT_EQ(world.GetBodyCount(), 0);
+    world.Step(kDt);
+    EXPECT_EQ(b.geom->GetBody(), nullptr);
+}
+
+TEST_F(PhysicsPass, AGeometryGivenToABodyAndDeletedInThePassLeavesTheBody)
+{
+    AddBall({0.0f, 0.9f, 0.0f});
+    dcPhysicsBody spare(&world);
+    auto* rider = new dcPhysicsSphere(1.0f);
+    rider->AddToWorld(&world);
+    bool done = false;
+    groundOwner.cull = [&](dcCollisionCullMessage&) {
+        if (done)
+            return;
+        done = true;
+        // The attachment waits for the end of the pass; the deletion must
+        // not leave the body naming the geometry.
+        spare.SetGeom(rider);
+        delete rider;
+    };
+    world.Collide();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(spare.GetGeom(), nullptr);
+    world.Step(kDt);
+}
+
+TEST_F(PhysicsPass, MovesAdditionsAndRemovalsWaitForTheEndOfThePass)
+{
+    Recorder owner(&seen);
+    Ball& mover = AddBall({0.0f, 0.9f, 0.0f}, &owner);
+    dcPhysicsBox wall({1.0f, 1.0f, 1.0f});
+    wall.AddToWorld(&world);
+    wall.SetPosition({100.0f, 0.0f, 0.0f});
+    dcPhysicsSphere late(2.0f);
+    dcPhysicsSphere bounced(1.0f);
+    bounced.AddToWorld(&world);
+    dcPhysicsBody spareBody(&world);
+    spareBody.SetPosition({0.0f, 0.0f, -40.0f});
+    dcPhysicsSphere rider(1.0f);
+    rider.AddToWorld(&world);
+    dcPhysicsSpace group;
+    group.AddToWorld(&world);
+    dcPhysicsSphere member(1.0f);
+    dcPhysicsTriMesh mesh;
+    mesh.Vertices().Add({0.0f, 0.0f, 0.0f});
+    mesh.Vertices().Add({1.0f, 0.0f, 0.0f});
+    mesh.Vertices().Add({0.0f, 0.0f, 1.0f});
+    mesh.Triangles().Add({{0, 2, 1}, 0});
+    mesh.AddToWorld(&world);
+    bool done = false;
+    bool buildResult = true;
+    fixtures::LogCapture log(1);
+    owner.cull = [&](dcCollisionCullMessage&) {
+        if (done)
+            return;
+        done = true;
+        // Each of these stops the process if it reaches the library now.
+        wall.SetPosition({200.0f, 0.0f, 0.0f});
+        wall.SetRotation({0.0f, 0.7071068f, 0.0f, 0.7071068f});
+        wall.SetHalfExtents({2.0f, 2.0f, 2.0f});
+        wall.SetCategoryBits(5);
+        wall.SetCollideBits(6);
+        mover.body->SetPosition({0.0f, 30.0f, 0.0f});
+        mover.body->SetQuaternion({0.0f, 0.0f, 0.7071068f, 0.7071068f});
+        mover.geom->SetRadius(1.5f);
+        late.AddToWorld(&world);
+        bounced.RemoveFromWorld(&world);
+        bounced.AddToWorld(&world);
+        spareBody.SetGeom(&rider);
+        group.Add(&member);
+        buildResult = mesh.Build();
+        EXPECT_EQ(world.GetMainSpace()->GetCount(), 7);
+        EXPECT_NEAR(wall.GetPosition().x, 100.0f, 1e-5f);
+    };
+    world.Collide();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(buildResult);
+    EXPECT_TRUE(log.Contains("dcPhysicsTriMesh: Cannot build a mesh during a collision pass"));
+    EXPECT_NEAR(wall.GetPosition().x, 200.0f, 1e-5f);
+    EXPECT_NEAR(wall.GetHalfExtents().x, 2.0f, 1e-5f);
+    EXPECT_NEAR(wall.GetRotation().y, 0.7071068f, 1e-5f);
+    EXPECT_EQ(wall.GetCategoryBits(), 5u);
+    EXPECT_EQ(wall.GetCollideBits(), 6u);
+    EXPECT_EQ(rider.GetBody(), &spareBody);
+    EXPECT_NEAR(rider.GetPosition().z, -40.0f, 1e-5f);
+    EXPECT_NEAR(mover.body->GetPosition().y, 30.0f, 1e-5f);
+    EXPECT_NEAR(mover.body->GetQuaternion().z, 0.7071068f, 1e-5f);
+    EXPECT_NEAR(mover.geom->GetRadius(), 1.5f, 1e-6f);
+    EXPECT_TRUE(world.GetMainSpace()->Contains(&late));
+    EXPECT_TRUE(world.GetMainSpace()->Contains(&bounced)) << "the later request wins";
+    EXPECT_TRUE(group.Contains(&member));
+    EXPECT_EQ(world.GetMainSpace()->GetCount(), 8);
+    world.Step(kDt);
+}
+
+TEST_F(PhysicsPass, ACollisionStartedFromAHandlerLeavesTheOuterCallIntact)
+{
+    Recorder owner(&seen);
+    dcPhysicsBox boxGeom({1.0f, 1.0f, 1.0f});
+    dcPhysicsBody box(&world);
+    box.SetGeom(&boxGeom);
+    box.SetPosition({0.0f, 0.95f, 0.0f});
+    box.Enable();
+    boxGeom.SetOwner(&owner);
+    boxGeom.AddToWorld(&world);
+    dcPhysicsSphere probe(3.0f);
+    probe.SetFlags(dcPhysicsGeom::kQuiet | dcPhysicsGeom::kHearsAll);
+    probe.SetPosition({0.0f, 0.0f, 0.0f});
+    int32_t inner = 0;
+    owner.contact = [&](dcContactMessage&) { inner += world.CollideWith(&probe); };
+    world.Collide();
+    EXPECT_EQ(owner.contacts, 4);
+    EXPECT_GT(inner, 0);
+    EXPECT_EQ(world.GetStats().contacts, 4 + inner);
+    // Quiet probes touching no body make no joint: all four are the box's.
+    EXPECT_EQ(world.GetUsedContactJoints(), 4);
+    world.Step(kDt);
+}
+
+TEST_F(PhysicsPass, StepTimesTheLibraryWouldStopOnAreRefused)
+{
+    Ball& ball = AddBall({0.0f, 10.0f, 0.0f});
+    fixtures::LogCapture log(2);
+    world.Step(0.0f);
+    world.Step(-1.0f);
+    world.Step(NAN);
+    EXPECT_NEAR(ball.body->GetPosition().y, 10.0f, 1e-6f);
+    EXPECT_TRUE(log.Contains("dcPhysicsWorld: Refused step time -1"));
+    world.Step(kDt);
+    EXPECT_LT(ball.body->GetPosition().y, 10.0f);
+}
+
+TEST(PhysicsLibrary, ManyWorldsComeAndGo)
+{
+    for (int i = 0; i < 20; ++i) {
+        dcPhysicsWorld a;
+        dcPhysicsWorld b;
+        a.CreateQuadTreeSpace({0, 0, 0}, {10, 10, 10}, 2);
+        dcPhysicsSphere s(1.0f);
+        s.AddToWorld(&a);
+        dcPhysicsBody body(&b);
+        body.Enable();
+        b.Step(kDt);
+        a.Collide();
+    }
+    SUCCEED();
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/input/dcInputDevice.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/runtime/dcGUIConsole.h"
+#include "os/osClock.h"
+#include "tools/fixtures/DclWriter.h"
+#include "tools/fixtures/LogCapture.h"
+#include "tools/fixtures/WorkDir.h"
+#include "tools/fixtures/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
+
+// A millisecond clock the test moves by hand; no high-resolution counter.
+class HandClock : public osClock {
+public:
+    uint32_t Milliseconds() const override { return ms; }
+    bool QueryFrequency(int64_t&) const override { return false; }
+    bool QueryCounter(int64_t&) const override { return false; }
+    uint32_t ms = 1000;
+};
+
+// Writes what happens to it into a shared journal.
+class JournalMLP : public MLP {
+public:
+    JournalMLP(const char* name, std::vector<std::string>* journal) : m_journal(journal) { SetName(name); }
+    void Input() override { Note("Input"); }
+    void Update() override
+    {
+        Note("Update");
+        if (onUpdate)
+            onUpdate();
+    }
+    void Render() override { Note("Render"); }
+    void Enter() override { Note("Enter"); }
+    void Leave() override { Note("Leave"); }
+    void OnPop() override { Note("OnPop"); }
+    std::function<void()> onUpdate;
+
+private:
+    void Note(const char* what) { m_journal->push_back(std::string(GetName().c_str()) + "." + what); }
+    std::vector<std::string>* m_journal;
+};
+
+class Recorder : public dcConsoleCommand {
+public:
+    Recorder(const char* name, std::vector<std::string>* journal, const char* who)
+        : dcConsoleCommand(name), m_journal(journal), m_who(who)
+    {
+    }
+    void Execute(const dcString& arg) override
+    {
+        m_journal->push_back(m_who + "(" + std::string(arg.c_str(), arg.Length()) + ")");
+    }
+
+private:
+    std::vector<std::string>* m_journal;
+    std::string m_who;
+};
+
+int Count(const std::vector<std::string>& j, const std::string& what)
+{
+    int n = 0;
+    for (const std::string& s : j)
+        n += s == what;
+    return n;
+}
+
+struct EngineFixture : ::testing::Test {
+    fixtures::WorkDir dir;
+    HandClock clock;
+    dcEngine engine;
+    std::vector<std::string> journal;
+
+    void SetUp() override
+    {
+        engine.Init(1);
+        engine.RegisterCommands();
+        engine.SetClock(&clock);
+        engine.Begin();
+    }
+
+    // One frame of `ms` milliseconds.
+    void Frame(uint32_t ms)
+    {
+        clock.ms += ms;
+        engine.Tick();
+    }
+};
+
+TEST_F(EngineFixture, FrameTimeIsTheScaledMeanOfTheLastDeltas)
+{
+    JournalMLP game("Game", &journal);
+    engine.SetMLP(&game, true);
+    engine.SetAveraging(3);
+    Frame(10);
+    Frame(20);
+    Frame(30);
+    EXPECT_NEAR(engine.GetFrameTime(), 0.02f, 1e-6f);
+    EXPECT_NEAR(engine.GetRawDelta(), 0.03f, 1e-6f);
+
+    engine.ExecuteLine(S("T 0.5"));
+    Frame(30);
+    EXPECT_NEAR(engine.GetFrameTime(), 0.5f * (0.02f + 0.03f + 0.03f) / 3.0f, 1e-6f);
+
+    // T without a number stops time, and with it every MLP's clock.
+    engine.ExecuteLine(S("T"));
+    const float before = game.time;
+    Frame(50);
+    EXPECT_EQ(engine.GetFrameTime(), 0.0f);
+    EXPECT_EQ(game.time, before);
+
+    engine.SetAveraging(40);
+    EXPECT_EQ(engine.GetAveraging(), 10);
+}
+
+TEST_F(EngineFixture, SwitchedMLPRendersOverTheOldUntilFadedIn)
+{
+    JournalMLP menu("Menu", &journal), options("Options", &journal);
+    engine.SetMLP(&menu, true);
+    menu.transition = 1.0f;
+    Frame(10);
+    journal.clear();
+
+    engine.SwitchMLP(&options, true);
+    EXPECT_EQ(journal, (std::vector<std::string>{"Menu.Leave", "Options.Enter"}));
+    journal.clear();
+    Frame(10);
+    // Fading in: the old screen renders beneath the new one.
+    EXPECT_EQ(Count(journal, "Menu.Render"), 1);
+    EXPECT_EQ(Count(journal, "Options.Render"), 1);
+    EXPECT_LT(std::find(journal.begin(), journal.end(), "Menu.Render") - journal.begin(),
+              std::find(journal.begin(), journal.end(), "Options.Render") - journal.begin());
+    EXPECT_EQ(Count(journal, "Menu.OnPop"), 0);
+
+    options.transition = 1.0f;
+    journal.clear();
+    Frame(10);
+    Frame(10);
+    // Faded in: the old one leaves the stack with exactly one OnPop.
+    EXPECT_EQ(Count(journal, "Menu.OnPop"), 1);
+    EXPECT_EQ(Count(journal, "Menu.Render"), 0);
+    EXPECT_EQ(Count(journal, "Options.Render"), 2);
+    EXPECT_TRUE(engine.GetStack().empty());
+}
+
+TEST_F(EngineFixture, OnlyEntriesFromTheTopmostFadedInOneRender)
+{
+    JournalMLP a("A", &journal), b("B", &journal), c("C", &journal), d("D", &journal);
+    engine.SetMLP(&a, true);
+    engine.SwitchMLP(&b, true); // stack: A
+    engine.SwitchMLP(&c, true); // stack: A B
+    engine.SwitchMLP(&d, true); // stack: A B C
+    a.transition = 1.0f;
+    b.transition = 1.0f; // topmost faded-in entry: B at index 1
+    journal.clear();
+    Frame(10);
+    EXPECT_EQ(Count(journal, "A.OnPop"), 1);
+    EXPECT_EQ(Count(journal, "A.Render"), 0);
+    EXPECT_EQ(Count(journal, "B.Render"), 1);
+    EXPECT_EQ(Count(journal, "C.Render"), 1);
+    EXPECT_EQ(Count(journal, "D.Render"), 1);
+    EXPECT_EQ(engine.GetStack().size(), 2u);
+}
+
+TEST_F(EngineFixture, ChangeDuringUpdateRestartsTheFrame)
+{
+    JournalMLP first("First", &journal), second("Second", &journal);
+    second.transition = 1.0f;
+    first.onUpdate = [&] { engine.SetMLP(&second, true); };
+    engine.SetMLP(&first, true);
+    journal.clear();
+    Frame(10);
+    // The new MLP is updated in the same tick, before anything renders.
+    const auto updated = std::find(journal.begin(), journal.end(), "Second.Update");
+    const auto rendered = std::find(journal.begin(), journal.end(), "Second.Render");
+    ASSERT_NE(updated, journal.end());
+    ASSERT_NE(rendered, journal.end());
+    EXPECT_LT(updated - journal.begin(), rendered - journal.begin());
+    EXPECT_EQ(Count(journal, "First.Render"), 0);
+}
+
+TEST_F(EngineFixture, CommandsAreOfferedToEveryStackedMLPThenTheActiveOne)
+{
+    JournalMLP stacked("Stacked", &journal), active("Active", &journal);
+    Recorder inStack("SAY", &journal, "stacked"), inActive("SAY", &journal, "active");
+    Recorder fpsInStack("FPS", &journal, "stacked-fps");
+    stacked.AddCommand(&inStack);
+    stacked.AddCommand(&fpsInStack);
+    active.AddCommand(&inActive);
+    engine.SetMLP(&stacked, true);
+    engine.SwitchMLP(&active, true);
+
+    engine.ExecuteLine(S("SAY HELLO THERE"));
+    EXPECT_EQ(Count(journal, "stacked(HELLO THERE)"), 1);
+    EXPECT_EQ(Count(journal, "active(HELLO THERE)"), 1);
+
+    // An engine command a stacked MLP also has runs only there.
+    const bool fpsBefore = (engine.GetEngineFlags() & dcEngine::ShowFps) != 0;
+    engine.ExecuteLine(S("FPS"));
+    EXPECT_EQ(Count(journal, "stacked-fps()"), 1);
+    EXPECT_EQ((engine.GetEngineFlags() & dcEngine::ShowFps) != 0, fpsBefore);
+}
+
+TEST_F(EngineFixture, BuiltInCommands)
+{
+    fixtures::LogCapture log(0);
+    JournalMLP menu("Menu", &journal), game("Game", &journal);
+    engine.SetMLP(&menu, true);
+    engine.SwitchMLP(&game, true);
+    engine.ExecuteLine(S("PRINTMLPSTACK"));
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"MLPStack has 2 entries", "0. Menu", "1. Game"}));
+
+    struct Case {
+        const char* line;
+        bool on;
+    };
+    for (const Case& c : {Case{"FPS", true}, Case{"FPS 1", true}, Case{"FPS 1", true}, Case{"FPS 0", false},
+                          Case{"FPS", true}}) {
+        engine.ExecuteLine(S(c.line));
+        EXPECT_EQ((engine.GetEngineFlags() & dcEngine::ShowFps) != 0, c.on) << c.line;
+    }
+
+    engine.ExecuteLine(S("SETWARNINGLEVEL"));
+    EXPECT_EQ(dcGetLogger()->GetWarningLevel(), 3);
+    engine.ExecuteLine(S("SETWARNINGLEVEL 0"));
+    EXPECT_EQ(dcGetLogger()->GetWarningLevel(), 0);
+
+    EXPECT_TRUE(engine.IsRunning());
+    engine.ExecuteLine(S("EXIT"));
+    EXPECT_FALSE(engine.IsRunning());
+}
+
+TEST(EngineLanguage, EnglishIsChosenByItsFileName)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP",
+                                   {{"Misc/Deutsch.DCL", fixtures::MakeDcl({{1, "Spiel starten"}}), true},
+                                    {"Misc/English.DCL", fixtures::MakeDcl({{1, "Start game"}}), true}}));
+    dcMountFileSystem(new dcDirectoryFileSystem);
+    dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+    dcEngine engine;
+    engine.Init(1);
+    // The first table in name order is loaded first...
+    EXPECT_EQ(std::string(engine.GetText(1)->c_str()), "Spiel starten");
+    // ...and asking for "English" by name shows its texts.
+    EXPECT_TRUE(engine.SelectLanguageByName(S("english")));
+    EXPECT_EQ(std::string(engine.GetText(1)->c_str()), "Start game");
+    EXPECT_FALSE(engine.SelectLanguageByName(S("Misc\\English.DCL")));
+}
+
+} // namespace
