@@ -49,11 +49,20 @@ dcString TrimLeftBlanks(const dcString& s)
 
 } // namespace
 
+namespace {
+
+// The program's engine; Shutdown deletes it and clears this.
+dcEngine* g_engine = nullptr;
+
+} // namespace
+
 dcEngine* dcGetEngine()
 {
-    // Never destroyed: statics of other modules may still reach it at exit.
-    static dcEngine* engine = new dcEngine;
-    return engine;
+    // Made on first use, and again after a shutdown (tests run the program
+    // more than once in one process; code that runs at exit may still ask).
+    if (g_engine == nullptr)
+        g_engine = new dcEngine;
+    return g_engine;
 }
 
 dcEngine::dcEngine()
@@ -566,6 +575,13 @@ void dcEngine::Shutdown()
     m_video = nullptr;
     delete m_window;
     m_window = nullptr;
+
+    // The program's engine goes last, and with it the window's message
+    // handlers that call back into it; the next dcGetEngine makes a new one.
+    if (this == g_engine) {
+        g_engine = nullptr;
+        delete this;
+    }
 }
 
 dcFont* dcCreateFont(int32_t mask, const dcString& face, int32_t size, bool bold, float blur)

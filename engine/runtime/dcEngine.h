@@ -67,7 +67,8 @@ public:
 
     // Detaches the graphical console and deletes, in order, the console, the
     // font, the sprite batcher, the audio device, the video device and the
-    // window. The input device stays with whoever made it.
+    // window. The input device stays with whoever made it. The program's
+    // engine (dcGetEngine's) then deletes itself: do not use it afterwards.
     void Shutdown();
 
     // Writes a screenshot "Shot%s%d.TGA" with the first free number.
@@ -152,5 +153,5 @@ private:
     std::vector<std::unique_ptr<dcConsoleCommand>> m_commands;
 };
 
-// The program's engine object, made on first use.
+// The program's engine object, made on first use and again after Shutdown.
 dcEngine* dcGetEngine();

@@ -1,3 +1,4 @@
+#include "engine/core/dcWindow.h"
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/input/dcInputDevice.h"
@@ -255,6 +256,30 @@ TEST(EngineLanguage, EnglishIsChosenByItsFileName)
     EXPECT_TRUE(engine.SelectLanguageByName(S("english")));
     EXPECT_EQ(std::string(engine.GetText(1)->c_str()), "Start game");
     EXPECT_FALSE(engine.SelectLanguageByName(S("Misc\\English.DCL")));
+}
+
+// The program's engine goes at shutdown with the window handlers it
+// installed, and a later start (a second run in one process) gets a new one.
+TEST(EngineShutdown, RemovesItsWindowHandlersAndAFreshEngineFollows)
+{
+    fixtures::WorkDir dir;
+    const int32_t before = dcWindowHandlerCount();
+    dcEngine* first = dcGetEngine();
+    first->Init(1);
+    EXPECT_EQ(dcWindowHandlerCount(), before + 4);
+    first->Stop();
+    first->Shutdown();
+    EXPECT_EQ(dcWindowHandlerCount(), before);
+
+    dcEngine* second = dcGetEngine();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->GetActiveMLP(), nullptr);
+    EXPECT_EQ(second->GetWindow(), nullptr);
+    second->Init(1);
+    EXPECT_TRUE(second->IsRunning());
+    EXPECT_EQ(dcWindowHandlerCount(), before + 4);
+    second->Shutdown();
+    EXPECT_EQ(dcWindowHandlerCount(), before);
 }
 
 } // namespace

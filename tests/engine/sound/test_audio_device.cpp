@@ -121,6 +121,8 @@ TEST_F(AudioDevice, InitLogsEachStep)
     };
     for (const Case& c : cases) {
         fixtures::LogCapture log(3);
+        // The handle outlives the device, which clears it when it goes.
+        Counter handle;
         DS8Audio audio(new osManualSoundOutput(c.failures));
         EXPECT_EQ(audio.Init(nullptr), c.inited);
         EXPECT_EQ(log.Lines(), c.lines);
@@ -129,7 +131,6 @@ TEST_F(AudioDevice, InitLogsEachStep)
         // A silent device still makes voices, and takes no queued sounds.
         dcSoundVoice* voice = audio.PlaySound("Beep.WAV", false, false);
         ASSERT_NE(voice, nullptr);
-        Counter handle;
         audio.PlaySoundAsync("Beep.WAV", 1.0f, &handle);
         EXPECT_EQ(handle.voice != nullptr, c.inited);
     }

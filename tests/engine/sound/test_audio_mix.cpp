@@ -38,7 +38,8 @@ public:
     MemorySound(const char* name, const std::vector<int16_t>& samples, uint16_t channels, uint32_t rate)
         : Sound(dcString::FromChars(name)), m_bytes(samples.size() * 2)
     {
-        std::memcpy(m_bytes.data(), samples.data(), m_bytes.size());
+        if (!samples.empty()) // an empty vector's data may be null
+            std::memcpy(m_bytes.data(), samples.data(), m_bytes.size());
         m_format.formatTag = 1;
         m_format.channels = channels;
         m_format.sampleRate = rate;
@@ -52,6 +53,8 @@ public:
     {
         std::memset(buffer, 0, static_cast<size_t>(bytes));
         const int32_t n = std::min(bytes, m_dataSize - m_position);
+        if (n <= 0)
+            return 0;
         std::memcpy(buffer, m_bytes.data() + m_position, static_cast<size_t>(n));
         m_position += n;
         return n;
