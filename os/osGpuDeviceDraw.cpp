@@ -14,9 +14,6 @@ namespace {
 // reached GL.
 #define GLCALL(call) (CountGl(), call)
 
-constexpr int32_t kRenderStateCount = static_cast<int32_t>(osGpuRenderState::Count);
-constexpr int32_t kSamplerStateCount = static_cast<int32_t>(osGpuSamplerState::Count);
-
 int32_t RS(osGpuRenderState s)
 {
     return static_cast<int32_t>(s);

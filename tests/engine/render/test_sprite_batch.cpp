@@ -670,8 +670,8 @@ TEST_F(SpriteBatchTest, ShadowedTextFlushesTwoQuadsPerGlyphShadowFirst)
     MakeCellFont();
     // A glyph rectangle off the texel grid: drawn truncated, advanced by its
     // full width.
-    font->glyphs['b'] = {font->glyphs['b'].left + 0.6f, font->glyphs['b'].top + 0.3f,
-                         font->glyphs['b'].left + 3.9f, font->glyphs['b'].top + 7.7f};
+    dcGlyphRect& b = font->glyphs[static_cast<uint8_t>('b')];
+    b = {b.left + 0.6f, b.top + 0.3f, b.left + 3.9f, b.top + 7.7f};
     batch->DrawText(S("abc"), font.get(), {10, 20}, {1, 1, 1, 0.8f}, dcSpriteBatch::AlphaShader(), true);
 
     EXPECT_EQ(video->stats.drawCalls, 1);

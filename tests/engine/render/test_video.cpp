@@ -17,7 +17,6 @@ namespace {
 constexpr uint32_t kRed = 0xFFFF0000u;
 constexpr uint32_t kBlue = 0xFF0000FFu;
 constexpr uint32_t kGreen = 0xFF00FF00u;
-constexpr uint32_t kBlack = 0xFF000000u;
 
 struct CountingListener : DeviceListener {
     void OnDeviceLost(Video* v) override { log += "lost" + std::to_string(v->screenWidth) + " "; }
