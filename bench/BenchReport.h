@@ -1,6 +1,9 @@
 // Runs the registered benchmarks with the console report and keeps each
 // one's time per iteration, so a program can print ratios of two figures
-// measured in the same run.
+// measured in the same run. A benchmark marked UseRealTime keeps its wall
+// time (its work may run on other threads, as a software GPU's does). Each
+// is found under its name without the "/min_time:" and "/real_time" parts
+// as well.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,8 +16,15 @@ class BenchReport : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            m_ns[r.benchmark_name()] = r.GetAdjustedCPUTime() * ToNs(r.time_unit);
+        for (const Run& r : runs) {
+            bool real = !r.run_name.time_type.empty();
+            double ns = (real ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) * ToNs(r.time_unit);
+            m_ns[r.benchmark_name()] = ns;
+            benchmark::BenchmarkName plain = r.run_name;
+            plain.time_type.clear();
+            plain.min_time.clear();
+            m_ns[plain.str()] = ns;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -262,6 +262,52 @@ TEST_F(TextureFixture, UnsupportedDxtFallsBackAndConverts)
         EXPECT_LE(ChannelError(got[i], image.pixels[i]), 2) << i;
 }
 
+// A same-format upload of a whole level goes over as it is; its source rows
+// may lie further apart than the level's width, with bytes between them
+// that must not reach the texture.
+struct PitchCase {
+    int8_t code;
+    TextureFormat format;
+    int32_t width, height;
+    int32_t padding; // bytes after each source row
+    int32_t tolerance;
+};
+
+TEST_F(TextureFixture, SameFormatUploadsStepOverTheSourcePitch)
+{
+    const PitchCase cases[] = {
+        {0, TextureFormat::A8R8G8B8, 8, 4, 0, 0},  {0, TextureFormat::A8R8G8B8, 8, 4, 12, 0},
+        {5, TextureFormat::R8G8B8, 6, 5, 9, 0},    {5, TextureFormat::R8G8B8, 6, 5, 5, 0},
+        {10, TextureFormat::DXT5, 8, 8, 16, 2},    {10, TextureFormat::DXT5, 8, 8, 3, 2},
+        {8, TextureFormat::DXT1, 4, 4, 7, 2},
+    };
+    for (const PitchCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " padding " << c.padding);
+        DctImage image = fixtures::MakeDctPattern(c.code, c.width, c.height, 11);
+        std::string tight = fixtures::EncodeDctLevel(c.code, image);
+        bool blocks = c.code >= 8;
+        int32_t rows = blocks ? (c.height + 3) / 4 : c.height;
+        int32_t rowBytes = static_cast<int32_t>(tight.size()) / rows;
+        int32_t pitch = rowBytes + c.padding;
+        std::string padded(static_cast<size_t>(pitch) * rows, '\xCD');
+        for (int32_t r = 0; r < rows; ++r)
+            std::memcpy(&padded[static_cast<size_t>(r) * pitch], tight.data() + static_cast<size_t>(r) * rowBytes,
+                        rowBytes);
+        TextureDesc desc;
+        desc.format = c.format;
+        desc.width = desc.thirdSize = c.width;
+        desc.height = desc.surfaceHeight = c.height;
+        desc.levels = 1;
+        std::unique_ptr<Texture> t(video()->CreateTexture(desc));
+        ASSERT_EQ(t->GetFormat(), c.format);
+        ASSERT_TRUE(t->Upload({0, 0, c.width, c.height}, 0, {padded.data(), pitch}, c.format));
+        std::vector<uint32_t> got = Level(t.get(), 0);
+        ASSERT_EQ(got.size(), image.pixels.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_LE(ChannelError(got[i], image.pixels[i]), c.tolerance) << i;
+    }
+}
+
 TEST_F(TextureFixture, SaveWritesTheImageAreaAsBmp)
 {
     DctImage image = fixtures::MakeDctPattern(0, 8, 4, 9);
