@@ -19,11 +19,14 @@ public:
         for (const Run& r : runs) {
             bool real = !r.run_name.time_type.empty();
             double ns = (real ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) * ToNs(r.time_unit);
-            m_ns[r.benchmark_name()] = ns;
+            const double cpu = r.GetAdjustedCPUTime() * ToNs(r.time_unit);
             benchmark::BenchmarkName plain = r.run_name;
             plain.time_type.clear();
             plain.min_time.clear();
-            m_ns[plain.str()] = ns;
+            for (const std::string& name : {r.benchmark_name(), plain.str()}) {
+                m_ns[name] = ns;
+                m_cpuNs[name] = cpu;
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -33,6 +36,14 @@ public:
     {
         auto it = m_ns.find(name);
         return it == m_ns.end() ? 0.0 : it->second;
+    }
+
+    // CPU nanoseconds per iteration of the calling thread, whichever time
+    // the benchmark reports.
+    double CpuNs(const std::string& name) const
+    {
+        auto it = m_cpuNs.find(name);
+        return it == m_cpuNs.end() ? 0.0 : it->second;
     }
 
     void PrintRatio(const char* label, const std::string& a, const std::string& b) const
@@ -53,6 +64,7 @@ private:
     }
 
     std::map<std::string, double> m_ns;
+    std::map<std::string, double> m_cpuNs;
 };
 
 // main() for a benchmark program: run everything, then let `after` print ratios.

@@ -141,8 +141,10 @@ BENCHMARK(GlyphFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 void AfterRun(const BenchReport& report)
 {
     std::printf("one engine tick with an empty MLP: %.1f us\n", report.Ns("TickEmptyMLP") / 1000.0);
-    std::printf("a frame of %d glyphs through the sprite batcher: %.2f ms in %d draw calls\n", kLines * kLineLength,
-                report.Ns("GlyphFrame") / 1e6, TheSetup().frameDrawCalls);
+    std::printf("a frame of %d glyphs through the sprite batcher: %d draw calls, %.2f ms with the GPU finished, "
+                "%.2f ms on the calling thread\n",
+                kLines * kLineLength, TheSetup().frameDrawCalls, report.Ns("GlyphFrame") / 1e6,
+                report.CpuNs("GlyphFrame") / 1e6);
     TheSetup().Close();
 }
 
