@@ -4,24 +4,14 @@
 #include "engine/net/dcNetHeader.h"
 #include "engine/net/dcSocketClient.h"
 
-namespace {
-
-dcNetRecordList& Accepted()
-{
-    static dcNetRecordList* list = new dcNetRecordList;
-    return *list;
-}
-
-} // namespace
-
 bool dcClientScene::AcceptRecord(int32_t messageId)
 {
-    return Accepted().Add("dcClientScene", messageId);
+    return dcNetRecordList::ToClients().Add(messageId);
 }
 
 bool dcClientScene::AcceptsRecord(int32_t messageId)
 {
-    return Accepted().Contains(messageId);
+    return dcNetRecordList::ToClients().Contains(messageId);
 }
 
 dcClientScene::dcClientScene()

@@ -6,11 +6,23 @@
 
 #include <algorithm>
 
-bool dcNetRecordList::Add(const char* owner, int32_t messageId)
+dcNetRecordList& dcNetRecordList::ToHost()
+{
+    static dcNetRecordList* list = new dcNetRecordList("dcServerScene");
+    return *list;
+}
+
+dcNetRecordList& dcNetRecordList::ToClients()
+{
+    static dcNetRecordList* list = new dcNetRecordList("dcClientScene");
+    return *list;
+}
+
+bool dcNetRecordList::Add(int32_t messageId)
 {
     if (messageId == dcMsgServerMessage || messageId == dcMsgConnectMessage || messageId == dcMsgDisconnectMessage
         || messageId == dcMsgSceneAdd || messageId == dcMsgSceneDel) {
-        dcLogger::Error(dcGetLogger(), "%s: Message %d is the program's own and never a network record", owner,
+        dcLogger::Error(dcGetLogger(), "%s: Message %d is the program's own and never a network record", m_owner,
                         messageId);
         return false;
     }

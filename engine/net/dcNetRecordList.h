@@ -12,12 +12,21 @@
 
 class dcNetRecordList {
 public:
-    // Adds an id; false (with a log line naming owner) for an id that never
-    // travels: the transport's events and the scene's own messages.
-    bool Add(const char* owner, int32_t messageId);
+    // owner names the list in log lines.
+    explicit dcNetRecordList(const char* owner) : m_owner(owner) {}
+
+    // What clients may send to the host, and what the host may send to
+    // clients.
+    static dcNetRecordList& ToHost();
+    static dcNetRecordList& ToClients();
+
+    // Adds an id; false (with a log line) for an id that never travels: the
+    // transport's events and the scene's own messages.
+    bool Add(int32_t messageId);
     bool Contains(int32_t messageId) const;
 
 private:
+    const char* m_owner;
     std::vector<int32_t> m_ids; // ascending
 };
 

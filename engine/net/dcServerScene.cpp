@@ -4,24 +4,14 @@
 #include "engine/net/dcNetHeader.h"
 #include "engine/net/dcSocketServer.h"
 
-namespace {
-
-dcNetRecordList& Accepted()
-{
-    static dcNetRecordList* list = new dcNetRecordList;
-    return *list;
-}
-
-} // namespace
-
 bool dcServerScene::AcceptRecord(int32_t messageId)
 {
-    return Accepted().Add("dcServerScene", messageId);
+    return dcNetRecordList::ToHost().Add(messageId);
 }
 
 bool dcServerScene::AcceptsRecord(int32_t messageId)
 {
-    return Accepted().Contains(messageId);
+    return dcNetRecordList::ToHost().Contains(messageId);
 }
 
 dcServerScene::dcServerScene()

@@ -76,6 +76,21 @@ struct Ball {
     std::unique_ptr<dcPhysicsBody> body;
 };
 
+// A unit box resting on the ground, enabled: four contacts with it.
+struct RestingBox {
+    RestingBox(dcPhysicsWorld& world, dcEntity* owner) : body(&world)
+    {
+        body.SetGeom(&geom);
+        body.SetPosition({0.0f, 0.95f, 0.0f});
+        body.Enable();
+        geom.SetOwner(owner);
+        geom.AddToWorld(&world);
+    }
+
+    dcPhysicsBox geom{dcVector3{1.0f, 1.0f, 1.0f}};
+    dcPhysicsBody body;
+};
+
 class PhysicsPass : public ::testing::Test {
 protected:
     PhysicsPass() : groundOwner(&seen)
@@ -354,15 +369,9 @@ TEST_F(PhysicsPass, LaterContactsOfAPairStartFromThePreviousSurface)
     rubber.bounce = 0.25f;
     rubber.bounceVelocity = 2.0f;
     dcPhysicsMaterial tarmac(0.5f, 0.5f);
-    dcPhysicsBox boxGeom({1.0f, 1.0f, 1.0f});
-    boxGeom.SetMaterial(&rubber);
+    RestingBox box(world, &owner);
+    box.geom.SetMaterial(&rubber);
     ground.SetMaterial(&tarmac);
-    dcPhysicsBody box(&world);
-    box.SetGeom(&boxGeom);
-    box.SetPosition({0.0f, 0.95f, 0.0f});
-    box.Enable();
-    boxGeom.SetOwner(&owner);
-    boxGeom.AddToWorld(&world);
     const dcVector3 across = {0.0f, 0.0f, 1.0f};
     const dcVector3 along = {1.0f, 0.0f, 0.0f};
     int32_t index = 0;
@@ -398,23 +407,17 @@ TEST_F(PhysicsPass, LaterContactsOfAPairStartFromThePreviousSurface)
         }
         // The next pass starts afresh: the first contact has no direction.
         world.Step(kDt);
-        box.SetPosition({0.0f, 0.95f, 0.0f});
-        box.SetLinearVel({0.0f, 0.0f, 0.0f});
-        box.SetAngularVel({0.0f, 0.0f, 0.0f});
-        box.SetQuaternion({0.0f, 0.0f, 0.0f, 1.0f});
+        box.body.SetPosition({0.0f, 0.95f, 0.0f});
+        box.body.SetLinearVel({0.0f, 0.0f, 0.0f});
+        box.body.SetAngularVel({0.0f, 0.0f, 0.0f});
+        box.body.SetQuaternion({0.0f, 0.0f, 0.0f, 1.0f});
     }
 }
 
 TEST_F(PhysicsPass, ACollisionStartedFromAHandlerLeavesTheOuterCallIntact)
 {
     Recorder owner(&seen);
-    dcPhysicsBox boxGeom({1.0f, 1.0f, 1.0f});
-    dcPhysicsBody box(&world);
-    box.SetGeom(&boxGeom);
-    box.SetPosition({0.0f, 0.95f, 0.0f});
-    box.Enable();
-    boxGeom.SetOwner(&owner);
-    boxGeom.AddToWorld(&world);
+    RestingBox box(world, &owner);
     dcPhysicsSphere probe(3.0f);
     probe.SetFlags(dcPhysicsGeom::kQuiet | dcPhysicsGeom::kHearsAll);
     probe.SetPosition({0.0f, 0.0f, 0.0f});
