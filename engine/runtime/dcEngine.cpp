@@ -56,6 +56,12 @@ dcEngine* dcGetEngine()
     return engine;
 }
 
+dcVolumeGroup* dcGetGUIVolumeGroup()
+{
+    static dcVolumeGroup* group = new dcVolumeGroup;
+    return group;
+}
+
 dcEngine::dcEngine()
 {
     SetName("dcEngine");
