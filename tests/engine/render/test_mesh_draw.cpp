@@ -4,6 +4,7 @@
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/IBuffer.h"
+#include "engine/render/ShaderEffect.h"
 #include "engine/render/ShaderVarRegistry.h"
 #include "engine/render/dcAnimation.h"
 #include "engine/render/dcMesh.h"
@@ -13,6 +14,8 @@
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/DcskWriter.h"
+#include "tools/fixtures/DcsWriter.h"
+#include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
 
 #include <gtest/gtest.h>
@@ -323,6 +326,80 @@ TEST_F(MeshDraw, SkinnedStripBendsOnScreen)
     for (int32_t k = 2; k < 4; ++k) {
         const dcVector3 straight = dcVec3TransformCoord({k + 0.5f, 0, 0}, world);
         EXPECT_EQ(Pixel(straight.x, straight.y), kBlack) << "straight segment " << k;
+    }
+}
+
+// Material shaders from files, drawn through the device's own loader.
+class MeshMaterialFiles : public rendertest::ShaderFolderTest {
+protected:
+    MeshMaterialFiles() : ShaderFolderTest(32, 32) {}
+    void SetUp() override
+    {
+        ShaderFolderTest::SetUp();
+        if (IsSkipped())
+            return;
+        dcMeshData::SetVideo(video);
+    }
+    void TearDown() override
+    {
+        dcMeshData::SetVideo(nullptr);
+        ShaderFolderTest::TearDown();
+    }
+};
+
+TEST_F(MeshMaterialFiles, EightBytesNamedLikeASamplerAreNeverATexture)
+{
+    // The box lies flat in clip space; every pixel it covers is green, with
+    // a trace of what the sampler reads.
+    Write("Flat.VSH", "float4 main(float4 p : POSITION) : POSITION { return float4(p.xy, 0.5, 1); }");
+    Write("Tex.PSH", "sampler2D Tex0 : register(s0);\n"
+                     "float4 main() : COLOR { return float4(0, 1, 0, 1) + tex2D(Tex0, float2(0.5, 0.5)) * 0.001; }");
+    Write("Flat_V.DCLS", fixtures::WriteDclsVertex({}));
+    fixtures::DclsPixel stage;
+    stage.stages = {{{{"Texture", "Tex0"}, {"ColorOp", "SelectArg1"}, {"ColorArg1", "Diffuse"}}}};
+    Write("Tex_P.DCLS", fixtures::WriteDclsPixel(stage));
+    const std::vector<fixtures::XmlAttribute> states = {{"Culling", "None"}, {"ZTest", "Always"}};
+    Write("Hlsl.DCS", fixtures::WriteDcs(fixtures::MakeDcs("A", "Flat.VSH", "Tex.PSH", 1, states)));
+    Write("Fixed.DCS", fixtures::WriteDcs(fixtures::MakeDcs("A", "Flat_V.DCLS", "Tex_P.DCLS", 1, states)));
+
+    for (const char* shaderFile : {"Hlsl.DCS", "Fixed.DCS"}) {
+        SCOPED_TRACE(shaderFile);
+        // "Tex0" as eight raw bytes: the size of a pointer, and a pointer
+        // no one could call through.
+        fixtures::DcmModel box = fixtures::MakeBoxModel(0.5f);
+        box.materials[0].shader = shaderFile;
+        box.materials[0].params[0].type = 2;
+        box.materials[0].params[0].texture.clear();
+        box.materials[0].params[0].value = std::string(8, '\x41');
+        const std::string name = std::string("Models\\") + shaderFile + ".DCM";
+        ASSERT_TRUE(dir.Write(name, fixtures::WriteDcm(box)));
+        fixtures::LogCapture log(3);
+        auto mesh = std::make_unique<dcMesh>(S(name));
+        const dcMaterial& material = mesh->GetData()->GetMaterials()[0];
+        auto* shader = dynamic_cast<D3D9Shader*>(material.GetShader());
+        ASSERT_NE(shader, nullptr);
+        const ShaderVarBinding* tex = shader->FindVar(ShaderVarRegistry::GetId(S("Tex0")));
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(tex->Size(), 8);
+        EXPECT_EQ(tex->GetTexture(), nullptr);
+
+        video->BeginScene();
+        video->Clear(ClearFlags::Target, {0, 0, 0, 1}, 1.0f, 0);
+        mesh->Draw(dcMatrixIdentity, 1);
+        EXPECT_EQ(video->stats.drawCalls, 1);
+        EXPECT_EQ(video->boundTextures[0], nullptr);
+        EXPECT_TRUE(log.Contains("PixelShader Constant Tex0 is not a texture"));
+        if (std::string(shaderFile) == "Hlsl.DCS") {
+            const std::vector<uint32_t> shot = scene->Shot();
+            EXPECT_EQ(shot[16 * 32 + 16] & 0xFFFF00u, 0x00FF00u);
+            EXPECT_EQ(shot[2 * 32 + 2], 0xFF000000u);
+        }
+
+        // Asking the program to preload its textures finds none either.
+        PixelProgram* program = shader->GetEffect()->styles[0].techniques[0].passes[0].fragments[0].pixelProgram;
+        ASSERT_NE(program, nullptr);
+        ShaderVarCache cache;
+        program->PreLoad(shader, cache);
     }
 }
 
