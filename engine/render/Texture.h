@@ -101,3 +101,34 @@ public:
     float mipLodBias = 0.0f;
     uint32_t maxAnisotropy = 1;
 };
+
+// A handle's sampler settings taken as one value: the texture cache keeps
+// the settings a file gave its first handle, so that every later copy starts
+// from them rather than from the defaults or from what a user changed since.
+struct TextureSampler {
+    uint32_t addressU;
+    uint32_t addressV;
+    uint32_t addressW;
+    uint32_t minFilter;
+    uint32_t magFilter;
+    uint32_t mipFilter;
+    float mipLodBias;
+    uint32_t maxAnisotropy;
+
+    static TextureSampler Of(const Texture& t)
+    {
+        return {t.addressU, t.addressV, t.addressW, t.minFilter, t.magFilter, t.mipFilter, t.mipLodBias,
+                t.maxAnisotropy};
+    }
+    void ApplyTo(Texture& t) const
+    {
+        t.addressU = addressU;
+        t.addressV = addressV;
+        t.addressW = addressW;
+        t.minFilter = minFilter;
+        t.magFilter = magFilter;
+        t.mipFilter = mipFilter;
+        t.mipLodBias = mipLodBias;
+        t.maxAnisotropy = maxAnisotropy;
+    }
+};

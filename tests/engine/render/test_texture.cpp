@@ -231,6 +231,46 @@ TEST_F(TextureFixture, AddressingFollowsPowerOfTwoAndBiasIsRelative)
     EXPECT_EQ(odd->mipLodBias, 0.5f);
 }
 
+TEST_F(TextureFixture, EveryCopyStartsWithTheFilesSamplerSettings)
+{
+    // Clamped without mips and biased by the file, or wrapped and mipped.
+    Write("Odd.DCT", fixtures::MakeDctFile(5, {fixtures::MakeDctPattern(5, 20, 12, 1)}, 2.5f).Bytes());
+    Write("Pow.DCT", fixtures::MakeDctFile(5, {fixtures::MakeDctPattern(5, 16, 8, 1)}, 0.5f).Bytes());
+    const struct {
+        const char* name;
+        uint32_t address;
+        uint32_t mipFilter;
+        float bias;
+    } cases[] = {{"Odd.DCT", 3u, 0u, 1.0f}, {"Pow.DCT", 1u, 2u, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto expectFiles = [&](const Texture& t) {
+            EXPECT_EQ(t.addressU, c.address);
+            EXPECT_EQ(t.addressV, c.address);
+            EXPECT_EQ(t.addressW, 1u);
+            EXPECT_EQ(t.mipFilter, c.mipFilter);
+            EXPECT_EQ(t.mipLodBias, c.bias);
+        };
+        std::unique_ptr<Texture> first(video()->GetTexture(S(c.name)));
+        std::unique_ptr<Texture> second(video()->GetTexture(S(c.name)));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->GetResource(), first->GetResource());
+        expectFiles(*first);
+        expectFiles(*second);
+        // What a user sets on one copy is that copy's own; later copies
+        // still start from the file, also once the first handle is gone.
+        first->SetAddressU(2);
+        first->SetAddressV(2);
+        first->SetMipFilter(c.mipFilter == 0);
+        first->SetMipLodBias(7.0f);
+        std::unique_ptr<Texture> third(video()->GetTexture(S(c.name)));
+        expectFiles(*third);
+        first.reset();
+        std::unique_ptr<Texture> fourth(video()->GetTexture(S(c.name)));
+        expectFiles(*fourth);
+    }
+}
+
 TEST_F(TextureFixture, ImageSizeMayBeSmallerThanTheSurface)
 {
     DctFile f = fixtures::MakeDctFile(0, {fixtures::MakeDctPattern(0, 16, 16, 4)});
