@@ -85,6 +85,10 @@ public:
     virtual int32_t GetDepth() const { return 0; }
     virtual Texture* GetSlice(int32_t i);
 
+    // {0, 0, image width, image height} of the texture (its ImageSize), the
+    // area a sprite or screen quad takes it from; all zero for none.
+    static dcRect GetRect(const Texture* texture);
+
     // The resource whose platform texture the device binds (the cube's for
     // a face, the volume's for a slice); null for none.
     virtual D3D9Resource* GetResource() const { return nullptr; }

@@ -285,6 +285,47 @@ TEST_F(TextureFixture, ImageSizeMayBeSmallerThanTheSurface)
     EXPECT_EQ(pixels.Count(), 60);
 }
 
+TEST_F(TextureFixture, RectIsTheImageAreaOfEveryKind)
+{
+    TextureDesc plain;
+    plain.width = 10;
+    plain.height = 6;
+    plain.thirdSize = 16;
+    plain.surfaceHeight = 8;
+    std::unique_ptr<Texture> t(video()->CreateTexture(plain));
+    TextureDesc cube;
+    cube.kind = TextureKind::Cube;
+    cube.width = 16;
+    std::unique_ptr<Texture> c(video()->CreateTexture(cube));
+    TextureDesc volume;
+    volume.kind = TextureKind::Volume;
+    volume.width = 8;
+    volume.height = 4;
+    volume.thirdSize = 2;
+    std::unique_ptr<Texture> v(video()->CreateTexture(volume));
+    const struct {
+        const char* what;
+        const Texture* texture;
+        float width;
+        float height;
+    } cases[] = {
+        {"2D: the image, not the surface", t.get(), 10.0f, 6.0f},
+        {"cube: the edge", c.get(), 16.0f, 16.0f},
+        {"cube face", c->GetFace(3), 16.0f, 16.0f},
+        {"volume: width and height", v.get(), 8.0f, 4.0f},
+        {"volume slice", v->GetSlice(1), 8.0f, 4.0f},
+        {"none", nullptr, 0.0f, 0.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const dcRect r = Texture::GetRect(k.texture);
+        EXPECT_EQ(r.minX, 0.0f);
+        EXPECT_EQ(r.minY, 0.0f);
+        EXPECT_EQ(r.maxX, k.width);
+        EXPECT_EQ(r.maxY, k.height);
+    }
+}
+
 TEST_F(TextureFixture, UnsupportedDxtFallsBackAndConverts)
 {
     osGpuDevice* gpu = scene->video->Gpu();
