@@ -338,4 +338,34 @@ TEST_F(FixedFunction, LitQuadAndStageCascadeByPixels)
     video->SetStreamSource(0, nullptr);
 }
 
+TEST_F(FixedFunction, StagesReadTheirOwnCoordinateSetAfterCreationAndReset)
+{
+    auto expectOwnSets = [&](int32_t from) {
+        for (int32_t stage = from; stage < 8; ++stage)
+            EXPECT_EQ(video->Gpu()->GetTextureStageState(stage, FixedStageState::TexCoordIndex),
+                      static_cast<uint32_t>(stage))
+                << "stage " << stage;
+    };
+    expectOwnSets(0);
+
+    // A description that names sources for two stages leaves the others at
+    // the device's default.
+    fixtures::DclsVertex sources;
+    sources.texCoordSources = {"1", "0.CamSpaceNormal"};
+    Write("Sources_V.DCLS", fixtures::WriteDclsVertex(sources));
+    auto shader = LoadPair("Sources_V.DCLS", "Flat_P.DCLS");
+    ASSERT_TRUE(shader->ApplyFragment(0, 0));
+    EXPECT_EQ(video->Gpu()->GetTextureStageState(0, FixedStageState::TexCoordIndex), 1u);
+    EXPECT_EQ(video->Gpu()->GetTextureStageState(1, FixedStageState::TexCoordIndex), 0x10000u);
+    expectOwnSets(2);
+
+    // A reset brings every stage back to its own set, and the next apply
+    // sets the description's again.
+    video->Init(nullptr, {24, 16});
+    expectOwnSets(0);
+    ASSERT_TRUE(shader->ApplyFragment(0, 0));
+    EXPECT_EQ(video->Gpu()->GetTextureStageState(0, FixedStageState::TexCoordIndex), 1u);
+    expectOwnSets(2);
+}
+
 } // namespace
