@@ -368,4 +368,101 @@ TEST_F(FixedFunction, StagesReadTheirOwnCoordinateSetAfterCreationAndReset)
     expectOwnSets(2);
 }
 
+// Colours every vertex with register 200, the first the fixed-function
+// path writes, as an HLSL constant there would.
+class RegisterShader : public Shader {
+public:
+    explicit RegisterShader(D3D9Video* video) : m_video(video)
+    {
+        m_vertex = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Vertex, rendertest::kVertexSource, R"(
+void main()
+{
+    gl_Position = vec4(position, 1.0);
+    vColour = c[200];
+    vUv = uv;
+    osGpuVertexEpilogue();
+}
+)");
+        m_pixel = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Pixel, rendertest::kPixelSource,
+                                                 rendertest::kPixelMain);
+    }
+    bool IsValid() override { return true; }
+    bool SelectStyle(const dcString&) override { return true; }
+    void SelectTechnique(int32_t) override {}
+    void ApplyAll() override {}
+    int32_t GetPassMask() override { return 1; }
+    int32_t Validate() override { return 0; }
+    void PreparePass(int32_t) override {}
+    int32_t GetFragmentCount(int32_t) override { return 1; }
+    bool ApplyFragment(int32_t, int32_t) override
+    {
+        m_video->SetVertexProgram(m_vertex.get());
+        m_video->SetPixelProgram(m_pixel.get());
+        m_video->SetVertexConstants(range, binding);
+        return true;
+    }
+
+    VideoRange range = {200, 1};
+    const ShaderVarBinding* binding = nullptr;
+
+private:
+    D3D9Video* m_video;
+    std::unique_ptr<osGpuProgram> m_vertex;
+    std::unique_ptr<osGpuProgram> m_pixel;
+};
+
+TEST_F(FixedFunction, FixedAndHlslRegistersShareOneCache)
+{
+    Write("Flat_V.DCLS", fixtures::WriteDclsVertex({}));
+    auto fixed = LoadPair("Flat_V.DCLS", "Flat_P.DCLS");
+    RegisterShader hlsl(video);
+    constexpr uint32_t kBlue = 0xFF0000FFu;
+    constexpr uint32_t kGreen = 0xFF00FF00u;
+    // A triangle over the whole picture, green where the vertex colour shows.
+    scene->Bind({{-1, -1, 0.5f, kGreen, 0, 0}, {3, -1, 0.5f, kGreen, 0, 0}, {-1, 3, 0.5f, kGreen, 0, 0}});
+    video->SetRenderState(osGpuRenderState::CullMode, 1);
+    video->SetRenderState(osGpuRenderState::ZEnable, 0);
+    auto drawWith = [&](Shader* shader) {
+        video->SetShader(shader, 0);
+        video->Draw({0, 3}, PrimitiveType::TriangleList);
+        const std::vector<uint32_t> shot = scene->Shot();
+        return shot[8 * 16 + 8];
+    };
+
+    // Blue at register 200, alone or inside a range that spans every
+    // fixed-function register.
+    const struct {
+        const char* what;
+        VideoRange range;
+    } cases[] = {{"one register", {200, 1}}, {"a range around them", {190, 60}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> value(static_cast<size_t>(c.range.count) * 4, 0.0f);
+        float* blue = value.data() + (200 - c.range.first) * 4;
+        blue[2] = blue[3] = 1.0f;
+        ShaderVarBlock object;
+        const int32_t id = object.AddVar(S("RegisterPaint"), 5, 0);
+        object.SetVar(id, value.data(), static_cast<int32_t>(value.size() * sizeof(float)));
+        hlsl.range = c.range;
+        hlsl.binding = object.FindVar(id);
+
+        EXPECT_EQ(drawWith(&hlsl), kBlue);
+        // The fixed-function transforms take the registers; the variable,
+        // unchanged, is sent again rather than skipped as already there.
+        EXPECT_EQ(drawWith(fixed.get()), kGreen);
+        const int32_t uploads = video->stats.constantUploads;
+        EXPECT_EQ(drawWith(&hlsl), kBlue);
+        EXPECT_EQ(video->stats.constantUploads, uploads + 1);
+        // And the fixed-function state, unchanged, goes back over it.
+        const int32_t registerUploads = Device()->counts.registerUploads;
+        EXPECT_EQ(drawWith(fixed.get()), kGreen);
+        EXPECT_EQ(Device()->counts.registerUploads, registerUploads + 1);
+        // Nothing written over them: neither side sends again.
+        EXPECT_EQ(drawWith(fixed.get()), kGreen);
+        EXPECT_EQ(Device()->counts.registerUploads, registerUploads + 1);
+    }
+    video->SetShader(nullptr, 0);
+    video->SetStreamSource(0, nullptr);
+}
+
 } // namespace
