@@ -287,6 +287,29 @@ TEST_F(MeshDraw, DataReadBeforeTheDeviceDrawsOnceThereIsOne)
     early.reset();
 }
 
+TEST_F(MeshDraw, DamagedRecordsAreSkippedAndTheRestDraws)
+{
+    // A second subset whose triangle reaches past the vertices, and a node
+    // naming a group the file lacks.
+    fixtures::DcmModel box = fixtures::MakeBoxModel(1.0f);
+    fixtures::DcmPart& part = box.parts[0];
+    const int32_t first = static_cast<int32_t>(part.indices.size());
+    part.indices.insert(part.indices.end(), {0, 1, 100000});
+    box.groups[0].subsets.push_back({0, 0, 0, part.vertexCount, first, 3});
+    box.nodes.push_back(box.nodes[0]);
+    box.nodes[1].group = 7;
+    ASSERT_TRUE(dir.Write("Models\\Damaged.DCM", fixtures::WriteDcm(box)));
+    fixtures::LogCapture log(3);
+    dcMesh mesh(S("Models\\Damaged.DCM"));
+    EXPECT_TRUE(log.Contains("Models\\Damaged.DCM: subset 1 of group 0 lies outside the mesh, skipped"));
+    EXPECT_TRUE(log.Contains("Models\\Damaged.DCM: node 1 names group 7, which the mesh lacks; skipped"));
+    Begin();
+    mesh.Draw(dcMatrixIdentity, 2);
+    EXPECT_EQ(video->stats.drawCalls, 1);
+    EXPECT_EQ(video->stats.primitives, 12);
+    EXPECT_EQ(Pixel(0.0f, 0.0f), kGreen);
+}
+
 // Where the middle of segment k of the strip goes when every joint is bent
 // by `angle`.
 dcVector3 SegmentMiddle(int32_t k, float angle)
