@@ -370,11 +370,7 @@ TEST_F(FixedFunction, StagesReadTheirOwnCoordinateSetAfterCreationAndReset)
 
 // Colours every vertex with register 200, the first the fixed-function
 // path writes, as an HLSL constant there would.
-class RegisterShader : public Shader {
-public:
-    explicit RegisterShader(D3D9Video* video) : m_video(video)
-    {
-        m_vertex = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Vertex, rendertest::kVertexSource, R"(
+const char* kRegisterPaintMain = R"(
 void main()
 {
     gl_Position = vec4(position, 1.0);
@@ -382,33 +378,24 @@ void main()
     vUv = uv;
     osGpuVertexEpilogue();
 }
-)");
-        m_pixel = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Pixel, rendertest::kPixelSource,
-                                                 rendertest::kPixelMain);
-    }
-    bool IsValid() override { return true; }
-    bool SelectStyle(const dcString&) override { return true; }
-    void SelectTechnique(int32_t) override {}
-    void ApplyAll() override {}
-    int32_t GetPassMask() override { return 1; }
-    int32_t Validate() override { return 0; }
-    void PreparePass(int32_t) override {}
-    int32_t GetFragmentCount(int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t) override
+)";
+
+class RegisterShader : public rendertest::ProgramShader {
+public:
+    explicit RegisterShader(D3D9Video* video)
+        : ProgramShader(video, rendertest::kVertexSource, kRegisterPaintMain, rendertest::kPixelSource,
+                        rendertest::kPixelMain)
     {
-        m_video->SetVertexProgram(m_vertex.get());
-        m_video->SetPixelProgram(m_pixel.get());
+    }
+    bool ApplyFragment(int32_t pass, int32_t fragment) override
+    {
+        ProgramShader::ApplyFragment(pass, fragment);
         m_video->SetVertexConstants(range, binding);
         return true;
     }
 
     VideoRange range = {200, 1};
     const ShaderVarBinding* binding = nullptr;
-
-private:
-    D3D9Video* m_video;
-    std::unique_ptr<osGpuProgram> m_vertex;
-    std::unique_ptr<osGpuProgram> m_pixel;
 };
 
 TEST_F(FixedFunction, FixedAndHlslRegistersShareOneCache)

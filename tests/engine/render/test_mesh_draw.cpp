@@ -72,38 +72,20 @@ void main()
 
 // A material shader with a pass mask given per file name; one fragment,
 // which binds the programs and the constants the mesh and skeleton set.
-class MeshShader : public Shader {
+class MeshShader : public rendertest::ProgramShader {
 public:
-    MeshShader(D3D9Video* video, int32_t mask, bool skinned) : m_video(video), m_mask(mask)
+    MeshShader(D3D9Video* video, int32_t mask, bool skinned)
+        : ProgramShader(video, kVertexSource, kVertexMain, kPixelSource, kPixelMain), m_mask(mask)
     {
-        m_vertex = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Vertex, kVertexSource, kVertexMain);
-        m_pixel = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Pixel, kPixelSource, kPixelMain);
         m_flag[0] = skinned ? 1.0f : 0.0f;
         m_flagVar = AddVar(S("SkinFlag"), 3, 0);
         SetVar(m_flagVar, m_flag, 16);
     }
 
-    // As the device's own handles do: a handle deleted by its owner leaves
-    // the device's list.
-    ~MeshShader() override
-    {
-        const int32_t listed = m_video->shaders.IndexOf(this);
-        if (listed >= 0)
-            m_video->shaders.RemoveAt(listed);
-    }
-
-    bool IsValid() override { return true; }
-    bool SelectStyle(const dcString&) override { return true; }
-    void SelectTechnique(int32_t) override {}
-    void ApplyAll() override {}
     int32_t GetPassMask() override { return m_mask; }
-    int32_t Validate() override { return 0; }
-    void PreparePass(int32_t) override {}
-    int32_t GetFragmentCount(int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t) override
+    bool ApplyFragment(int32_t pass, int32_t fragment) override
     {
-        m_video->SetVertexProgram(m_vertex.get());
-        m_video->SetPixelProgram(m_pixel.get());
+        ProgramShader::ApplyFragment(pass, fragment);
         m_video->SetVertexConstants({0, 1}, FindVar(m_flagVar));
         // Found through the parent: the mesh instance being drawn.
         m_video->SetVertexConstants({4, 4}, FindVar(ShaderVarRegistry::GetId(S("World"))));
@@ -113,12 +95,9 @@ public:
     }
 
 private:
-    D3D9Video* m_video;
     int32_t m_mask;
     int32_t m_flagVar = -1;
     float m_flag[4] = {};
-    std::unique_ptr<osGpuProgram> m_vertex;
-    std::unique_ptr<osGpuProgram> m_pixel;
 };
 
 std::map<std::string, int32_t>& Masks()
