@@ -231,6 +231,46 @@ TEST_F(TextureFixture, AddressingFollowsPowerOfTwoAndBiasIsRelative)
     EXPECT_EQ(odd->mipLodBias, 0.5f);
 }
 
+TEST_F(TextureFixture, EveryCopyStartsWithTheFilesSamplerSettings)
+{
+    // Clamped without mips and biased by the file, or wrapped and mipped.
+    Write("Odd.DCT", fixtures::MakeDctFile(5, {fixtures::MakeDctPattern(5, 20, 12, 1)}, 2.5f).Bytes());
+    Write("Pow.DCT", fixtures::MakeDctFile(5, {fixtures::MakeDctPattern(5, 16, 8, 1)}, 0.5f).Bytes());
+    const struct {
+        const char* name;
+        uint32_t address;
+        uint32_t mipFilter;
+        float bias;
+    } cases[] = {{"Odd.DCT", 3u, 0u, 1.0f}, {"Pow.DCT", 1u, 2u, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto expectFiles = [&](const Texture& t) {
+            EXPECT_EQ(t.addressU, c.address);
+            EXPECT_EQ(t.addressV, c.address);
+            EXPECT_EQ(t.addressW, 1u);
+            EXPECT_EQ(t.mipFilter, c.mipFilter);
+            EXPECT_EQ(t.mipLodBias, c.bias);
+        };
+        std::unique_ptr<Texture> first(video()->GetTexture(S(c.name)));
+        std::unique_ptr<Texture> second(video()->GetTexture(S(c.name)));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->GetResource(), first->GetResource());
+        expectFiles(*first);
+        expectFiles(*second);
+        // What a user sets on one copy is that copy's own; later copies
+        // still start from the file, also once the first handle is gone.
+        first->SetAddressU(2);
+        first->SetAddressV(2);
+        first->SetMipFilter(c.mipFilter == 0);
+        first->SetMipLodBias(7.0f);
+        std::unique_ptr<Texture> third(video()->GetTexture(S(c.name)));
+        expectFiles(*third);
+        first.reset();
+        std::unique_ptr<Texture> fourth(video()->GetTexture(S(c.name)));
+        expectFiles(*fourth);
+    }
+}
+
 TEST_F(TextureFixture, ImageSizeMayBeSmallerThanTheSurface)
 {
     DctFile f = fixtures::MakeDctFile(0, {fixtures::MakeDctPattern(0, 16, 16, 4)});
@@ -243,6 +283,47 @@ TEST_F(TextureFixture, ImageSizeMayBeSmallerThanTheSurface)
     dcArray<uint32_t> pixels;
     ASSERT_TRUE(video()->GetTextureData(t.get(), pixels));
     EXPECT_EQ(pixels.Count(), 60);
+}
+
+TEST_F(TextureFixture, RectIsTheImageAreaOfEveryKind)
+{
+    TextureDesc plain;
+    plain.width = 10;
+    plain.height = 6;
+    plain.thirdSize = 16;
+    plain.surfaceHeight = 8;
+    std::unique_ptr<Texture> t(video()->CreateTexture(plain));
+    TextureDesc cube;
+    cube.kind = TextureKind::Cube;
+    cube.width = 16;
+    std::unique_ptr<Texture> c(video()->CreateTexture(cube));
+    TextureDesc volume;
+    volume.kind = TextureKind::Volume;
+    volume.width = 8;
+    volume.height = 4;
+    volume.thirdSize = 2;
+    std::unique_ptr<Texture> v(video()->CreateTexture(volume));
+    const struct {
+        const char* what;
+        const Texture* texture;
+        float width;
+        float height;
+    } cases[] = {
+        {"2D: the image, not the surface", t.get(), 10.0f, 6.0f},
+        {"cube: the edge", c.get(), 16.0f, 16.0f},
+        {"cube face", c->GetFace(3), 16.0f, 16.0f},
+        {"volume: width and height", v.get(), 8.0f, 4.0f},
+        {"volume slice", v->GetSlice(1), 8.0f, 4.0f},
+        {"none", nullptr, 0.0f, 0.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const dcRect r = Texture::GetRect(k.texture);
+        EXPECT_EQ(r.minX, 0.0f);
+        EXPECT_EQ(r.minY, 0.0f);
+        EXPECT_EQ(r.maxX, k.width);
+        EXPECT_EQ(r.maxY, k.height);
+    }
 }
 
 TEST_F(TextureFixture, UnsupportedDxtFallsBackAndConverts)
