@@ -1,6 +1,9 @@
 // Runs the registered benchmarks with the console report and keeps each
 // one's time per iteration, so a program can print ratios of two figures
-// measured in the same run.
+// measured in the same run. A benchmark marked UseRealTime keeps its wall
+// time (its work may run on other threads, as a software GPU's does). Each
+// is found under its name without the "/min_time:" and "/real_time" parts
+// as well.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -13,8 +16,18 @@ class BenchReport : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& r : runs)
-            m_ns[r.benchmark_name()] = r.GetAdjustedCPUTime() * ToNs(r.time_unit);
+        for (const Run& r : runs) {
+            bool real = !r.run_name.time_type.empty();
+            double ns = (real ? r.GetAdjustedRealTime() : r.GetAdjustedCPUTime()) * ToNs(r.time_unit);
+            const double cpu = r.GetAdjustedCPUTime() * ToNs(r.time_unit);
+            benchmark::BenchmarkName plain = r.run_name;
+            plain.time_type.clear();
+            plain.min_time.clear();
+            for (const std::string& name : {r.benchmark_name(), plain.str()}) {
+                m_ns[name] = ns;
+                m_cpuNs[name] = cpu;
+            }
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 
@@ -23,6 +36,14 @@ public:
     {
         auto it = m_ns.find(name);
         return it == m_ns.end() ? 0.0 : it->second;
+    }
+
+    // CPU nanoseconds per iteration of the calling thread, whichever time
+    // the benchmark reports.
+    double CpuNs(const std::string& name) const
+    {
+        auto it = m_cpuNs.find(name);
+        return it == m_cpuNs.end() ? 0.0 : it->second;
     }
 
     void PrintRatio(const char* label, const std::string& a, const std::string& b) const
@@ -43,6 +64,7 @@ private:
     }
 
     std::map<std::string, double> m_ns;
+    std::map<std::string, double> m_cpuNs;
 };
 
 // main() for a benchmark program: run everything, then let `after` print ratios.

@@ -30,12 +30,16 @@ public:
     int64_t count = 0;
 };
 
+// The id of the benchmark's record, one the host may send to clients.
+constexpr int32_t kRecord = 1234;
+
 double g_records = 0.0;
 double g_seconds = 0.0;
 
 void HostToClient(benchmark::State& state)
 {
     const int32_t batch = static_cast<int32_t>(state.range(0));
+    dcClientScene::AcceptRecord(kRecord);
     Counter lobby, receiver;
     dcServerScene hostScene;
     dcSocketServer server;
@@ -65,7 +69,7 @@ void HostToClient(benchmark::State& state)
     for (auto _ : state) {
         for (int32_t i = 0; i < batch; ++i) {
             record[0] = static_cast<uint8_t>(i);
-            server.Send(receiver.GetInstanceId(), 1234, record, sizeof(record), clientId);
+            server.Send(receiver.GetInstanceId(), kRecord, record, sizeof(record), clientId);
         }
         sent += batch;
         server.Update(0.0f);

@@ -109,7 +109,7 @@ void osGpuTexture::Unlock(int32_t level, int32_t face)
     m_locks.erase(m_locks.begin() + (lock - m_locks.data()));
 }
 
-void osGpuTexture::UploadLevel(int32_t level, int32_t face, const void* bytes)
+void osGpuTexture::UploadLevel(int32_t level, int32_t face, const void* bytes, int32_t rowPixels)
 {
     const osGpuGlFormat* gl = osGpuGlFormatOf(m_format);
     if (!gl || !m_name)
@@ -118,6 +118,10 @@ void osGpuTexture::UploadLevel(int32_t level, int32_t face, const void* bytes)
     int32_t w = LevelWidth(level);
     int32_t h = LevelHeight(level);
     int32_t size = osGpuRowPitch(m_format, w) * osGpuRowCount(m_format, h);
+    if (rowPixels) {
+        m_device->CountGl();
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, rowPixels);
+    }
     m_device->CountGl();
     if (m_type == osGpuResourceType::CubeTexture) {
         if (osGpuIsCompressed(m_format))
@@ -129,6 +133,10 @@ void osGpuTexture::UploadLevel(int32_t level, int32_t face, const void* bytes)
             glCompressedTextureSubImage2D(m_name, level, 0, 0, w, h, gl->internalFormat, size, bytes);
         else
             glTextureSubImage2D(m_name, level, 0, 0, w, h, gl->format, gl->type, bytes);
+    }
+    if (rowPixels) {
+        m_device->CountGl();
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     }
     Written(level, face) = 1;
     if (level == 0 && (m_usage & osGpuUsage::AutoGenMips) && m_levels > 1) {
@@ -188,12 +196,22 @@ bool osGpuTexture::LoadFrom(int32_t level, int32_t face, const void* bits, int32
     if (rw <= 0 || rh <= 0 || srcRect.left < 0 || srcRect.top < 0)
         return false;
     // Same format, whole level: the bytes go over as they are (no second
-    // round of block compression).
+    // round of block compression), in one upload straight from the caller's
+    // rows whenever GL can step over their pitch.
     if (srcFormat == m_format && srcRect.left == 0 && srcRect.top == 0 && rw == w && rh == h) {
         int32_t rowBytes = osGpuRowPitch(m_format, w);
         int32_t rows = osGpuRowCount(m_format, h);
         if (pitch < rowBytes)
             return false;
+        if (pitch == rowBytes || rows == 1) {
+            UploadLevel(level, face, bits);
+            return true;
+        }
+        int32_t pixelBytes = osGpuFormatBytes(m_format);
+        if (!osGpuIsCompressed(m_format) && pixelBytes > 0 && pitch % pixelBytes == 0) {
+            UploadLevel(level, face, bits, pitch / pixelBytes);
+            return true;
+        }
         std::vector<uint8_t> packed(static_cast<size_t>(rowBytes) * rows);
         for (int32_t r = 0; r < rows; ++r)
             std::memcpy(packed.data() + static_cast<size_t>(r) * rowBytes,

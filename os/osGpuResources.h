@@ -54,7 +54,9 @@ private:
         std::vector<uint8_t> bytes;
     };
     LockState* FindLock(int32_t level, int32_t face);
-    void UploadLevel(int32_t level, int32_t face, const void* bytes);
+    // Sends a whole level from memory in the texture's layout; rows of an
+    // uncompressed format may lie `rowPixels` pixels apart (0: packed).
+    void UploadLevel(int32_t level, int32_t face, const void* bytes, int32_t rowPixels = 0);
     // Reads a level in the texture's own memory layout.
     bool ReadRaw(int32_t level, int32_t face, std::vector<uint8_t>& bytes);
     bool ValidLevelFace(int32_t level, int32_t face) const;

@@ -53,29 +53,33 @@ dcLanguage::dcLanguage(const dcString& fileName, dcLanguageMap* keys)
     int32_t count = file->ReadInt();
     if (count <= 0)
         return;
-    // Each entry takes at least a key and a length: a count the file cannot
-    // hold is damage, not a reason to allocate.
-    if (count > file->Remaining() / 8) {
-        dcLogger::Print(log, "%s is a damaged DCL File (%d entries promised)", fileName.c_str(), count);
-        return;
-    }
 
     std::vector<std::pair<int32_t, dcString>> entries;
-    // A package member's size is what its archive declares; the list grows
-    // as entries really arrive rather than trusting the count up front.
+    // The count is not trusted: the list grows as entries really arrive, and
+    // a file cut short keeps the entries read before the cut.
     entries.reserve(count < 4096 ? count : 4096);
     for (int32_t e = 0; e < count; ++e) {
-        int32_t key = file->ReadInt();
-        int32_t length = file->ReadInt();
-        if (length < 0 || length > file->Remaining() || length > kMaxTextBytes) {
-            dcLogger::Print(log, "%s is a damaged DCL File (entry %d)", fileName.c_str(), e);
-            return;
+        // Key and length must both be there: a missing one reads as zero and
+        // would make an entry the file never held.
+        bool damaged = file->Remaining() < 8;
+        int32_t key = 0;
+        int32_t length = 0;
+        if (!damaged) {
+            key = file->ReadInt();
+            length = file->ReadInt();
+            damaged = length < 0 || length > file->Remaining() || length > kMaxTextBytes;
         }
         dcString text = dcString::MakeEmpty();
-        text.Resize(length);
-        if (length > 0 && file->Read(text.Data(), length) != length) {
-            dcLogger::Print(log, "%s is a damaged DCL File (entry %d)", fileName.c_str(), e);
-            return;
+        if (!damaged && length > 0) {
+            text.Resize(length);
+            damaged = file->Read(text.Data(), length) != length;
+        }
+        if (damaged) {
+            // Entries are found only by walking from the first, so nothing
+            // after the damage can be placed.
+            dcLogger::Print(log, "%s is a damaged DCL File (entry %d); keeping the %d entries before it",
+                            fileName.c_str(), e, e);
+            break;
         }
         DecodeText(text);
         // Cut at the first zero byte, then drop trailing blanks and zeros.

@@ -1,5 +1,6 @@
 #include "engine/files/dcPackageFileSystem.h"
 
+#include "engine/core/dcLogger.h"
 #include "engine/files/dcArchiveIO.h"
 #include "os/osFiles.h"
 
@@ -143,8 +144,17 @@ dcPackageFile::dcPackageFile(const dcString& name, const char* archivePath,
     unz64_file_pos pos{position.directoryOffset, position.index};
     unz_file_info64 info;
     if (unzGoToFilePos64(m_zip, &pos) != UNZ_OK ||
-        unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        unzOpenCurrentFile(m_zip) != UNZ_OK)
+        unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return;
+    // The reader would hand out the packed bytes of any other method as the
+    // member's data.
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        dcLogger::Error(dcGetLogger(),
+                        "dcPackageFileSystem: %s is packed with compression method %lu, which cannot be read",
+                        name.c_str(), static_cast<unsigned long>(info.compression_method));
+        return;
+    }
+    if (unzOpenCurrentFile(m_zip) != UNZ_OK)
         return;
     m_open = true;
     size = info.uncompressed_size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(info.uncompressed_size);

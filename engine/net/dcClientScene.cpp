@@ -1,7 +1,18 @@
 #include "engine/net/dcClientScene.h"
 
+#include "engine/core/dcLogger.h"
 #include "engine/net/dcNetHeader.h"
 #include "engine/net/dcSocketClient.h"
+
+bool dcClientScene::AcceptRecord(int32_t messageId)
+{
+    return dcNetRecordList::ToClients().Add(messageId);
+}
+
+bool dcClientScene::AcceptsRecord(int32_t messageId)
+{
+    return dcNetRecordList::ToClients().Contains(messageId);
+}
 
 dcClientScene::dcClientScene()
 {
@@ -52,4 +63,16 @@ void dcClientScene::Dispatch(int32_t target, int32_t messageId, void* payload, i
         receiver = Find(target);
     if (receiver)
         receiver->HandleMessage(messageId, payload, size, 0);
+}
+
+void dcClientScene::DispatchRecord(int32_t target, int32_t messageId, void* payload, int32_t size)
+{
+    if (!AcceptsRecord(messageId)) {
+        if (m_drops.Count()) {
+            dcLogger::Warning(dcGetLogger(), "dcClientScene: Dropped record %d from the host: not a network message%s",
+                              messageId, m_drops.Dropped() == dcNetDropLog::kLoggedDrops ? " (further drops are not logged)" : "");
+        }
+        return;
+    }
+    Dispatch(target, messageId, payload, size);
 }

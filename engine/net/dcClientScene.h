@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/dcScene.h"
+#include "engine/net/dcNetRecordList.h"
 
 #include <cstdint>
 
@@ -29,11 +30,24 @@ public:
     // without a transport.
     int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size);
 
-    // Delivers a received frame or a heard announcement: target 1 to the
-    // default receiver, 0 dropped, others to the entity under that id.
-    // Nothing is reported for a frame that finds no receiver.
+    // Delivers a heard announcement (or a record DispatchRecord let
+    // through): target 1 to the default receiver, 0 dropped, others to the
+    // entity under that id. Nothing is reported for a frame that finds no
+    // receiver.
     void Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size);
+    // A frame the host sent: delivered as Dispatch when its id is one the
+    // host may send, dropped with a log line otherwise.
+    void DispatchRecord(int32_t target, int32_t messageId, void* payload, int32_t size);
+
+    // The ids of the records the host may send to clients, for the whole
+    // program; every subsystem adds its own at start-up. The transport's
+    // events and the scene's own messages are refused (false, log line).
+    static bool AcceptRecord(int32_t messageId);
+    static bool AcceptsRecord(int32_t messageId);
+    // Records dropped by DispatchRecord.
+    int32_t GetDroppedRecords() const { return m_drops.Dropped(); }
 
 private:
+    dcNetDropLog m_drops;
     dcSocketClient* m_transport = nullptr;
 };

@@ -1,7 +1,18 @@
 #include "engine/net/dcServerScene.h"
 
+#include "engine/core/dcLogger.h"
 #include "engine/net/dcNetHeader.h"
 #include "engine/net/dcSocketServer.h"
+
+bool dcServerScene::AcceptRecord(int32_t messageId)
+{
+    return dcNetRecordList::ToHost().Add(messageId);
+}
+
+bool dcServerScene::AcceptsRecord(int32_t messageId)
+{
+    return dcNetRecordList::ToHost().Contains(messageId);
+}
 
 dcServerScene::dcServerScene()
 {
@@ -54,4 +65,17 @@ void dcServerScene::Dispatch(int32_t target, int32_t messageId, void* payload, i
     dcEntity* receiver = target == dcNetHostReceiver ? GetDefaultReceiver() : Find(target);
     if (receiver)
         receiver->HandleMessage(messageId, payload, size, clientId);
+}
+
+void dcServerScene::DispatchRecord(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t clientId)
+{
+    if (!AcceptsRecord(messageId)) {
+        if (m_drops.Count()) {
+            dcLogger::Warning(dcGetLogger(), "dcServerScene: Dropped record %d from client %d: not a network message%s",
+                              messageId, clientId,
+                              m_drops.Dropped() == dcNetDropLog::kLoggedDrops ? " (further drops are not logged)" : "");
+        }
+        return;
+    }
+    Dispatch(target, messageId, payload, size, clientId);
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/dcScene.h"
+#include "engine/net/dcNetRecordList.h"
 
 #include <cstdint>
 
@@ -29,12 +30,24 @@ public:
     // the number of clients that took it (0 without a transport).
     int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId);
 
-    // Delivers a received frame or a transport event: target 0 to the
-    // default receiver, others to the entity under that id; the handler gets
-    // clientId as its extra argument. Nothing is reported for a frame that
-    // finds no receiver.
+    // Delivers a transport event (or a record DispatchRecord let through):
+    // target 0 to the default receiver, others to the entity under that id;
+    // the handler gets clientId as its extra argument. Nothing is reported
+    // for a frame that finds no receiver.
     void Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t clientId);
+    // A frame a client sent: delivered as Dispatch when its id is one a
+    // client may send, dropped with a log line otherwise.
+    void DispatchRecord(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t clientId);
+
+    // The ids of the records clients may send to the host, for the whole
+    // program; every subsystem adds its own at start-up. The transport's
+    // events and the scene's own messages are refused (false, log line).
+    static bool AcceptRecord(int32_t messageId);
+    static bool AcceptsRecord(int32_t messageId);
+    // Records dropped by DispatchRecord.
+    int32_t GetDroppedRecords() const { return m_drops.Dropped(); }
 
 private:
+    dcNetDropLog m_drops;
     dcSocketServer* m_transport = nullptr;
 };

@@ -127,7 +127,7 @@ void dcSocketClient::OnFrame(void* context, const dcNetHeader& header, uint8_t* 
 {
     auto* self = static_cast<dcSocketClient*>(context);
     if (self->m_scene)
-        self->m_scene->Dispatch(header.target, header.messageId, payload, size);
+        self->m_scene->DispatchRecord(header.target, header.messageId, payload, size);
 }
 
 void dcSocketClient::ConnectedStep()

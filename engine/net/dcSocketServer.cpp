@@ -172,7 +172,7 @@ void dcSocketServer::OnFrame(void* context, const dcNetHeader& header, uint8_t* 
 {
     auto* c = static_cast<FrameContext*>(context);
     if (c->server->m_scene)
-        c->server->m_scene->Dispatch(header.target, header.messageId, payload, size, c->clientId);
+        c->server->m_scene->DispatchRecord(header.target, header.messageId, payload, size, c->clientId);
 }
 
 void dcSocketServer::Drop(dcServerConnection* connection)

@@ -85,6 +85,21 @@ void ToSurface(const dcContactSurface& from, dSurfaceParameters& to)
     to.bounce_vel = from.bounceVelocity;
 }
 
+dcContactSurface FromSurface(const dSurfaceParameters& from)
+{
+    dcContactSurface to;
+    to.mode = static_cast<uint32_t>(from.mode);
+    to.mu = static_cast<float>(from.mu);
+    to.mu2 = static_cast<float>(from.mu2);
+    to.slip1 = static_cast<float>(from.slip1);
+    to.slip2 = static_cast<float>(from.slip2);
+    to.softERP = static_cast<float>(from.soft_erp);
+    to.softCFM = static_cast<float>(from.soft_cfm);
+    to.bounce = static_cast<float>(from.bounce);
+    to.bounceVelocity = static_cast<float>(from.bounce_vel);
+    return to;
+}
+
 dcVector3 ToVector(const dReal* v)
 {
     return {static_cast<float>(v[0]), static_cast<float>(v[1]), static_cast<float>(v[2])};
@@ -393,7 +408,11 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
 
     dxGeom* pairA = nullptr;
     dxGeom* pairB = nullptr;
-    dcContactSurface pairSurface;
+    // The surface and friction direction the previous contact ended with:
+    // the next contact of the same pair starts from them, so a direction a
+    // receiver gave one contact carries on to those after it.
+    dSurfaceParameters lastSurface = {};
+    dVector3 lastFriction = {0.0, 0.0, 0.0, 0.0};
     for (int32_t i = 0; i < count; ++i) {
         ++m_stats.contacts;
         dContact& contact = frame->contacts[i];
@@ -427,12 +446,19 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
                 CollectListener(b, a, frame->listeners);
             if (!Alive(epoch, g1, a, g2, b))
                 return count;
-            pairSurface = dcPhysicsCombineMaterials(a->GetMaterial(), b->GetMaterial());
+            ToSurface(dcPhysicsCombineMaterials(a->GetMaterial(), b->GetMaterial()), contact.surface);
+            for (int k = 0; k < 4; ++k)
+                contact.fdir1[k] = 0.0;
             pairA = g1;
             pairB = g2;
+        } else {
+            contact.surface = lastSurface;
+            for (int k = 0; k < 4; ++k)
+                contact.fdir1[k] = lastFriction[k];
         }
-        // The friction direction belongs to this contact only.
-        ToSurface(pairSurface, contact.surface);
+        lastSurface = contact.surface;
+        for (int k = 0; k < 4; ++k)
+            lastFriction[k] = contact.fdir1[k];
 
         dcVector3 friction = dcVector3Zero;
         bool hasFriction = false;
@@ -453,6 +479,9 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
         if (hasFriction) {
             contact.surface.mode |= dContactFDir1;
             Store(friction, contact.fdir1);
+            lastSurface = contact.surface;
+            for (int k = 0; k < 4; ++k)
+                lastFriction[k] = contact.fdir1[k];
         }
 
         int32_t typeA = ContactType(a, b);
@@ -557,6 +586,8 @@ void dcPhysicsWorld::MakeJoint(const dContact& contact, dxBody* m, dxBody* n, co
     record.m_flags = dcPhysicsJoint::kActive;
     record.m_geomA = contact.geom.g1;
     record.m_geomB = contact.geom.g2;
+    record.m_surface = FromSurface(contact.surface);
+    record.m_frictionDirection = ToVector(contact.fdir1);
     if (!listeners.empty()) {
         *record.m_feedback = dJointFeedback{};
         dJointSetFeedback(joint, record.m_feedback);

@@ -42,17 +42,20 @@ void dcPhysicsDeferred::ApplyOne(const dcPhysicsOp& op)
     switch (op.kind) {
     case dcPhysicsOp::None:
         break;
-    case dcPhysicsOp::WorldAdd:
-        op.world->InsertNow(op.geom);
-        break;
-    case dcPhysicsOp::WorldRemove:
-        op.world->TakeOutNow(op.geom);
-        break;
-    case dcPhysicsOp::Destroy:
-        if (dGeomIsSpace(op.geom))
-            dSpaceDestroy(reinterpret_cast<dSpaceID>(op.geom));
-        else
-            dGeomDestroy(op.geom);
+    case dcPhysicsOp::Geometry:
+        if (op.world && (op.bits & dcPhysicsOp::kAdd))
+            op.world->InsertNow(op.geom);
+        if (op.world && (op.bits & dcPhysicsOp::kRemove))
+            op.world->TakeOutNow(op.geom);
+        if (op.bits & dcPhysicsOp::kDestroy) {
+            // Nor may the world keep it waiting for a main space.
+            if (op.world)
+                op.world->TakeOutNow(op.geom);
+            if (dGeomIsSpace(op.geom))
+                dSpaceDestroy(reinterpret_cast<dSpaceID>(op.geom));
+            else
+                dGeomDestroy(op.geom);
+        }
         break;
     case dcPhysicsOp::SpaceAdd:
         if (dGeomGetSpace(op.geom) == op.space)
@@ -136,6 +139,43 @@ void dcPhysicsDeferred::Push(const dcPhysicsOp& op)
     Queue().push_back(op);
 }
 
+void dcPhysicsDeferred::PushGeometry(dcPhysicsWorld* world, dxGeom* geom, uint32_t bits)
+{
+    std::vector<dcPhysicsOp>& queue = Queue();
+    // A destruction joins the geometry's last entry (so that it follows every
+    // request that named the geometry); adding and removing join the entry
+    // of the same world.
+    size_t at = queue.size();
+    for (size_t i = queue.size(); i-- > 0;) {
+        const dcPhysicsOp& op = queue[i];
+        if (op.kind != dcPhysicsOp::Geometry || op.geom != geom)
+            continue;
+        if ((bits & dcPhysicsOp::kDestroy) || op.world == world) {
+            at = i;
+            break;
+        }
+    }
+    if (at == queue.size()) {
+        dcPhysicsOp op;
+        op.kind = dcPhysicsOp::Geometry;
+        op.world = world;
+        op.geom = geom;
+        queue.push_back(op);
+    }
+    dcPhysicsOp& entry = queue[at];
+    entry.bits |= bits;
+    if (!entry.world)
+        entry.world = world;
+    if (bits & dcPhysicsOp::kDestroy) {
+        // What was asked of the geometry after its entry would reach it
+        // destroyed; none of it matters once it is gone.
+        for (size_t i = at + 1; i < queue.size(); ++i) {
+            if (queue[i].geom == geom)
+                queue[i].kind = dcPhysicsOp::None;
+        }
+    }
+}
+
 void dcPhysicsDeferred::Apply()
 {
     if (s_depth > 0)
@@ -153,7 +193,12 @@ void dcPhysicsDeferred::Apply()
 void dcPhysicsDeferred::ForgetWorld(dcPhysicsWorld* world)
 {
     for (dcPhysicsOp& op : Queue()) {
-        if (op.world == world)
+        if (op.world != world)
+            continue;
+        op.world = nullptr;
+        // A geometry still goes when it was to be destroyed.
+        op.bits &= dcPhysicsOp::kDestroy;
+        if (op.kind != dcPhysicsOp::Geometry || op.bits == 0)
             op.kind = dcPhysicsOp::None;
     }
 }

@@ -1,7 +1,10 @@
 // Changes that the physics library refuses while a collision pass holds its
 // spaces locked (moving, attaching, adding, removing or destroying anything
 // in a space). The wrappers queue them here during a pass; they are applied
-// in request order when the outermost pass ends. Used by the physics wrapper
+// in request order when the outermost pass ends. Adding a geometry to a
+// world, taking it out and destroying it are not replayed one by one: they
+// combine into one entry per geometry, placed where it was first named, and
+// that entry adds, then removes, then destroys. Used by the physics wrapper
 // only.
 #pragma once
 
@@ -12,9 +15,7 @@
 struct dcPhysicsOp {
     enum Kind : int32_t {
         None,
-        WorldAdd,    // world, geom
-        WorldRemove, // world, geom
-        Destroy,     // geom (a space is destroyed as a space)
+        Geometry, // world (or none), geom, bits: kAdd, kRemove, kDestroy
         SpaceAdd,    // space, geom
         SpaceRemove, // space, geom
         GeomPosition,
@@ -33,6 +34,9 @@ struct dcPhysicsOp {
         BodyDestroy,
         Release, // release(data): memory the library read until now
     };
+
+    // Bits of a Geometry entry, applied in this order.
+    enum : uint32_t { kAdd = 1, kRemove = 2, kDestroy = 4 };
 
     Kind kind = None;
     dxGeom* geom = nullptr;
@@ -53,6 +57,9 @@ public:
     // Ends one pass; the outermost applies the queue.
     static void Leave();
     static void Push(const dcPhysicsOp& op);
+    // Adds bits (kAdd, kRemove into the world; kDestroy) to the geometry's
+    // entry, making one where the geometry has none yet.
+    static void PushGeometry(dcPhysicsWorld* world, dxGeom* geom, uint32_t bits);
     // Applies the queue now; nothing while a pass runs.
     static void Apply();
     // Drops queued requests that name a world being deleted.

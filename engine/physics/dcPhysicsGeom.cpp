@@ -82,10 +82,7 @@ bool dcPhysicsGeom::Dispose()
     } else if (dcPhysicsDeferred::Locked()) {
         // The library geometry may be one of the pair being handled; it lives
         // until the pass ends.
-        dcPhysicsOp op;
-        op.kind = dcPhysicsOp::Destroy;
-        op.geom = geom;
-        dcPhysicsDeferred::Push(op);
+        dcPhysicsDeferred::PushGeometry(nullptr, geom, dcPhysicsOp::kDestroy);
     } else if (dGeomIsSpace(geom)) {
         dSpaceDestroy(reinterpret_cast<dSpaceID>(geom));
     } else {

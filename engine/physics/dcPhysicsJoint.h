@@ -74,12 +74,18 @@ public:
     // The two geometries of the contact.
     dxGeom* GetODEGeomA() const { return m_geomA; }
     dxGeom* GetODEGeomB() const { return m_geomB; }
+    // The surface the joint was made with, and its first friction direction
+    // (meaningful when the surface has dcSurfaceFrictionDirection).
+    const dcContactSurface& GetSurface() const { return m_surface; }
+    const dcVector3& GetFrictionDirection() const { return m_frictionDirection; }
 
 private:
     friend class dcPhysicsWorld;
 
     dxGeom* m_geomA = nullptr;
     dxGeom* m_geomB = nullptr;
+    dcContactSurface m_surface;
+    dcVector3 m_frictionDirection;
 };
 
 // The hinge-2 joint that holds a wheel (body B) to a chassis (body A): axis 1

@@ -210,11 +210,7 @@ void dcPhysicsWorld::AddGeom(dcPhysicsGeom* geom)
     if (!geom || !geom->GetODEGeom())
         return;
     if (dcPhysicsDeferred::Locked()) {
-        dcPhysicsOp op;
-        op.kind = dcPhysicsOp::WorldAdd;
-        op.world = this;
-        op.geom = geom->GetODEGeom();
-        dcPhysicsDeferred::Push(op);
+        dcPhysicsDeferred::PushGeometry(this, geom->GetODEGeom(), dcPhysicsOp::kAdd);
         return;
     }
     InsertNow(geom->GetODEGeom());
@@ -225,11 +221,7 @@ void dcPhysicsWorld::RemoveGeom(dcPhysicsGeom* geom)
     if (!geom || !geom->GetODEGeom())
         return;
     if (dcPhysicsDeferred::Locked()) {
-        dcPhysicsOp op;
-        op.kind = dcPhysicsOp::WorldRemove;
-        op.world = this;
-        op.geom = geom->GetODEGeom();
-        dcPhysicsDeferred::Push(op);
+        dcPhysicsDeferred::PushGeometry(this, geom->GetODEGeom(), dcPhysicsOp::kRemove);
         return;
     }
     TakeOutNow(geom->GetODEGeom());
@@ -241,10 +233,7 @@ void dcPhysicsWorld::DestroyGeom(dcPhysicsGeom* geom)
         return;
     dxGeom* g = geom->GetODEGeom();
     if (dcPhysicsDeferred::Locked()) {
-        dcPhysicsOp op;
-        op.kind = dcPhysicsOp::Destroy;
-        op.geom = g;
-        dcPhysicsDeferred::Push(op);
+        dcPhysicsDeferred::PushGeometry(this, g, dcPhysicsOp::kDestroy);
         return;
     }
     m_waiting.erase(std::remove(m_waiting.begin(), m_waiting.end(), g), m_waiting.end());

@@ -86,10 +86,9 @@ void EnumerateHlslConstants(const std::vector<osHlslConstant>& table, std::vecto
 
 Texture* TextureOfBinding(const ShaderVarBinding* binding)
 {
-    // Only a texture setter leaves the texture size code with a pointer.
-    if (!binding || binding->storage == 0 || binding->Size() != static_cast<int32_t>(ShaderVarBinding::TextureSize))
-        return nullptr;
-    return static_cast<Texture*>(const_cast<void*>(binding->value.pointer));
+    // Only the texture setter marks a binding: a block of eight bytes from a
+    // file has the texture's size code but must never be called through.
+    return binding ? binding->GetTexture() : nullptr;
 }
 
 // ------------------------------------------------------------------ vertex

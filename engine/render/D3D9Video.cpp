@@ -5,6 +5,7 @@
 #include "engine/render/D3D9Shader.h"
 #include "engine/render/D3D9Texture.h"
 #include "engine/render/DepthStencil.h"
+#include "engine/render/FixedFunctionState.h"
 #include "engine/render/IBuffer.h"
 #include "engine/render/OcclusionQuery.h"
 #include "engine/render/Shader.h"
@@ -231,6 +232,10 @@ void D3D9Video::AfterInit(VideoSize size)
     m_gpu->SetRenderTarget(nullptr, 0);
     m_gpu->SetDepthStencil(nullptr);
     ForgetStateCaches();
+    // The device's default, which a new or reset platform device lacks:
+    // stage i reads texture-coordinate set i.
+    for (int32_t stage = 0; stage < osGpuTextureStageCount; ++stage)
+        SetTextureStageState(stage, FixedStageState::TexCoordIndex, static_cast<uint32_t>(stage));
     displayModes.Clear();
     for (const osGpuDisplayMode& mode : m_gpu->DisplayModes(osGpuFormat::X8R8G8B8)) {
         int32_t bits = mode.format == osGpuFormat::R8G8B8     ? 24

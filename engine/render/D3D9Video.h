@@ -88,6 +88,15 @@ public:
     void SetPixelProgram(osGpuProgram* program);
     void SetVertexConstants(const VideoRange& registers, const ShaderVarBinding* binding);
     void SetPixelConstants(const VideoRange& registers, const ShaderVarBinding* binding);
+    // Raw float4 registers from the fixed-function path, through the same
+    // cache as the variables: compared with the shadow bytes and sent only
+    // when they differ (counted as the variables' uploads are). No variable
+    // owns them afterwards, so one uploaded there next is compared and sent
+    // again. False when nothing was sent.
+    bool SetVertexRegisters(int32_t first, const float* values, int32_t count);
+    // Whether the registers still hold what SetVertexRegisters last wrote
+    // there: no variable was uploaded over them and no reset forgot them.
+    bool HoldsVertexRegisters(int32_t first, int32_t count) const;
     void FixBuffersForSoftware();
     bool ValidateDevice() const;
     // An object is being deleted: every binding and cache entry that names

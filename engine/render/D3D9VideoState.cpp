@@ -24,6 +24,9 @@ uint32_t FloatBits(float f)
     return bits;
 }
 
+// Owns the registers the fixed-function path wrote; no variable is it.
+const ShaderVarBinding g_registerOwner = {};
+
 // One vertex of the debug draws: position and packed colour, 16 bytes.
 struct LineVertex {
     float x, y, z;
@@ -314,6 +317,53 @@ void D3D9Video::UploadConstants(bool vertex, const VideoRange& registers, const 
         else
             m_gpu->SetPixelConstants(first, cached, count);
     }
+}
+
+bool D3D9Video::SetVertexRegisters(int32_t first, const float* values, int32_t count)
+{
+    if (count <= 0)
+        return false;
+    if (first < 0 || first + count > static_cast<int32_t>(m_vertexOwners.size())) {
+        // Beyond the cache (a device with fewer registers): sent as it is.
+        if (m_gpu)
+            m_gpu->SetVertexConstants(first, values, count);
+        return true;
+    }
+    // A variable whose range spans these from below is recorded only at its
+    // two ends: forget it at its first, so its next upload is compared again.
+    for (int32_t r = first - 1; r >= 0; --r) {
+        const ShaderVarBinding* owner = m_vertexOwners[r].binding;
+        if (!owner)
+            continue;
+        if (owner != &g_registerOwner)
+            m_vertexOwners[r] = {nullptr, -1};
+        break;
+    }
+    for (int32_t r = first; r < first + count; ++r)
+        m_vertexOwners[r] = {&g_registerOwner, 0};
+    const size_t bytes = static_cast<size_t>(count) * 16;
+    uint8_t* cached = m_vertexConstants.data() + static_cast<size_t>(first) * 16;
+    if (std::memcmp(cached, values, bytes) == 0) {
+        ++stats.constantSkips;
+        return false;
+    }
+    std::memcpy(cached, values, bytes);
+    ++stats.constantUploads;
+    if (m_gpu)
+        m_gpu->SetVertexConstants(first, cached, count);
+    return true;
+}
+
+bool D3D9Video::HoldsVertexRegisters(int32_t first, int32_t count) const
+{
+    if (count <= 0 || first < 0 || first + count > static_cast<int32_t>(m_vertexOwners.size()))
+        return false;
+    // Also false once the owners were forgotten (a reset, or binding
+    // records freed).
+    for (int32_t r = first; r < first + count; ++r)
+        if (m_vertexOwners[r].binding != &g_registerOwner)
+            return false;
+    return true;
 }
 
 void D3D9Video::FixBuffersForSoftware()

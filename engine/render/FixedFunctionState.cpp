@@ -149,7 +149,8 @@ void FixedFunctionDevice::UploadVertexRegisters()
     namespace R = FixedRegisters;
     osGpuDevice* gpu = m_video->Gpu();
     uint32_t ambient = gpu->GetRenderState(osGpuRenderState::Ambient);
-    if (!m_dirty && ambient == m_ambient && m_sentVertexValid)
+    // Unchanged state whose registers no variable has written over since.
+    if (!m_dirty && ambient == m_ambient && m_video->HoldsVertexRegisters(R::VertexBase, R::VertexCount))
         return;
     m_dirty = false;
     m_ambient = ambient;
@@ -182,12 +183,10 @@ void FixedFunctionDevice::UploadVertexRegisters()
             l[14] = -d.z / length;
         }
     }
-    if (m_sentVertexValid && std::memcmp(block, m_sentVertex, sizeof(block)) == 0)
-        return;
-    std::memcpy(m_sentVertex, block, sizeof(block));
-    m_sentVertexValid = true;
-    ++counts.registerUploads;
-    gpu->SetVertexConstants(R::VertexBase, block, R::VertexCount);
+    // Through the device's constant cache, which HLSL constants in the same
+    // registers go through too: neither side can leave the other stale.
+    if (m_video->SetVertexRegisters(R::VertexBase, block, R::VertexCount))
+        ++counts.registerUploads;
 }
 
 void FixedFunctionDevice::BindVertexProgram()

@@ -118,8 +118,6 @@ private:
     uint32_t m_lightEnable = 0;
     bool m_dirty = true;
     uint32_t m_ambient = 0;
-    float m_sentVertex[FixedRegisters::VertexCount * 4] = {};
-    bool m_sentVertexValid = false;
     float m_sentFactor[4] = {};
     bool m_sentFactorValid = false;
     std::map<std::string, osGpuProgram*> m_vertexPrograms;

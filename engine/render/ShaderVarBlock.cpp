@@ -16,6 +16,11 @@ const void* ShaderVarBinding::Data() const
     return Size() > 0 ? &value : nullptr;
 }
 
+Texture* ShaderVarBinding::GetTexture() const
+{
+    return isTexture ? static_cast<Texture*>(const_cast<void*>(value.pointer)) : nullptr;
+}
+
 ShaderVarBlock::~ShaderVarBlock()
 {
     while (!m_bindings.empty())
@@ -51,6 +56,7 @@ int32_t ShaderVarBlock::AddVar(const dcString& name, int32_t storage, uint8_t is
     b->value.pointer = nullptr;
     b->flags = ShaderVarBinding::EnabledBit | ((isPrivate & 1u) ? ShaderVarBinding::PrivateBit : 0u);
     b->owner = this;
+    b->isTexture = false;
     m_bindings.push_back(b);
     ++g_liveBindings;
     return id;
@@ -103,8 +109,9 @@ ShaderVarBinding* ShaderVarBlock::FindSettable(int32_t id) const
 
 namespace {
 
-void Store(ShaderVarBinding* b, uint32_t size)
+void Store(ShaderVarBinding* b, uint32_t size, bool texture = false)
 {
+    b->isTexture = texture;
     b->flags = (b->flags & ~ShaderVarBinding::SizeMask) | (size & ShaderVarBinding::SizeMask);
     ++b->changeCount;
 }
@@ -135,7 +142,7 @@ void ShaderVarBlock::SetTexture(int32_t id, Texture* texture)
     if (!b)
         return;
     b->value.pointer = texture;
-    Store(b, ShaderVarBinding::TextureSize);
+    Store(b, ShaderVarBinding::TextureSize, true);
 }
 
 void ShaderVarBlock::SetVector(int32_t id, float value)

@@ -43,12 +43,18 @@ struct ShaderVarBinding {
     // private, bit 31 enabled.
     uint32_t flags;
     ShaderVarBlock* owner;
+    // Set by SetTexture only, cleared by every other setter: the size code
+    // alone cannot tell a texture from eight bytes a file gave, and only a
+    // texture pointer may be called through.
+    bool isTexture = false;
 
     int32_t Size() const { return static_cast<int32_t>(flags & SizeMask); }
     bool IsPrivate() const { return (flags & PrivateBit) != 0; }
     bool IsEnabled() const { return (flags & EnabledBit) != 0; }
     // Where the value's bytes are, or null before the first setter call.
     const void* Data() const;
+    // The texture SetTexture stored, or null for any other value.
+    Texture* GetTexture() const;
 };
 
 class ShaderVarBlock {

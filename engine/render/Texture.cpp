@@ -1,5 +1,13 @@
 #include "engine/render/Texture.h"
 
+dcRect Texture::GetRect(const Texture* texture)
+{
+    if (!texture)
+        return {0.0f, 0.0f, 0.0f, 0.0f};
+    const dcVector2 size = texture->ImageSize();
+    return {0.0f, 0.0f, size.x, size.y};
+}
+
 TextureLock Texture::Lock(const dcIntRect*, int32_t)
 {
     return {nullptr, 0};

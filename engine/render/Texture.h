@@ -85,6 +85,10 @@ public:
     virtual int32_t GetDepth() const { return 0; }
     virtual Texture* GetSlice(int32_t i);
 
+    // {0, 0, image width, image height} of the texture (its ImageSize), the
+    // area a sprite or screen quad takes it from; all zero for none.
+    static dcRect GetRect(const Texture* texture);
+
     // The resource whose platform texture the device binds (the cube's for
     // a face, the volume's for a slice); null for none.
     virtual D3D9Resource* GetResource() const { return nullptr; }
@@ -100,4 +104,35 @@ public:
     uint32_t mipFilter = 2;
     float mipLodBias = 0.0f;
     uint32_t maxAnisotropy = 1;
+};
+
+// A handle's sampler settings taken as one value: the texture cache keeps
+// the settings a file gave its first handle, so that every later copy starts
+// from them rather than from the defaults or from what a user changed since.
+struct TextureSampler {
+    uint32_t addressU;
+    uint32_t addressV;
+    uint32_t addressW;
+    uint32_t minFilter;
+    uint32_t magFilter;
+    uint32_t mipFilter;
+    float mipLodBias;
+    uint32_t maxAnisotropy;
+
+    static TextureSampler Of(const Texture& t)
+    {
+        return {t.addressU, t.addressV, t.addressW, t.minFilter, t.magFilter, t.mipFilter, t.mipLodBias,
+                t.maxAnisotropy};
+    }
+    void ApplyTo(Texture& t) const
+    {
+        t.addressU = addressU;
+        t.addressV = addressV;
+        t.addressW = addressW;
+        t.minFilter = minFilter;
+        t.magFilter = magFilter;
+        t.mipFilter = mipFilter;
+        t.mipLodBias = mipLodBias;
+        t.maxAnisotropy = maxAnisotropy;
+    }
 };

@@ -94,7 +94,10 @@ Texture* DCTDecoder::Decode(const dcString& fileName, Video* video)
         texture->SetMipFilter(false);
     }
 
-    std::vector<uint8_t> bytes;
+    // One buffer for every level, sized by the first (the largest) and
+    // left uninitialised: each level's bytes are read over it and go to
+    // the texture in one upload, without a staging copy in between.
+    std::unique_ptr<uint8_t[]> bytes;
     int32_t w = width;
     int32_t h = height;
     for (int32_t level = 0; level < levels; ++level) {
@@ -109,23 +112,18 @@ Texture* DCTDecoder::Decode(const dcString& fileName, Video* video)
             delete texture;
             return nullptr;
         }
-        bytes.resize(n);
-        file->Read(bytes.data(), n);
+        if (!bytes)
+            bytes.reset(new uint8_t[n]);
+        // A stream that fails inside the level (a damaged package member)
+        // gives zeros for what it did not deliver, never stale bytes.
+        int32_t got = file->Read(bytes.get(), n);
+        if (got < n)
+            std::memset(bytes.get() + (got > 0 ? got : 0), 0, n - (got > 0 ? got : 0));
         // A texture whose platform texture could not be made keeps no
-        // image; its handle stays usable.
+        // image; its handle stays usable. The platform converts when the
+        // device chose another format (DXT5 data into a DXT3 texture, say).
         dcIntRect rect = {0, 0, w, h};
-        if (texture->GetFormat() == format) {
-            TextureLock lock = texture->Lock(&rect, level);
-            if (lock.bits && lock.pitch >= pitch) {
-                for (int32_t r = 0; r < rows; ++r)
-                    std::memcpy(static_cast<uint8_t*>(lock.bits) + static_cast<size_t>(r) * lock.pitch,
-                                bytes.data() + static_cast<size_t>(r) * pitch, pitch);
-            }
-            if (lock.bits)
-                texture->Unlock(level);
-        } else {
-            texture->Upload(rect, level, {bytes.data(), pitch}, format);
-        }
+        texture->Upload(rect, level, {bytes.get(), pitch}, format);
         if (level + 1 < levels) {
             int32_t nextWidth = file->Remaining() >= 8 ? file->ReadInt() : -1;
             int32_t nextHeight = file->Remaining() >= 4 ? file->ReadInt() : -1;

@@ -42,6 +42,8 @@ Texture* Video::GetTexture(const dcString& name)
         for (TextureCacheEntry& e : textureCache) {
             if (dcString::Equals(e.name, key) && !e.handles.empty()) {
                 Texture* t = e.handles.front()->NewInstance();
+                if (t != e.handles.front())
+                    e.sampler.ApplyTo(*t);
                 e.handles.push_back(t);
                 return t;
             }
@@ -52,7 +54,7 @@ Texture* Video::GetTexture(const dcString& name)
     if (!file.IsEmpty()) {
         if (Texture* cached = cachedInstance(file))
             return cached;
-        textureCache.push_back({file, {}});
+        textureCache.push_back({file, {}, {}});
         size_t entry = textureCache.size() - 1;
         Texture* t = nullptr;
         auto* decoder = dynamic_cast<TextureDecoder*>(dcTextureFactory().FindDecoder(name));
@@ -60,9 +62,10 @@ Texture* Video::GetTexture(const dcString& name)
             t = decoder->Decode(file, this);
         if (!t)
             t = CheckerDecoder().Decode(file, this);
-        if (t)
+        if (t) {
             textureCache[entry].handles.push_back(t);
-        else
+            textureCache[entry].sampler = TextureSampler::Of(*t);
+        } else
             textureCache.erase(textureCache.begin() + static_cast<std::ptrdiff_t>(entry));
         return t;
     }
@@ -70,7 +73,7 @@ Texture* Video::GetTexture(const dcString& name)
         return cached;
     Texture* t = CheckerDecoder().Decode(name, this);
     if (t)
-        textureCache.push_back({name, {t}});
+        textureCache.push_back({name, {t}, TextureSampler::Of(*t)});
     return t;
 }
 

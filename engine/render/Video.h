@@ -10,6 +10,7 @@
 #include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
 #include "engine/render/DynamicVBuffer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/VideoTypes.h"
 
 #include <cstdint>
@@ -50,10 +51,12 @@ struct VideoStats {
 };
 
 // One file of the texture cache and the handles on its image; the first
-// handle is the one the decoder made.
+// handle is the one the decoder made. Every copy starts with the sampler
+// settings the decoder gave it.
 struct TextureCacheEntry {
     dcString name;
     std::vector<Texture*> handles;
+    TextureSampler sampler;
 };
 
 class Video {

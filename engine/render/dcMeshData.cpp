@@ -182,12 +182,14 @@ void dcMeshData::Load()
     r.Int(m_version);
     r.Int(unused);
     r.SkipString();
-    if (r.Failed() || !ReadBody(r) || !CheckRanges()) {
-        // Nothing half-read survives: a damaged mesh draws nothing.
+    if (r.Failed() || !ReadBody(r)) {
+        // Counts or lengths that overrun the file leave nothing after them
+        // to trust: nothing half-read survives, the mesh draws nothing.
         MakeEmpty();
         dcLogger::Error(dcGetLogger(), "%s is not a valid mesh", m_fileName.c_str());
         return;
     }
+    SkipDamagedRecords();
     PlaceNodeBoxes();
     CreateResources(GetVideo());
 }
@@ -365,15 +367,8 @@ bool dcMeshData::ReadPart(dcModelReader& r, dcMeshPart& part)
     if (!r.Count(n, 4))
         return false;
     part.indices.resize(static_cast<size_t>(n));
-    if (!r.Bytes(part.indices.data(), int64_t(n) * 4))
-        return false;
-    // Branch-free so that the check vectorises: it runs over every index of
-    // the largest models.
-    const int32_t vertices = part.vertexCount;
-    int32_t outside = 0;
-    for (int32_t index : part.indices)
-        outside |= (index < 0) | (index >= vertices);
-    return outside == 0;
+    // Indices outside the vertices are the subsets' damage, not the file's.
+    return r.Bytes(part.indices.data(), int64_t(n) * 4);
 }
 
 bool dcMeshData::ReadSubsets(dcModelReader& r, std::vector<dcMeshSubset>& subsets)
@@ -417,33 +412,77 @@ static bool RangeFits(const VideoRange& range, int64_t limit)
     return range.first >= 0 && range.count >= 0 && int64_t(range.first) + range.count <= limit;
 }
 
-bool dcMeshData::CheckRanges() const
+// Whether any of `count` indices from `first` lies outside [0, vertices).
+// Branch-free so that it vectorises: it runs over every index of the
+// largest models.
+static bool IndicesOutside(const int32_t* first, size_t count, int32_t vertices)
 {
-    for (const dcMeshPart& part : m_parts) {
-        for (const VertexElement& e : part.elements) {
+    int32_t outside = 0;
+    for (size_t i = 0; i < count; ++i)
+        outside |= (first[i] < 0) | (first[i] >= vertices);
+    return outside != 0;
+}
+
+void dcMeshData::SkipDamagedRecords()
+{
+    const char* file = m_fileName.c_str();
+    std::vector<bool> partIndicesOutside(m_parts.size(), false);
+    for (size_t p = 0; p < m_parts.size(); ++p) {
+        dcMeshPart& part = m_parts[p];
+        // Numbered as in the file while the bad ones go.
+        for (int32_t i = 0, fileIndex = 0; i < part.elements.Count(); ++fileIndex) {
+            const VertexElement& e = part.elements[i];
             const int32_t size = dcMeshElementSize(e.type);
-            if (e.stream < 0 || e.stream >= static_cast<int32_t>(part.streams.size()) || e.offset < 0 || size < 0 ||
-                e.offset + size > part.streams[e.stream].stride)
-                return false;
+            if (e.stream >= 0 && e.stream < static_cast<int32_t>(part.streams.size()) && e.offset >= 0 && size >= 0 &&
+                e.offset + size <= part.streams[e.stream].stride) {
+                ++i;
+                continue;
+            }
+            dcLogger::Warning(dcGetLogger(), "%s: vertex element %d of part %d does not fit its stream, skipped", file,
+                              fileIndex, static_cast<int32_t>(p));
+            part.elements.RemoveAt(i);
         }
+        partIndicesOutside[p] = IndicesOutside(part.indices.data(), part.indices.size(), part.vertexCount);
     }
+
     const int32_t parts = static_cast<int32_t>(m_parts.size());
     const int32_t materials = static_cast<int32_t>(m_materials.size());
-    for (const dcMeshGroup& g : m_groups) {
-        for (const dcMeshSubset& s : g.subsets) {
-            if (s.part < 0 || s.part >= parts || s.material < -1 || s.material >= materials)
-                return false;
-            const dcMeshPart& part = m_parts[s.part];
-            if (!RangeFits(s.indexRange, static_cast<int64_t>(part.indices.size())) ||
-                !RangeFits(s.vertexRange, part.vertexCount))
-                return false;
+    for (size_t g = 0; g < m_groups.size(); ++g) {
+        std::vector<dcMeshSubset>& subsets = m_groups[g].subsets;
+        std::vector<dcMeshSubset> kept;
+        for (size_t i = 0; i < subsets.size(); ++i) {
+            const dcMeshSubset& s = subsets[i];
+            bool bad = s.part < 0 || s.part >= parts || s.material < -1 || s.material >= materials;
+            if (!bad) {
+                const dcMeshPart& part = m_parts[s.part];
+                bad = !RangeFits(s.indexRange, static_cast<int64_t>(part.indices.size())) ||
+                      !RangeFits(s.vertexRange, part.vertexCount) ||
+                      (partIndicesOutside[s.part] && IndicesOutside(part.indices.data() + s.indexRange.first,
+                                                                    static_cast<size_t>(s.indexRange.count),
+                                                                    part.vertexCount));
+            }
+            if (bad)
+                dcLogger::Warning(dcGetLogger(), "%s: subset %d of group %d lies outside the mesh, skipped", file,
+                                  static_cast<int32_t>(i), static_cast<int32_t>(g));
+            else
+                kept.push_back(s);
         }
+        if (kept.size() != subsets.size())
+            subsets.swap(kept);
     }
+
     const int32_t groups = static_cast<int32_t>(m_groups.size());
-    for (const dcMeshNode& n : m_nodes)
-        if (n.group < 0 || n.group >= groups)
-            return false;
-    return true;
+    std::vector<dcMeshNode> kept;
+    for (size_t i = 0; i < m_nodes.size(); ++i) {
+        const dcMeshNode& n = m_nodes[i];
+        if (n.group >= 0 && n.group < groups)
+            kept.push_back(n);
+        else
+            dcLogger::Warning(dcGetLogger(), "%s: node %d names group %d, which the mesh lacks; skipped", file,
+                              static_cast<int32_t>(i), n.group);
+    }
+    if (kept.size() != m_nodes.size())
+        m_nodes.swap(kept);
 }
 
 void dcMeshData::PlaceNodeBoxes()

@@ -132,8 +132,9 @@ public:
 
     // Reads the file named by the data's file name, then makes the device
     // resources when a device is set. A file that is not a mesh, or one
-    // whose contents do not hold together, is logged and leaves the data
-    // empty. The load never stops the program.
+    // whose counts or lengths overrun it, is logged and leaves the data
+    // empty; a record that refers outside the mesh is logged and skipped.
+    // The load never stops the program.
     void Load();
     // Vertex formats, one buffer per stream, the index buffer, each
     // material's shader with its textures and values.
@@ -167,15 +168,18 @@ public:
     const std::vector<dcMeshPoint>& GetPoints() const { return m_points; }
 
 private:
-    // Header checked; reads everything after it. False when the contents do
-    // not fit the file or refer outside their ranges.
+    // Header checked; reads everything after it. False when a count or
+    // length overruns the file (what refers outside the mesh is
+    // SkipDamagedRecords' to drop).
     bool ReadBody(dcModelReader& r);
     bool ReadPart(dcModelReader& r, dcMeshPart& part);
     bool ReadSubsets(dcModelReader& r, std::vector<dcMeshSubset>& subsets);
     bool ReadNode(dcModelReader& r, dcMeshNode& node);
-    // Every subset and element against the part, material and vertex
-    // ranges; every node against the groups (indices are checked as read).
-    bool CheckRanges() const;
+    // Records that refer outside the mesh are skipped with a log line and
+    // the rest kept: vertex elements that do not fit their stream, subsets
+    // outside their part's indices or vertices (or drawing an index outside
+    // them) or naming no part or material, nodes naming no group.
+    void SkipDamagedRecords();
     void PlaceNodeBoxes();
     void ReleaseResources();
     void MakeEmpty();

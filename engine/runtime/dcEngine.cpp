@@ -65,6 +65,12 @@ dcEngine* dcGetEngine()
     return g_engine;
 }
 
+dcVolumeGroup* dcGetGUIVolumeGroup()
+{
+    static dcVolumeGroup* group = new dcVolumeGroup;
+    return group;
+}
+
 dcEngine::dcEngine()
 {
     SetName("dcEngine");

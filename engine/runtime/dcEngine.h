@@ -155,3 +155,9 @@ private:
 
 // The program's engine object, made on first use and again after Shutdown.
 dcEngine* dcGetEngine();
+
+// The program-wide volume group of the menu and GUI sounds (the menu screens'
+// and the controls' feedback sounds), apart from the engine's own group of
+// the console's sounds. Made on first use and kept for the whole run, so
+// that its voices may leave it whenever they go.
+dcVolumeGroup* dcGetGUIVolumeGroup();

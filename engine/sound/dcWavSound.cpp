@@ -70,18 +70,24 @@ bool dcWavSound::ParseHeader()
         dcLogger::Print(dcGetLogger(), "%s has no data", name);
         return false;
     }
-    int32_t dataSize = f.ReadInt();
+    const uint32_t declared = static_cast<uint32_t>(f.ReadInt());
     m_dataStart = f.Tell();
 
     // The mixer plays mono and stereo 8- or 16-bit PCM; a header outside
-    // that, or one whose data runs past the end of the file, is refused
-    // rather than trusted.
+    // that is refused rather than trusted.
     const bool layoutOk = (channels == 1 || channels == 2) && (bits == 8 || bits == 16) && rate > 0 &&
                           rate <= dcMaxSoundRate && block == channels * (bits / 8);
-    const int32_t available = f.size >= 0 ? std::max(0, f.size - m_dataStart) : 0;
-    if (!layoutOk || dataSize < 0 || dataSize > available) {
+    if (!layoutOk) {
         dcLogger::Print(dcGetLogger(), "%s has an invalid header", name);
         return false;
+    }
+    // Data that runs past the end of the file (a file cut short, or a writer
+    // that never filled in the size) plays as far as it goes.
+    const int32_t available = f.size >= 0 ? std::max(0, f.size - m_dataStart) : 0;
+    int32_t dataSize = static_cast<int32_t>(std::min<uint32_t>(declared, static_cast<uint32_t>(available)));
+    if (declared > static_cast<uint32_t>(available)) {
+        dcLogger::Warning(dcGetLogger(), "%s: data of %u bytes runs past the end of the file; playing the %d there",
+                          name, declared, dataSize);
     }
     dataSize -= dataSize % block;
 

@@ -1,4 +1,6 @@
 #include "engine/core/dcClassInfo.h"
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcScene.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +53,34 @@ TEST(HashName, SeedsAndBufferAgree)
             EXPECT_EQ(id, first);
         }
     }
+}
+
+// The engine's message ids are built once, before the entry point, from
+// their names: a receiver keyed by the name and a sender using the id meet.
+TEST(HashName, EngineMessageIdsAreTheirNamesHashes)
+{
+    struct Case {
+        const char* name;
+        const int32_t* id;
+    };
+    const Case cases[] = {
+        {"dcSceneAdd", &dcMsgSceneAdd},   {"dcSceneDel", &dcMsgSceneDel},
+        {"dcUserInput", &dcMsgUserInput}, {"dcUpdate", &dcMsgUpdate},
+        {"dcRender", &dcMsgRender},       {"dcVisTest", &dcMsgVisTest},
+        {"dcOcclusionData", &dcMsgOcclusionData}, {"dcOcclusionRender", &dcMsgOcclusionRender},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(*c.id, dcHashName(c.name));
+        for (const Case& other : cases) {
+            if (&other != &c) {
+                EXPECT_NE(*c.id, *other.id) << other.name;
+            }
+        }
+    }
+    EXPECT_EQ(static_cast<uint32_t>(dcMsgUpdate), 0x15AB0CCBu);
+    EXPECT_EQ(static_cast<uint32_t>(dcMsgRender), 0x6D0CBB53u);
+    EXPECT_EQ(static_cast<uint32_t>(dcMsgUserInput), 0x4CC82377u);
 }
 
 TEST(HashName, NullNameIsTheEmptyName)

@@ -3,11 +3,13 @@
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/files/dcWriteFile.h"
 #include "tools/fixtures/ByteWriter.h"
+#include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -151,6 +153,45 @@ TEST_F(PackageFixture, DamagedMemberReadsNothingAndFails)
     EXPECT_EQ(f->Read(buf, 64), 0);
     EXPECT_TRUE(f->Failed());
     EXPECT_EQ(f->ReadInt(), 0);
+}
+
+// Only stored and deflated members can be read; a member packed any other
+// way is refused when opened, not handed out as its packed bytes.
+TEST_F(PackageFixture, MemberOfAnUnknownCompressionMethodIsRefusedAtOpen)
+{
+    struct Case {
+        const char* name;
+        int method; // -1: the writer's own (stored or deflated)
+        bool opens;
+    };
+    const Case cases[] = {
+        {"Stored.bin", -1, true}, {"Bzip2.bin", 12, false}, {"Lzma.bin", 14, false},
+        {"Implode.bin", 6, false}, {"Deflated.bin", -1, true},
+    };
+    std::vector<ZipMember> members;
+    for (const Case& c : cases)
+        members.push_back({c.name, Pattern(300), std::string(c.name) == "Deflated.bin", c.method});
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP", members));
+    MountBoth();
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::LogCapture log;
+        EXPECT_TRUE(dcFileExistsForRead(S(c.name)));
+        std::unique_ptr<dcFile> f(dcOpenFile(S(c.name)));
+        if (c.opens) {
+            EXPECT_EQ(ReadAll(f.get()), Pattern(300));
+            EXPECT_TRUE(log.Lines().empty());
+            continue;
+        }
+        EXPECT_EQ(f->size, -1) << "the null file: no file system could open it";
+        EXPECT_EQ(ReadAll(f.get()), "");
+        char line[160];
+        std::snprintf(line, sizeof(line),
+                      "dcPackageFileSystem: %s is packed with compression method %d, which cannot be read", c.name,
+                      c.method);
+        EXPECT_TRUE(log.Contains(line));
+    }
 }
 
 TEST_F(PackageFixture, MissingOrForeignPackageMountsEmpty)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -72,30 +73,53 @@ TEST(Language, LoadsFromThePackage)
     EXPECT_TRUE(dcString::EqualsChars(none.GetName(), "None"));
 }
 
-TEST(Language, DamagedTablesAreRejected)
+// A table that is no table is rejected whole; a damaged one keeps the
+// entries read before the damage, since nothing after it can be placed.
+TEST(Language, DamagedTablesKeepTheEntriesBeforeTheDamage)
 {
     fixtures::WorkDir dir;
     dcMountFileSystem(new dcDirectoryFileSystem);
 
     fixtures::ByteWriter hugeCount;
-    hugeCount.Text("DC2").Int(0).Int(0).Int(0).Int(0x7FFFFFFF).Int(1).String("ab");
+    hugeCount.Text("DC2").Int(0).Int(0).Int(0).Int(0x7FFFFFFF).Int(1).String(fixtures::EncodeDclText("ab"));
     fixtures::ByteWriter longText;
     longText.Text("DC2").Int(0).Int(0).Int(0).Int(2).Int(1).String(fixtures::EncodeDclText("fine"));
     longText.Int(2).Int(1000).Text("short");
     fixtures::ByteWriter negative;
     negative.Text("DC2").Int(0).Int(0).Int(0).Int(1).Int(1).Int(-4);
 
+    // A whole table of three entries, then the same cut at every kind of
+    // place within its last entry: in the text, in the length, in the key,
+    // and right before it.
+    const std::string whole = fixtures::MakeDcl({{1, "Start"}, {2, "Options"}, {3, "Quit"}});
+    const size_t lastEntry = whole.size() - 8 - fixtures::EncodeDclText("Quit").size();
+    using Keys = std::map<int32_t, std::string>;
+    const Keys firstTwo = {{1, "Start"}, {2, "Options"}};
+
     struct Case {
         const char* file;
         std::string bytes;
-        std::string line;
+        std::string line; // empty: none
+        Keys kept;
     };
     const Case cases[] = {
-        {"Misc\\Foreign.DCL", "DC3 and so on", "Misc\\Foreign.DCL is NOT a DCL File"},
-        {"Misc\\Missing.DCL", "", "Misc\\Missing.DCL is NOT a DCL File"},
-        {"Misc\\Huge.DCL", hugeCount.Bytes(), "Misc\\Huge.DCL is a damaged DCL File (2147483647 entries promised)"},
-        {"Misc\\Long.DCL", longText.Bytes(), "Misc\\Long.DCL is a damaged DCL File (entry 1)"},
-        {"Misc\\Negative.DCL", negative.Bytes(), "Misc\\Negative.DCL is a damaged DCL File (entry 0)"},
+        {"Misc\\Foreign.DCL", "DC3 and so on", "Misc\\Foreign.DCL is NOT a DCL File", {}},
+        {"Misc\\Missing.DCL", "", "Misc\\Missing.DCL is NOT a DCL File", {}},
+        {"Misc\\Whole.DCL", whole, "", {{1, "Start"}, {2, "Options"}, {3, "Quit"}}},
+        {"Misc\\Huge.DCL", hugeCount.Bytes(),
+         "Misc\\Huge.DCL is a damaged DCL File (entry 1); keeping the 1 entries before it", {{1, "ab"}}},
+        {"Misc\\Long.DCL", longText.Bytes(),
+         "Misc\\Long.DCL is a damaged DCL File (entry 1); keeping the 1 entries before it", {{1, "fine"}}},
+        {"Misc\\Negative.DCL", negative.Bytes(),
+         "Misc\\Negative.DCL is a damaged DCL File (entry 0); keeping the 0 entries before it", {}},
+        {"Misc\\CutInText.DCL", whole.substr(0, whole.size() - 1),
+         "Misc\\CutInText.DCL is a damaged DCL File (entry 2); keeping the 2 entries before it", firstTwo},
+        {"Misc\\CutInLength.DCL", whole.substr(0, lastEntry + 6),
+         "Misc\\CutInLength.DCL is a damaged DCL File (entry 2); keeping the 2 entries before it", firstTwo},
+        {"Misc\\CutInKey.DCL", whole.substr(0, lastEntry + 2),
+         "Misc\\CutInKey.DCL is a damaged DCL File (entry 2); keeping the 2 entries before it", firstTwo},
+        {"Misc\\CutBeforeEntry.DCL", whole.substr(0, lastEntry),
+         "Misc\\CutBeforeEntry.DCL is a damaged DCL File (entry 2); keeping the 2 entries before it", firstTwo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -105,8 +129,11 @@ TEST(Language, DamagedTablesAreRejected)
         fixtures::LogCapture log(1);
         dcLanguageMap keys;
         dcLanguage table(S(c.file), &keys);
-        EXPECT_TRUE(keys.empty()); // nothing of a rejected table is kept
-        EXPECT_EQ(log.Lines(), (std::vector<std::string>{c.line}));
+        Keys got;
+        for (const auto& [key, text] : keys)
+            got[key] = Text(&text);
+        EXPECT_EQ(got, c.kept);
+        EXPECT_EQ(log.Lines(), c.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.line});
     }
 }
 

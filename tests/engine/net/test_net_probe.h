@@ -4,8 +4,10 @@
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "engine/net/dcClientScene.h"
 #include "engine/net/dcLanAnnouncement.h"
 #include "engine/net/dcNetHeader.h"
+#include "engine/net/dcServerScene.h"
 #include "os/osSocket.h"
 
 #include <gtest/gtest.h>
@@ -78,6 +80,15 @@ public:
     // Runs after each message is recorded (handlers that act back).
     std::function<void(const Received&)> after;
 };
+
+// The id of a test record that may travel both ways.
+inline int32_t Record(const char* name)
+{
+    const int32_t id = dcHashName(name);
+    dcServerScene::AcceptRecord(id);
+    dcClientScene::AcceptRecord(id);
+    return id;
+}
 
 // Pumps until cond holds, at most about two seconds; loopback delivery is
 // quick but not synchronous.

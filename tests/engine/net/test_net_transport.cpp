@@ -10,13 +10,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <string>
 
 using namespace nettest;
 
 namespace {
 
-const int32_t kMsg = dcHashName("dcNetTestRecord");
-const int32_t kOther = dcHashName("dcNetTestOther");
+const int32_t kMsg = Record("dcNetTestRecord");
+const int32_t kOther = Record("dcNetTestOther");
 
 struct HostSide {
     // Entities outlive the scene, which outlives its transport.
@@ -577,6 +579,137 @@ TEST(NetTransport, ConnectAndStartFailuresComeBackAsFalse)
     // A name that does not resolve changes nothing.
     EXPECT_FALSE(client.transport.Connect("", host.server.GetPort()));
     EXPECT_TRUE(client.transport.IsConnected());
+}
+
+// Ids a peer must never reach: the transport's events, the scene's own
+// messages, and messages whose payload holds pointers of this process.
+std::vector<int32_t> ForgedIds()
+{
+    return {dcMsgConnectMessage,      dcMsgDisconnectMessage,         dcMsgServerMessage,
+            dcMsgSceneAdd,            dcMsgSceneDel,                  dcHashName("dcSerializeLoad"),
+            dcHashName("dcContact"),  dcHashName("dcCollisionCull"),  dcHashName("dcPhysicsForce"),
+            dcHashName("dcNetTestNeverAccepted")};
+}
+
+// A frame whose payload is an int32 (a client id) padded with bytes that
+// would read as pointers.
+std::vector<uint8_t> Forged(int32_t target, int32_t messageId, int32_t value)
+{
+    std::vector<uint8_t> payload(sizeof(dcServerInfo), 0xAB);
+    dcNetWriteInt(payload.data(), value);
+    return Frame(target, messageId, payload);
+}
+
+TEST(NetTransport, HostDeliversOnlyRecordsAClientMaySend)
+{
+    HostSide host;
+    ASSERT_TRUE(host.Start());
+    ASSERT_TRUE(host.scene.Add(&host.entityA));
+    osSocket raw = RawConnect(host.server.GetPort());
+    const int32_t id = host.AcceptOne();
+    ASSERT_NE(id, 0);
+    auto pump = [&] { host.Pump(); };
+    ASSERT_EQ(host.lobby.got.size(), 1u) << "the connect event of the transport";
+    const size_t entityBefore = host.entityA.got.size(); // its own "dcSceneAdd"
+
+    fixtures::LogCapture log;
+    // Each forged id twice, to the host's default receiver and to an entity,
+    // then a record that may travel, which must still arrive after them.
+    const std::vector<int32_t> forged = ForgedIds();
+    std::vector<uint8_t> joined;
+    for (int32_t messageId : forged) {
+        for (int32_t target : {dcNetHostReceiver, host.entityA.GetInstanceId()}) {
+            const auto f = Forged(target, messageId, id + 100);
+            joined.insert(joined.end(), f.begin(), f.end());
+        }
+    }
+    const auto good = Frame(host.entityA.GetInstanceId(), kMsg, Pattern(8, 1));
+    joined.insert(joined.end(), good.begin(), good.end());
+    SendAll(raw, joined);
+    ASSERT_TRUE(PumpUntil([&] { return host.entityA.Of(kMsg).size() == 1; }, pump));
+
+    EXPECT_EQ(host.entityA.got.size(), entityBefore + 1) << "only the record that may travel";
+    EXPECT_EQ(host.entityA.Of(kMsg)[0].extra, id);
+    EXPECT_EQ(host.lobby.got.size(), 1u) << "no forged connect or disconnect";
+    EXPECT_EQ(host.scene.GetDroppedRecords(), static_cast<int32_t>(2 * forged.size()));
+    EXPECT_EQ(host.server.ConnectionCount(), 1) << "a dropped record does not end the connection";
+
+    // The first drops are logged, each naming the id and the sender; then
+    // the log stays quiet however many follow.
+    char first[160];
+    std::snprintf(first, sizeof(first), "dcServerScene: Dropped record %d from client %d: not a network message",
+                  forged[0], id);
+    EXPECT_TRUE(log.Contains(first));
+    int32_t dropLines = 0;
+    for (const std::string& line : log.Lines())
+        dropLines += line.rfind("dcServerScene: Dropped record ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(dropLines, dcNetDropLog::kLoggedDrops);
+    EXPECT_NE(log.Lines().back().find("(further drops are not logged)"), std::string::npos);
+
+    // Losing the real connection is still told, by the transport.
+    osCloseSocket(raw);
+    ASSERT_TRUE(PumpUntil([&] { return host.lobby.Of(dcMsgDisconnectMessage).size() == 1; }, pump));
+    EXPECT_EQ(host.lobby.Of(dcMsgDisconnectMessage)[0].extra, id);
+    EXPECT_EQ(ReadInt(host.lobby.Of(dcMsgDisconnectMessage)[0].bytes), id);
+}
+
+TEST(NetTransport, ClientDeliversOnlyRecordsTheHostMaySend)
+{
+    RawListener listener;
+    ClientSide client;
+    ASSERT_TRUE(client.scene.Add(&client.entity));
+    ASSERT_TRUE(client.Connect(listener.port));
+    osSocket raw = osAccept(listener.socket, nullptr);
+    ASSERT_NE(raw, osInvalidSocket);
+    auto pump = [&] { client.Pump(); };
+    const size_t entityBefore = client.entity.got.size(); // its own "dcSceneAdd"
+
+    fixtures::LogCapture log;
+    // A forged "dcServerMessage" of the right size would hand the lobby
+    // strings made of the peer's bytes.
+    std::vector<uint8_t> joined;
+    for (int32_t messageId : ForgedIds()) {
+        for (int32_t target : {dcNetClientReceiver, client.entity.GetInstanceId()}) {
+            const auto f = Forged(target, messageId, 5);
+            joined.insert(joined.end(), f.begin(), f.end());
+        }
+    }
+    const auto good = Frame(dcNetClientReceiver, kMsg, Pattern(8, 2));
+    joined.insert(joined.end(), good.begin(), good.end());
+    SendAll(raw, joined);
+    ASSERT_TRUE(PumpUntil([&] { return client.lobby.Of(kMsg).size() == 1; }, pump));
+    EXPECT_EQ(client.lobby.got.size(), 1u);
+    EXPECT_EQ(client.entity.got.size(), entityBefore);
+    EXPECT_EQ(client.scene.GetDroppedRecords(), static_cast<int32_t>(2 * ForgedIds().size()));
+    char first[160];
+    std::snprintf(first, sizeof(first), "dcClientScene: Dropped record %d from the host: not a network message",
+                  dcMsgConnectMessage);
+    EXPECT_TRUE(log.Contains(first));
+    EXPECT_TRUE(client.transport.IsConnected());
+    osCloseSocket(raw);
+}
+
+TEST(NetTransport, TheTransportsOwnEventsCannotBeMadeRecords)
+{
+    fixtures::LogCapture log;
+    for (int32_t messageId : {dcMsgConnectMessage, dcMsgDisconnectMessage, dcMsgServerMessage, dcMsgSceneAdd,
+                              dcMsgSceneDel}) {
+        EXPECT_FALSE(dcServerScene::AcceptRecord(messageId));
+        EXPECT_FALSE(dcClientScene::AcceptRecord(messageId));
+        EXPECT_FALSE(dcServerScene::AcceptsRecord(messageId));
+        EXPECT_FALSE(dcClientScene::AcceptsRecord(messageId));
+    }
+    char line[128];
+    std::snprintf(line, sizeof(line), "dcServerScene: Message %d is the program's own and never a network record",
+                  dcMsgConnectMessage);
+    EXPECT_TRUE(log.Contains(line));
+
+    // One direction does not open the other.
+    const int32_t upOnly = dcHashName("dcNetTestClientToHostOnly");
+    EXPECT_TRUE(dcServerScene::AcceptRecord(upOnly));
+    EXPECT_TRUE(dcServerScene::AcceptRecord(upOnly));
+    EXPECT_TRUE(dcServerScene::AcceptsRecord(upOnly));
+    EXPECT_FALSE(dcClientScene::AcceptsRecord(upOnly));
 }
 
 } // namespace

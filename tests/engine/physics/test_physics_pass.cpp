@@ -3,6 +3,8 @@
 // when the pass ends, and nothing reaches a wrapper deleted meanwhile.
 #include "engine/core/dcEntity.h"
 #include "engine/physics/dcPhysicsBody.h"
+#include "engine/physics/dcPhysicsDeferred.h"
+#include "engine/physics/dcPhysicsJoint.h"
 #include "engine/physics/dcPhysicsMessages.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsSpace.h"
@@ -72,6 +74,21 @@ DC_DEFINE_ENTITY(Recorder, dcEntity)
 struct Ball {
     std::unique_ptr<dcPhysicsSphere> geom;
     std::unique_ptr<dcPhysicsBody> body;
+};
+
+// A unit box resting on the ground, enabled: four contacts with it.
+struct RestingBox {
+    RestingBox(dcPhysicsWorld& world, dcEntity* owner) : body(&world)
+    {
+        body.SetGeom(&geom);
+        body.SetPosition({0.0f, 0.95f, 0.0f});
+        body.Enable();
+        geom.SetOwner(owner);
+        geom.AddToWorld(&world);
+    }
+
+    dcPhysicsBox geom{dcVector3{1.0f, 1.0f, 1.0f}};
+    dcPhysicsBody body;
 };
 
 class PhysicsPass : public ::testing::Test {
@@ -268,22 +285,139 @@ TEST_F(PhysicsPass, MovesAdditionsAndRemovalsWaitForTheEndOfThePass)
     EXPECT_NEAR(mover.body->GetQuaternion().z, 0.7071068f, 1e-5f);
     EXPECT_NEAR(mover.geom->GetRadius(), 1.5f, 1e-6f);
     EXPECT_TRUE(world.GetMainSpace()->Contains(&late));
-    EXPECT_TRUE(world.GetMainSpace()->Contains(&bounced)) << "the later request wins";
+    EXPECT_FALSE(world.GetMainSpace()->Contains(&bounced)) << "a removal is applied after an addition";
     EXPECT_TRUE(group.Contains(&member));
-    EXPECT_EQ(world.GetMainSpace()->GetCount(), 8);
+    EXPECT_EQ(world.GetMainSpace()->GetCount(), 7);
     world.Step(kDt);
+}
+
+// Requests made during a pass for one geometry combine into one entry, which
+// adds, then removes, then destroys, whatever order they came in.
+TEST_F(PhysicsPass, AdditionsAndRemovalsInAPassCombinePerGeometry)
+{
+    struct Case {
+        const char* name;
+        bool before;          // in the main space when the pass starts
+        const char* requests; // A add, R remove, in order
+        bool after;
+    };
+    const Case cases[] = {
+        {"remove then add", true, "RA", false},
+        {"add then remove", false, "AR", false},
+        {"remove, add, remove, add", true, "RARA", false},
+        {"add twice", false, "AA", true},
+        {"remove only", true, "R", false},
+        {"add only", false, "A", true},
+        {"add to one already in", true, "A", true},
+    };
+    constexpr int32_t kCases = static_cast<int32_t>(sizeof(cases) / sizeof(cases[0]));
+    AddBall({0.0f, 0.9f, 0.0f});
+    std::vector<std::unique_ptr<dcPhysicsSphere>> geoms;
+    for (int32_t i = 0; i < kCases; ++i) {
+        geoms.push_back(std::make_unique<dcPhysicsSphere>(1.0f));
+        geoms.back()->SetPosition({-200.0f, 0.0f, 10.0f * static_cast<float>(i)});
+        if (cases[i].before)
+            geoms.back()->AddToWorld(&world);
+    }
+    auto* doomed = new dcPhysicsSphere(1.0f);
+    doomed->SetPosition({-300.0f, 0.0f, 0.0f});
+    doomed->AddToWorld(&world);
+    const int32_t countBefore = world.GetMainSpace()->GetCount();
+    int32_t queued = -1;
+    bool done = false;
+    groundOwner.cull = [&](dcCollisionCullMessage&) {
+        if (done)
+            return;
+        done = true;
+        const int32_t pendingBefore = dcPhysicsDeferred::Pending();
+        for (int32_t i = 0; i < kCases; ++i) {
+            for (const char* r = cases[i].requests; *r; ++r) {
+                if (*r == 'A')
+                    geoms[i]->AddToWorld(&world);
+                else
+                    geoms[i]->RemoveFromWorld(&world);
+            }
+        }
+        queued = dcPhysicsDeferred::Pending() - pendingBefore;
+        // Taken out, moved and deleted within the pass: the move queued
+        // after its entry must not reach it once it is destroyed.
+        doomed->RemoveFromWorld(&world);
+        doomed->SetPosition({-300.0f, 5.0f, 0.0f});
+        delete doomed;
+        EXPECT_EQ(world.GetMainSpace()->GetCount(), countBefore) << "nothing changes during the pass";
+    };
+    world.Collide();
+    ASSERT_TRUE(done);
+    EXPECT_EQ(queued, kCases) << "one entry per geometry";
+    EXPECT_EQ(dcPhysicsDeferred::Pending(), 0);
+    int32_t expected = countBefore - 1;
+    for (int32_t i = 0; i < kCases; ++i) {
+        EXPECT_EQ(world.GetMainSpace()->Contains(geoms[i].get()), cases[i].after) << cases[i].name;
+        expected += static_cast<int32_t>(cases[i].after) - static_cast<int32_t>(cases[i].before);
+    }
+    EXPECT_EQ(world.GetMainSpace()->GetCount(), expected);
+    world.Step(kDt);
+}
+
+// Every contact of a pair after the first starts from the surface the one
+// before it ended with: a friction direction a receiver gives one contact
+// carries on until a receiver gives another.
+TEST_F(PhysicsPass, LaterContactsOfAPairStartFromThePreviousSurface)
+{
+    Recorder owner(&seen);
+    dcPhysicsMaterial rubber(1.0f, 1.0f);
+    rubber.bounce = 0.25f;
+    rubber.bounceVelocity = 2.0f;
+    dcPhysicsMaterial tarmac(0.5f, 0.5f);
+    RestingBox box(world, &owner);
+    box.geom.SetMaterial(&rubber);
+    ground.SetMaterial(&tarmac);
+    const dcVector3 across = {0.0f, 0.0f, 1.0f};
+    const dcVector3 along = {1.0f, 0.0f, 0.0f};
+    int32_t index = 0;
+    owner.contact = [&](dcContactMessage& m) {
+        if (index == 1)
+            m.frictionDirection = across;
+        else if (index == 3)
+            m.frictionDirection = along;
+        ++index;
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        index = 0;
+        world.BeginStep();
+        world.Collide();
+        ASSERT_EQ(world.GetUsedContactJoints(), 4) << "pass " << pass;
+        struct Expect {
+            bool hasDirection;
+            dcVector3 direction;
+        };
+        const Expect expect[4] = {{false, {}}, {true, across}, {true, across}, {true, along}};
+        for (int32_t i = 0; i < 4; ++i) {
+            const dcPhysicsContactJoint* joint = world.GetContactJoint(i);
+            const dcContactSurface& s = joint->GetSurface();
+            EXPECT_NEAR(s.mu, 0.5f, 1e-6f) << "contact " << i;
+            EXPECT_NEAR(s.bounce, 0.25f, 1e-6f) << "contact " << i;
+            EXPECT_EQ(s.mode & dcSurfaceBounce, dcSurfaceBounce) << "contact " << i;
+            EXPECT_EQ((s.mode & dcSurfaceFrictionDirection) != 0, expect[i].hasDirection) << "contact " << i;
+            if (expect[i].hasDirection) {
+                const dcVector3& f = joint->GetFrictionDirection();
+                EXPECT_NEAR(f.x, expect[i].direction.x, 1e-6f) << "contact " << i;
+                EXPECT_NEAR(f.z, expect[i].direction.z, 1e-6f) << "contact " << i;
+            }
+        }
+        // The next pass starts afresh: the first contact has no direction.
+        world.Step(kDt);
+        box.body.SetPosition({0.0f, 0.95f, 0.0f});
+        box.body.SetLinearVel({0.0f, 0.0f, 0.0f});
+        box.body.SetAngularVel({0.0f, 0.0f, 0.0f});
+        box.body.SetQuaternion({0.0f, 0.0f, 0.0f, 1.0f});
+    }
 }
 
 TEST_F(PhysicsPass, ACollisionStartedFromAHandlerLeavesTheOuterCallIntact)
 {
     Recorder owner(&seen);
-    dcPhysicsBox boxGeom({1.0f, 1.0f, 1.0f});
-    dcPhysicsBody box(&world);
-    box.SetGeom(&boxGeom);
-    box.SetPosition({0.0f, 0.95f, 0.0f});
-    box.Enable();
-    boxGeom.SetOwner(&owner);
-    boxGeom.AddToWorld(&world);
+    RestingBox box(world, &owner);
     dcPhysicsSphere probe(3.0f);
     probe.SetFlags(dcPhysicsGeom::kQuiet | dcPhysicsGeom::kHearsAll);
     probe.SetPosition({0.0f, 0.0f, 0.0f});

@@ -89,14 +89,56 @@ inline std::unique_ptr<osGpuProgram> CompileTestProgram(osGpuDevice* gpu, osGpuS
     return program;
 }
 
-// Draws with one GLSL program pair; `fragments` fragments per pass, each
-// binding the programs, the screen-scale constant and the texture.
-class GlslShader : public Shader {
+// A test shader of one GLSL program pair: valid, one pass (mask 1) of one
+// fragment that binds the programs; derived shaders add their constants,
+// textures and states after ProgramShader::ApplyFragment.
+class ProgramShader : public Shader {
 public:
-    GlslShader(D3D9Video* video, int32_t fragments) : fragments(fragments), m_video(video)
+    ProgramShader(D3D9Video* video, const char* vertexHead, const char* vertexMain, const char* pixelHead,
+                  const char* pixelMain)
+        : m_video(video)
     {
-        m_vertex = CompileTestProgram(video->Gpu(), osGpuStage::Vertex, kVertexSource, kVertexMain);
-        m_pixel = CompileTestProgram(video->Gpu(), osGpuStage::Pixel, kPixelSource, kPixelMain);
+        m_vertex = CompileTestProgram(video->Gpu(), osGpuStage::Vertex, vertexHead, vertexMain);
+        m_pixel = CompileTestProgram(video->Gpu(), osGpuStage::Pixel, pixelHead, pixelMain);
+    }
+    // As the device's own handles do: a deleted handle leaves its list.
+    ~ProgramShader() override
+    {
+        const int32_t listed = m_video->shaders.IndexOf(this);
+        if (listed >= 0)
+            m_video->shaders.RemoveAt(listed);
+    }
+
+    bool IsValid() override { return true; }
+    bool SelectStyle(const dcString&) override { return true; }
+    void SelectTechnique(int32_t) override {}
+    void ApplyAll() override {}
+    int32_t GetPassMask() override { return 1; }
+    int32_t Validate() override { return 0; }
+    void PreparePass(int32_t) override {}
+    int32_t GetFragmentCount(int32_t) override { return 1; }
+    bool ApplyFragment(int32_t, int32_t) override
+    {
+        m_video->SetVertexProgram(m_vertex.get());
+        m_video->SetPixelProgram(m_pixel.get());
+        return true;
+    }
+
+protected:
+    D3D9Video* m_video;
+
+private:
+    std::unique_ptr<osGpuProgram> m_vertex;
+    std::unique_ptr<osGpuProgram> m_pixel;
+};
+
+// Draws with the kit's program pair; `fragments` fragments per pass, each
+// binding the programs, the screen-scale constant and the texture.
+class GlslShader : public ProgramShader {
+public:
+    GlslShader(D3D9Video* video, int32_t fragments)
+        : ProgramShader(video, kVertexSource, kVertexMain, kPixelSource, kPixelMain), fragments(fragments)
+    {
         scaleId = AddVar(dcString::FromChars("ScreenScale"), 3, 0);
         textureSwitchId = AddVar(dcString::FromChars("UseTexture"), 3, 0);
         SetScreen(video->screenWidth, video->screenHeight);
@@ -117,18 +159,11 @@ public:
         SetVar(textureSwitchId, m_textureSwitch, 16);
     }
 
-    bool IsValid() override { return true; }
-    bool SelectStyle(const dcString&) override { return true; }
-    void SelectTechnique(int32_t) override {}
-    void ApplyAll() override {}
-    int32_t GetPassMask() override { return 1; }
-    int32_t Validate() override { return 0; }
     void PreparePass(int32_t) override { ++prepared; }
     int32_t GetFragmentCount(int32_t) override { return fragments; }
-    bool ApplyFragment(int32_t, int32_t) override
+    bool ApplyFragment(int32_t pass, int32_t fragment) override
     {
-        m_video->SetVertexProgram(m_vertex.get());
-        m_video->SetPixelProgram(m_pixel.get());
+        ProgramShader::ApplyFragment(pass, fragment);
         m_video->SetVertexConstants({0, 1}, FindVar(scaleId));
         m_video->SetPixelConstants({0, 1}, FindVar(textureSwitchId));
         m_video->BindTexture(0, texture);
@@ -142,9 +177,6 @@ public:
     Texture* texture = nullptr;
 
 private:
-    D3D9Video* m_video;
-    std::unique_ptr<osGpuProgram> m_vertex;
-    std::unique_ptr<osGpuProgram> m_pixel;
     float m_scale[4] = {};
     float m_textureSwitch[4] = {};
 };

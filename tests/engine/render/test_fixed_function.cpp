@@ -338,4 +338,118 @@ TEST_F(FixedFunction, LitQuadAndStageCascadeByPixels)
     video->SetStreamSource(0, nullptr);
 }
 
+TEST_F(FixedFunction, StagesReadTheirOwnCoordinateSetAfterCreationAndReset)
+{
+    auto expectOwnSets = [&](int32_t from) {
+        for (int32_t stage = from; stage < 8; ++stage)
+            EXPECT_EQ(video->Gpu()->GetTextureStageState(stage, FixedStageState::TexCoordIndex),
+                      static_cast<uint32_t>(stage))
+                << "stage " << stage;
+    };
+    expectOwnSets(0);
+
+    // A description that names sources for two stages leaves the others at
+    // the device's default.
+    fixtures::DclsVertex sources;
+    sources.texCoordSources = {"1", "0.CamSpaceNormal"};
+    Write("Sources_V.DCLS", fixtures::WriteDclsVertex(sources));
+    auto shader = LoadPair("Sources_V.DCLS", "Flat_P.DCLS");
+    ASSERT_TRUE(shader->ApplyFragment(0, 0));
+    EXPECT_EQ(video->Gpu()->GetTextureStageState(0, FixedStageState::TexCoordIndex), 1u);
+    EXPECT_EQ(video->Gpu()->GetTextureStageState(1, FixedStageState::TexCoordIndex), 0x10000u);
+    expectOwnSets(2);
+
+    // A reset brings every stage back to its own set, and the next apply
+    // sets the description's again.
+    video->Init(nullptr, {24, 16});
+    expectOwnSets(0);
+    ASSERT_TRUE(shader->ApplyFragment(0, 0));
+    EXPECT_EQ(video->Gpu()->GetTextureStageState(0, FixedStageState::TexCoordIndex), 1u);
+    expectOwnSets(2);
+}
+
+// Colours every vertex with register 200, the first the fixed-function
+// path writes, as an HLSL constant there would.
+const char* kRegisterPaintMain = R"(
+void main()
+{
+    gl_Position = vec4(position, 1.0);
+    vColour = c[200];
+    vUv = uv;
+    osGpuVertexEpilogue();
+}
+)";
+
+class RegisterShader : public rendertest::ProgramShader {
+public:
+    explicit RegisterShader(D3D9Video* video)
+        : ProgramShader(video, rendertest::kVertexSource, kRegisterPaintMain, rendertest::kPixelSource,
+                        rendertest::kPixelMain)
+    {
+    }
+    bool ApplyFragment(int32_t pass, int32_t fragment) override
+    {
+        ProgramShader::ApplyFragment(pass, fragment);
+        m_video->SetVertexConstants(range, binding);
+        return true;
+    }
+
+    VideoRange range = {200, 1};
+    const ShaderVarBinding* binding = nullptr;
+};
+
+TEST_F(FixedFunction, FixedAndHlslRegistersShareOneCache)
+{
+    Write("Flat_V.DCLS", fixtures::WriteDclsVertex({}));
+    auto fixed = LoadPair("Flat_V.DCLS", "Flat_P.DCLS");
+    RegisterShader hlsl(video);
+    constexpr uint32_t kBlue = 0xFF0000FFu;
+    constexpr uint32_t kGreen = 0xFF00FF00u;
+    // A triangle over the whole picture, green where the vertex colour shows.
+    scene->Bind({{-1, -1, 0.5f, kGreen, 0, 0}, {3, -1, 0.5f, kGreen, 0, 0}, {-1, 3, 0.5f, kGreen, 0, 0}});
+    video->SetRenderState(osGpuRenderState::CullMode, 1);
+    video->SetRenderState(osGpuRenderState::ZEnable, 0);
+    auto drawWith = [&](Shader* shader) {
+        video->SetShader(shader, 0);
+        video->Draw({0, 3}, PrimitiveType::TriangleList);
+        const std::vector<uint32_t> shot = scene->Shot();
+        return shot[8 * 16 + 8];
+    };
+
+    // Blue at register 200, alone or inside a range that spans every
+    // fixed-function register.
+    const struct {
+        const char* what;
+        VideoRange range;
+    } cases[] = {{"one register", {200, 1}}, {"a range around them", {190, 60}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> value(static_cast<size_t>(c.range.count) * 4, 0.0f);
+        float* blue = value.data() + (200 - c.range.first) * 4;
+        blue[2] = blue[3] = 1.0f;
+        ShaderVarBlock object;
+        const int32_t id = object.AddVar(S("RegisterPaint"), 5, 0);
+        object.SetVar(id, value.data(), static_cast<int32_t>(value.size() * sizeof(float)));
+        hlsl.range = c.range;
+        hlsl.binding = object.FindVar(id);
+
+        EXPECT_EQ(drawWith(&hlsl), kBlue);
+        // The fixed-function transforms take the registers; the variable,
+        // unchanged, is sent again rather than skipped as already there.
+        EXPECT_EQ(drawWith(fixed.get()), kGreen);
+        const int32_t uploads = video->stats.constantUploads;
+        EXPECT_EQ(drawWith(&hlsl), kBlue);
+        EXPECT_EQ(video->stats.constantUploads, uploads + 1);
+        // And the fixed-function state, unchanged, goes back over it.
+        const int32_t registerUploads = Device()->counts.registerUploads;
+        EXPECT_EQ(drawWith(fixed.get()), kGreen);
+        EXPECT_EQ(Device()->counts.registerUploads, registerUploads + 1);
+        // Nothing written over them: neither side sends again.
+        EXPECT_EQ(drawWith(fixed.get()), kGreen);
+        EXPECT_EQ(Device()->counts.registerUploads, registerUploads + 1);
+    }
+    video->SetShader(nullptr, 0);
+    video->SetStreamSource(0, nullptr);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 // Mesh files of every version, the shared data cache, bounds, pass masks
-// and the draw walk; damaged files of every kind are rejected.
+// and the draw walk; files whose counts overrun them are rejected, records
+// that refer outside the mesh are skipped.
 #include "engine/core/dcQuaternion.h"
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
@@ -207,7 +208,7 @@ std::vector<std::string> LoadLines(MeshDir& d, const std::string& bytes, bool& e
     return log.Lines();
 }
 
-TEST(MeshFile, DamagedFilesAreRejectedWhole)
+TEST(MeshFile, FilesWhoseCountsOverrunThemAreRejectedWhole)
 {
     MeshDir d;
     using fixtures::ByteWriter;
@@ -251,23 +252,6 @@ TEST(MeshFile, DamagedFilesAreRejectedWhole)
         {"zero stride", edited([](DcmModel& m) { m.parts[0].streams[0].stride = 0; m.parts[0].streams[0].bytes.clear(); })},
         {"negative stride", edited([](DcmModel& m) { m.parts[0].streams[0].stride = -32; })},
         {"vertex bytes short of the count", edited([](DcmModel& m) { m.parts[0].vertexCount += 1000; })},
-        {"index at the vertex count", edited([](DcmModel& m) { m.parts[0].indices[5] = m.parts[0].vertexCount; })},
-        {"negative index", edited([](DcmModel& m) { m.parts[0].indices[0] = -1; })},
-        {"element in a stream the part lacks", edited([](DcmModel& m) { m.parts[0].elements[1].stream = 1; })},
-        {"element past the stride", edited([](DcmModel& m) { m.parts[0].elements[2].offset = 28; })},
-        {"element of an unknown type", edited([](DcmModel& m) { m.parts[0].elements[2].type = 99; })},
-        {"subset part out of range", edited([](DcmModel& m) { m.groups[0].subsets[0].part = 1; })},
-        {"subset material out of range", edited([](DcmModel& m) { m.groups[0].subsets[0].material = 1; })},
-        {"subset material below -1", edited([](DcmModel& m) { m.groups[0].subsets[0].material = -2; })},
-        {"subset indices past the part", edited([](DcmModel& m) { m.groups[0].subsets[0].firstIndex = 1; })},
-        {"subset vertices past the part", edited([](DcmModel& m) { m.groups[0].subsets[0].vertexCount = 25; })},
-        {"subset range that wraps", edited([](DcmModel& m) {
-             m.groups[0].subsets[0].firstIndex = 0x7fffffff;
-             m.groups[0].subsets[0].indexCount = 0x7fffffff;
-         })},
-        {"negative subset count", edited([](DcmModel& m) { m.groups[0].subsets[0].indexCount = -3; })},
-        {"node group out of range", edited([](DcmModel& m) { m.nodes[0].group = 1; })},
-        {"negative node group", edited([](DcmModel& m) { m.nodes[0].group = -1; })},
     };
     {
         // The stream bound is what rejects 17: 16 load.
@@ -296,6 +280,99 @@ TEST(MeshFile, DamagedFilesAreRejectedWhole)
             ASSERT_TRUE(empty) << version << " cut at " << n;
         }
     }
+}
+
+TEST(MeshFile, RecordsThatReferOutsideTheMeshAreSkipped)
+{
+    MeshDir d;
+    using Edit = std::function<void(DcmModel&)>;
+    // One part of 12 vertices: the tread (8 vertices, 18 indices, material
+    // 0) and the rim (4 vertices, 9 indices, material 1) in one group,
+    // placed by the nodes WheelL and WheelR.
+    const DcmModel wheel = fixtures::MakeWheelModel(3);
+    ASSERT_EQ(wheel.parts[0].vertexCount, 12);
+    const std::string element1 = "Bad.DCM: vertex element 1 of part 0 does not fit its stream, skipped";
+    const std::string element2 = "Bad.DCM: vertex element 2 of part 0 does not fit its stream, skipped";
+    const std::string subset0 = "Bad.DCM: subset 0 of group 0 lies outside the mesh, skipped";
+    const std::string subset1 = "Bad.DCM: subset 1 of group 0 lies outside the mesh, skipped";
+    const std::vector<int32_t> both = {0, 1};
+    const std::vector<std::string> nodes = {"WheelL", "WheelR"};
+    struct Case {
+        const char* what;
+        Edit edit;
+        std::string line;
+        // What is left: vertex elements, the materials of the subsets, the nodes.
+        int32_t elements;
+        std::vector<int32_t> subsetMaterials;
+        std::vector<std::string> nodeNames;
+    };
+    const Case cases[] = {
+        {"element in a stream the part lacks", [](DcmModel& m) { m.parts[0].elements[1].stream = 1; }, element1, 2,
+         both, nodes},
+        {"element past the stride", [](DcmModel& m) { m.parts[0].elements[2].offset = 28; }, element2, 2, both, nodes},
+        {"element of an unknown type", [](DcmModel& m) { m.parts[0].elements[2].type = 99; }, element2, 2, both, nodes},
+        {"subset part out of range", [](DcmModel& m) { m.groups[0].subsets[0].part = 1; }, subset0, 3, {1}, nodes},
+        {"subset material out of range", [](DcmModel& m) { m.groups[0].subsets[1].material = 2; }, subset1, 3, {0},
+         nodes},
+        {"subset material below -1", [](DcmModel& m) { m.groups[0].subsets[0].material = -2; }, subset0, 3, {1},
+         nodes},
+        {"subset indices past the part", [](DcmModel& m) { m.groups[0].subsets[1].indexCount += 1; }, subset1, 3, {0},
+         nodes},
+        {"subset vertices past the part", [](DcmModel& m) { m.groups[0].subsets[0].vertexCount = 13; }, subset0, 3,
+         {1}, nodes},
+        {"subset range that wraps",
+         [](DcmModel& m) {
+             m.groups[0].subsets[0].firstIndex = 0x7fffffff;
+             m.groups[0].subsets[0].indexCount = 0x7fffffff;
+         },
+         subset0, 3, {1}, nodes},
+        {"negative subset count", [](DcmModel& m) { m.groups[0].subsets[1].indexCount = -3; }, subset1, 3, {0}, nodes},
+        {"tread index at the vertex count", [](DcmModel& m) { m.parts[0].indices[5] = 12; }, subset0, 3, {1}, nodes},
+        {"negative rim index", [](DcmModel& m) { m.parts[0].indices[20] = -1; }, subset1, 3, {0}, nodes},
+        {"node group out of range", [](DcmModel& m) { m.nodes[0].group = 1; },
+         "Bad.DCM: node 0 names group 1, which the mesh lacks; skipped", 3, both, {"WheelR"}},
+        {"negative node group", [](DcmModel& m) { m.nodes[1].group = -1; },
+         "Bad.DCM: node 1 names group -1, which the mesh lacks; skipped", 3, both, {"WheelL"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DcmModel m = wheel;
+        c.edit(m);
+        d.Write("Bad.DCM", fixtures::WriteDcm(m));
+        fixtures::LogCapture log(3);
+        dcMeshData data(S("Bad.DCM"));
+        data.Load();
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{c.line});
+        ASSERT_EQ(data.GetParts().size(), 1u);
+        EXPECT_EQ(data.GetParts()[0].elements.Count(), c.elements);
+        ASSERT_EQ(data.GetGroups().size(), 1u);
+        std::vector<int32_t> materials;
+        for (const dcMeshSubset& s : data.GetGroups()[0].subsets)
+            materials.push_back(s.material);
+        EXPECT_EQ(materials, c.subsetMaterials);
+        std::vector<std::string> names;
+        for (const dcMeshNode& n : data.GetNodes())
+            names.push_back(n.name.c_str());
+        EXPECT_EQ(names, c.nodeNames);
+        // What follows the damaged record is all there.
+        EXPECT_EQ(data.GetMaterials().size(), 2u);
+        ASSERT_EQ(data.GetPoints().size(), 1u);
+        EXPECT_STREQ(data.GetPoints()[0].name.c_str(), "Hub");
+    }
+
+    // A file of the oldest version, whose nodes carry their subsets.
+    DcmModel old = wheel;
+    old.version = 0;
+    old.groups[0].subsets[1].part = 3;
+    d.Write("Bad.DCM", fixtures::WriteDcm(old));
+    fixtures::LogCapture log(3);
+    dcMeshData data(S("Bad.DCM"));
+    data.Load();
+    EXPECT_EQ(CountLines(log, "Bad.DCM: subset 1 of group 0 lies outside the mesh, skipped"), 1);
+    EXPECT_EQ(CountLines(log, "Bad.DCM: subset 1 of group 1 lies outside the mesh, skipped"), 1);
+    ASSERT_EQ(data.GetGroups().size(), 2u);
+    EXPECT_EQ(data.GetGroups()[1].subsets.size(), 1u);
+    EXPECT_EQ(data.GetNodes().size(), 2u);
 }
 
 TEST(MeshFile, NodesWithShortNamesFitTheirFile)

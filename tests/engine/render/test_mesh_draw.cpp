@@ -4,6 +4,7 @@
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/IBuffer.h"
+#include "engine/render/ShaderEffect.h"
 #include "engine/render/ShaderVarRegistry.h"
 #include "engine/render/dcAnimation.h"
 #include "engine/render/dcMesh.h"
@@ -13,6 +14,8 @@
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/DcskWriter.h"
+#include "tools/fixtures/DcsWriter.h"
+#include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
 
 #include <gtest/gtest.h>
@@ -69,38 +72,20 @@ void main()
 
 // A material shader with a pass mask given per file name; one fragment,
 // which binds the programs and the constants the mesh and skeleton set.
-class MeshShader : public Shader {
+class MeshShader : public rendertest::ProgramShader {
 public:
-    MeshShader(D3D9Video* video, int32_t mask, bool skinned) : m_video(video), m_mask(mask)
+    MeshShader(D3D9Video* video, int32_t mask, bool skinned)
+        : ProgramShader(video, kVertexSource, kVertexMain, kPixelSource, kPixelMain), m_mask(mask)
     {
-        m_vertex = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Vertex, kVertexSource, kVertexMain);
-        m_pixel = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Pixel, kPixelSource, kPixelMain);
         m_flag[0] = skinned ? 1.0f : 0.0f;
         m_flagVar = AddVar(S("SkinFlag"), 3, 0);
         SetVar(m_flagVar, m_flag, 16);
     }
 
-    // As the device's own handles do: a handle deleted by its owner leaves
-    // the device's list.
-    ~MeshShader() override
-    {
-        const int32_t listed = m_video->shaders.IndexOf(this);
-        if (listed >= 0)
-            m_video->shaders.RemoveAt(listed);
-    }
-
-    bool IsValid() override { return true; }
-    bool SelectStyle(const dcString&) override { return true; }
-    void SelectTechnique(int32_t) override {}
-    void ApplyAll() override {}
     int32_t GetPassMask() override { return m_mask; }
-    int32_t Validate() override { return 0; }
-    void PreparePass(int32_t) override {}
-    int32_t GetFragmentCount(int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t) override
+    bool ApplyFragment(int32_t pass, int32_t fragment) override
     {
-        m_video->SetVertexProgram(m_vertex.get());
-        m_video->SetPixelProgram(m_pixel.get());
+        ProgramShader::ApplyFragment(pass, fragment);
         m_video->SetVertexConstants({0, 1}, FindVar(m_flagVar));
         // Found through the parent: the mesh instance being drawn.
         m_video->SetVertexConstants({4, 4}, FindVar(ShaderVarRegistry::GetId(S("World"))));
@@ -110,12 +95,9 @@ public:
     }
 
 private:
-    D3D9Video* m_video;
     int32_t m_mask;
     int32_t m_flagVar = -1;
     float m_flag[4] = {};
-    std::unique_ptr<osGpuProgram> m_vertex;
-    std::unique_ptr<osGpuProgram> m_pixel;
 };
 
 std::map<std::string, int32_t>& Masks()
@@ -284,6 +266,29 @@ TEST_F(MeshDraw, DataReadBeforeTheDeviceDrawsOnceThereIsOne)
     early.reset();
 }
 
+TEST_F(MeshDraw, DamagedRecordsAreSkippedAndTheRestDraws)
+{
+    // A second subset whose triangle reaches past the vertices, and a node
+    // naming a group the file lacks.
+    fixtures::DcmModel box = fixtures::MakeBoxModel(1.0f);
+    fixtures::DcmPart& part = box.parts[0];
+    const int32_t first = static_cast<int32_t>(part.indices.size());
+    part.indices.insert(part.indices.end(), {0, 1, 100000});
+    box.groups[0].subsets.push_back({0, 0, 0, part.vertexCount, first, 3});
+    box.nodes.push_back(box.nodes[0]);
+    box.nodes[1].group = 7;
+    ASSERT_TRUE(dir.Write("Models\\Damaged.DCM", fixtures::WriteDcm(box)));
+    fixtures::LogCapture log(3);
+    dcMesh mesh(S("Models\\Damaged.DCM"));
+    EXPECT_TRUE(log.Contains("Models\\Damaged.DCM: subset 1 of group 0 lies outside the mesh, skipped"));
+    EXPECT_TRUE(log.Contains("Models\\Damaged.DCM: node 1 names group 7, which the mesh lacks; skipped"));
+    Begin();
+    mesh.Draw(dcMatrixIdentity, 2);
+    EXPECT_EQ(video->stats.drawCalls, 1);
+    EXPECT_EQ(video->stats.primitives, 12);
+    EXPECT_EQ(Pixel(0.0f, 0.0f), kGreen);
+}
+
 // Where the middle of segment k of the strip goes when every joint is bent
 // by `angle`.
 dcVector3 SegmentMiddle(int32_t k, float angle)
@@ -323,6 +328,80 @@ TEST_F(MeshDraw, SkinnedStripBendsOnScreen)
     for (int32_t k = 2; k < 4; ++k) {
         const dcVector3 straight = dcVec3TransformCoord({k + 0.5f, 0, 0}, world);
         EXPECT_EQ(Pixel(straight.x, straight.y), kBlack) << "straight segment " << k;
+    }
+}
+
+// Material shaders from files, drawn through the device's own loader.
+class MeshMaterialFiles : public rendertest::ShaderFolderTest {
+protected:
+    MeshMaterialFiles() : ShaderFolderTest(32, 32) {}
+    void SetUp() override
+    {
+        ShaderFolderTest::SetUp();
+        if (IsSkipped())
+            return;
+        dcMeshData::SetVideo(video);
+    }
+    void TearDown() override
+    {
+        dcMeshData::SetVideo(nullptr);
+        ShaderFolderTest::TearDown();
+    }
+};
+
+TEST_F(MeshMaterialFiles, EightBytesNamedLikeASamplerAreNeverATexture)
+{
+    // The box lies flat in clip space; every pixel it covers is green, with
+    // a trace of what the sampler reads.
+    Write("Flat.VSH", "float4 main(float4 p : POSITION) : POSITION { return float4(p.xy, 0.5, 1); }");
+    Write("Tex.PSH", "sampler2D Tex0 : register(s0);\n"
+                     "float4 main() : COLOR { return float4(0, 1, 0, 1) + tex2D(Tex0, float2(0.5, 0.5)) * 0.001; }");
+    Write("Flat_V.DCLS", fixtures::WriteDclsVertex({}));
+    fixtures::DclsPixel stage;
+    stage.stages = {{{{"Texture", "Tex0"}, {"ColorOp", "SelectArg1"}, {"ColorArg1", "Diffuse"}}}};
+    Write("Tex_P.DCLS", fixtures::WriteDclsPixel(stage));
+    const std::vector<fixtures::XmlAttribute> states = {{"Culling", "None"}, {"ZTest", "Always"}};
+    Write("Hlsl.DCS", fixtures::WriteDcs(fixtures::MakeDcs("A", "Flat.VSH", "Tex.PSH", 1, states)));
+    Write("Fixed.DCS", fixtures::WriteDcs(fixtures::MakeDcs("A", "Flat_V.DCLS", "Tex_P.DCLS", 1, states)));
+
+    for (const char* shaderFile : {"Hlsl.DCS", "Fixed.DCS"}) {
+        SCOPED_TRACE(shaderFile);
+        // "Tex0" as eight raw bytes: the size of a pointer, and a pointer
+        // no one could call through.
+        fixtures::DcmModel box = fixtures::MakeBoxModel(0.5f);
+        box.materials[0].shader = shaderFile;
+        box.materials[0].params[0].type = 2;
+        box.materials[0].params[0].texture.clear();
+        box.materials[0].params[0].value = std::string(8, '\x41');
+        const std::string name = std::string("Models\\") + shaderFile + ".DCM";
+        ASSERT_TRUE(dir.Write(name, fixtures::WriteDcm(box)));
+        fixtures::LogCapture log(3);
+        auto mesh = std::make_unique<dcMesh>(S(name));
+        const dcMaterial& material = mesh->GetData()->GetMaterials()[0];
+        auto* shader = dynamic_cast<D3D9Shader*>(material.GetShader());
+        ASSERT_NE(shader, nullptr);
+        const ShaderVarBinding* tex = shader->FindVar(ShaderVarRegistry::GetId(S("Tex0")));
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(tex->Size(), 8);
+        EXPECT_EQ(tex->GetTexture(), nullptr);
+
+        video->BeginScene();
+        video->Clear(ClearFlags::Target, {0, 0, 0, 1}, 1.0f, 0);
+        mesh->Draw(dcMatrixIdentity, 1);
+        EXPECT_EQ(video->stats.drawCalls, 1);
+        EXPECT_EQ(video->boundTextures[0], nullptr);
+        EXPECT_TRUE(log.Contains("PixelShader Constant Tex0 is not a texture"));
+        if (std::string(shaderFile) == "Hlsl.DCS") {
+            const std::vector<uint32_t> shot = scene->Shot();
+            EXPECT_EQ(shot[16 * 32 + 16] & 0xFFFF00u, 0x00FF00u);
+            EXPECT_EQ(shot[2 * 32 + 2], 0xFF000000u);
+        }
+
+        // Asking the program to preload its textures finds none either.
+        PixelProgram* program = shader->GetEffect()->styles[0].techniques[0].passes[0].fragments[0].pixelProgram;
+        ASSERT_NE(program, nullptr);
+        ShaderVarCache cache;
+        program->PreLoad(shader, cache);
     }
 }
 

@@ -100,6 +100,19 @@ TEST(ShaderVarBlock, SettersStoreValuesSizesAndCountChanges)
     block.SetTexture(t, texture);
     EXPECT_EQ(block.FindVar(t)->value.pointer, texture);
     EXPECT_EQ(block.FindVar(t)->Size(), 8);
+    EXPECT_EQ(block.FindVar(t)->GetTexture(), texture);
+    // Only the texture setter makes a texture: eight bytes set as a value
+    // have the texture's size code but are bytes, whatever came before.
+    uint64_t eightBytes = 0x4141414141414141ull;
+    block.SetVar(t, &eightBytes, 8);
+    EXPECT_EQ(block.FindVar(t)->Size(), 8);
+    EXPECT_EQ(block.FindVar(t)->GetTexture(), nullptr);
+    block.SetTexture(t, texture);
+    block.SetVector(t, 1.0f);
+    EXPECT_EQ(block.FindVar(t)->GetTexture(), nullptr);
+    block.SetTexture(t, texture);
+    block.SetMatrix(t, matrix.get());
+    EXPECT_EQ(block.FindVar(t)->GetTexture(), nullptr);
     uint8_t bytes[40] = {};
     block.SetVar(raw, bytes, 40);
     EXPECT_EQ(block.FindVar(raw)->Data(), bytes);

@@ -62,33 +62,16 @@ void main()
 
 enum class Blend { Solid, Alpha, Add };
 
-class SpriteShader : public Shader {
+class SpriteShader : public rendertest::ProgramShader {
 public:
-    SpriteShader(D3D9Video* video, Blend blend) : blend(blend), m_video(video)
+    SpriteShader(D3D9Video* video, Blend blend)
+        : ProgramShader(video, kSpriteVertex, kSpriteVertexMain, kSpritePixel, kSpritePixelMain), blend(blend)
     {
-        m_vertex = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Vertex, kSpriteVertex, kSpriteVertexMain);
-        m_pixel = rendertest::CompileTestProgram(video->Gpu(), osGpuStage::Pixel, kSpritePixel, kSpritePixelMain);
-    }
-    // As the device's own handles do: a deleted handle leaves its list.
-    ~SpriteShader() override
-    {
-        const int32_t listed = m_video->shaders.IndexOf(this);
-        if (listed >= 0)
-            m_video->shaders.RemoveAt(listed);
     }
 
-    bool IsValid() override { return true; }
-    bool SelectStyle(const dcString&) override { return true; }
-    void SelectTechnique(int32_t) override {}
-    void ApplyAll() override {}
-    int32_t GetPassMask() override { return 1; }
-    int32_t Validate() override { return 0; }
-    void PreparePass(int32_t) override {}
-    int32_t GetFragmentCount(int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t) override
+    bool ApplyFragment(int32_t pass, int32_t fragment) override
     {
-        m_video->SetVertexProgram(m_vertex.get());
-        m_video->SetPixelProgram(m_pixel.get());
+        ProgramShader::ApplyFragment(pass, fragment);
         m_video->SetVertexConstants({0, 4}, FindVar(ShaderVarRegistry::GetId(S("World"))));
         const ShaderVarBinding* tex = FindVar(ShaderVarRegistry::GetId(S("Tex0")));
         m_video->BindTexture(0, tex ? static_cast<Texture*>(const_cast<void*>(tex->value.pointer)) : nullptr);
@@ -101,11 +84,6 @@ public:
     }
 
     Blend blend;
-
-private:
-    D3D9Video* m_video;
-    std::unique_ptr<osGpuProgram> m_vertex;
-    std::unique_ptr<osGpuProgram> m_pixel;
 };
 
 std::vector<std::string>& LoadedNames()

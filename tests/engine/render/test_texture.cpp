@@ -231,6 +231,46 @@ TEST_F(TextureFixture, AddressingFollowsPowerOfTwoAndBiasIsRelative)
     EXPECT_EQ(odd->mipLodBias, 0.5f);
 }
 
+TEST_F(TextureFixture, EveryCopyStartsWithTheFilesSamplerSettings)
+{
+    // Clamped without mips and biased by the file, or wrapped and mipped.
+    Write("Odd.DCT", fixtures::MakeDctFile(5, {fixtures::MakeDctPattern(5, 20, 12, 1)}, 2.5f).Bytes());
+    Write("Pow.DCT", fixtures::MakeDctFile(5, {fixtures::MakeDctPattern(5, 16, 8, 1)}, 0.5f).Bytes());
+    const struct {
+        const char* name;
+        uint32_t address;
+        uint32_t mipFilter;
+        float bias;
+    } cases[] = {{"Odd.DCT", 3u, 0u, 1.0f}, {"Pow.DCT", 1u, 2u, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto expectFiles = [&](const Texture& t) {
+            EXPECT_EQ(t.addressU, c.address);
+            EXPECT_EQ(t.addressV, c.address);
+            EXPECT_EQ(t.addressW, 1u);
+            EXPECT_EQ(t.mipFilter, c.mipFilter);
+            EXPECT_EQ(t.mipLodBias, c.bias);
+        };
+        std::unique_ptr<Texture> first(video()->GetTexture(S(c.name)));
+        std::unique_ptr<Texture> second(video()->GetTexture(S(c.name)));
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(second->GetResource(), first->GetResource());
+        expectFiles(*first);
+        expectFiles(*second);
+        // What a user sets on one copy is that copy's own; later copies
+        // still start from the file, also once the first handle is gone.
+        first->SetAddressU(2);
+        first->SetAddressV(2);
+        first->SetMipFilter(c.mipFilter == 0);
+        first->SetMipLodBias(7.0f);
+        std::unique_ptr<Texture> third(video()->GetTexture(S(c.name)));
+        expectFiles(*third);
+        first.reset();
+        std::unique_ptr<Texture> fourth(video()->GetTexture(S(c.name)));
+        expectFiles(*fourth);
+    }
+}
+
 TEST_F(TextureFixture, ImageSizeMayBeSmallerThanTheSurface)
 {
     DctFile f = fixtures::MakeDctFile(0, {fixtures::MakeDctPattern(0, 16, 16, 4)});
@@ -243,6 +283,47 @@ TEST_F(TextureFixture, ImageSizeMayBeSmallerThanTheSurface)
     dcArray<uint32_t> pixels;
     ASSERT_TRUE(video()->GetTextureData(t.get(), pixels));
     EXPECT_EQ(pixels.Count(), 60);
+}
+
+TEST_F(TextureFixture, RectIsTheImageAreaOfEveryKind)
+{
+    TextureDesc plain;
+    plain.width = 10;
+    plain.height = 6;
+    plain.thirdSize = 16;
+    plain.surfaceHeight = 8;
+    std::unique_ptr<Texture> t(video()->CreateTexture(plain));
+    TextureDesc cube;
+    cube.kind = TextureKind::Cube;
+    cube.width = 16;
+    std::unique_ptr<Texture> c(video()->CreateTexture(cube));
+    TextureDesc volume;
+    volume.kind = TextureKind::Volume;
+    volume.width = 8;
+    volume.height = 4;
+    volume.thirdSize = 2;
+    std::unique_ptr<Texture> v(video()->CreateTexture(volume));
+    const struct {
+        const char* what;
+        const Texture* texture;
+        float width;
+        float height;
+    } cases[] = {
+        {"2D: the image, not the surface", t.get(), 10.0f, 6.0f},
+        {"cube: the edge", c.get(), 16.0f, 16.0f},
+        {"cube face", c->GetFace(3), 16.0f, 16.0f},
+        {"volume: width and height", v.get(), 8.0f, 4.0f},
+        {"volume slice", v->GetSlice(1), 8.0f, 4.0f},
+        {"none", nullptr, 0.0f, 0.0f},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        const dcRect r = Texture::GetRect(k.texture);
+        EXPECT_EQ(r.minX, 0.0f);
+        EXPECT_EQ(r.minY, 0.0f);
+        EXPECT_EQ(r.maxX, k.width);
+        EXPECT_EQ(r.maxY, k.height);
+    }
 }
 
 TEST_F(TextureFixture, UnsupportedDxtFallsBackAndConverts)
@@ -260,6 +341,52 @@ TEST_F(TextureFixture, UnsupportedDxtFallsBackAndConverts)
     ASSERT_EQ(got.size(), image.pixels.size());
     for (size_t i = 0; i < got.size(); ++i)
         EXPECT_LE(ChannelError(got[i], image.pixels[i]), 2) << i;
+}
+
+// A same-format upload of a whole level goes over as it is; its source rows
+// may lie further apart than the level's width, with bytes between them
+// that must not reach the texture.
+struct PitchCase {
+    int8_t code;
+    TextureFormat format;
+    int32_t width, height;
+    int32_t padding; // bytes after each source row
+    int32_t tolerance;
+};
+
+TEST_F(TextureFixture, SameFormatUploadsStepOverTheSourcePitch)
+{
+    const PitchCase cases[] = {
+        {0, TextureFormat::A8R8G8B8, 8, 4, 0, 0},  {0, TextureFormat::A8R8G8B8, 8, 4, 12, 0},
+        {5, TextureFormat::R8G8B8, 6, 5, 9, 0},    {5, TextureFormat::R8G8B8, 6, 5, 5, 0},
+        {10, TextureFormat::DXT5, 8, 8, 16, 2},    {10, TextureFormat::DXT5, 8, 8, 3, 2},
+        {8, TextureFormat::DXT1, 4, 4, 7, 2},
+    };
+    for (const PitchCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " padding " << c.padding);
+        DctImage image = fixtures::MakeDctPattern(c.code, c.width, c.height, 11);
+        std::string tight = fixtures::EncodeDctLevel(c.code, image);
+        bool blocks = c.code >= 8;
+        int32_t rows = blocks ? (c.height + 3) / 4 : c.height;
+        int32_t rowBytes = static_cast<int32_t>(tight.size()) / rows;
+        int32_t pitch = rowBytes + c.padding;
+        std::string padded(static_cast<size_t>(pitch) * rows, '\xCD');
+        for (int32_t r = 0; r < rows; ++r)
+            std::memcpy(&padded[static_cast<size_t>(r) * pitch], tight.data() + static_cast<size_t>(r) * rowBytes,
+                        rowBytes);
+        TextureDesc desc;
+        desc.format = c.format;
+        desc.width = desc.thirdSize = c.width;
+        desc.height = desc.surfaceHeight = c.height;
+        desc.levels = 1;
+        std::unique_ptr<Texture> t(video()->CreateTexture(desc));
+        ASSERT_EQ(t->GetFormat(), c.format);
+        ASSERT_TRUE(t->Upload({0, 0, c.width, c.height}, 0, {padded.data(), pitch}, c.format));
+        std::vector<uint32_t> got = Level(t.get(), 0);
+        ASSERT_EQ(got.size(), image.pixels.size());
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_LE(ChannelError(got[i], image.pixels[i]), c.tolerance) << i;
+    }
 }
 
 TEST_F(TextureFixture, SaveWritesTheImageAreaAsBmp)

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -103,8 +104,6 @@ const BadWav kBadWavs[] = {
     {"24 bits", [](fixtures::WavLayout& l) { l.bitsPerSample = 24; }, " has an invalid header"},
     {"0 Hz", [](fixtures::WavLayout& l) { l.sampleRate = 0; }, " has an invalid header"},
     {"block not a frame", [](fixtures::WavLayout& l) { l.blockSize = 3; }, " has an invalid header"},
-    {"data beyond the file", [](fixtures::WavLayout& l) { l.dataSize = 100000; }, " has an invalid header"},
-    {"negative data size", [](fixtures::WavLayout& l) { l.dataSize = -8; }, " has an invalid header"},
 };
 
 TEST_F(SoundFiles, WavHeaderFaultsAreRefusedWithTheirMessage)
@@ -114,15 +113,7 @@ TEST_F(SoundFiles, WavHeaderFaultsAreRefusedWithTheirMessage)
         fixtures::WavLayout layout;
         layout.data = std::string(400, '\x11');
         bad.bend(layout);
-        if (std::string(bad.what) == "negative data size") {
-            // -1 means "use the data's size" in the layout; write the field by hand.
-            std::string bytes = fixtures::MakeWav(layout);
-            const int32_t negative = -8;
-            std::memcpy(&bytes[40], &negative, 4);
-            Put("Bad.WAV", bytes);
-        } else {
-            Put("Bad.WAV", fixtures::MakeWav(layout));
-        }
+        Put("Bad.WAV", fixtures::MakeWav(layout));
         fixtures::LogCapture log(0);
         dcWavSound wav(S("Bad.WAV"));
         EXPECT_FALSE(wav.IsValid());
@@ -134,6 +125,64 @@ TEST_F(SoundFiles, WavHeaderFaultsAreRefusedWithTheirMessage)
         EXPECT_EQ(wav.Read(buf.data(), 64), 0);
         EXPECT_EQ(buf, std::vector<uint8_t>(64, 0));
         EXPECT_EQ(wav.Length(), 0.0f);
+    }
+}
+
+// A data size beyond the end of the file (cut short, or never filled in by
+// its writer) plays the samples that are there.
+TEST_F(SoundFiles, WavDataPastTheEndOfTheFilePlaysWhatIsThere)
+{
+    struct Case {
+        const char* what;
+        int16_t channels;
+        int16_t bits;
+        int32_t present;    // data bytes in the file
+        uint32_t declared;  // the header's data size
+        int32_t playable;   // whole frames of what is there
+    };
+    const Case cases[] = {
+        {"mono 16-bit, size too large", 1, 16, 400, 100000, 400},
+        {"size of a writer that never filled it in", 1, 16, 400, 0xFFFFFFFFu, 400},
+        {"size read as negative", 1, 16, 400, 0xFFFFFFF8u, 400},
+        {"stereo 16-bit, cut within a frame", 2, 16, 402, 4000, 400},
+        {"8-bit, widened", 1, 8, 300, 1000, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fixtures::WavLayout layout;
+        layout.channels = c.channels;
+        layout.bitsPerSample = c.bits;
+        for (int32_t i = 0; i < c.present; ++i)
+            layout.data += static_cast<char>(1 + i % 97);
+        std::string bytes = fixtures::MakeWav(layout);
+        // Written by hand: -1 in the layout means "the data's own size".
+        std::memcpy(&bytes[40], &c.declared, 4);
+        Put("Long.WAV", bytes);
+
+        fixtures::LogCapture log;
+        dcWavSound wav(S("Long.WAV"));
+        ASSERT_TRUE(wav.IsValid());
+        char line[160];
+        std::snprintf(line, sizeof(line),
+                      "Long.WAV: data of %u bytes runs past the end of the file; playing the %d there", c.declared,
+                      c.present);
+        EXPECT_EQ(log.Lines(), std::vector<std::string>{line});
+        const int32_t widen = c.bits == 8 ? 2 : 1;
+        EXPECT_EQ(wav.DataSize(), c.playable * widen);
+        EXPECT_FLOAT_EQ(wav.Length(), static_cast<float>(c.playable * widen) / wav.Format().bytesPerSecond);
+
+        // The samples that are there, then silence.
+        wav.SetLoopCount(0);
+        std::vector<uint8_t> out(static_cast<size_t>(c.playable * widen + 64), 0xAB);
+        EXPECT_EQ(wav.Read(out.data(), static_cast<int32_t>(out.size())), c.playable * widen);
+        if (c.bits == 16) {
+            EXPECT_EQ(std::string(out.begin(), out.begin() + c.playable), layout.data.substr(0, c.playable));
+        } else {
+            int16_t last = 0;
+            std::memcpy(&last, &out[static_cast<size_t>(2 * c.playable - 2)], 2);
+            EXPECT_EQ(last, static_cast<int16_t>((static_cast<uint8_t>(layout.data.back()) - 128) * 256));
+        }
+        EXPECT_EQ(std::vector<uint8_t>(out.end() - 64, out.end()), std::vector<uint8_t>(64, 0));
     }
 }
 
@@ -252,9 +301,12 @@ TEST_F(SoundFiles, ShortReadIsReportedAsShort)
     EXPECT_EQ(data->frameCount, 10000);
     EXPECT_EQ(data->samples.size(), 20000u);
 
-    // Opened now, the header's size runs past the file.
-    fixtures::LogCapture log(0);
-    EXPECT_FALSE(dcWavSound(S("Cut.WAV")).IsValid());
+    // Opened now, the header's size runs past the file: what is there plays.
+    fixtures::LogCapture log;
+    dcWavSound reopened(S("Cut.WAV"));
+    EXPECT_TRUE(reopened.IsValid());
+    EXPECT_EQ(reopened.DataSize(), 20000);
+    EXPECT_EQ(log.Lines().size(), 1u);
 }
 
 TEST(SoundData, FullDecodeHoldsWhatArrivesNotWhatTheHeaderClaims)
