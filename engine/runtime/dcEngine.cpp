@@ -47,10 +47,6 @@ dcString TrimLeftBlanks(const dcString& s)
     return s.Mid(i);
 }
 
-} // namespace
-
-namespace {
-
 // The program's engine; Shutdown deletes it and clears this.
 dcEngine* g_engine = nullptr;
 
