@@ -7,34 +7,10 @@
 #include "os/osHlsl.h"
 #include "tools/fixtures/TempDir.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
 namespace {
-
-// Wall-clock milliseconds per compile of each benchmark: the compiler
-// program's time is no CPU time of this process, so the report's CPU
-// figures would not compare.
-double g_inProcessMs = 0;
-double g_coldMs = 0;
-double g_cachedMs = 0;
-
-class WallClock {
-public:
-    WallClock(benchmark::State& state, double& ms) : m_state(state), m_ms(ms) {}
-    ~WallClock()
-    {
-        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - m_start;
-        if (m_state.iterations() > 0)
-            m_ms = took.count() / static_cast<double>(m_state.iterations());
-    }
-
-private:
-    benchmark::State& m_state;
-    double& m_ms;
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-};
 
 const char* const kProgram = R"(
 float4x4 World;
@@ -70,7 +46,6 @@ fixtures::TempDir& CacheDir()
 void InProcess(benchmark::State& state)
 {
     int64_t serial = 0;
-    WallClock clock(state, g_inProcessMs);
     for (auto _ : state) {
         osHlslResult r;
         if (!osCompileHlslInProcess(Source(serial++), r))
@@ -83,7 +58,6 @@ void Cold(benchmark::State& state)
 {
     osHlslSetCacheFolder(CacheDir().Path() + "/cold");
     int64_t serial = 1 << 30;
-    WallClock clock(state, g_coldMs);
     for (auto _ : state) {
         osHlslResult r;
         if (!osCompileHlsl(Source(serial++), r))
@@ -99,7 +73,6 @@ void Cached(benchmark::State& state)
     osHlslResult r;
     osCompileHlsl(Source(0), r);
     const int64_t compiles = osHlslCompileCount();
-    WallClock clock(state, g_cachedMs);
     for (auto _ : state) {
         if (!osCompileHlsl(Source(0), r))
             state.SkipWithError(r.log.c_str());
@@ -110,14 +83,14 @@ void Cached(benchmark::State& state)
 }
 BENCHMARK(Cached)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void AfterRun(const BenchReport&)
+// The compiler program's time is no CPU time of this process: the figures
+// are wall time.
+void AfterRun(const BenchReport& report)
 {
     std::printf("HLSL compile: in process %.3f ms, in the compiler program %.3f ms, from the cache %.4f ms\n",
-                g_inProcessMs, g_coldMs, g_cachedMs);
-    if (g_inProcessMs > 0 && g_cachedMs > 0) {
-        std::printf("HLSL compile, compiler program vs in process: %.2f\n", g_coldMs / g_inProcessMs);
-        std::printf("HLSL compile, compiler program vs from the cache: %.1f\n", g_coldMs / g_cachedMs);
-    }
+                report.Ns("InProcess") / 1e6, report.Ns("Cold") / 1e6, report.Ns("Cached") / 1e6);
+    report.PrintRatio("HLSL compile, compiler program vs in process", "Cold", "InProcess");
+    report.PrintRatio("HLSL compile, compiler program vs from the cache", "Cold", "Cached");
 }
 
 } // namespace

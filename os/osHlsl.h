@@ -160,8 +160,9 @@ bool osCompileHlsl(const osHlslSource& src, osHlslResult& out);
 // Compiles run by this process; a result taken from the cache is none.
 int64_t osHlslCompileCount();
 
-// The time one compile may take, in milliseconds (20000 unless set); a
-// compiler that takes longer is stopped and the compile fails.
+// The time one compile may take, in milliseconds (20000 unless set; 0 or
+// less: no limit); a compiler that takes longer is stopped and the compile
+// fails.
 void osHlslSetCompileTimeout(int32_t milliseconds);
 
 // The folder of the compile cache; empty (the start) means the default,

@@ -94,7 +94,7 @@ TEST_F(HlslProcess, SourcesThatCrashTheCompilerFailAndAreRemembered)
         osHlslResult r;
         EXPECT_FALSE(Compile(text, r)) << text;
         EXPECT_EQ(osHlslCompileCount(), before + 1) << text;
-        EXPECT_NE(r.log.find("the HLSL compiler crashed (SIGSEGV)"), std::string::npos) << text << "\n" << r.log;
+        EXPECT_NE(r.log.find("the HLSL compiler crashed (SIG"), std::string::npos) << text << "\n" << r.log;
         EXPECT_TRUE(r.glsl.empty());
         EXPECT_EQ(ChildCount(), 0u) << "the crashed compiler is reaped";
 

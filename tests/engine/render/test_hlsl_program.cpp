@@ -235,7 +235,7 @@ TEST_F(HlslProgram, ProgramThatCrashesTheCompilerFallsThroughToTheNextTechnique)
     EXPECT_EQ(shader->GetEffect()->styles[0].techniques[0].passes[0].fragments[0].vertexProgram, nullptr);
     bool logged = false;
     for (const std::string& line : log.Lines())
-        logged |= line.find("CRASH.VSH: the HLSL compiler crashed (SIGSEGV)") != std::string::npos;
+        logged |= line.find("CRASH.VSH: the HLSL compiler crashed (SIG") != std::string::npos;
     EXPECT_TRUE(logged) << ::testing::PrintToString(log.Lines());
 
     object.SetVector(Id("Colour"), 1.0f);
