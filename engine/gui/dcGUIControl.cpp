@@ -53,6 +53,11 @@ void dcGUIControl::Update(const dcGUIPoint& cursor)
     const bool other = dcGUIPressed(dcInputMouseButton0 + 2) || dcGUIPressed(dcInputMouseButton0 + 3);
     if ((left || right) && HitTest(cursor))
         Activate(left ? dcGUIActivation::LeftClick : dcGUIActivation::RightClick);
+    // A disabled control may still be the selection (a screen enters on its
+    // default index); keys and buttons that act wherever the pointer is
+    // must not run it.
+    if (!IsEnabled())
+        return;
     if (other)
         Activate(dcGUIActivation::OtherButton);
     if (dcGUIPressed(dcKeyReturn) || dcGUIPressed(dcKeyPadEnter))

@@ -32,7 +32,8 @@ public:
     // navigable or reached by a shortcut; giving it up never is.
     bool SetFocus(bool on) override;
     // Clicks (with key repeat) on the control activate it, the third or
-    // fourth button anywhere does, and so do Return and keypad Enter.
+    // fourth button anywhere does, and so do Return and keypad Enter (those
+    // two ways only while it is enabled).
     void Update(const dcGUIPoint& cursor) override;
     // Switching off takes the focus first.
     virtual void SetEnabled(bool on);

@@ -78,7 +78,7 @@ void dcGUIList::StepBack()
 void dcGUIList::Update(const dcGUIPoint& cursor)
 {
     dcGUIControl::Update(cursor);
-    if (m_items.Count() == 0)
+    if (m_items.Count() == 0 || !IsEnabled())
         return;
     if (dcGUIRepeat(dcKeyLeft, repeatDelay, repeatInterval))
         StepBack();
