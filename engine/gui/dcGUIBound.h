@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 class dcGUIControl;
 
@@ -37,9 +38,32 @@ public:
     // Told the new value before the control stores it; it may correct the
     // value in place. The base does nothing.
     virtual void Set(T* newValue) { (void)newValue; }
+    // What a control does with a new value: tells it, then keeps what Set
+    // left.
+    void Apply(T newValue)
+    {
+        Set(&newValue);
+        value = newValue;
+    }
 
     T value;
 };
+
+// Binds a control to its value (without one, the control's own `fallback`
+// is made), points the value back at the control and tells it its current
+// value once.
+template <typename T>
+dcGUIValueOf<T>* dcBindValue(dcGUIValueOf<T>* value, std::unique_ptr<dcGUIValueOf<T>>& fallback,
+                             dcGUIControl* control)
+{
+    if (!value) {
+        fallback = std::make_unique<dcGUIValueOf<T>>();
+        value = fallback.get();
+    }
+    value->control = control;
+    value->Apply(value->value);
+    return value;
+}
 
 using dcGUISliderValue = dcGUIValueOf<float>;
 using dcGUIListValue = dcGUIValueOf<int32_t>;

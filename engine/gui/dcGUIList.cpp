@@ -9,15 +9,7 @@ dcGUIList::dcGUIList(const dcString& caption, dcStringArray& items, dcGUIListVal
     m_items.CopyFrom(items);
     items.Clear();
     m_selectable.assign(static_cast<size_t>(m_items.Count()), true);
-    if (!value) {
-        m_ownValue = std::make_unique<dcGUIListValue>(0);
-        value = m_ownValue.get();
-    }
-    m_value = value;
-    m_value->control = this;
-    int32_t index = m_value->value;
-    m_value->Set(&index);
-    m_value->value = index;
+    m_value = dcBindValue(value, m_ownValue, this);
 }
 
 const dcString* dcGUIList::CurrentItem() const
@@ -58,10 +50,8 @@ void dcGUIList::Step(int32_t direction)
         }
     }
     changed = true;
-    if (found != index) {
-        m_value->Set(&found);
-        m_value->value = found;
-    }
+    if (found != index)
+        m_value->Apply(found);
     dcGUIPlaySound("Click.WAV");
 }
 

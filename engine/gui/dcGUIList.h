@@ -52,5 +52,5 @@ private:
     dcStringArray m_items;
     std::vector<bool> m_selectable;
     std::unique_ptr<dcGUIListValue> m_ownValue;
-    dcGUIListValue* m_value;
+    dcGUIListValue* m_value = nullptr;
 };

@@ -15,6 +15,9 @@ struct dcGUIPoint {
 
 // True when left <= x < right and top <= y < bottom.
 bool dcRectContains(const dcIntRect& rect, const dcGUIPoint& point);
+// The rectangle moved, its size kept, so that its left edge (or, when
+// `centred`, its centre, by integer halving) is at x and its top at y.
+dcIntRect dcPlaceRect(const dcIntRect& rect, const dcGUIPoint& point, bool centred);
 
 // How a control was activated.
 namespace dcGUIActivation {
@@ -38,8 +41,7 @@ public:
     dcGUIObject(const dcGUIObject&) = delete;
     dcGUIObject& operator=(const dcGUIObject&) = delete;
 
-    // Moves the rectangle (keeping its size) so that its left edge, or its
-    // centre when `centred`, is at x and its top at y.
+    // Moves the rectangle with dcPlaceRect.
     virtual void SetPosition(const dcGUIPoint& point, bool centred);
     virtual bool HitTest(const dcGUIPoint& point) = 0;
     // False when the element refuses the change.

@@ -23,11 +23,6 @@ dcGUISharedTexture& CursorTexture()
     return *cursor;
 }
 
-dcRect ImageRect(Texture* texture)
-{
-    return {0.0f, 0.0f, texture->ImageWidth(), texture->ImageHeight()};
-}
-
 dcRect ScreenRect(const Video* video)
 {
     return {0.0f, 0.0f, static_cast<float>(video->screenWidth), static_cast<float>(video->screenHeight)};
@@ -189,7 +184,7 @@ void dcGUIScreen::Render()
     Video* video = dcGUIVideo();
     dcSpriteBatch* sprites = dcGUISprites();
     if (video && sprites && m_target && video == m_targetVideo)
-        sprites->DrawSpriteStretched(m_target, ImageRect(m_target), ScreenRect(video), {1.0f, 1.0f, 1.0f, transition},
+        sprites->DrawSpriteStretched(m_target, Texture::GetRect(m_target), ScreenRect(video), {1.0f, 1.0f, 1.0f, transition},
                                      dcGUIShader());
     DrawCursor();
 }
@@ -206,7 +201,7 @@ void dcGUIScreen::DrawBackground()
     dcSpriteBatch* sprites = dcGUISprites();
     if (!video || !sprites || !dcGUITextureAlive(m_backgroundVideo, m_background))
         return;
-    sprites->DrawSpriteStretched(m_background, ImageRect(m_background), ScreenRect(video), kWhite, dcGUIShader());
+    sprites->DrawSpriteStretched(m_background, Texture::GetRect(m_background), ScreenRect(video), kWhite, dcGUIShader());
 }
 
 void dcGUIScreen::DrawControls()
@@ -224,7 +219,7 @@ void dcGUIScreen::DrawCursor()
     if (!sprites || !cursor)
         return;
     const dcGUIPoint at = dcGUICursor();
-    sprites->DrawSprite(cursor, ImageRect(cursor), {static_cast<float>(at.x), static_cast<float>(at.y)}, kWhite,
+    sprites->DrawSprite(cursor, Texture::GetRect(cursor), {static_cast<float>(at.x), static_cast<float>(at.y)}, kWhite,
                         dcGUIShader());
 }
 

@@ -62,17 +62,9 @@ dcSoundVoice* VoiceToPlay()
 
 } // namespace
 
-dcGUISlider::dcGUISlider(const dcString& caption, dcGUISliderValue* value) : dcGUIText(caption, nullptr)
+dcGUISlider::dcGUISlider(const dcString& caption, dcGUISliderValue* value)
+    : dcGUIText(caption, nullptr), m_value(dcBindValue(value, m_ownValue, this))
 {
-    if (!value) {
-        m_ownValue = std::make_unique<dcGUISliderValue>(0.0f);
-        value = m_ownValue.get();
-    }
-    m_value = value;
-    m_value->control = this;
-    float v = m_value->value;
-    m_value->Set(&v);
-    m_value->value = v;
 }
 
 dcSoundVoice* dcGUISlider::SoundVoice()
@@ -102,9 +94,7 @@ dcIntRect dcGUISlider::BarRect() const
 
 void dcGUISlider::SetValue(float v)
 {
-    v = std::clamp(v, 0.0f, 1.0f);
-    m_value->Set(&v);
-    m_value->value = v;
+    m_value->Apply(std::clamp(v, 0.0f, 1.0f));
     SliderShared& s = Shared();
     if (dcSoundVoice* voice = VoiceToPlay()) {
         voice->SetPitch(m_value->value + 1.0f);

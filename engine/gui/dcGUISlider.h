@@ -49,6 +49,7 @@ public:
 private:
     static Texture* BarTexture();
 
+    // Declared before m_value, whose initialiser may fill it.
     std::unique_ptr<dcGUISliderValue> m_ownValue;
     dcGUISliderValue* m_value;
 };

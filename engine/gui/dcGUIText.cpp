@@ -41,12 +41,7 @@ dcIntRect dcGUIText::TextArea(const dcString& text, const dcFont* font, int32_t 
 
 void dcGUIText::SetPosition(const dcGUIPoint& point, bool centred)
 {
-    const int32_t width = controlRect.maxX - controlRect.minX;
-    const int32_t height = controlRect.maxY - controlRect.minY;
-    controlRect.minX = centred ? point.x - width / 2 : point.x;
-    controlRect.minY = point.y;
-    controlRect.maxX = controlRect.minX + width;
-    controlRect.maxY = controlRect.minY + height;
+    controlRect = dcPlaceRect(controlRect, point, centred);
     dcGUIObject::SetPosition({controlRect.minX, controlRect.minY}, false);
 }
 

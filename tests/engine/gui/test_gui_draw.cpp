@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
+#include <climits>
 
 namespace {
 
@@ -32,15 +32,20 @@ uint32_t Channel(uint32_t argb, int shift)
     return (argb >> shift) & 0xFFu;
 }
 
-// The smallest rectangle around the pixels for which `is` holds; empty
-// (min > max) when none does.
-dcIntRect Bounds(const dcArray<uint32_t>& pixels, int32_t width, const dcIntRect& within,
-                 const std::function<bool(uint32_t)>& is)
+// Any drawn pixel (text or its shadow) over the black backdrop.
+bool Lit(uint32_t px)
+{
+    return (px & 0xFFFFFFu) != 0;
+}
+
+// The smallest rectangle around the lit pixels within an area; empty
+// (min > max) when there are none.
+dcIntRect Bounds(const dcArray<uint32_t>& pixels, int32_t width, const dcIntRect& within)
 {
     dcIntRect r = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (int32_t y = within.minY; y < within.maxY; ++y) {
         for (int32_t x = within.minX; x < within.maxX; ++x) {
-            if (!is(pixels[y * width + x]))
+            if (!Lit(pixels[y * width + x]))
                 continue;
             r.minX = std::min(r.minX, x);
             r.minY = std::min(r.minY, y);
@@ -128,10 +133,8 @@ TEST_F(Drawn, FocusedCaptionIsDrawnAtTheFocusOffset)
     ASSERT_FALSE(b->IsFocused());
     Frame(10);
     const dcArray<uint32_t> p = Shot();
-    // Any drawn pixel (caption or shadow) over the black backdrop.
-    auto drawn = [](uint32_t px) { return (px & 0xFFFFFFu) != 0; };
-    const dcIntRect focused = Bounds(p, 800, {80, 80, 300, 150}, drawn);
-    const dcIntRect plain = Bounds(p, 800, {80, 180, 300, 250}, drawn);
+    const dcIntRect focused = Bounds(p, 800, {80, 80, 300, 150});
+    const dcIntRect plain = Bounds(p, 800, {80, 180, 300, 250});
     ASSERT_LE(plain.minX, plain.maxX) << "the caption is drawn";
     EXPECT_GE(plain.minX, 100);
     EXPECT_LE(plain.minX, 103);
@@ -156,12 +159,11 @@ TEST_F(Drawn, StaleListIndexDrawsNoItem)
     input->SetCursor({790, 590});
     Frame(10);
     const dcArray<uint32_t> p = Shot();
-    auto drawn = [](uint32_t px) { return (px & 0xFFFFFFu) != 0; };
-    const dcIntRect goodItem = Bounds(p, 800, {340, 90, 700, 140}, drawn);
-    const dcIntRect staleItem = Bounds(p, 800, {340, 190, 700, 240}, drawn);
+    const dcIntRect goodItem = Bounds(p, 800, {340, 90, 700, 140});
+    const dcIntRect staleItem = Bounds(p, 800, {340, 190, 700, 240});
     EXPECT_LE(goodItem.minX, goodItem.maxX) << "the current item is drawn";
     EXPECT_GT(staleItem.minX, staleItem.maxX) << "no item for an index past the items";
-    const dcIntRect staleCaption = Bounds(p, 800, {80, 190, 300, 240}, drawn);
+    const dcIntRect staleCaption = Bounds(p, 800, {80, 190, 300, 240});
     EXPECT_LE(staleCaption.minX, staleCaption.maxX) << "the caption still is";
 }
 
