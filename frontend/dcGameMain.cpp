@@ -4,11 +4,13 @@
 #include "engine/core/dcWindow.h"
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
+#include "engine/gui/dcGUIScreen.h"
 #include "engine/input/dcDI8Input.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcFont.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/DS8Audio.h"
+#include "frontend/dcMainMenu.h"
 
 #include <cctype>
 #include <string>
@@ -62,6 +64,7 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     input->Init(window, cl.fullScreen);
     audio->Init(window);
 
+    engine->SetMLP(dcCreateMainMenu(), true);
     engine->Begin();
     for (int32_t frame = 0; engine->IsRunning(); ++frame) {
         if (onFrame && !onFrame(frame))
@@ -71,6 +74,9 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     }
 
     dcLogger::Print(dcGetLogger(), "Shutting down...");
+    // The menu goes while the devices it drew with are still there.
+    engine->SetMLP(nullptr, false);
+    dcDeleteMainMenu();
     engine->Shutdown();
     dcSetInputDevice(nullptr);
     delete input;

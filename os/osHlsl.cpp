@@ -1,306 +1,54 @@
-// The HLSL front end: profile, includes, glslang's HLSL parser in its
-// compatibility mode for the old shader models, SPIR-V; then the register
-// layout (osHlslSpirv.cpp) and the GLSL writer (osHlslGlsl.cpp).
-#ifndef ENABLE_HLSL
-#define ENABLE_HLSL 1
-#endif
-
+// The game's side of the HLSL compiler: the on-disk cache, the compiler
+// program run per compile (osHlslCompilerProcess.cpp), and the interface
+// tables both sides share.
 #include "os/osHlsl.h"
-#include "os/osHlslInternal.h"
 
-#include <glslang/MachineIndependent/localintermediate.h>
-#include <glslang/Public/ResourceLimits.h>
-#include <glslang/Public/ShaderLang.h>
-#include <glslang/SPIRV/GlslangToSpv.h>
+#include "os/osHlslCache.h"
+#include "os/osHlslCompilerProcess.h"
+#include "os/osHlslWire.h"
 
+#include <atomic>
 #include <cctype>
-#include <climits>
-#include <map>
 #include <mutex>
 
 namespace {
 
-// Deepest #include nesting; deeper means a file includes itself.
-constexpr size_t kMaxIncludeDepth = 32;
+std::atomic<int64_t> g_compiles{0};
+std::atomic<int32_t> g_timeoutMs{20000};
+std::atomic<int32_t> g_stallMs{0};
 
-// Prepended to every source. glslang's lit() multiplies where the original
-// raised to a power; this one follows the original's lit instruction:
-// diffuse max(n.l, 0), specular (n.h)^m only where both n.l and n.h are
-// positive, the exponent clamped to the instruction's range.
-const char* const kPreamble =
-    "#define lit(n_dot_l, n_dot_h, m) osHlslLit(n_dot_l, n_dot_h, m)\n"
-    "float4 osHlslLit(float n_dot_l, float n_dot_h, float m)\n"
-    "{\n"
-    "    float s = pow(max(n_dot_h, 1e-30), clamp(m, -127.9961, 127.9961));\n"
-    "    return float4(1.0, max(n_dot_l, 0.0), (n_dot_l > 0.0 && n_dot_h > 0.0) ? s : 0.0, 1.0);\n"
-    "}\n";
-
-std::mutex& CompileLock()
+std::mutex& FolderLock()
 {
     static std::mutex lock;
     return lock;
 }
 
-bool ParseProfile(const std::string& text, osHlslProfile& p)
+std::string& FolderSetting()
 {
-    std::string s;
-    for (char c : text) {
-        s.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
-    }
-    static const struct {
-        const char* name;
-        osHlslStage stage;
-        int32_t major;
-        int32_t minor;
-        int32_t registers;
-        int32_t samplers;
-    } kProfiles[] = {
-        {"vs_1_1", osHlslStage::Vertex, 1, 1, osHlslVertexRegisterCount, 0},
-        {"vs_2_0", osHlslStage::Vertex, 2, 0, osHlslVertexRegisterCount, 0},
-        {"vs_2_a", osHlslStage::Vertex, 2, 1, osHlslVertexRegisterCount, 0},
-        {"vs_3_0", osHlslStage::Vertex, 3, 0, osHlslVertexRegisterCount, 4},
-        {"ps_1_1", osHlslStage::Pixel, 1, 1, 8, 4},
-        {"ps_1_2", osHlslStage::Pixel, 1, 2, 8, 4},
-        {"ps_1_3", osHlslStage::Pixel, 1, 3, 8, 4},
-        {"ps_1_4", osHlslStage::Pixel, 1, 4, 8, 6},
-        {"ps_2_0", osHlslStage::Pixel, 2, 0, 32, 16},
-        {"ps_2_a", osHlslStage::Pixel, 2, 1, 32, 16},
-        {"ps_2_b", osHlslStage::Pixel, 2, 1, 32, 16},
-        {"ps_3_0", osHlslStage::Pixel, 3, 0, osHlslPixelRegisterCount, 16},
-    };
-    for (const auto& k : kProfiles) {
-        if (s == k.name) {
-            p.stage = k.stage;
-            p.major = k.major;
-            p.minor = k.minor;
-            p.floatRegisters = k.registers;
-            p.samplers = k.samplers;
-            return true;
-        }
-    }
-    return false;
+    static std::string folder;
+    return folder;
 }
 
-// Hands #include requests to the caller's callback. Every request goes
-// through includeSystem: glslang asks there after includeLocal declines, so
-// a quoted name reaches the callback once.
-class Includer : public glslang::TShader::Includer {
-public:
-    Includer(const osHlslSource& src, std::string& log) : m_src(src), m_log(log) {}
-
-    IncludeResult* includeSystem(const char* headerName, const char*, size_t depth) override
-    {
-        if (depth > kMaxIncludeDepth) {
-            m_log += std::string("#include \"") + headerName + "\" nests too deep\n";
-            return nullptr;
-        }
-        std::string* bytes = new std::string;
-        if (!m_src.include || !m_src.include(headerName, *bytes)) {
-            delete bytes;
-            m_log += std::string("#include \"") + headerName + "\" could not be read\n";
-            return nullptr;
-        }
-        return new IncludeResult(headerName, bytes->data(), bytes->size(), bytes);
-    }
-
-    void releaseInclude(IncludeResult* result) override
-    {
-        if (result) {
-            delete static_cast<std::string*>(result->userData);
-            delete result;
-        }
-    }
-
-private:
-    const osHlslSource& m_src;
-    std::string& m_log;
-};
-
-osHlslScalar ScalarOf(const glslang::TType& type)
+// Everything that decides a compile but the include files: the compiler
+// program's identity and the source with its options.
+std::string CacheKey(const osHlslSource& src, uint64_t compiler)
 {
-    switch (type.getBasicType()) {
-    case glslang::EbtFloat:
-    case glslang::EbtFloat16:
-        return osHlslScalar::Float;
-    case glslang::EbtInt:
-        return osHlslScalar::Int;
-    case glslang::EbtUint:
-        return osHlslScalar::Uint;
-    case glslang::EbtBool:
-        return osHlslScalar::Bool;
-    case glslang::EbtStruct:
-    case glslang::EbtBlock:
-        return osHlslScalar::Float;
-    default:
-        return osHlslScalar::Other;
-    }
+    osHlslWriter w;
+    w.U64(compiler);
+    osHlslPutSource(w, src);
+    return w.bytes;
 }
 
-// Whether a structure holds anything but floats.
-bool HoldsNonFloat(const glslang::TType& type)
+// Whether every #include the cached compile read still reads the same.
+bool IncludesUnchanged(const osHlslCacheEntry& entry, const osHlslSource& src)
 {
-    if (!type.isStruct()) {
-        return ScalarOf(type) != osHlslScalar::Float;
+    for (const osHlslIncludeRecord& include : entry.includes) {
+        std::string bytes;
+        const bool found = src.include && src.include(include.name, bytes) && bytes.size() <= osHlslWireMaxText;
+        if (found != include.found || (found && bytes != include.bytes))
+            return false;
     }
-    for (const glslang::TTypeLoc& m : *type.getStruct()) {
-        if (HoldsNonFloat(*m.type)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Declaration order of the constants from their source positions: the file
-// a declaration sits in (ranked by first appearance), then line and column.
-class Orderer {
-public:
-    int64_t Order(const glslang::TSourceLoc& loc)
-    {
-        const std::string file = loc.getFilenameStr();
-        auto it = m_ranks.find(file);
-        if (it == m_ranks.end()) {
-            it = m_ranks.emplace(file, static_cast<int64_t>(m_ranks.size())).first;
-        }
-        return (it->second << 40) + (static_cast<int64_t>(loc.line) << 16) + loc.column;
-    }
-
-private:
-    std::map<std::string, int64_t> m_ranks;
-};
-
-// What the parsed program declares: the members of its constant block with
-// their explicit registers, and its samplers. Samplers carry no source
-// position; the block stands where the first number constant was declared,
-// so a sampler sorts before all numbers or after them.
-void CollectDecls(const glslang::TIntermediate& im, osHlslFrontInfo& info)
-{
-    TIntermNode* rootNode = im.getTreeRoot();
-    glslang::TIntermAggregate* root = rootNode ? rootNode->getAsAggregate() : nullptr;
-    if (!root || root->getSequence().empty()) {
-        return;
-    }
-    glslang::TIntermAggregate* linker = root->getSequence().back()->getAsAggregate();
-    if (!linker || linker->getOp() != glslang::EOpLinkerObjects) {
-        return;
-    }
-    Orderer orderer;
-    constexpr int64_t kAfterNumbers = int64_t(1) << 60;
-    bool blockSeen = false;
-    int64_t index = 0;
-    for (TIntermNode* node : linker->getSequence()) {
-        glslang::TIntermSymbol* sym = node->getAsSymbolNode();
-        if (!sym) {
-            continue;
-        }
-        const glslang::TType& type = sym->getType();
-        if (type.getQualifier().storage != glslang::EvqUniform) {
-            continue;
-        }
-        ++index;
-        if (type.getBasicType() == glslang::EbtBlock) {
-            blockSeen = true;
-            for (const glslang::TTypeLoc& m : *type.getStruct()) {
-                osHlslDecl d;
-                d.name = m.type->getFieldName().c_str();
-                const glslang::TQualifier& q = m.type->getQualifier();
-                if (q.hasOffset()) {
-                    d.explicitRegister = q.layoutOffset / 16;
-                }
-                d.scalar = ScalarOf(*m.type);
-                d.intInStruct = m.type->isStruct() && HoldsNonFloat(*m.type);
-                d.order = orderer.Order(m.loc);
-                info.constants.push_back(d);
-            }
-        } else if (type.getBasicType() == glslang::EbtSampler) {
-            osHlslDecl d;
-            d.name = sym->getName().c_str();
-            const glslang::TQualifier& q = type.getQualifier();
-            if (q.hasBinding()) {
-                d.explicitRegister = static_cast<int32_t>(q.layoutBinding);
-            }
-            d.order = blockSeen ? kAfterNumbers + index : index - kAfterNumbers;
-            info.samplers.push_back(d);
-        }
-    }
-}
-
-bool Fail(osHlslResult& out, const std::string& text)
-{
-    out.log += text;
-    out.log += "\n";
-    return false;
-}
-
-bool Compile(const osHlslSource& src, const osHlslProfile& profile, osHlslResult& out)
-{
-    if (src.text.empty() || src.text.size() > static_cast<size_t>(INT_MAX)) {
-        return Fail(out, "empty source");
-    }
-    if (src.entryPoint.empty()) {
-        return Fail(out, "no entry point");
-    }
-
-    std::lock_guard<std::mutex> lock(CompileLock());
-    static std::once_flag once;
-    std::call_once(once, [] { glslang::InitializeProcess(); });
-
-    const EShLanguage language = profile.stage == osHlslStage::Vertex ? EShLangVertex : EShLangFragment;
-    const std::string name = src.name.empty() ? "source" : src.name;
-    const char* strings[] = {src.text.data()};
-    const int lengths[] = {static_cast<int>(src.text.size())};
-    const char* names[] = {name.c_str()};
-
-    glslang::TShader shader(language);
-    shader.setStringsWithLengthsAndNames(strings, lengths, names, 1);
-    shader.setPreamble(kPreamble);
-    shader.setEntryPoint(src.entryPoint.c_str());
-    shader.setSourceEntryPoint(src.entryPoint.c_str());
-    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientVulkan, 100);
-    shader.setEnvClient(glslang::EShClientVulkan, glslang::EShTargetVulkan_1_0);
-    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
-    // Semantics stay on the variables as decorations, so the interface can
-    // be matched by semantic.
-    shader.setEnvTargetHlslFunctionality1();
-    // Without the compatibility flag sampler2D/tex2D produce code that uses
-    // an undeclared sampler, and nothing reports it.
-    const EShMessages messages = static_cast<EShMessages>(EShMsgReadHlsl | EShMsgSpvRules | EShMsgVulkanRules |
-                                                          EShMsgHlslDX9Compatible);
-    Includer includer(src, out.log);
-    if (!shader.parse(GetDefaultResources(), 100, false, messages, includer)) {
-        out.log += shader.getInfoLog();
-        return false;
-    }
-    glslang::TProgram program;
-    program.addShader(&shader);
-    if (!program.link(messages)) {
-        out.log += program.getInfoLog();
-        return false;
-    }
-    glslang::TIntermediate* intermediate = program.getIntermediate(language);
-    if (!intermediate) {
-        return Fail(out, "internal: no intermediate code");
-    }
-    if (intermediate->getNumEntryPoints() < 1) {
-        return Fail(out, name + ": entry point \"" + src.entryPoint + "\" not found");
-    }
-    osHlslFrontInfo front;
-    CollectDecls(*intermediate, front);
-
-    std::vector<uint32_t> spirv;
-    spv::SpvBuildLogger logger;
-    glslang::SpvOptions options;
-    options.disableOptimizer = false; // also legalises what HLSL allows and SPIR-V does not
-    glslang::GlslangToSpv(*intermediate, spirv, &logger, &options);
-    if (spirv.empty()) {
-        out.log += logger.getAllMessages();
-        return Fail(out, "internal: no SPIR-V");
-    }
-
-    osHlslLayout layout;
-    if (!osHlslLayoutSpirv(spirv, profile, front, layout, out.log)) {
-        return false;
-    }
-    return osHlslWriteGlsl(spirv, profile, layout, src, out);
+    return true;
 }
 
 } // namespace
@@ -308,20 +56,58 @@ bool Compile(const osHlslSource& src, const osHlslProfile& profile, osHlslResult
 bool osCompileHlsl(const osHlslSource& src, osHlslResult& out)
 {
     out = osHlslResult();
-    osHlslProfile profile;
-    if (!ParseProfile(src.profile, profile)) {
-        return Fail(out, "unknown profile \"" + src.profile + "\"");
+    const std::string folder = osHlslCacheFolder();
+    const uint64_t compiler = osHlslCompilerIdentity();
+    const bool cached = !folder.empty() && compiler != 0;
+    std::string key;
+    if (cached) {
+        key = CacheKey(src, compiler);
+        osHlslCacheEntry entry;
+        if (osHlslCacheLoad(folder, key, entry) && IncludesUnchanged(entry, src)) {
+            out = std::move(entry.result);
+            return entry.ok;
+        }
     }
-    out.stage = profile.stage;
-    if (Compile(src, profile, out)) {
-        return true;
+    g_compiles.fetch_add(1);
+    osHlslRun run = osHlslRunCompiler(src, g_timeoutMs.load(), g_stallMs.load(), out);
+    if (cached && run.repeatable) {
+        osHlslCacheEntry entry;
+        entry.key = std::move(key);
+        entry.includes = std::move(run.includes);
+        entry.ok = run.ok;
+        entry.result = out;
+        osHlslCacheStore(folder, entry);
     }
-    // A failure leaves nothing but the reason.
-    std::string log = std::move(out.log);
-    out = osHlslResult();
-    out.stage = profile.stage;
-    out.log = log.empty() ? "compilation failed\n" : std::move(log);
-    return false;
+    if (!run.ok && out.log.empty())
+        out.log = "compilation failed\n";
+    return run.ok;
+}
+
+int64_t osHlslCompileCount()
+{
+    return g_compiles.load();
+}
+
+void osHlslSetCompileTimeout(int32_t milliseconds)
+{
+    g_timeoutMs.store(milliseconds);
+}
+
+void osHlslSetCompilerStall(int32_t milliseconds)
+{
+    g_stallMs.store(milliseconds);
+}
+
+void osHlslSetCacheFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(FolderLock());
+    FolderSetting() = folder;
+}
+
+std::string osHlslCacheFolder()
+{
+    std::lock_guard<std::mutex> lock(FolderLock());
+    return FolderSetting().empty() ? osHlslDefaultCacheFolder() : FolderSetting();
 }
 
 // ---------------------------------------------------------------------------
@@ -408,4 +194,29 @@ std::string osHlslVaryingName(int32_t location)
         return "osVary_FOG0";
     }
     return std::string();
+}
+
+std::string osHlslNormaliseSemantic(const std::string& semantic)
+{
+    std::string s;
+    for (char c : semantic) {
+        s.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    if (s.empty()) {
+        return s;
+    }
+    size_t digits = s.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(s[digits - 1]))) {
+        --digits;
+    }
+    std::string base = s.substr(0, digits);
+    std::string index = digits < s.size() ? s.substr(digits) : "0";
+    if (base == "SV_POSITION") {
+        base = "POSITION";
+    } else if (base == "SV_TARGET") {
+        base = "COLOR";
+    } else if (base == "SV_DEPTH") {
+        base = "DEPTH";
+    }
+    return base + std::to_string(std::stoi(index.size() > 6 ? index.substr(0, 6) : index));
 }

@@ -45,10 +45,15 @@
 //
 // As the original compiler did, constants and samplers the program never
 // reads are left out of the table and take no register; `const` globals with
-// an initializer become literal values. Not accepted (compilation fails with
-// a reason): effect-file syntax (texture objects, sampler_state blocks),
-// cbuffer blocks, int or bool members in structure constants, arrays in the
-// stage interface, semantics the tables below have no place for.
+// an initializer become literal values. Effect-file declarations that the
+// players' programs carry (`texture` objects, `= sampler_state { ... }`
+// initialisers of samplers) are ignored; the samplers keep their registers.
+// Not accepted (compilation fails with a reason): cbuffer blocks, int or
+// bool members in structure constants, arrays in the stage interface,
+// semantics the tables below have no place for.
+//
+// The compile runs in a program of its own (dchlslc, see
+// osHlslCompilerProcess.h), and its results are kept on disk (osHlslCache.h).
 #pragma once
 
 #include <cstdint>
@@ -142,10 +147,32 @@ struct osHlslResult {
     std::string log;                         // why a compilation failed; warnings otherwise
 };
 
-// Compiles one program. False with `out.log` filled on any failure: unknown
-// profile, syntax or semantic errors, a failed #include, constants or
-// samplers beyond the profile's registers, semantics the stage cannot pass.
+// Compiles one program, or takes it from the on-disk cache when the same
+// source, options and #include contents were compiled before (failures
+// included, so a damaged program is not compiled again at every start).
+// False with `out.log` filled on any failure: unknown profile, syntax or
+// semantic errors, a failed #include, constants or samplers beyond the
+// profile's registers, semantics the stage cannot pass, and the compiler
+// crashing, passing its time limit or missing. Safe to call from any thread;
+// `src.include` is called on the calling thread.
 bool osCompileHlsl(const osHlslSource& src, osHlslResult& out);
+
+// Compiles run by this process; a result taken from the cache is none.
+int64_t osHlslCompileCount();
+
+// The time one compile may take, in milliseconds (20000 unless set; 0 or
+// less: no limit); a compiler that takes longer is stopped and the compile
+// fails.
+void osHlslSetCompileTimeout(int32_t milliseconds);
+
+// The folder of the compile cache; empty (the start) means the default,
+// $XDG_CACHE_HOME/dcengine/hlsl or else $HOME/.cache/dcengine/hlsl.
+void osHlslSetCacheFolder(const std::string& folder);
+std::string osHlslCacheFolder();
+
+// For tests of the time limit: the compiler waits this long before it
+// starts compiling (0, the start, means not at all).
+void osHlslSetCompilerStall(int32_t milliseconds);
 
 // Register files and their uniform blocks.
 constexpr int32_t osHlslVertexRegisterBinding = 0;
@@ -175,6 +202,10 @@ constexpr int32_t Fog = 11;
 // osGpuDevice::AttribLocation). -1 for an input with no place (point size,
 // fog), which a vertex program cannot read.
 int32_t osHlslAttribLocation(int32_t usage, int32_t usageIndex);
+
+// Normalises a semantic: upper case, a missing index becomes 0, the system
+// value names map to their old names. Empty for an empty semantic.
+std::string osHlslNormaliseSemantic(const std::string& semantic);
 
 // Splits a semantic into its usage and index ("TEXCOORD3" -> 5, 3; "COLOR"
 // -> 10, 0); false for one that is no vertex element usage.

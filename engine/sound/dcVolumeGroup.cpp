@@ -64,3 +64,13 @@ void dcVolumeGroup::RemoveMember(dcVolumeNode* node)
     node->m_group = nullptr;
     node->SetVolume(node->GetVolume());
 }
+
+bool dcVolumeGroup::HasMember(const dcVolumeNode* node) const
+{
+    for (const dcVolumeNode* member : m_members) {
+        if (member == node) {
+            return true;
+        }
+    }
+    return false;
+}

@@ -51,6 +51,8 @@ public:
     void RemoveMember(dcVolumeNode* node);
 
     int32_t MemberCount() const { return m_members.Count(); }
+    // Whether the node is listed here now (a deleted member has left).
+    bool HasMember(const dcVolumeNode* node) const;
 
 private:
     friend class dcVolumeNode;

@@ -1,6 +1,10 @@
 #include "frontend/dcGameMain.h"
+#include "frontend/dcMainMenu.h"
 
 #include "engine/core/dcWindow.h"
+#include "engine/gui/dcGUIControl.h"
+#include "engine/gui/dcGUIList.h"
+#include "engine/gui/dcGUIScreen.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/runtime/dcGUIConsole.h"
 #include "os/osInput.h"
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,8 +93,8 @@ uint32_t PixelAt(const std::string& tga, int32_t x, int32_t yFromTop)
     return p;
 }
 
-// The program on the demo data: the console slides down over the white
-// "no MLP" frame with its backdrop and text, and a screenshot shows it.
+// The program on the demo data: the console slides down over the main menu
+// with its backdrop and text, and a screenshot shows it.
 TEST(Game, DemoDataDrawsTheConsole)
 {
     fixtures::WorkDir dir;
@@ -121,8 +126,7 @@ TEST(Game, DemoDataDrawsTheConsole)
     ASSERT_GT(shot.size(), 18u + 4u * 800u * 600u - 1u);
     EXPECT_EQ(shot[2], 2);
     EXPECT_EQ(static_cast<uint8_t>(shot[16]), 32);
-    // The console covers the top of the screen in its bluish backdrop over
-    // white; the bottom stays white (nothing else is drawn yet).
+    // The console covers the top of the screen in its bluish backdrop.
     const uint32_t top = PixelAt(shot, 400, 10);
     EXPECT_LT(top & 0xFF0000u, 0xC00000u) << std::hex << top;
     EXPECT_GT(top & 0xFFu, (top >> 16) & 0xFFu) << std::hex << top;
@@ -144,6 +148,82 @@ TEST(Game, DemoDataDrawsTheConsole)
     }
     EXPECT_GT(white, 10) << "the FPS overlay";
     EXPECT_EQ(PixelAt(shot, 600, 30) & 0xFFFFFFu, PixelAt(shot, 400, 30) & 0xFFFFFFu) << "nothing left of it";
+}
+
+} // namespace
+
+namespace {
+
+// The program on the demo data shows the stand-in main menu: the held left
+// arrow turns the engine's sound group down through the slider, Down and
+// Return move the selection and step the list, the resume item follows
+// dcSetResumeItem, and a click on Exit ends the program with status 0.
+TEST(Game, MainMenuAnswersKeysAndThePointer)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    auto tap = [](const char* key) {
+        osInjectKey(key, true);
+        osInjectKey(key, false);
+    };
+    int32_t last = 0;
+    std::vector<int32_t> selections;
+    float volume = 1.0f;
+    int32_t detail = -1;
+    const int rc = dcRunGame(cl, [&](int32_t frame) {
+        last = frame;
+        auto* menu = dynamic_cast<dcGUIScreen*>(dcGetMainMenu());
+        if (!menu)
+            return false;
+        selections.push_back(menu->GetSelected());
+        switch (frame) {
+        case 2: osInjectKey("Left", true); break;
+        case 6:
+            osInjectKey("Left", false);
+            break;
+        case 8:
+            volume = dcGetEngine()->GetVolumeGroup().GetVolume();
+            tap("Down");
+            break;
+        case 10: tap("Return"); break;
+        case 12:
+            if (auto* list = dynamic_cast<dcGUIList*>(menu->GetControl(1)))
+                detail = list->GetIndex();
+            dcSetResumeItem(1);
+            tap("Down");
+            break;
+        case 14:
+            dcSetResumeItem(0);
+            tap("Down");
+            break;
+        case 16: {
+            const dcIntRect exit = menu->GetControl(4)->controlRect;
+            const uint32_t id = dcGetEngine()->GetWindow()->GetHandle()->Id();
+            osInjectMouseMotion(3, 0, exit.minX + 3, exit.minY + 3, id);
+            break;
+        }
+        case 18:
+            osInjectMouseButton(1, true);
+            osInjectMouseButton(1, false);
+            break;
+        default: break;
+        }
+        return frame < 60;
+    });
+    dcGetEngine()->GetVolumeGroup().SetVolume(1.0f);
+    EXPECT_EQ(rc, 0);
+    EXPECT_LT(last, 25) << "the click on Exit ended the loop";
+    ASSERT_GT(selections.size(), 18u);
+    EXPECT_LT(volume, 1.0f) << "the slider turned the engine's group down";
+    EXPECT_EQ(selections[1], 0) << "the volume slider first";
+    EXPECT_EQ(selections[9], 1) << "Down";
+    EXPECT_EQ(detail, 2) << "Return stepped the detail list from Medium to High";
+    EXPECT_EQ(selections[13], 2) << "Down onto the enabled resume item";
+    EXPECT_EQ(selections[15], 3) << "Down from the disabled resume item";
+    EXPECT_EQ(selections[18], 4) << "the pointer on Exit";
+    EXPECT_EQ(dcGetMainMenu(), nullptr) << "the menu went before the engine shut down";
 }
 
 } // namespace

@@ -104,17 +104,30 @@ std::string ConsoleTexture()
     return fixtures::MakeDctFile(0, {image}).Bytes();
 }
 
-// A short soft click for the console opening and closing.
-std::string ConsoleSound()
+// A tone of `seconds` at 22,050 Hz: a sine (or a square wave) sweeping from
+// `from` to `to` hertz, at `level` of full scale, dying away at `decay` per
+// second (0 keeps it steady).
+std::string Tone(float from, float to, float seconds, float decay, float level, bool square = false)
 {
     std::vector<int16_t> samples;
     const int32_t rate = 22050;
-    for (int32_t i = 0; i < rate / 20; ++i) {
+    const int32_t count = static_cast<int32_t>(static_cast<float>(rate) * seconds);
+    for (int32_t i = 0; i < count; ++i) {
         const float t = static_cast<float>(i) / rate;
-        const float envelope = std::exp(-t * 60.0f);
-        samples.push_back(static_cast<int16_t>(8000.0f * envelope * std::sin(2.0f * 3.14159265f * 880.0f * t)));
+        const float envelope = std::exp(-t * decay);
+        const float phase = 2.0f * 3.14159265f * (from * t + (to - from) * t * t / (2.0f * seconds));
+        float wave = std::sin(phase);
+        if (square)
+            wave = wave < 0.0f ? -1.0f : 1.0f;
+        samples.push_back(static_cast<int16_t>(32767.0f * level * envelope * wave));
     }
     return fixtures::MakeWav16(samples, 1, rate);
+}
+
+// A short soft click for the console opening and closing.
+std::string ConsoleSound()
+{
+    return Tone(880.0f, 880.0f, 0.05f, 60.0f, 0.25f);
 }
 
 // Models: one key light from above, in front and to the right, fixed in the
@@ -326,6 +339,79 @@ std::vector<ZipMember> ModelMembers()
     };
 }
 
+
+// ------------------------------------------------------------------ menus
+
+uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
+{
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// A picture of any size painted pixel by pixel, without mip levels.
+std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
+{
+    fixtures::DctImage image;
+    image.width = width;
+    image.height = height;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.pixels.push_back(paint(x, y));
+    return fixtures::MakeDctFile(0, {image}).Bytes();
+}
+
+// The menu backdrop: night blue at the top to deep teal at the bottom, with
+// faint diagonal bands.
+uint32_t MenuBackPixel(int32_t x, int32_t y)
+{
+    const uint32_t band = ((x + y) / 16) % 2 == 0 ? 6u : 0u;
+    const uint32_t t = static_cast<uint32_t>(y); // 0..255
+    return Rgb(12 + band, 20 + t / 4 + band, 48 + t / 3 + band);
+}
+
+// The mouse cursor: a white arrow with a black rim, tip at the top-left,
+// transparent around it.
+bool InArrow(int32_t x, int32_t y)
+{
+    const bool head = y < 20 && x <= (y * 3) / 4;
+    const bool stem = y >= 12 && y < 26 && x >= y / 2 - 2 && x <= y / 2 + 2 && x >= 4;
+    return x >= 0 && y >= 0 && (head || stem);
+}
+
+uint32_t CursorPixel(int32_t x, int32_t y)
+{
+    if (!InArrow(x, y))
+        return 0;
+    const bool rim = !InArrow(x - 1, y) || !InArrow(x + 1, y) || !InArrow(x, y - 1) || !InArrow(x, y + 1);
+    return rim ? Argb(255, 0, 0, 0) : Argb(255, 255, 255, 255);
+}
+
+// The slider's bar: green through yellow to red from left to right, darker
+// at its top and bottom rows.
+uint32_t SliderPixel(int32_t x, int32_t y)
+{
+    const uint32_t u = static_cast<uint32_t>(x); // 0..255
+    const uint32_t red = u < 128 ? 2 * u : 255;
+    const uint32_t green = u < 128 ? 255 : 2 * (255 - u);
+    const uint32_t shade = (y == 0 || y == 15) ? 2 : 1;
+    return Rgb(red / shade, green / shade, 32 / shade);
+}
+
+// The menu pictures and sounds, where the texture and sound factories look.
+std::vector<ZipMember> MenuMembers()
+{
+    return {
+        {"Menu/MenuBack.DCT", Picture(256, 256, MenuBackPixel), true},
+        {"Menu/Mouse.DCT", Picture(32, 32, CursorPixel), true},
+        {"Menu/Slider.DCT", Picture(256, 16, SliderPixel), true},
+        {"Audio/Click.WAV", Tone(2000.0f, 2000.0f, 0.02f, 250.0f, 0.4f), true},
+        {"Audio/False.WAV", Tone(110.0f, 90.0f, 0.25f, 8.0f, 0.2f, true), true},
+        {"Audio/Menu.WAV", Tone(300.0f, 900.0f, 0.3f, 6.0f, 0.3f), true},
+        {"Audio/MenuMove.WAV", Tone(1200.0f, 1200.0f, 0.06f, 50.0f, 0.3f), true},
+        // Exactly 44 periods, so the loop the slider plays has no seam.
+        {"Audio/Slider.WAV", Tone(440.0f, 440.0f, 0.1f, 0.0f, 0.25f), true},
+    };
+}
+
 } // namespace
 
 bool dcWriteDemoData(const std::string& folder)
@@ -354,5 +440,7 @@ bool dcWriteDemoData(const std::string& folder)
     };
     const std::vector<ZipMember> models = ModelMembers();
     members.insert(members.end(), models.begin(), models.end());
+    const std::vector<ZipMember> menus = MenuMembers();
+    members.insert(members.end(), menus.begin(), menus.end());
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }

@@ -7,6 +7,7 @@
 #include "engine/render/ShaderEffect.h"
 #include "engine/render/ShaderVarRegistry.h"
 #include "os/osGpuDevice.h"
+#include "os/osHlsl.h"
 #include "tests/engine/render/RenderTestKit.h"
 #include "tools/fixtures/DcsWriter.h"
 #include "tools/fixtures/LogCapture.h"
@@ -214,6 +215,38 @@ TEST_F(HlslProgram, SamplersAndMissingConstants)
     EXPECT_TRUE(log.Contains("PixelShader Constant Tex0 is not a texture"));
     shader->SetParent(nullptr);
     video->BindTexture(1, nullptr);
+}
+
+TEST_F(HlslProgram, ProgramThatCrashesTheCompilerFallsThroughToTheNextTechnique)
+{
+    // A cache of the test's own, so that the compiler really meets the source.
+    osHlslSetCacheFolder(dir.Path() + "/HlslCache");
+    Write("Crash.VSH", "in");
+    const std::vector<fixtures::XmlAttribute> states = {{"Culling", "None"}, {"ZTest", "Always"}};
+    fixtures::DcsFile file = fixtures::MakeDcs("A", "Crash.VSH", "Colour.PSH", 0, states);
+    file.styles[0].techniques.push_back(fixtures::MakeDcs("A", "Move.VSH", "Colour.PSH", 0, states)
+                                            .styles[0].techniques[0]);
+    Write("Crash.DCS", fixtures::WriteDcs(file));
+
+    fixtures::LogCapture log(3);
+    const int64_t compiles = osHlslCompileCount();
+    auto shader = Load("Crash.DCS");
+    EXPECT_GT(osHlslCompileCount(), compiles);
+    EXPECT_EQ(shader->GetEffect()->styles[0].techniques[0].passes[0].fragments[0].vertexProgram, nullptr);
+    bool logged = false;
+    for (const std::string& line : log.Lines())
+        logged |= line.find("CRASH.VSH: the HLSL compiler crashed (SIG") != std::string::npos;
+    EXPECT_TRUE(logged) << ::testing::PrintToString(log.Lines());
+
+    object.SetVector(Id("Colour"), 1.0f);
+    shader->SetParent(&object);
+    video->BeginScene();
+    Draw(shader.get());
+    EXPECT_EQ(shader->SelectedTechnique(), 1);
+    const std::vector<uint32_t> shot = scene->Shot();
+    EXPECT_EQ((shot[8 * 16 + 8] >> 16) & 255, 255u) << "the second technique drew";
+    shader->SetParent(nullptr);
+    osHlslSetCacheFolder("");
 }
 
 TEST_F(HlslProgram, UncompilableSourceLeavesNoProgram)

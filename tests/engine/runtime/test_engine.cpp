@@ -4,8 +4,8 @@
 #include "engine/input/dcInputDevice.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/runtime/dcGUIConsole.h"
-#include "os/osClock.h"
 #include "tools/fixtures/DclWriter.h"
+#include "tools/fixtures/HandClock.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/ZipWriter.h"
@@ -20,14 +20,7 @@ namespace {
 
 dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
 
-// A millisecond clock the test moves by hand; no high-resolution counter.
-class HandClock : public osClock {
-public:
-    uint32_t Milliseconds() const override { return ms; }
-    bool QueryFrequency(int64_t&) const override { return false; }
-    bool QueryCounter(int64_t&) const override { return false; }
-    uint32_t ms = 1000;
-};
+using fixtures::HandClock;
 
 // Writes what happens to it into a shared journal.
 class JournalMLP : public MLP {

@@ -1,4 +1,4 @@
-// What the HLSL compiler's stages hand each other: the front end (osHlsl.cpp),
+// What the HLSL compiler's stages hand each other: the front end (osHlslFront.cpp),
 // the register layout over SPIR-V (osHlslSpirv.cpp) and the GLSL writer
 // (osHlslGlsl.cpp). Nothing outside these files includes it.
 #pragma once
@@ -58,10 +58,6 @@ struct osHlslLayout {
     bool builtinPointSize = false;         // ... gl_PointSize
     int32_t registersUsed = 0;
 };
-
-// Normalises a semantic: upper case, a missing index becomes 0, the system
-// value names map to their old names. Empty for an empty semantic.
-std::string osHlslNormaliseSemantic(const std::string& semantic);
 
 // Lays the program's constants out in registers, assigns sampler units and
 // turns the stage interface into private variables, editing `spirv` in

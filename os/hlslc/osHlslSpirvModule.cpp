@@ -1,6 +1,6 @@
 // The editable SPIR-V module of the HLSL compiler: parsing with SPIRV-Tools
 // (which tells which operands are ids), lookups and edits, writing back.
-#include "os/osHlslSpirvModule.h"
+#include "os/hlslc/osHlslSpirvModule.h"
 
 #include <glslang/SPIRV/spirv.hpp>
 #include <spirv-tools/libspirv.h>

@@ -4,8 +4,8 @@
 // constants become floats converted where they are read, samplers get their
 // units, and the stage interface becomes private variables that the GLSL
 // writer connects by semantic.
-#include "os/osHlslInternal.h"
-#include "os/osHlslSpirvModule.h"
+#include "os/hlslc/osHlslInternal.h"
+#include "os/hlslc/osHlslSpirvModule.h"
 
 #include <glslang/SPIRV/spirv.hpp>
 
@@ -848,31 +848,6 @@ bool Layouter::Run()
 }
 
 } // namespace
-
-std::string osHlslNormaliseSemantic(const std::string& semantic)
-{
-    std::string s;
-    for (char c : semantic) {
-        s.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    }
-    if (s.empty()) {
-        return s;
-    }
-    size_t digits = s.size();
-    while (digits > 0 && std::isdigit(static_cast<unsigned char>(s[digits - 1]))) {
-        --digits;
-    }
-    std::string base = s.substr(0, digits);
-    std::string index = digits < s.size() ? s.substr(digits) : "0";
-    if (base == "SV_POSITION") {
-        base = "POSITION";
-    } else if (base == "SV_TARGET") {
-        base = "COLOR";
-    } else if (base == "SV_DEPTH") {
-        base = "DEPTH";
-    }
-    return base + std::to_string(std::stoi(index.size() > 6 ? index.substr(0, 6) : index));
-}
 
 bool osHlslLayoutSpirv(std::vector<uint32_t>& spirv, const osHlslProfile& profile, const osHlslFrontInfo& front,
                        osHlslLayout& layout, std::string& log)

@@ -3,7 +3,7 @@
 // then the register file becomes the stage's uniform block, and a main() of
 // our own connects the program's private inputs and outputs to the fixed
 // interface slots and calls the device's hooks.
-#include "os/osHlslInternal.h"
+#include "os/hlslc/osHlslInternal.h"
 
 #include <spirv_cross/spirv_cross_c.h>
 

@@ -1,0 +1,66 @@
+// dchlslc, the HLSL compiler program. The game starts one per compile
+// (osHlslCompilerProcess.cpp) with its socket on fd 3: a Compile message
+// in, #include requests out as the source needs them, one Result out, then
+// the program ends. Should glslang crash or hang on a damaged source, only
+// this process goes. It writes no files and no log; the game does both.
+#include "os/hlslc/osHlslCompiler.h"
+#include "os/osHlslWire.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+namespace {
+
+constexpr int kChannel = 3;
+// A stall asked for by a test never outlives the game's patience by much.
+constexpr uint32_t kMaxStallMs = 10 * 60 * 1000;
+
+// Fetches an #include from the game. A game that has gone ends the
+// program: nobody waits for its result any more.
+bool Include(const std::string& name, std::string& bytes)
+{
+    osHlslWriter request;
+    request.Str(name);
+    osHlslMessage kind = osHlslMessage::IncludeReply;
+    std::string payload;
+    if (!osHlslSendMessage(kChannel, osHlslMessage::Include, request.bytes) ||
+        osHlslReceiveMessage(kChannel, -1, kind, payload) != osHlslReceive::Ok || kind != osHlslMessage::IncludeReply)
+        _exit(3);
+    osHlslReader r(payload);
+    const bool found = r.Bool();
+    r.Str(bytes, osHlslWireMaxText);
+    if (!r.Done())
+        _exit(3);
+    return found;
+}
+
+} // namespace
+
+int main()
+{
+    osHlslMessage kind = osHlslMessage::Result;
+    std::string payload;
+    if (osHlslReceiveMessage(kChannel, -1, kind, payload) != osHlslReceive::Ok || kind != osHlslMessage::Compile)
+        return 2;
+    osHlslReader r(payload);
+    const uint32_t stallMs = r.U32();
+    osHlslSource src;
+    if (!osHlslGetSource(r, src) || !r.Done())
+        return 2;
+    if (stallMs > 0) {
+        const uint32_t ms = stallMs < kMaxStallMs ? stallMs : kMaxStallMs;
+        timespec wait = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+        }
+    }
+    src.include = Include;
+
+    osHlslResult result;
+    const bool ok = osCompileHlslInProcess(src, result);
+    osHlslWriter reply;
+    osHlslPutResult(reply, ok, result);
+    // The result is out; the compiler's own teardown has nothing to add.
+    _exit(osHlslSendMessage(kChannel, osHlslMessage::Result, reply.bytes) ? 0 : 3);
+}

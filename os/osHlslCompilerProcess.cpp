@@ -1,0 +1,299 @@
+#include "os/osHlslCompilerProcess.h"
+
+#include "os/osHlslWire.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+extern char** environ;
+
+namespace {
+
+// The compiler's end of the socket pair, as the program expects it.
+constexpr int kChildChannel = 3;
+// How long a compiler that has answered (or closed its socket) gets to exit
+// before it is killed.
+constexpr int64_t kExitGraceNs = 2000000000;
+
+std::string ErrorText(int error)
+{
+    return std::error_code(error, std::generic_category()).message();
+}
+
+std::string SignalName(int signal)
+{
+    const char* name = sigabbrev_np(signal);
+    return name ? std::string("SIG") + name : "signal " + std::to_string(signal);
+}
+
+// Signals with which a compiler dies on its input: the same source would
+// crash it again.
+bool IsCrashSignal(int signal)
+{
+    return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL || signal == SIGFPE || signal == SIGABRT;
+}
+
+// A started compiler: its process and the game's end of the socket. The
+// destructor kills and reaps a process nobody reaped, so no path leaves a
+// zombie or a running compiler behind.
+class Child {
+public:
+    ~Child()
+    {
+        if (pid > 0)
+            KillAndReap();
+        if (fd >= 0)
+            close(fd);
+    }
+
+    bool Start(const std::string& path, std::string& error)
+    {
+        int sv[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) {
+            error = ErrorText(errno);
+            return false;
+        }
+        fd = sv[0];
+        int childEnd = sv[1];
+        // The spawn's own redirections must not close it, and dup2 onto
+        // itself would keep close-on-exec: move it above them.
+        if (childEnd <= kChildChannel) {
+            childEnd = fcntl(sv[1], F_DUPFD_CLOEXEC, kChildChannel + 1);
+            close(sv[1]);
+            if (childEnd < 0) {
+                error = ErrorText(errno);
+                return false;
+            }
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, childEnd, kChildChannel);
+        posix_spawn_file_actions_addclosefrom_np(&actions, kChildChannel + 1);
+        // The game's threads may block or ignore signals; the compiler
+        // starts with every signal at its default, so a fault ends it.
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        pid_t started = 0;
+        const int result = posix_spawn(&started, path.c_str(), &actions, &attributes, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        close(childEnd);
+        if (result != 0) {
+            error = ErrorText(result);
+            return false;
+        }
+        pid = started;
+        return true;
+    }
+
+    // Waits up to `graceNs` for the process to end, then kills it. The wait
+    // status, or -1 when it is unknown (someone else reaped the process).
+    int Reap(int64_t graceNs)
+    {
+        const int64_t until = osHlslNowNs() + graceNs;
+        for (;;) {
+            int status = 0;
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                pid = -1;
+                return status;
+            }
+            if (r < 0 && errno != EINTR) {
+                pid = -1;
+                return -1;
+            }
+            if (osHlslNowNs() >= until)
+                return KillAndReap();
+            usleep(1000);
+        }
+    }
+
+    int KillAndReap()
+    {
+        kill(pid, SIGKILL);
+        int status = -1;
+        while (waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR) {
+                status = -1;
+                break;
+            }
+        }
+        pid = -1;
+        return status;
+    }
+
+    pid_t pid = -1;
+    int fd = -1;
+};
+
+osHlslStage StageOfProfile(const std::string& profile)
+{
+    return !profile.empty() && (profile[0] == 'p' || profile[0] == 'P') ? osHlslStage::Pixel : osHlslStage::Vertex;
+}
+
+// Answers one #include request; false when the request is malformed or
+// over the limit of includes.
+bool AnswerInclude(const Child& child, const osHlslSource& src, const std::string& payload, osHlslRun& run,
+                   int64_t& deadlineNs, std::string& error)
+{
+    osHlslReader r(payload);
+    std::string name;
+    r.Str(name, osHlslWireMaxName);
+    if (!r.Done()) {
+        error = "sent a damaged #include request";
+        return false;
+    }
+    const osHlslIncludeRecord* record = nullptr;
+    for (const osHlslIncludeRecord& known : run.includes) {
+        if (known.name == name)
+            record = &known;
+    }
+    if (!record) {
+        if (run.includes.size() >= osHlslMaxIncludes) {
+            error = "asked for more than " + std::to_string(osHlslMaxIncludes) + " #include files";
+            return false;
+        }
+        osHlslIncludeRecord added;
+        added.name = name;
+        // The callback's time is the game's, not the compiler's.
+        const int64_t before = osHlslNowNs();
+        added.found = src.include && src.include(name, added.bytes);
+        if (deadlineNs >= 0)
+            deadlineNs += osHlslNowNs() - before;
+        if (!added.found || added.bytes.size() > osHlslWireMaxText) {
+            added.found = false;
+            added.bytes.clear();
+        }
+        run.includes.push_back(std::move(added));
+        record = &run.includes.back();
+    }
+    osHlslWriter reply;
+    reply.U8(record->found ? 1 : 0);
+    reply.Str(record->bytes);
+    // A compiler gone meanwhile shows as a closed socket at the next read.
+    osHlslSendMessage(child.fd, osHlslMessage::IncludeReply, reply.bytes);
+    return true;
+}
+
+} // namespace
+
+const std::string& osHlslCompilerPath()
+{
+    static const std::string path = [] {
+        char self[4096];
+        const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        if (n > 0) {
+            std::string beside(self, static_cast<size_t>(n));
+            beside = beside.substr(0, beside.rfind('/') + 1) + "dchlslc";
+            if (access(beside.c_str(), X_OK) == 0)
+                return beside;
+        }
+#ifdef DC_HLSL_COMPILER_PATH
+        if (access(DC_HLSL_COMPILER_PATH, X_OK) == 0)
+            return std::string(DC_HLSL_COMPILER_PATH);
+#endif
+        return std::string();
+    }();
+    return path;
+}
+
+uint64_t osHlslCompilerIdentity()
+{
+    static const uint64_t identity = [] {
+        const std::string& path = osHlslCompilerPath();
+        const int fd = path.empty() ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return uint64_t(0);
+        uint64_t h = osHlslHash(nullptr, 0);
+        char buffer[64 * 1024];
+        ssize_t n = 0;
+        while ((n = read(fd, buffer, sizeof(buffer))) > 0)
+            h = osHlslHash(buffer, static_cast<size_t>(n), h);
+        close(fd);
+        return n == 0 ? h : uint64_t(0);
+    }();
+    return identity;
+}
+
+osHlslRun osHlslRunCompiler(const osHlslSource& src, int32_t timeoutMs, int32_t stallMs, osHlslResult& out)
+{
+    osHlslRun run;
+    out = osHlslResult();
+    out.stage = StageOfProfile(src.profile);
+    auto fail = [&](const std::string& why) {
+        out.log += "the HLSL compiler " + why + "\n";
+        return run;
+    };
+
+    osHlslWriter request;
+    request.U32(stallMs > 0 ? static_cast<uint32_t>(stallMs) : 0);
+    osHlslPutSource(request, src);
+    if (src.text.size() > osHlslWireMaxText || request.bytes.size() > osHlslWireMaxMessage)
+        return fail("does not take sources this large");
+    const std::string& path = osHlslCompilerPath();
+    if (path.empty())
+        return fail("program dchlslc was not found");
+    Child child;
+    std::string error;
+    if (!child.Start(path, error))
+        return fail("could not be started: " + error);
+    osHlslSendMessage(child.fd, osHlslMessage::Compile, request.bytes);
+
+    int64_t deadlineNs = timeoutMs > 0 ? osHlslNowNs() + int64_t(timeoutMs) * 1000000 : -1;
+    for (;;) {
+        osHlslMessage kind = osHlslMessage::Result;
+        std::string payload;
+        const osHlslReceive status = osHlslReceiveMessage(child.fd, deadlineNs, kind, payload);
+        if (status == osHlslReceive::TimedOut) {
+            child.KillAndReap();
+            return fail("took longer than " + std::to_string(timeoutMs) + " ms and was stopped");
+        }
+        if (status == osHlslReceive::Closed) {
+            const int wait = child.Reap(kExitGraceNs);
+            if (wait != -1 && WIFSIGNALED(wait)) {
+                run.repeatable = IsCrashSignal(WTERMSIG(wait));
+                return fail("crashed (" + SignalName(WTERMSIG(wait)) + ")");
+            }
+            if (wait != -1 && WIFEXITED(wait))
+                return fail("ended without a result (exit status " + std::to_string(WEXITSTATUS(wait)) + ")");
+            return fail("ended without a result");
+        }
+        if (status == osHlslReceive::Damaged)
+            return fail("sent a damaged message");
+        if (kind == osHlslMessage::Include) {
+            if (!AnswerInclude(child, src, payload, run, deadlineNs, error))
+                return fail(error);
+            continue;
+        }
+        if (kind != osHlslMessage::Result)
+            return fail("sent a message out of turn");
+        osHlslReader r(payload);
+        bool ok = false;
+        osHlslResult result;
+        if (!osHlslGetResult(r, ok, result) || !r.Done())
+            return fail("sent a damaged result");
+        child.Reap(kExitGraceNs);
+        out = std::move(result);
+        run.ok = ok;
+        run.repeatable = true;
+        return run;
+    }
+}

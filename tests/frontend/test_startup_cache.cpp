@@ -1,0 +1,49 @@
+#include "frontend/dcGameMain.h"
+#include "os/osHlsl.h"
+#include "tools/dcmkdata/DemoData.h"
+#include "tools/fixtures/TempDir.h"
+#include "tools/fixtures/WorkDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+// Starts the program on the demo data and ends it once its first screen has
+// drawn; returns the seconds it took and the compiles it ran.
+double StartOnce(int64_t& compiles)
+{
+    const int64_t before = osHlslCompileCount();
+    const auto start = std::chrono::steady_clock::now();
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    const int rc = dcRunGame(cl, [](int32_t frame) { return frame < 3; });
+    EXPECT_EQ(rc, 0);
+    compiles = osHlslCompileCount() - before;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A second start on the same shaders takes every program from the compile
+// cache and compiles none.
+TEST(StartUp, WarmShaderCacheCompilesNothing)
+{
+    fixtures::TempDir cache;
+    const std::string previous = osHlslCacheFolder();
+    osHlslSetCacheFolder(cache.Path());
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+
+    int64_t cold = 0, warm = 0;
+    const double coldSeconds = StartOnce(cold);
+    const double warmSeconds = StartOnce(warm);
+    osHlslSetCacheFolder(previous);
+
+    EXPECT_GT(cold, 0) << "the demo data's HLSL programs are compiled on the first start";
+    EXPECT_EQ(warm, 0) << "a warm cache compiles nothing";
+    std::printf("start-up on the demo data: cold %.3f s (%lld compiles), warm %.3f s (%lld compiles)\n",
+                coldSeconds, static_cast<long long>(cold), warmSeconds, static_cast<long long>(warm));
+}
+
+} // namespace
