@@ -5,6 +5,7 @@
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/gui/dcGUIScreen.h"
+#include "engine/gui/dcGUIShared.h"
 #include "engine/input/dcDI8Input.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcFont.h"
@@ -77,6 +78,7 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     // The menu goes while the devices it drew with are still there.
     engine->SetMLP(nullptr, false);
     dcDeleteMainMenu();
+    dcGUIReleaseSharedTextures();
     engine->Shutdown();
     dcSetInputDevice(nullptr);
     delete input;

@@ -11,10 +11,19 @@
 
 #include <algorithm>
 
+#include <vector>
+
 namespace {
 
 // Text and screen anchor of every control text: no anchoring.
 constexpr int32_t kNoAnchor = dcSpriteAnchor::None;
+
+// Every shared picture, for dcGUIReleaseSharedTextures.
+std::vector<dcGUISharedTexture*>& SharedTextures()
+{
+    static auto* all = new std::vector<dcGUISharedTexture*>;
+    return *all;
+}
 
 } // namespace
 
@@ -99,15 +108,41 @@ bool dcGUITextureAlive(Video* video, Texture* texture)
     return false;
 }
 
+dcGUISharedTexture::dcGUISharedTexture(const char* name) : m_name(name)
+{
+    SharedTextures().push_back(this);
+}
+
+dcGUISharedTexture::~dcGUISharedTexture()
+{
+    Release();
+    std::erase(SharedTextures(), this);
+}
+
 Texture* dcGUISharedTexture::Get()
 {
     Video* video = dcGUIVideo();
     if (!video)
         return nullptr;
     if (!dcGUITextureAlive(m_video, m_texture)) {
-        // A handle of a device that has gone is abandoned, never deleted.
+        // A handle of a device that has gone (one that was not released in
+        // time) is abandoned: deleting it would reach into the dead device.
         m_video = video;
         m_texture = video->GetTexture(dcString::FromChars(m_name));
     }
     return m_texture;
+}
+
+void dcGUISharedTexture::Release()
+{
+    if (dcGUITextureAlive(m_video, m_texture))
+        delete m_texture;
+    m_texture = nullptr;
+    m_video = nullptr;
+}
+
+void dcGUIReleaseSharedTextures()
+{
+    for (dcGUISharedTexture* shared : SharedTextures())
+        shared->Release();
 }

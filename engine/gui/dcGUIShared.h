@@ -44,20 +44,28 @@ void dcGUIDrawText(const dcString& text, dcFont* font, const dcVector2& position
 // takes its handles with it, and a later device never lists them).
 bool dcGUITextureAlive(Video* video, Texture* texture);
 
-// A picture loaded through the texture cache on first use and kept for the
-// run; on a new video device it is loaded again (the old handle went with
-// its device).
+// A picture loaded through the texture cache on first use and kept until
+// dcGUIReleaseSharedTextures; on a new video device it is loaded again.
 class dcGUISharedTexture {
 public:
-    explicit dcGUISharedTexture(const char* name) : m_name(name) {}
+    explicit dcGUISharedTexture(const char* name);
+    ~dcGUISharedTexture();
     dcGUISharedTexture(const dcGUISharedTexture&) = delete;
     dcGUISharedTexture& operator=(const dcGUISharedTexture&) = delete;
 
     // Null without a video device.
     Texture* Get();
+    // Deletes the handle while its device is still the engine's.
+    void Release();
 
 private:
     const char* m_name;
     Video* m_video = nullptr;
     Texture* m_texture = nullptr;
 };
+
+// Deletes the handles of every shared picture (the cursor, the slider bar);
+// the program calls it before the engine deletes its video device, since a
+// handle cannot be deleted once its device has gone. Pictures asked for
+// later are loaded again.
+void dcGUIReleaseSharedTextures();

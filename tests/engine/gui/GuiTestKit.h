@@ -11,6 +11,7 @@
 #include "engine/gui/dcGUIBound.h"
 #include "engine/gui/dcGUIScreen.h"
 #include "engine/gui/dcGUIKeyBinding.h"
+#include "engine/gui/dcGUIShared.h"
 #include "engine/input/dcDI8Input.h"
 #include "engine/render/D3D9Video.h"
 #include "engine/render/dcFont.h"
@@ -128,6 +129,7 @@ protected:
         Frame(10);
         screens.clear();
         engine->SetMLP(nullptr, false);
+        dcGUIReleaseSharedTextures();
         engine->Shutdown();
         input.reset();
         engine = nullptr;

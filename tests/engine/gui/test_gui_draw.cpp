@@ -1,10 +1,12 @@
 // Screens on the headless device: the picture blended over the screen below
 // at the fade's alpha while the cursor stays opaque, a focused caption drawn
-// at the focus offset, a stale list index drawing no item, and the render
-// targets' lifetime across switches and pops, counted on the device.
+// at the focus offset, a stale list index drawing no item, the render
+// targets' lifetime across switches and pops, counted on the device, and the
+// shared pictures released before the device goes.
 #include "engine/gui/dcGUIButton.h"
 #include "engine/gui/dcGUIList.h"
 #include "engine/gui/dcGUIScreen.h"
+#include "engine/gui/dcGUIShared.h"
 #include "engine/render/DepthStencil.h"
 #include "engine/render/Texture.h"
 #include "tests/engine/gui/GuiTestKit.h"
@@ -216,6 +218,31 @@ TEST_F(Drawn, RenderTargetsLiveFromTheFirstEnterToTheMatchingPop)
     EXPECT_NE(b->GetRenderTarget(), nullptr);
     EXPECT_EQ(video->textureResources.Count(), withBackground + 1);
     EXPECT_EQ(video->depthStencils.Count(), depths + 1);
+}
+
+// The cursor is one handle on the device's texture cache for every screen;
+// released before the device goes (a handle cannot be deleted after it), and
+// loaded again by the next screen.
+TEST_F(Drawn, SharedPicturesAreReleasedWhileTheirDeviceIsThere)
+{
+    auto cursorHandles = [this] {
+        size_t n = 0;
+        for (const TextureCacheEntry& e : video->textureCache) {
+            std::string name = Str(e.name);
+            for (char& c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (name.ends_with("MOUSE.DCT"))
+                n += e.handles.size();
+        }
+        return n;
+    };
+    BlackScreen("A");
+    BlackScreen("B");
+    EXPECT_EQ(cursorHandles(), 1u);
+    dcGUIReleaseSharedTextures();
+    EXPECT_EQ(cursorHandles(), 0u);
+    BlackScreen("C");
+    EXPECT_EQ(cursorHandles(), 1u);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 namespace {
 
 using namespace guitest;
@@ -49,6 +51,11 @@ protected:
         binding.name2 = input->GetName(code2);
     }
 
+    // A binding for a row; it lives until the screens are gone in TearDown,
+    // since a row points back at its binding until it is destroyed.
+    RecordingBinding& NewBinding() { return bindings.emplace_back(); }
+
+    std::deque<RecordingBinding> bindings;
     std::unique_ptr<osVirtualJoystick> pad;
     dcGUIScreen* screen = nullptr;
     CountingCommand back;
@@ -86,7 +93,7 @@ TEST_F(KeyCapture, TheNextInputGoesIntoTheSelectedColumn)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingBinding binding;
+        RecordingBinding& binding = NewBinding();
         Bind(binding, kA, kB);
         dcGUIKeyBinding* row = ShowRow(binding);
         dcGUIKeyBinding::SetColumn(c.column);
@@ -146,7 +153,7 @@ TEST_F(KeyCapture, NamesComeFromTheInputDevice)
 
 TEST_F(KeyCapture, DeleteAndTheColumnKeys)
 {
-    RecordingBinding binding;
+    RecordingBinding& binding = NewBinding();
     Bind(binding, kA, kB);
     dcGUIKeyBinding* row = ShowRow(binding);
     struct Step {
@@ -185,7 +192,7 @@ TEST_F(KeyCapture, DeleteAndTheColumnKeys)
 
 TEST_F(KeyCapture, ClickingAKeyTextSelectsItsColumn)
 {
-    RecordingBinding binding;
+    RecordingBinding& binding = NewBinding();
     Bind(binding, kA, kB);
     dcGUIKeyBinding* row = ShowRow(binding);
     const dcGUIPoint second = {100 + row->columnOffsets[1].x + 2, 104};
