@@ -10,7 +10,6 @@
 #include "engine/sound/dcVolumeGroup.h"
 
 #include <algorithm>
-
 #include <vector>
 
 namespace {
