@@ -38,6 +38,13 @@ protected:
     }
 
     void Type(const char* utf8) { ASSERT_TRUE(osInjectText(window->GetHandle(), utf8)); }
+    // One frame: the window's pump and the input device's poll, which hands
+    // the typed characters on.
+    void Poll()
+    {
+        window->Pump();
+        input->Update(0.01f);
+    }
     void Press(const char* key)
     {
         ASSERT_TRUE(osInjectKey(key, true));
@@ -56,18 +63,18 @@ TEST_F(InputTextTest, TextGoesToTheNewestTargetAndBackspaceRemoves)
     dcTextTarget chatTarget = {&chat, 0};
 
     Type("x"); // no target: nothing happens
-    window->Pump();
+    Poll();
 
     input->PushTextTarget(&nameTarget);
     Type("e");
-    window->Pump();
+    Poll();
     EXPECT_EQ(Str(name), "Joe");
     EXPECT_EQ(nameTarget.caret, 3);
 
     input->PushTextTarget(&chatTarget);
     Type("hi \xC3\xA9t\xC3\xA9"); // "hi été"
     Press("Backspace");
-    window->Pump();
+    Poll();
     EXPECT_EQ(Str(chat), "hi \xE9t");
     EXPECT_EQ(chatTarget.caret, 5);
     EXPECT_EQ(Str(name), "Joe");
@@ -78,7 +85,7 @@ TEST_F(InputTextTest, TextGoesToTheNewestTargetAndBackspaceRemoves)
     Press("Keypad Enter");
     Press("Escape");
     Type("`~");
-    window->Pump();
+    Poll();
     EXPECT_EQ(Str(chat), "hi \xE9t");
 
     // Removing the newest target sends text to the one below again.
@@ -87,13 +94,13 @@ TEST_F(InputTextTest, TextGoesToTheNewestTargetAndBackspaceRemoves)
     Press("Backspace");
     Press("Backspace");
     Press("Backspace");
-    window->Pump();
+    Poll();
     EXPECT_EQ(Str(name), "");
     EXPECT_EQ(nameTarget.caret, 0); // never below 0
     input->RemoveTextTarget(&nameTarget);
     input->RemoveTextTarget(&nameTarget); // absent: nothing happens
     Type("z");
-    window->Pump();
+    Poll();
     EXPECT_EQ(Str(name), "");
 }
 
