@@ -235,6 +235,7 @@ int32_t IndexOfInstance(int32_t instance)
 struct osInputAccess {
     static void Route(const SDL_Event& e);
     static void Push(osInputDevice* d, int32_t object, int32_t value) { d->Push(object, value); }
+    static void PushChar(osInputDevice* d, uint8_t c, bool first) { d->PushChar(c, first); }
     static osInputKind Kind(const osInputDevice* d) { return d->m_kind; }
     static int32_t Instance(const osInputDevice* d) { return d->m_instance; }
 };
@@ -244,15 +245,35 @@ void osInputAccess::Route(const SDL_Event& e)
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        if (e.key.repeat)
-            return; // the engine times its own repeats
         const int32_t sc = e.key.keysym.scancode;
         const int32_t code = sc >= 0 && sc < SDL_NUM_SCANCODES ? Maps().toCode[sc] : 0;
-        if (code == 0)
-            return;
-        for (osInputDevice* d : g_devices)
-            if (Kind(d) == osInputKind::Keyboard)
+        // The engine times its own repeats; the characters of a held key
+        // (Backspace) repeat as typed.
+        const bool key = code != 0 && !e.key.repeat;
+        const int32_t typed = e.type == SDL_KEYDOWN ? osControlCharOfKey(sc) : 0;
+        for (osInputDevice* d : g_devices) {
+            if (Kind(d) != osInputKind::Keyboard)
+                continue;
+            if (key)
                 Push(d, code, e.type == SDL_KEYDOWN ? 1 : 0);
+            if (typed != 0)
+                PushChar(d, static_cast<uint8_t>(typed), true);
+        }
+        return;
+    }
+    case SDL_TEXTINPUT: {
+        const std::string bytes = osUtf8ToCp1252(e.text.text);
+        for (osInputDevice* d : g_devices) {
+            if (Kind(d) != osInputKind::Keyboard)
+                continue;
+            bool first = true;
+            for (char c : bytes) {
+                if (c == '\0')
+                    continue;
+                PushChar(d, static_cast<uint8_t>(c), first);
+                first = false;
+            }
+        }
         return;
     }
     case SDL_MOUSEMOTION:
@@ -350,6 +371,9 @@ void osInputPump()
 osInputDevice::osInputDevice(osInputKind kind, int32_t ringSize)
     : m_kind(kind), m_ringSize(std::clamp<int32_t>(ringSize, 1, 64))
 {
+    static_assert(osKeyboardRingSize + osKeyboardCharRoom <= 64, "the keyboard's ring holds keys and characters");
+    if (kind == osInputKind::Keyboard)
+        m_charRoom = std::min(osKeyboardCharRoom, 64 - m_ringSize);
     g_lock.Lock();
     g_devices.push_back(this);
     g_lock.Unlock();
@@ -374,19 +398,28 @@ void osInputDevice::Push(int32_t object, int32_t value)
         m_held[object] = value ? 1 : 0;
     if (!m_acquired)
         return;
-    if (m_count == m_ringSize) {
+    if (m_count - m_chars == m_ringSize) {
         m_overflowed = true; // the oldest events stay, the newest are lost
         return;
     }
-    m_ring[(m_head + m_count) % m_ringSize] = {object, value};
+    m_ring[(m_head + m_count) % Capacity()] = {object, value};
     ++m_count;
+}
+
+void osInputDevice::PushChar(uint8_t c, bool startsTyping)
+{
+    if (!m_acquired || m_chars == m_charRoom)
+        return; // as with keys, what does not fit is lost
+    m_ring[(m_head + m_count) % Capacity()] = {osKeyboardChar, c | (startsTyping ? osCharStartsTyping : 0)};
+    ++m_count;
+    ++m_chars;
 }
 
 bool osInputDevice::Acquire()
 {
     g_lock.Lock();
     if (!m_acquired) {
-        m_head = m_count = 0;
+        m_head = m_count = m_chars = 0;
         m_overflowed = false;
     }
     m_acquired = true;
@@ -401,7 +434,7 @@ void osInputDevice::Unacquire()
     g_lock.Lock();
     const bool was = m_acquired;
     m_acquired = false;
-    m_head = m_count = 0;
+    m_head = m_count = m_chars = 0;
     g_lock.Unlock();
     if (was && m_kind == osInputKind::Mouse && m_exclusive && SDL_WasInit(SDL_INIT_VIDEO))
         SDL_SetRelativeMouseMode(SDL_FALSE);
@@ -411,6 +444,20 @@ int32_t osInputDevice::Fetch(osInputEvent* out, int32_t max, bool* overflowed)
 {
     if (overflowed)
         *overflowed = false;
+    g_lock.Lock();
+    const int32_t n = Peek(out, max);
+    if (n >= 0) {
+        Drop(n);
+        if (overflowed)
+            *overflowed = m_overflowed;
+        m_overflowed = false;
+    }
+    g_lock.Unlock();
+    return n;
+}
+
+int32_t osInputDevice::Peek(osInputEvent* out, int32_t max) const
+{
     if (m_kind == osInputKind::Joystick &&
         (!m_joystick || !SDL_JoystickGetAttached(static_cast<SDL_Joystick*>(m_joystick))))
         return -1;
@@ -421,14 +468,32 @@ int32_t osInputDevice::Fetch(osInputEvent* out, int32_t max, bool* overflowed)
     }
     const int32_t n = std::min(m_count, std::max(max, 0));
     for (int32_t i = 0; i < n; ++i)
-        out[i] = m_ring[(m_head + i) % m_ringSize];
-    m_head = (m_head + n) % m_ringSize;
-    m_count -= n;
-    if (overflowed)
-        *overflowed = m_overflowed;
-    m_overflowed = false;
+        out[i] = m_ring[(m_head + i) % Capacity()];
     g_lock.Unlock();
     return n;
+}
+
+void osInputDevice::Take(int32_t count, bool* overflowed)
+{
+    g_lock.Lock();
+    // New events only ever join at the end, so the oldest are those peeked.
+    Drop(count);
+    const bool report = m_overflowed && m_count == 0;
+    if (report)
+        m_overflowed = false;
+    g_lock.Unlock();
+    if (overflowed)
+        *overflowed = report;
+}
+
+void osInputDevice::Drop(int32_t count)
+{
+    const int32_t n = std::clamp(count, 0, m_count);
+    for (int32_t i = 0; i < n; ++i)
+        if (m_kind == osInputKind::Keyboard && m_ring[(m_head + i) % Capacity()].object == osKeyboardChar)
+            --m_chars;
+    m_head = (m_head + n) % Capacity();
+    m_count -= n;
 }
 
 bool osInputDevice::IsHeld(int32_t object) const
@@ -496,6 +561,16 @@ osInputDevice* osCreateJoystick(int32_t index)
         d->m_held[b] = SDL_JoystickGetButton(joy, b) ? 1 : 0;
     g_lock.Unlock();
     return d;
+}
+
+bool osKeyboardTakesText()
+{
+    g_lock.Lock();
+    const bool takes = std::any_of(g_devices.begin(), g_devices.end(), [](const osInputDevice* d) {
+        return osInputAccess::Kind(d) == osInputKind::Keyboard && d->IsAcquired();
+    });
+    g_lock.Unlock();
+    return takes;
 }
 
 bool osGetCursorPos(int32_t* x, int32_t* y)

@@ -1,6 +1,8 @@
 // Our input layer on SDL: the keyboard, the mouse and every attached game
 // controller as buffered devices whose events wait in fixed rings until the
-// engine's input device (dcDI8Input) drains them once per poll.
+// engine's input device (dcDI8Input) drains them once per poll. The keyboard's
+// ring also holds the characters typed, in their place among the key events,
+// so that the engine sees presses and text in the order they were typed.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,10 @@
 // 0x80 | code), value 1 pressed / 0 released. Mouse: object = osMouseX,
 // osMouseY (value = relative motion), osMouseWheel (value = 120 per notch
 // away from the user) or osMouseButton0 + button (value 1 / 0). Controller:
-// object = button 0-127, value 1 / 0.
+// object = button 0-127, value 1 / 0. A typed character in the keyboard's
+// ring: object = osKeyboardChar, value = the code page 1252 byte, plus
+// osCharStartsTyping on the first character of one typing (the text of one
+// key press, or one piece of text the platform delivered at once).
 struct osInputEvent {
     int32_t object;
     int32_t value;
@@ -23,9 +28,16 @@ enum : int32_t {
     osMouseButtonCount = 8,
 };
 
+enum : int32_t {
+    osKeyboardChar = 256,
+    osCharStartsTyping = 0x100,
+};
+
 enum class osInputKind { Keyboard, Mouse, Joystick };
 
 constexpr int32_t osKeyboardRingSize = 32;
+// Typed characters wait in the keyboard's ring besides its 32 key events.
+constexpr int32_t osKeyboardCharRoom = 32;
 constexpr int32_t osMouseRingSize = 64;
 constexpr int32_t osJoystickRingSize = 32;
 constexpr int32_t osJoystickButtonCount = 128;
@@ -58,6 +70,13 @@ public:
     // not fit were dropped). -1 when the device cannot be read (not acquired,
     // or a controller that was unplugged): then nothing is returned.
     int32_t Fetch(osInputEvent* out, int32_t max, bool* overflowed);
+    // The same in two steps, for a reader that may stop part-way: Peek
+    // copies up to `max` waiting events without taking them (-1 as Fetch);
+    // Take removes the `count` oldest. The overflow is reported once the
+    // ring has been emptied, when the held states agree with every event
+    // taken.
+    int32_t Peek(osInputEvent* out, int32_t max) const;
+    void Take(int32_t count, bool* overflowed);
 
     // Whether a key or button is held as far as the layer has seen, counting
     // the events a full ring dropped: what the engine resynchronises from.
@@ -75,8 +94,12 @@ private:
     friend osInputDevice* osCreateJoystick(int32_t index);
     friend struct osInputAccess;
     osInputDevice(osInputKind kind, int32_t ringSize);
+    int32_t Capacity() const { return m_ringSize + m_charRoom; }
+    // Forgets the `count` oldest events; the caller holds the layer's lock.
+    void Drop(int32_t count);
 
     void Push(int32_t object, int32_t value);
+    void PushChar(uint8_t c, bool startsTyping);
 
     osInputKind m_kind;
     bool m_acquired = false;
@@ -84,9 +107,11 @@ private:
     void* m_joystick = nullptr;
     int32_t m_instance = -1;
     int32_t m_ringSize;
+    int32_t m_charRoom = 0;
     osInputEvent m_ring[64];
     int32_t m_head = 0;
     int32_t m_count = 0;
+    int32_t m_chars = 0; // of m_count
     bool m_overflowed = false;
     uint8_t m_held[256] = {};
 };
@@ -98,6 +123,10 @@ osInputDevice* osCreateMouse(bool exclusive);
 int32_t osJoystickCount();
 // Null when the controller cannot be opened.
 osInputDevice* osCreateJoystick(int32_t index);
+
+// Whether an acquired keyboard takes the typed characters into its ring;
+// the window's pump then leaves them to the input device.
+bool osKeyboardTakesText();
 
 // Where the mouse last was over one of our windows, in desktop pixels.
 bool osGetCursorPos(int32_t* x, int32_t* y);

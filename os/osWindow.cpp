@@ -1,5 +1,7 @@
 #include "os/osWindow.h"
 
+#include "os/osInput.h"
+
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -86,38 +88,25 @@ void TranslateWindowEvent(const SDL_WindowEvent& ev)
     }
 }
 
-// The keys whose key-down also types a control character.
+// The keys whose key-down also types a control character. While the input
+// layer's keyboard takes the typed characters (in order with its key events)
+// only the key-down messages come from here.
 void TranslateKeyDown(const SDL_KeyboardEvent& ev)
 {
     osWindow* w = Target(ev.windowID);
     if (!w)
         return;
-    switch (ev.keysym.scancode) {
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_RETURN2:
-    case SDL_SCANCODE_KP_ENTER:
-        Deliver(w, osMsgKeyDown, 13, 0);
-        Deliver(w, osMsgChar, 13, 0);
-        break;
-    case SDL_SCANCODE_ESCAPE:
-        Deliver(w, osMsgKeyDown, 27, 0);
-        Deliver(w, osMsgChar, 27, 0);
-        break;
-    case SDL_SCANCODE_BACKSPACE:
-        Deliver(w, osMsgChar, 8, 0);
-        break;
-    case SDL_SCANCODE_TAB:
-        Deliver(w, osMsgChar, 9, 0);
-        break;
-    default:
-        break;
-    }
+    const int32_t typed = osControlCharOfKey(ev.keysym.scancode);
+    if (typed == 13 || typed == 27)
+        Deliver(w, osMsgKeyDown, static_cast<uintptr_t>(typed), 0);
+    if (typed != 0 && !osKeyboardTakesText())
+        Deliver(w, osMsgChar, static_cast<uintptr_t>(typed), 0);
 }
 
 void TranslateText(const SDL_TextInputEvent& ev)
 {
     osWindow* w = Target(ev.windowID);
-    if (!w)
+    if (!w || osKeyboardTakesText())
         return;
     std::string bytes = osUtf8ToCp1252(ev.text);
     for (char c : bytes)
@@ -342,6 +331,24 @@ void osSetForegroundOverride(int32_t state)
 }
 
 void osDisableStickyKeys() {}
+
+int32_t osControlCharOfKey(int32_t sdlScancode)
+{
+    switch (sdlScancode) {
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+    case SDL_SCANCODE_KP_ENTER:
+        return 13;
+    case SDL_SCANCODE_ESCAPE:
+        return 27;
+    case SDL_SCANCODE_BACKSPACE:
+        return 8;
+    case SDL_SCANCODE_TAB:
+        return 9;
+    default:
+        return 0;
+    }
+}
 
 std::string osUtf8ToCp1252(const char* utf8)
 {

@@ -77,6 +77,9 @@ private:
 
 // Handles every queued event without waiting: window events, typed text and
 // the keys that type control characters become messages to the procedure.
+// Typed characters are left to the input layer while its keyboard takes
+// them (osKeyboardTakesText): the input device then hands them on in the
+// order they were typed among the key presses.
 void osPumpWindowMessages();
 
 // Size of the desktop the window is placed on (also before the first
@@ -93,6 +96,10 @@ void osSetForegroundOverride(int32_t state);
 
 // Accessibility shortcuts (sticky keys) have no counterpart here.
 void osDisableStickyKeys();
+
+// The control character a key-down types besides the platform's text:
+// 13 Return and keypad Enter, 27 Escape, 8 Backspace, 9 Tab; 0 for the rest.
+int32_t osControlCharOfKey(int32_t sdlScancode);
 
 // Code page 1252 bytes for UTF-8 text; characters the code page lacks
 // become '?', malformed bytes are skipped.

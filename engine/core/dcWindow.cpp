@@ -207,6 +207,12 @@ void dcWindow::Pump()
     osPumpWindowMessages();
 }
 
+intptr_t dcWindow::Send(int32_t message, uintptr_t wparam, intptr_t lparam)
+{
+    CurrentWindowScope scope(this);
+    return dcWindowProcedure(m_handle, message, wparam, lparam);
+}
+
 void* dcWindow::NativeHandle() const
 {
     return m_handle ? m_handle->NativeHandle() : nullptr;

@@ -52,6 +52,10 @@ public:
     // Under the window lock, with this window current: handles every queued
     // message and returns without waiting.
     void Pump() override;
+    // Under the window lock, with this window current: hands one message to
+    // the handlers now, as the pump would. The input device gives the typed
+    // characters to the character handler this way, in their typing order.
+    intptr_t Send(int32_t message, uintptr_t wparam, intptr_t lparam);
 
     int32_t ClientWidth() const { return m_clientWidth; }
     int32_t ClientHeight() const { return m_clientHeight; }

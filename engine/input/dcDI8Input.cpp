@@ -44,6 +44,57 @@ void MakeOwn(dcString& s)
 
 const dcJoystickAxes kNoAxes = {0.0f, 0.0f, 0.0f};
 
+// Keys that only change what other keys type.
+bool IsModifier(int32_t key)
+{
+    switch (key) {
+    case dcKeyLeftShift:
+    case dcKeyRightShift:
+    case dcKeyLeftCtrl:
+    case dcKeyRightCtrl:
+    case dcKeyLeftAlt:
+    case dcKeyRightAlt:
+    case dcKeyCapsLock:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where one poll of the keyboard must end so that typed text and key
+// presses keep their order. The readers of a poll (the console's Return,
+// the console key, the history arrows) act on its presses after all of its
+// characters have reached the text target. A press that typed nothing the
+// target takes is such an action; a character typed after it waits for the
+// next poll, or Return would enter text typed after it.
+class TypingOrder {
+public:
+    void Press(int32_t key)
+    {
+        if (m_owed)
+            m_silent = true; // the previous press typed nothing at all
+        m_owed = !IsModifier(key);
+    }
+    // False when the poll ends before this character. `kept`: the text
+    // target takes it (the window drops some characters).
+    bool Character(int32_t value, bool kept)
+    {
+        if (kept && m_silent)
+            return false;
+        if ((value & osCharStartsTyping) && m_owed) {
+            // The press's own typing: Return's 13, the grave accent's '`'
+            // and Escape's 27 never reach a text target.
+            m_owed = false;
+            m_silent = m_silent || !kept;
+        }
+        return true;
+    }
+
+private:
+    bool m_owed = false;   // the last press has not typed yet
+    bool m_silent = false; // a press of this poll typed nothing the target takes
+};
+
 } // namespace
 
 dcDI8Input::dcDI8Input()
@@ -175,22 +226,39 @@ void dcDI8Input::UpdateKeyboard(float dt)
     b.repeated = false;
     if (!b.device)
         return;
-    bool overflowed = false;
-    const int32_t n = b.device->Fetch(b.events, osKeyboardRingSize, &overflowed);
+    osInputEvent waiting[osKeyboardRingSize + osKeyboardCharRoom];
+    const int32_t n = b.device->Peek(waiting, osKeyboardRingSize + osKeyboardCharRoom);
     if (n < 0) {
         // Not acquired: the held keys are kept, as the layer never loses a
         // keyboard any other way.
         b.device->Acquire();
         return;
     }
-    b.eventCount = n;
     b.timer += dt;
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t key = b.events[i].object;
+    TypingOrder order;
+    int32_t taken = 0;
+    for (; taken < n; ++taken) {
+        const osInputEvent& e = waiting[taken];
+        if (e.object == osKeyboardChar) {
+            const int32_t c = e.value & 0xFF;
+            if (!order.Character(e.value, m_window && !dcWindowDropsChar(c)))
+                break; // the rest waits for the next poll
+            // Through the window's character handler, as a typed character.
+            if (m_window)
+                m_window->Send(dcWindowMsgChar, static_cast<uintptr_t>(c), 0);
+            continue;
+        }
+        const int32_t key = e.object;
         if (key < dcInputKeyFirst || key > dcInputKeyLast)
             continue;
-        ApplyButton(b, key, key, b.events[i].value != 0);
+        const bool down = e.value != 0;
+        if (down)
+            order.Press(key);
+        b.events[b.eventCount++] = e;
+        ApplyButton(b, key, key, down);
     }
+    bool overflowed = false;
+    b.device->Take(taken, &overflowed);
     // Lost events must not leave a key stuck down (or up).
     if (overflowed)
         Resync(b, dcInputKeyLast + 1);

@@ -1,6 +1,8 @@
 // The input device: keyboard, mouse and game controllers read as buffered
-// events through the platform input layer, plus typed text from the window's
-// character messages. Made once at start-up by dcCreateInputDevice.
+// events through the platform input layer, plus typed text. The characters
+// typed wait among the key events; each poll hands them, at their place
+// among its presses, to the window's character handler, which brings them
+// back to TypeChar. Made once at start-up by dcCreateInputDevice.
 #pragma once
 
 #include "engine/core/dcArray.h"

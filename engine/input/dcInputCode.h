@@ -20,6 +20,7 @@ constexpr dcInputCode dcKeyReturn = 28;
 constexpr dcInputCode dcKeyLeftCtrl = 29;
 constexpr dcInputCode dcKeyGrave = 41;
 constexpr dcInputCode dcKeyLeftShift = 42;
+constexpr dcInputCode dcKeyRightShift = 54;
 constexpr dcInputCode dcKeyLeftAlt = 56;
 constexpr dcInputCode dcKeySpace = 57;
 constexpr dcInputCode dcKeyCapsLock = 58;
