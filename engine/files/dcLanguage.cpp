@@ -65,8 +65,15 @@ dcLanguage::dcLanguage(const dcString& fileName, dcLanguageMap* keys)
     // as entries really arrive rather than trusting the count up front.
     entries.reserve(count < 4096 ? count : 4096);
     for (int32_t e = 0; e < count; ++e) {
-        int32_t key = file->ReadInt();
-        int32_t length = file->ReadInt();
+        // A package member may declare more bytes than it holds: an entry
+        // whose key and length do not really arrive ends the table.
+        int32_t head[2];
+        if (file->Read(head, sizeof head) != static_cast<int32_t>(sizeof head)) {
+            dcLogger::Print(log, "%s is a damaged DCL File (entry %d)", fileName.c_str(), e);
+            return;
+        }
+        const int32_t key = head[0];
+        const int32_t length = head[1];
         if (length < 0 || length > file->Remaining() || length > kMaxTextBytes) {
             dcLogger::Print(log, "%s is a damaged DCL File (entry %d)", fileName.c_str(), e);
             return;

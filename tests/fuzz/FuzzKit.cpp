@@ -64,16 +64,25 @@ private:
 
 class MemoryFileSystem : public dcFileSystem {
 public:
-    bool ExistsForRead(const dcString& name) override { return m_files.count(Key(name.c_str())) != 0; }
+    bool ExistsForRead(const dcString& name) override
+    {
+        return m_files.count(Key(name.c_str())) != 0 || (behind && behind->ExistsForRead(name));
+    }
     bool ExistsForWrite(const dcString&) override { return false; }
     dcFile* Open(const dcString& name) override
     {
         auto it = m_files.find(Key(name.c_str()));
-        return it == m_files.end() ? nullptr : new MemoryFile(name, it->second);
+        if (it != m_files.end())
+            return new MemoryFile(name, it->second);
+        return behind ? behind->Open(name) : nullptr;
     }
-    bool Find(dcStringArray&, const dcString&, bool, bool) override { return false; }
+    bool Find(dcStringArray& out, const dcString& pattern, bool keepDir, bool sort) override
+    {
+        return behind && behind->Find(out, pattern, keepDir, sort);
+    }
 
     std::map<std::string, Bytes> m_files;
+    dcFileSystem* behind = nullptr;
 };
 
 class QuietConsole : public dcConsole {
@@ -131,6 +140,12 @@ void RemoveFile(const std::string& gamePath)
 {
     Init();
     g_files->m_files.erase(Key(gamePath));
+}
+
+void SetBehind(dcFileSystem* fs)
+{
+    Init();
+    g_files->behind = fs;
 }
 
 const std::string& TempFolder()

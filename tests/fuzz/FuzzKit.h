@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+class dcFileSystem;
+
 namespace fuzzkit {
 
 // Once per process: mounts the memory file system and attaches the quiet
@@ -20,6 +22,9 @@ void Init();
 void SetFile(const std::string& gamePath, const uint8_t* data, size_t size);
 void SetFile(const std::string& gamePath, const std::string& bytes);
 void RemoveFile(const std::string& gamePath);
+// A file system (not owned) asked for what the memory holds not, as the
+// next one in the mount list would be; null for none.
+void SetBehind(dcFileSystem* fs);
 
 // The process's own temporary folder, made on first use and removed when
 // the process ends normally.

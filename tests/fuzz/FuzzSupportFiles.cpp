@@ -11,6 +11,7 @@ void ServeSupportFiles()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        Init();
         for (const fixtures::FuzzSeed& file : fixtures::FuzzSupportFiles())
             SetFile(file.name, file.bytes);
     });

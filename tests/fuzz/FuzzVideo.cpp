@@ -5,6 +5,7 @@
 #include "engine/render/FixedFunctionState.h"
 #include "engine/render/dcMeshData.h"
 #include "tests/fuzz/FuzzKit.h"
+#include "tests/fuzz/FuzzSupportFiles.h"
 
 #include <cstdio>
 
@@ -13,7 +14,7 @@ namespace fuzzkit {
 D3D9Video* Video()
 {
     static D3D9Video* video = [] {
-        Init();
+        ServeSupportFiles();
         dcShaderFactory().AddFolder(kShaderFolder);
         dcTextureFactory().AddFolder(kTextureFolder);
         auto* v = static_cast<D3D9Video*>(dcCreateVideo());

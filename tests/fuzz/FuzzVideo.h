@@ -1,7 +1,7 @@
 // The headless video device of the fuzz targets that read into device
 // resources (textures, shaders, meshes): made once on first use, with the
-// shader and texture folders the targets write their files into, and kept
-// for the life of the process.
+// shader and texture folders the targets write their files into and the
+// support files served there, and kept for the life of the process.
 #pragma once
 
 #include <cstdint>

@@ -11,7 +11,6 @@
 #include "engine/render/Texture.h"
 #include "engine/render/TextureDecoder.h"
 #include "tests/fuzz/FuzzKit.h"
-#include "tests/fuzz/FuzzSupportFiles.h"
 #include "tests/fuzz/FuzzVideo.h"
 
 #include <cstddef>
@@ -57,7 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     D3D9Video* video = fuzzkit::Video();
     if (!video)
         return 0;
-    fuzzkit::ServeSupportFiles();
     ShaderVarBlock* material = Material(video);
     fuzzkit::SetFile("Shaders\\Fuzz.DCLS", data, size);
     const dcString name = dcString::FromChars("SHADERS\\FUZZ.DCLS");

@@ -8,7 +8,6 @@
 #include "engine/render/VBuffer.h"
 #include "engine/render/dcMesh.h"
 #include "tests/fuzz/FuzzKit.h"
-#include "tests/fuzz/FuzzSupportFiles.h"
 #include "tests/fuzz/FuzzVideo.h"
 
 #include <cstddef>
@@ -44,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     D3D9Video* video = fuzzkit::Video();
     if (!video)
         return 0;
-    fuzzkit::ServeSupportFiles();
     fuzzkit::SetFile("Fuzz.DCM", data, size);
     dcMesh mesh(dcString::FromChars("Fuzz.DCM"));
     Checker checker;

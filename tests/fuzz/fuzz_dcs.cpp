@@ -7,7 +7,6 @@
 #include "engine/render/D3D9Video.h"
 #include "engine/render/ShaderEffect.h"
 #include "tests/fuzz/FuzzKit.h"
-#include "tests/fuzz/FuzzSupportFiles.h"
 #include "tests/fuzz/FuzzVideo.h"
 
 #include <cstddef>
@@ -19,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     D3D9Video* video = fuzzkit::Video();
     if (!video)
         return 0;
-    fuzzkit::ServeSupportFiles();
     fuzzkit::SetFile("Shaders\\Fuzz.DCS", data, size);
     std::unique_ptr<Shader> shader(video->LoadShader(dcString::FromChars("Fuzz.DCS")));
     auto* handle = static_cast<D3D9Shader*>(shader.get());

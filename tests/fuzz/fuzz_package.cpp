@@ -1,8 +1,17 @@
 // The package (ZIP): the input written as "Data.DCP" in the process's
-// temporary folder and mounted; every member it indexes is opened and read
-// through in pieces, sought backward and forward and read again, and the
-// wildcard search runs over the index.
+// temporary folder and mounted behind the memory file system, as the game
+// mounts it behind the working directory. Every member it indexes is read
+// through in pieces, sought backward and forward and read again; members
+// of the kinds the engine reads without a device (language tables, wave
+// files, meshes, skeletons, clips) also go through their readers, which
+// must hold to what the member really delivers, whatever size the archive
+// declares for it.
+#include "engine/files/dcLanguage.h"
 #include "engine/files/dcPackageFileSystem.h"
+#include "engine/render/dcAnimation.h"
+#include "engine/render/dcMeshData.h"
+#include "engine/render/dcSkeleton.h"
+#include "engine/sound/dcWavSound.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cstddef>
@@ -39,6 +48,32 @@ void ReadMember(dcFile& file)
     file.Read(buffer, sizeof buffer);
 }
 
+bool EndsWith(const dcString& name, const char* ending)
+{
+    return dcString::EndsWith(name, dcString::FromChars(ending));
+}
+
+// The reader the engine would give the member, when it needs no device.
+void ReadAsGame(const dcString& name)
+{
+    if (EndsWith(name, ".DCL")) {
+        dcLanguageMap keys;
+        dcLanguage table(name, &keys);
+    } else if (EndsWith(name, ".WAV")) {
+        dcWavSound sound(name);
+        char buffer[4096];
+        for (int32_t i = 0; i < 16 && sound.Read(buffer, sizeof buffer) > 0; ++i) {
+        }
+    } else if (EndsWith(name, ".DCM")) {
+        dcMeshData mesh(name);
+        mesh.Load();
+    } else if (EndsWith(name, ".DCSK")) {
+        dcSkeleton skeleton(name, nullptr);
+    } else if (EndsWith(name, ".DCA")) {
+        dcAnimation clip(name, true);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -48,6 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (path.empty())
         return 0;
     dcPackageFileSystem package(dcString::FromChars(path.c_str()));
+    fuzzkit::SetBehind(&package);
     const dcStringArray names = package.MemberNames();
     for (int32_t i = 0; i < names.Count() && i < kMaxMembers; ++i) {
         const dcString& name = names[i];
@@ -56,9 +92,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::unique_ptr<dcFile> file(package.Open(name));
         if (file)
             ReadMember(*file);
+        ReadAsGame(name);
     }
     dcStringArray found;
     package.Find(found, dcString::FromChars("*.*"), true, true);
     package.Find(found, dcString::FromChars("MISC\\*.DC?"), false, true);
+    fuzzkit::SetBehind(nullptr);
     return 0;
 }
