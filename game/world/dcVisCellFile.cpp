@@ -8,6 +8,7 @@
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -75,25 +76,27 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
         m_worldBox = ReadBox(file.get());
     }
 
-    int32_t count = ReadInt(file.get());
-    const int32_t fit = file->Remaining() / kCellBytes;
+    const int32_t count = ReadInt(file.get());
+    m_cells.clear();
     if (count < 0) {
         dcLogger::Error(dcGetLogger(), "%s: a cell count of %d; no cells read", name, count);
-        count = 0;
-    } else if (count > fit) {
-        // The cells that are there keep their place in the grid.
-        dcLogger::Error(dcGetLogger(), "%s: %d cells do not fit in the file; the %d there are read", name, count, fit);
-        count = fit;
+        return true;
     }
-    m_cells.clear();
-    m_cells.resize(static_cast<size_t>(count));
+    // Never more room than the bytes left can fill.
+    m_cells.reserve(static_cast<size_t>(std::min(count, file->Remaining() / kCellBytes)));
     for (int32_t c = 0; c < count; ++c) {
-        dcVisCell& cell = m_cells[static_cast<size_t>(c)];
+        if (file->Remaining() < kCellBytes) {
+            // Cut short: the cells that are there keep their place.
+            dcLogger::Error(dcGetLogger(), "%s: %d cells do not fit in the file; the %d there are read", name, count,
+                            c);
+            break;
+        }
+        dcVisCell cell;
         cell.box = ReadBox(file.get());
         const int32_t objects = ReadInt(file.get());
         if (objects < 0 || objects > file->Remaining() / 4) {
-            // Nothing after a damaged count can be placed again: the cells
-            // read so far stay, the rest stay empty.
+            // Nothing after a damaged count can be found again: the cells
+            // read before it stay.
             dcLogger::Error(dcGetLogger(), "%s: cell %d lists %d objects, more than the file holds; reading stops",
                             name, c, objects);
             break;
@@ -105,6 +108,7 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
             if (dcEntity* entity = scene->Find(static_cast<int32_t>(id)))
                 cell.objects.Add(entity);
         }
+        m_cells.push_back(cell);
     }
     return true;
 }

@@ -15,6 +15,9 @@
 #include "engine/render/Texture.h"
 #include "engine/render/VBuffer.h"
 #include "engine/render/VertexFormat.h"
+#include "engine/physics/dcPhysicsMessages.h"
+#include "engine/physics/dcPhysicsShapes.h"
+#include "game/world/dcDynamicObject.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameHooks.h"
 #include "game/world/dcGameLayer.h"
@@ -203,6 +206,21 @@ protected:
     }
 
     dcWorldObject& Static(size_t i) { return World().StaticObjects()[i]; }
+
+    // Wakes the prop as a moving prop touching it would.
+    static void WakeProp(dcDynamicObject* prop)
+    {
+        dcPhysicsSphere other(1.0f);
+        other.SetCategoryBits(0x08);
+        dcGeometryCollisionMessage m = {&prop->GetGeometry(), &other, 1};
+        prop->HandleMessage(dcMsgGeometryCollision, &m, sizeof(m), 0);
+    }
+
+    void ResetGame()
+    {
+        uint8_t byte = 0;
+        Scene()->Broadcast(dcMsgGameReset, &byte, 1, 0);
+    }
 
     // One update's visibility part: the batches emptied, the query, the fill.
     void Update()
