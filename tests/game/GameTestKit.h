@@ -230,8 +230,9 @@ protected:
         Render().FillBatches();
     }
 
-    // A frame of the passes; returns the picture.
-    std::vector<uint32_t> Draw(int32_t first, int32_t count)
+    // Starts a frame: the target cleared to black, the counters zeroed and
+    // the camera's "View" and "Proj" in the world.
+    void BeginFrame()
     {
         video->BeginScene();
         video->Clear(ClearFlags::Target | ClearFlags::Depth, {0, 0, 0, 1}, 1.0f, 0);
@@ -240,17 +241,29 @@ protected:
         m_proj = dcMatrixTranspose(camera.GetProjectionMatrix());
         World().SetMatrix(World().ViewVar(), &m_view);
         World().SetMatrix(World().ProjVar(), &m_proj);
-        Render().SetShaderConstants(&camera);
-        for (int32_t p = first; p < first + count; ++p) {
-            Render().DrawPass(&camera, p);
-            Grid().RenderPass(&camera, p, 1);
-        }
+    }
+
+    // Ends the frame; returns the picture.
+    std::vector<uint32_t> EndFrame()
+    {
         drawCalls = video->stats.drawCalls;
         video->EndScene();
         video->Present();
         dcArray<uint32_t> pixels;
         EXPECT_TRUE(video->GetScreenshot(pixels));
         return std::vector<uint32_t>(pixels.begin(), pixels.end());
+    }
+
+    // A frame of the world's passes; returns the picture.
+    std::vector<uint32_t> Draw(int32_t first, int32_t count)
+    {
+        BeginFrame();
+        Render().SetShaderConstants(&camera);
+        for (int32_t p = first; p < first + count; ++p) {
+            Render().DrawPass(&camera, p);
+            Grid().RenderPass(&camera, p, 1);
+        }
+        return EndFrame();
     }
 
     // The pixel a world point lands on (0 off screen).
@@ -264,11 +277,13 @@ protected:
         return shot[static_cast<size_t>(y) * kSize + x];
     }
 
+    static bool Is(uint32_t pixel, uint32_t colour) { return (pixel | 0xFF000000u) == colour; }
+
     static int32_t Count(const std::vector<uint32_t>& shot, uint32_t colour)
     {
         int32_t n = 0;
         for (uint32_t p : shot)
-            n += (p | 0xFF000000u) == colour ? 1 : 0;
+            n += Is(p, colour) ? 1 : 0;
         return n;
     }
 

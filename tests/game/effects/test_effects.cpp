@@ -125,30 +125,24 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        if (IsSkipped())
-            return;
         dcDecalBatch::Clear();
-        m_view = dcMatrixTranspose(camera.GetViewMatrix());
-        m_proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-        World().SetMatrix(World().ViewVar(), &m_view);
-        World().SetMatrix(World().ProjVar(), &m_proj);
     }
 
-    std::vector<uint32_t> Shot()
-    {
-        video->EndScene();
-        video->Present();
-        dcArray<uint32_t> pixels;
-        EXPECT_TRUE(video->GetScreenshot(pixels));
-        return std::vector<uint32_t>(pixels.begin(), pixels.end());
-    }
-    void Begin()
-    {
-        video->BeginScene();
-        video->Clear(ClearFlags::Target | ClearFlags::Depth, {0, 0, 0, 1}, 1.0f, 0);
-        video->stats = {};
-    }
-    static bool Is(uint32_t pixel, uint32_t colour) { return (pixel | 0xFF000000u) == colour; }
+    // A decal renderer under the world with one set of red decals drawn by
+    // the fixture effect shader.
+    struct RedDecals {
+        explicit RedDecals(EffectPixels& test) : renderer(test.video.get())
+        {
+            renderer.SetParent(&test.World());
+            texture.reset(test.video->GetTexture(S("Red.DCT")));
+            set.texture = texture.get();
+            set.shader = renderer.LoadShader(S("Effect.DCS"));
+            renderer.AddDecalSet(&set);
+        }
+        dcDecalRenderer renderer;
+        std::unique_ptr<Texture> texture;
+        dcDecalSet set;
+    };
 
     // A square decal of the set around (x, y) in the plane z = 0.
     static dcDecal Square(dcDecalSet* set, float x, float y, float half)
@@ -163,32 +157,24 @@ protected:
         std::memcpy(d.uv, uv, sizeof(uv));
         return d;
     }
-
-private:
-    dcMatrix m_view = dcMatrixIdentity;
-    dcMatrix m_proj = dcMatrixIdentity;
 };
 
 TEST_F(EffectPixels, DecalsDrawAsTexturedQuadsInPassOne)
 {
-    dcDecalRenderer decals(video.get());
-    decals.SetParent(&World());
-    std::unique_ptr<Texture> red(video->GetTexture(S("Red.DCT")));
-    dcDecalSet set;
-    set.texture = red.get();
-    set.shader = decals.LoadShader(S("Effect.DCS"));
+    RedDecals red(*this);
+    dcDecalRenderer& decals = red.renderer;
+    dcDecalSet& set = red.set;
     ASSERT_NE(set.shader, nullptr);
     EXPECT_EQ(set.shader->GetParent(), &decals);
-    decals.AddDecalSet(&set);
 
     decals.BeginFrame(&camera, 0.02f);
     Square(&set, -4.0f, 0.0f, 1.5f).Submit();
     Square(&set, 4.0f, 0.0f, 1.5f).Submit();
-    Begin();
+    BeginFrame();
     decals.Render(&camera);
     EXPECT_EQ(decals.quadsDrawn, 2);
     EXPECT_EQ(video->stats.drawCalls, 1) << "one set, one draw";
-    std::vector<uint32_t> shot = Shot();
+    std::vector<uint32_t> shot = EndFrame();
     EXPECT_TRUE(Is(At(shot, {-4, 0, 0}), kRed));
     EXPECT_TRUE(Is(At(shot, {4, 0, 0}), kRed));
     EXPECT_TRUE(Is(At(shot, {0, 0, 0}), kBlack));
@@ -196,9 +182,9 @@ TEST_F(EffectPixels, DecalsDrawAsTexturedQuadsInPassOne)
     // A new frame starts empty.
     decals.BeginFrame(&camera, 0.02f);
     EXPECT_TRUE(set.submitted.empty());
-    Begin();
+    BeginFrame();
     decals.Render(&camera);
-    shot = Shot();
+    shot = EndFrame();
     EXPECT_EQ(Count(shot, kRed), 0);
     EXPECT_EQ(decals.beginFrames, 2);
     EXPECT_EQ(decals.renders, 2);
@@ -208,13 +194,9 @@ TEST_F(EffectPixels, DecalsDrawAsTexturedQuadsInPassOne)
 TEST_F(EffectPixels, TheWorldRefreshesItsHitDecals)
 {
     dcInstallEffectHooks();
-    dcDecalRenderer decals(video.get());
-    decals.SetParent(&World());
-    std::unique_ptr<Texture> red(video->GetTexture(S("Red.DCT")));
-    dcDecalSet set;
-    set.texture = red.get();
-    set.shader = decals.LoadShader(S("Effect.DCS"));
-    decals.AddDecalSet(&set);
+    RedDecals red(*this);
+    dcDecalRenderer& decals = red.renderer;
+    dcDecalSet& set = red.set;
     dcDecalRing::Invalidate();
     const int32_t stale = dcDecalRing::Store(Square(&set, 4.0f, 0.0f, 1.0f));
     dcDecalRing::Invalidate(); // a new load: the first decal is gone
@@ -231,9 +213,9 @@ TEST_F(EffectPixels, TheWorldRefreshesItsHitDecals)
     EXPECT_EQ(World().HitDecals(), (std::vector<int32_t>{fresh}));
     EXPECT_EQ(set.submitted.size(), 1u);
 
-    Begin();
+    BeginFrame();
     decals.Render(&camera);
-    const std::vector<uint32_t> shot = Shot();
+    const std::vector<uint32_t> shot = EndFrame();
     EXPECT_TRUE(Is(At(shot, {-4, 0, 0}), kRed));
     EXPECT_TRUE(Is(At(shot, {4, 0, 0}), kBlack));
 }
@@ -263,20 +245,20 @@ TEST_F(EffectPixels, ParticlesDrawAsCameraFacingQuads)
         p->flags = m.flags;
         p->quads.push_back({0, 0, 1, 1, -1.0f, -1.0f, 2.0f, 2.0f});
     }
-    Begin();
+    BeginFrame();
     renderer.Render(&camera, emitter.GetActive());
     EXPECT_EQ(renderer.quadsDrawn, 2);
     EXPECT_EQ(video->stats.drawCalls, 2) << "a draw per texture run";
-    std::vector<uint32_t> shot = Shot();
+    std::vector<uint32_t> shot = EndFrame();
     EXPECT_TRUE(Is(At(shot, {-4, 0, 0}), kGreen));
     EXPECT_TRUE(Is(At(shot, {0, 4, 0}), kRed));
     EXPECT_TRUE(Is(At(shot, {4, 0, 0}), kBlack));
 
     // The one-frame particle is gone the next frame.
     EXPECT_EQ(emitter.GetActive()[0]->flags & dcParticle::kDraw, 0);
-    Begin();
+    BeginFrame();
     renderer.Render(&camera, emitter.GetActive());
-    shot = Shot();
+    shot = EndFrame();
     EXPECT_TRUE(Is(At(shot, {-4, 0, 0}), kBlack));
     EXPECT_TRUE(Is(At(shot, {0, 4, 0}), kRed));
 }

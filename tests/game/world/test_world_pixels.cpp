@@ -23,8 +23,6 @@ using gametest::kRed;
 class WorldPixels : public gametest::GameTest {
 protected:
     WorldPixels() : GameTest(true) {}
-
-    static bool Is(uint32_t pixel, uint32_t colour) { return (pixel | 0xFF000000u) == colour; }
 };
 
 TEST_F(WorldPixels, StreamedAndChunkedPartsOfTwoMaterialsDrawInTheirPasses)
@@ -197,8 +195,7 @@ TEST_F(WorldPixels, OcclusionDrawingOfAWorldObject)
     const int32_t mesh = AddMesh({{-3, -3, 0, 3, red, true}, {0, -3, 3, 3, red, false}});
     AddStatics({{mesh, {0, 0, 0}}});
     fixtures::LogCapture log(1);
-    video->BeginScene();
-    video->stats = {};
+    BeginFrame();
     dcRenderParams params = {&camera, 1, 1 << 1};
     Static(0).HandleMessage(dcMsgOcclusionRender, &params, sizeof(params), 0);
     EXPECT_EQ(video->stats.drawCalls, 1) << "the chunked part only";
@@ -210,7 +207,7 @@ TEST_F(WorldPixels, OcclusionDrawingOfAWorldObject)
     params = {&camera, 2, 1 << 2};
     Static(0).HandleMessage(dcMsgOcclusionRender, &params, sizeof(params), 0);
     EXPECT_EQ(video->stats.drawCalls, 1);
-    video->EndScene();
+    EndFrame();
 }
 
 } // namespace
