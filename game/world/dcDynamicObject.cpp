@@ -7,6 +7,7 @@
 #include "engine/render/dcMesh.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
+#include "game/world/dcMaterialBatch.h"
 #include "game/world/dcObjectExtension.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldTables.h"
@@ -330,6 +331,7 @@ void dcDynamicObject::UpdateAwake(float dt)
         }
         ++i;
     }
+    dcMaterialBatch::AgeAll(dt);
 }
 
 void dcDynamicObject::ClearAwake()

@@ -72,7 +72,8 @@ public:
     int32_t kind = 0;
     int32_t collisionCode = 0;
 
-    // Every awake prop, once per update: pose, rest and retirement.
+    // Every awake prop, once per update: pose, rest and retirement; then
+    // the material batches' idle timers grow by dt.
     static void UpdateAwake(float dt);
     // Forgets the awake props (the reset makes them static itself).
     static void ClearAwake();

@@ -49,9 +49,7 @@ void dcWorldRender::OnGameReset()
 
 void dcWorldRender::OnUpdate(float* dt)
 {
-    const float step = dt ? *dt : 0.0f;
-    dcDynamicObject::UpdateAwake(step);
-    dcMaterialBatch::AgeAll(step);
+    dcDynamicObject::UpdateAwake(dt ? *dt : 0.0f);
 }
 
 void dcWorldRender::ClearBatches()

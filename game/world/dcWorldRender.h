@@ -58,7 +58,7 @@ public:
 
     // "dcGameReset": forgets the awake props.
     virtual void OnGameReset();
-    // "dcUpdate": the awake props, then the batches' idle timers.
+    // "dcUpdate": the awake props and the batches' idle timers.
     virtual void OnUpdate(float* dt);
 
     // The world vertex declaration (owned).

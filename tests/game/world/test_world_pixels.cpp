@@ -149,6 +149,8 @@ TEST_F(WorldPixels, TheSharedRingsLimits)
         int32_t vertices;
         bool written;
     };
+    // The meshes stay where they are while objects name them.
+    World().Meshes().reserve(World().Meshes().size() + 4);
     const Case cases[] = {
         {0x20000 - 6, 0x10000 - 4, true}, // with the small quad: exactly the limits
         {0x20000 - 5, 8, false},
@@ -161,8 +163,6 @@ TEST_F(WorldPixels, TheSharedRingsLimits)
         big.parts.push_back({base, c.indices, base, c.vertices, red, -1, World().Materials()[0].shader.get()});
         big.halfExtents = {1, 1, 1};
         big.UpdateBounds();
-        // The meshes stay where they are for the frame.
-        World().Meshes().reserve(World().Meshes().size() + 1);
         World().Meshes().push_back(big);
         AddStatics({{visible, {0, 0, 0}}, {static_cast<int32_t>(World().Meshes().size()) - 1, {0, 0, 0}}});
         Grid().ClearObjects();
@@ -182,7 +182,6 @@ TEST_F(WorldPixels, TheSharedRingsLimits)
             EXPECT_EQ(after.firstVertex, before.firstVertex);
             EXPECT_EQ(Render().SkippedFills(), skipped + 1);
         }
-        World().Meshes().pop_back();
     }
     // The last frame's one quad draws.
     const std::vector<uint32_t> shot = Draw(1, 1);
