@@ -59,14 +59,14 @@ dcLanguage::dcLanguage(const dcString& fileName, dcLanguageMap* keys)
     // a file cut short keeps the entries read before the cut.
     entries.reserve(count < 4096 ? count : 4096);
     for (int32_t e = 0; e < count; ++e) {
-        // Key and length must both be there: a missing one reads as zero and
-        // would make an entry the file never held.
-        bool damaged = file->Remaining() < 8;
-        int32_t key = 0;
-        int32_t length = 0;
+        // Key and length must both really arrive (a package member may
+        // declare more bytes than it holds): a missing one would make an
+        // entry the file never held.
+        int32_t head[2] = {0, 0};
+        bool damaged = file->Read(head, sizeof head) != static_cast<int32_t>(sizeof head);
+        const int32_t key = head[0];
+        const int32_t length = head[1];
         if (!damaged) {
-            key = file->ReadInt();
-            length = file->ReadInt();
             damaged = length < 0 || length > file->Remaining() || length > kMaxTextBytes;
         }
         dcString text = dcString::MakeEmpty();

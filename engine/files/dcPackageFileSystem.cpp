@@ -89,6 +89,14 @@ dcFile* dcPackageFileSystem::Open(const dcString& name)
     return f;
 }
 
+dcStringArray dcPackageFileSystem::MemberNames() const
+{
+    dcStringArray names;
+    for (const auto& member : m_members)
+        names.Add(member.first);
+    return names;
+}
+
 void dcPackageFileSystem::SplitName(const dcString& name, dcString& folder, dcString& base, dcString& ext)
 {
     int32_t slash = name.FindCharReverse('\\', 1);

@@ -26,6 +26,8 @@ public:
     bool Find(dcStringArray& out, const dcString& pattern, bool keepDir, bool sort) override;
 
     int32_t MemberCount() const { return static_cast<int32_t>(m_members.size()); }
+    // Every indexed name, in index order.
+    dcStringArray MemberNames() const;
     // Splits an upper-cased name into folder (with its last backslash), base
     // (with its last dot) and extension.
     static void SplitName(const dcString& name, dcString& folder, dcString& base, dcString& ext);

@@ -78,11 +78,10 @@ dcSocketStream::PassResult dcSocketStream::ReceivePass(FrameHandler handler, voi
     m_inPass = true;
     const uint32_t generation = m_generation;
     PassResult result = PassResult::Alive;
-    uint8_t* buffer = m_buffer.get();
-    for (int32_t reads = 0; reads < kMaxReadsPerPass; ++reads) {
-        // Whole frames are always taken out below, and no frame is longer
-        // than the buffer, so room is left here.
-        int32_t n = osReceive(m_socket, buffer + m_fill, dcNetHeader::kMaxFrame - m_fill);
+    for (int32_t reads = 0; reads < kMaxReadsPerPass && result == PassResult::Alive; ++reads) {
+        // Whole frames are always taken out, and no frame is longer than the
+        // buffer, so room is left here.
+        int32_t n = osReceive(m_socket, m_buffer.get() + m_fill, dcNetHeader::kMaxFrame - m_fill);
         if (n == osSocketWouldBlock)
             break;
         if (n <= 0) {
@@ -90,31 +89,53 @@ dcSocketStream::PassResult dcSocketStream::ReceivePass(FrameHandler handler, voi
             break;
         }
         m_fill += n;
-        int32_t pos = 0;
-        while (m_fill - pos >= dcNetHeader::kSize) {
-            const dcNetHeader header = dcNetHeader::Read(buffer + pos);
-            if (!dcNetHeader::IsValidLength(header.length)) {
-                result = PassResult::BadFrame;
-                break;
-            }
-            if (m_fill - pos < header.length)
-                break;
-            handler(context, header, buffer + pos + dcNetHeader::kSize, header.length - dcNetHeader::kSize);
-            if (m_generation != generation) {
-                result = PassResult::Stopped;
-                break;
-            }
-            pos += header.length;
-        }
-        if (result != PassResult::Alive)
-            break;
-        if (pos > 0) {
-            std::memmove(buffer, buffer + pos, static_cast<size_t>(m_fill - pos));
-            m_fill -= pos;
-        }
+        result = TakeFrames(handler, context, generation);
     }
     m_inPass = false;
     return result;
+}
+
+dcSocketStream::PassResult dcSocketStream::Deliver(const uint8_t* bytes, int32_t count, FrameHandler handler,
+                                                   void* context)
+{
+    if (m_inPass || !bytes)
+        return PassResult::Alive;
+    m_inPass = true;
+    const uint32_t generation = m_generation;
+    PassResult result = PassResult::Alive;
+    while (count > 0 && result == PassResult::Alive) {
+        const int32_t room = dcNetHeader::kMaxFrame - m_fill;
+        const int32_t n = count < room ? count : room;
+        std::memcpy(m_buffer.get() + m_fill, bytes, static_cast<size_t>(n));
+        m_fill += n;
+        bytes += n;
+        count -= n;
+        result = TakeFrames(handler, context, generation);
+    }
+    m_inPass = false;
+    return result;
+}
+
+dcSocketStream::PassResult dcSocketStream::TakeFrames(FrameHandler handler, void* context, uint32_t generation)
+{
+    uint8_t* buffer = m_buffer.get();
+    int32_t pos = 0;
+    while (m_fill - pos >= dcNetHeader::kSize) {
+        const dcNetHeader header = dcNetHeader::Read(buffer + pos);
+        if (!dcNetHeader::IsValidLength(header.length))
+            return PassResult::BadFrame;
+        if (m_fill - pos < header.length)
+            break;
+        handler(context, header, buffer + pos + dcNetHeader::kSize, header.length - dcNetHeader::kSize);
+        if (m_generation != generation)
+            return PassResult::Stopped;
+        pos += header.length;
+    }
+    if (pos > 0) {
+        std::memmove(buffer, buffer + pos, static_cast<size_t>(m_fill - pos));
+        m_fill -= pos;
+    }
+    return PassResult::Alive;
 }
 
 int32_t dcSocketStream::SendFrame(int32_t target, int32_t messageId, const void* payload, int32_t size)

@@ -49,6 +49,11 @@ public:
     // Reads until nothing waits (at most kMaxReadsPerPass reads) and hands
     // every whole frame to handler, in order.
     PassResult ReceivePass(FrameHandler handler, void* context);
+    // Takes bytes as reads from the socket would bring them, in pieces that
+    // fit the receive buffer, and hands every whole frame to handler just as
+    // a receive pass does; no socket is needed. For feeding recorded or
+    // generated streams to the framing.
+    PassResult Deliver(const uint8_t* bytes, int32_t count, FrameHandler handler, void* context);
 
     // Sends one frame (header and payload in one piece). What the socket does
     // not take now waits for Flush, behind any earlier waiting bytes, so
@@ -68,6 +73,9 @@ public:
 
 private:
     void Reset();
+    // Hands out the whole frames at the front of the receive buffer and
+    // moves what remains of a frame to the front.
+    PassResult TakeFrames(FrameHandler handler, void* context, uint32_t generation);
 
     osSocket m_socket = osInvalidSocket;
     std::unique_ptr<uint8_t[]> m_buffer;

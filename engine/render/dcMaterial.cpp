@@ -32,9 +32,10 @@ bool dcMaterial::Read(dcModelReader& reader)
     if (!reader.String(m_shaderName) || !reader.Count(count, kMinParamBytes))
         return false;
     m_params.clear();
-    // Sized once: the value arrays must keep their addresses after loading.
-    m_params.resize(static_cast<size_t>(count));
-    for (dcMaterialParam& p : m_params) {
+    // Grown as the parameters arrive (moving one keeps its value array where
+    // it is); nothing takes their addresses before loading ends.
+    for (int32_t i = 0; i < count; ++i) {
+        dcMaterialParam& p = m_params.emplace_back();
         if (!reader.String(p.name) || !reader.Int(p.type))
             return false;
         if (p.type == dcMaterialTextureParam) {
@@ -48,8 +49,7 @@ bool dcMaterial::Read(dcModelReader& reader)
         int32_t n;
         if (!reader.Count(n, 1))
             return false;
-        p.value.resize(static_cast<size_t>(n));
-        if (!reader.Bytes(p.value.data(), n))
+        if (!reader.Bytes(p.value, n))
             return false;
     }
     return true;

@@ -258,24 +258,22 @@ bool dcMeshData::ReadBody(dcModelReader& r)
     int32_t count;
     if (!r.Count(count, kMinPartBytes))
         return false;
-    m_parts.resize(static_cast<size_t>(count));
-    for (dcMeshPart& part : m_parts)
-        if (!ReadPart(r, part))
+    for (int32_t i = 0; i < count; ++i)
+        if (!ReadPart(r, m_parts.emplace_back()))
             return false;
 
     if (!r.Count(count, kMinMaterialBytes))
         return false;
-    m_materials.resize(static_cast<size_t>(count));
-    for (dcMaterial& m : m_materials)
-        if (!m.Read(r))
+    for (int32_t i = 0; i < count; ++i)
+        if (!m_materials.emplace_back().Read(r))
             return false;
 
     if (v >= 1) {
         const int64_t groupBytes = (v >= 4 ? 24 : 0) + (v >= 3 ? 4 : 0) + 4;
         if (!r.Count(count, groupBytes))
             return false;
-        m_groups.resize(static_cast<size_t>(count));
-        for (dcMeshGroup& g : m_groups) {
+        for (int32_t i = 0; i < count; ++i) {
+            dcMeshGroup& g = m_groups.emplace_back();
             if (v >= 4) {
                 float box[6];
                 if (!r.Floats(box, 6))
@@ -294,8 +292,8 @@ bool dcMeshData::ReadBody(dcModelReader& r)
         }
         if (!r.Count(count, kNodeCoreBytes + 4 + (v >= 2 ? 4 : 0)))
             return false;
-        m_nodes.resize(static_cast<size_t>(count));
-        for (dcMeshNode& node : m_nodes) {
+        for (int32_t i = 0; i < count; ++i) {
+            dcMeshNode& node = m_nodes.emplace_back();
             if (!ReadNode(r, node) || !r.Int(node.group))
                 return false;
             if (v >= 2) {
@@ -311,19 +309,17 @@ bool dcMeshData::ReadBody(dcModelReader& r)
         // Each node carries its subsets and gets a group of its own.
         if (!r.Count(count, kNodeCoreBytes + 4))
             return false;
-        m_nodes.resize(static_cast<size_t>(count));
-        m_groups.resize(static_cast<size_t>(count));
         for (int32_t i = 0; i < count; ++i) {
-            if (!ReadNode(r, m_nodes[i]) || !ReadSubsets(r, m_groups[i].subsets))
+            if (!ReadNode(r, m_nodes.emplace_back()) || !ReadSubsets(r, m_groups.emplace_back().subsets))
                 return false;
-            m_nodes[i].group = i;
+            m_nodes.back().group = i;
         }
     }
 
     if (!r.Count(count, kPointBytes))
         return false;
-    m_points.resize(static_cast<size_t>(count));
-    for (dcMeshPoint& p : m_points) {
+    for (int32_t i = 0; i < count; ++i) {
+        dcMeshPoint& p = m_points.emplace_back();
         float v6[6];
         if (!r.String(p.name) || !r.Floats(v6, 6))
             return false;
@@ -350,8 +346,8 @@ bool dcMeshData::ReadPart(dcModelReader& r, dcMeshPart& part)
     // More streams than the device has slots could never be bound.
     if (streams > dcMeshMaxStreams)
         return false;
-    part.streams.resize(static_cast<size_t>(streams));
-    for (dcMeshStream& s : part.streams) {
+    for (int32_t i = 0; i < streams; ++i) {
+        dcMeshStream& s = part.streams.emplace_back();
         uint8_t dynamic;
         if (!r.Byte(dynamic) || !r.Int(s.stride) || s.stride <= 0)
             return false;
@@ -360,15 +356,13 @@ bool dcMeshData::ReadPart(dcModelReader& r, dcMeshPart& part)
         const int64_t bytes = int64_t(part.vertexCount) * s.stride;
         if (bytes > r.Remaining())
             return false;
-        s.bytes.resize(static_cast<size_t>(bytes));
-        if (!r.Bytes(s.bytes.data(), bytes))
+        if (!r.Bytes(s.bytes, bytes))
             return false;
     }
     if (!r.Count(n, 4))
         return false;
-    part.indices.resize(static_cast<size_t>(n));
     // Indices outside the vertices are the subsets' damage, not the file's.
-    return r.Bytes(part.indices.data(), int64_t(n) * 4);
+    return r.Ints(part.indices, n);
 }
 
 bool dcMeshData::ReadSubsets(dcModelReader& r, std::vector<dcMeshSubset>& subsets)
@@ -376,8 +370,8 @@ bool dcMeshData::ReadSubsets(dcModelReader& r, std::vector<dcMeshSubset>& subset
     int32_t n;
     if (!r.Count(n, kSubsetBytes))
         return false;
-    subsets.resize(static_cast<size_t>(n));
-    for (dcMeshSubset& s : subsets) {
+    for (int32_t i = 0; i < n; ++i) {
+        dcMeshSubset& s = subsets.emplace_back();
         int32_t f[6];
         for (int32_t& x : f)
             if (!r.Int(x))

@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+namespace {
+
+// What a length may make the reader allocate before its bytes have come.
+constexpr int64_t kStepBytes = 1 << 20;
+
+} // namespace
+
 dcModelReader::dcModelReader(dcFile& file) : m_file(file)
 {
     m_left = file.size < 0 ? 0 : file.size - file.Tell();
@@ -36,6 +43,37 @@ bool dcModelReader::Bytes(void* dst, int64_t n)
         return false;
     }
     return true;
+}
+
+template <typename T>
+bool dcModelReader::Grow(std::vector<T>& out, int64_t n)
+{
+    out.clear();
+    if (m_failed || n < 0 || n * int64_t(sizeof(T)) > m_left) {
+        m_failed = true;
+        return false;
+    }
+    constexpr int64_t kStep = kStepBytes / int64_t(sizeof(T));
+    for (int64_t have = 0; have < n;) {
+        const int64_t step = n - have < kStep ? n - have : kStep;
+        out.resize(static_cast<size_t>(have + step));
+        if (!Bytes(out.data() + have, step * int64_t(sizeof(T)))) {
+            out.clear();
+            return false;
+        }
+        have += step;
+    }
+    return true;
+}
+
+bool dcModelReader::Bytes(std::vector<uint8_t>& out, int64_t n)
+{
+    return Grow(out, n);
+}
+
+bool dcModelReader::Ints(std::vector<int32_t>& out, int64_t n)
+{
+    return Grow(out, n);
 }
 
 bool dcModelReader::Int(int32_t& v)
@@ -109,10 +147,16 @@ bool dcModelReader::String(dcString& s)
         m_failed = true;
         return false;
     }
-    if (n == 0)
-        return true;
-    s.Resize(n);
-    return Bytes(s.Data(), n);
+    for (int32_t have = 0; have < n;) {
+        const int32_t step = n - have < kStepBytes ? n - have : static_cast<int32_t>(kStepBytes);
+        s.Resize(have + step);
+        if (!Bytes(s.Data() + have, step)) {
+            s = dcString::MakeEmpty();
+            return false;
+        }
+        have += step;
+    }
+    return true;
 }
 
 bool dcModelReader::SkipString()

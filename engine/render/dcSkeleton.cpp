@@ -85,9 +85,8 @@ bool dcSkeleton::Read(dcModelReader& r)
     int32_t roots;
     if (!r.Count(roots, kMinBoneBytes))
         return false;
-    m_roots.resize(static_cast<size_t>(roots));
-    for (dcBone& root : m_roots)
-        if (!ReadBone(r, root, 1))
+    for (int32_t i = 0; i < roots; ++i)
+        if (!ReadBone(r, m_roots.emplace_back(), 1))
             return false;
     return true;
 }
@@ -100,9 +99,8 @@ bool dcSkeleton::ReadBone(dcModelReader& r, dcBone& bone, int32_t depth)
     int32_t children;
     if (!r.String(bone.name) || !r.Count(children, kMinBoneBytes))
         return false;
-    bone.children.resize(static_cast<size_t>(children));
-    for (dcBone& child : bone.children)
-        if (!ReadBone(r, child, depth + 1))
+    for (int32_t i = 0; i < children; ++i)
+        if (!ReadBone(r, bone.children.emplace_back(), depth + 1))
             return false;
     return true;
 }

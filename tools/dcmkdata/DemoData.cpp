@@ -7,6 +7,7 @@
 #include "tools/fixtures/DcskWriter.h"
 #include "tools/fixtures/DctWriter.h"
 #include "tools/fixtures/WavWriter.h"
+#include "tools/fixtures/WorldShader.h"
 #include "tools/fixtures/ZipWriter.h"
 
 #include <cmath>
@@ -412,6 +413,104 @@ std::vector<ZipMember> MenuMembers()
     };
 }
 
+
+// ------------------------------------------------------------------ world
+
+// A repeatable value 0..n-1 for a texel: the demo's textures carry the same
+// grain on every machine.
+uint32_t Grain(int32_t x, int32_t y, uint32_t n)
+{
+    uint32_t h = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+    h ^= h >> 13;
+    h *= 0x5bd1e995u;
+    h ^= h >> 15;
+    return h % n;
+}
+
+// A soft round shadow: black, opaque in the middle, fading out to the rim.
+uint32_t ShadowPixel(int32_t x, int32_t y)
+{
+    const float dx = (static_cast<float>(x) - 31.5f) / 32.0f;
+    const float dy = (static_cast<float>(y) - 31.5f) / 32.0f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    const float a = r >= 1.0f ? 0.0f : (r <= 0.5f ? 1.0f : (1.0f - r) * 2.0f);
+    return Argb(static_cast<uint32_t>(a * 160.0f), 0, 0, 0);
+}
+
+// Where the surfaces shine: mostly dull, with bright flecks.
+uint32_t ShinyPixel(int32_t x, int32_t y)
+{
+    const uint32_t v = Grain(x, y, 16) == 0 ? 230 : 40 + Grain(y, x, 24);
+    return Rgb(v, v, v);
+}
+
+// Dirt laid over the city's surfaces: grey around the middle.
+uint32_t DetailPixel(int32_t x, int32_t y)
+{
+    const uint32_t v = 112 + Grain(x, y, 32);
+    return Rgb(v, v, v - 8);
+}
+
+// Worn paving stones with dark joints.
+uint32_t GroundPixel(int32_t x, int32_t y)
+{
+    const bool joint = y % 16 == 0 || (x + (y / 16 % 2) * 8) % 16 == 0;
+    if (joint)
+        return Rgb(70, 66, 60);
+    const uint32_t g = Grain(x / 2, y / 2, 20);
+    return Rgb(150 + g, 140 + g, 124 + g);
+}
+
+// Asphalt with a dashed white centre line along the texture.
+uint32_t RoadPixel(int32_t x, int32_t y)
+{
+    if (x >= 30 && x <= 33 && y % 32 < 18)
+        return Rgb(232, 232, 224);
+    const uint32_t g = Grain(x, y, 18);
+    return Rgb(52 + g, 52 + g, 56 + g);
+}
+
+// Brick with one window per 32 x 32 texels.
+uint32_t FacadePixel(int32_t x, int32_t y)
+{
+    const int32_t wx = x % 32;
+    const int32_t wy = y % 32;
+    if (wx >= 9 && wx < 23 && wy >= 7 && wy < 25)
+        return (wx == 16 || wy == 16) ? Rgb(90, 80, 70) : Rgb(70 + wy, 96 + wy, 130 + wy);
+    const bool mortar = y % 6 == 0 || (x + (y / 6 % 2) * 5) % 10 == 0;
+    if (mortar)
+        return Rgb(190, 182, 170);
+    const uint32_t g = Grain(x / 3, y / 2, 24);
+    return Rgb(150 + g, 70 + g / 2, 52 + g / 3);
+}
+
+// The world shaders, the world's own textures (shadow, shininess and dirt),
+// the city's surfaces, and the unit meshes of debug and occlusion drawing.
+std::vector<ZipMember> WorldMembers()
+{
+    std::vector<ZipMember> members;
+    for (const auto& [name, text] : fixtures::WorldShaderFiles())
+        members.push_back({"Shaders/" + name, text, true});
+    fixtures::DcmModel box = fixtures::MakeBoxModel(0.5f);
+    fixtures::DcmModel sphere = fixtures::MakeSphereModel(8, 12, 0.5f);
+    for (fixtures::DcmModel* m : {&box, &sphere})
+        for (fixtures::DcmParam& p : m->materials[0].params)
+            if (p.type == 1)
+                p.texture = "Detail.DCT";
+    const std::vector<ZipMember> more = {
+        {"Textures/Shadow.DCT", PaintedTexture(ShadowPixel), true},
+        {"Textures/Shiny.DCT", PaintedTexture(ShinyPixel), true},
+        {"Textures/Detail.DCT", PaintedTexture(DetailPixel), true},
+        {"Textures/Ground.DCT", PaintedTexture(GroundPixel), true},
+        {"Textures/Road.DCT", PaintedTexture(RoadPixel), true},
+        {"Textures/Facade.DCT", PaintedTexture(FacadePixel), true},
+        {"Models/UnitBox.DCM", ModelFile(box, "Model.DCS"), true},
+        {"Models/UnitSphere.DCM", ModelFile(sphere, "Model.DCS"), true},
+    };
+    members.insert(members.end(), more.begin(), more.end());
+    return members;
+}
+
 } // namespace
 
 bool dcWriteDemoData(const std::string& folder)
@@ -442,5 +541,7 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), models.begin(), models.end());
     const std::vector<ZipMember> menus = MenuMembers();
     members.insert(members.end(), menus.begin(), menus.end());
+    const std::vector<ZipMember> world = WorldMembers();
+    members.insert(members.end(), world.begin(), world.end());
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }

@@ -362,15 +362,8 @@ TEST_F(PackageFixture, DeclaredSizeIsNotTrustedForAllocation)
     fixtures::ByteWriter member;
     member.Int(100000000).Text("abc");
     ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP", {{"Big.bin", member.Bytes(), false}}));
-    std::string zip = fixtures::ReadWholeFile(dir.Path() + "/Data.DCP");
-    // Patch the uncompressed size in the member's local header (the first
-    // record) and in its central directory entry, so the two agree.
-    const size_t central = zip.find(std::string("PK\x01\x02", 4));
-    ASSERT_NE(central, std::string::npos);
-    const uint32_t declared = 0x7FFFFFF0u;
-    std::memcpy(&zip[22], &declared, 4);
-    std::memcpy(&zip[central + 24], &declared, 4);
-    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Data.DCP", zip));
+    const std::string zip = fixtures::ReadWholeFile(dir.Path() + "/Data.DCP");
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Data.DCP", fixtures::DeclareFirstMemberSize(zip, 0x7FFFFFF0u)));
     MountBoth();
 
     std::unique_ptr<dcFile> f(dcOpenFile(S("Big.bin")));

@@ -137,4 +137,26 @@ TEST(Language, DamagedTablesKeepTheEntriesBeforeTheDamage)
     }
 }
 
+// A package member may declare more bytes than it holds: entries that fit
+// the declared size but never arrive are damage, not keys read as zeros;
+// the entry that did arrive is kept.
+TEST(Language, EntriesBeyondTheBytesAPackageMemberHoldsAreDamage)
+{
+    fixtures::WorkDir dir;
+    fixtures::ByteWriter table;
+    table.Text("DC2").Int(0).Int(0).Int(0).Int(1000000).Int(1).String(fixtures::EncodeDclText("fine"));
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP", {{"Misc/English.DCL", table.Bytes(), false}}));
+    const std::string zip = fixtures::ReadWholeFile(dir.Path() + "/Data.DCP");
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Data.DCP", fixtures::DeclareFirstMemberSize(zip, 0x7FFFFFF0u)));
+    dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+
+    fixtures::LogCapture log(1);
+    dcLanguageMap keys;
+    dcLanguage english(S("Misc\\English.DCL"), &keys);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(Text(&keys.begin()->second), "fine");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{
+                               "Misc\\English.DCL is a damaged DCL File (entry 1); keeping the 1 entries before it"}));
+}
+
 } // namespace

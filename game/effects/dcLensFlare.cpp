@@ -1,0 +1,3 @@
+#include "game/effects/dcLensFlare.h"
+
+DC_DEFINE_ENTITY(dcLensFlare, dcEntity)

@@ -1,0 +1,44 @@
+#include "game/world/dcFrontEndServices.h"
+
+#include "engine/files/dcFile.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcVolumeGroup.h"
+
+#include <cstring>
+
+dcConfig& dcGetConfig()
+{
+    static dcConfig config;
+    return config;
+}
+
+dcVolumeGroup* dcGetSoundEffectsGroup()
+{
+    // Never destroyed: voices may leave it at any point of shutdown.
+    static dcVolumeGroup* group = new dcVolumeGroup;
+    return group;
+}
+
+dcVolumeGroup* dcGetPedestrianSoundGroup()
+{
+    static dcVolumeGroup* group = new dcVolumeGroup;
+    return group;
+}
+
+dcVolumeGroup* dcGetMenuSoundGroup()
+{
+    return dcGetGUIVolumeGroup();
+}
+
+void* dcStreamReadDword(dcFile* stream, void* place)
+{
+    uint8_t bytes[4] = {0, 0, 0, 0};
+    if (stream)
+        stream->Read(bytes, 4);
+    std::memcpy(place, bytes, 4);
+    return place;
+}
+
+void dcNoOp()
+{
+}

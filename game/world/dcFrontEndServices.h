@@ -1,0 +1,42 @@
+// What the game reads of the front end: the configuration values it keeps,
+// its three sound volume groups and two small helpers. The front end fills
+// and saves the values; the game only reads them, so the dependency points
+// down from the front end to here.
+#pragma once
+
+#include <cstdint>
+
+class dcFile;
+class dcVolumeGroup;
+
+// The configuration values the game reads ("Misc\Config.MCS" holds them).
+struct dcConfig {
+    // 0..1.
+    float effectsVolume = 1.0f;
+    // Video option item 3: 1 refreshes the reflection cube every frame.
+    int32_t reflectionOption = 0;
+    // Traffic-lamp bulbs and pools from 1, street-light halos and pools from 2.
+    int32_t effectsDetail = 2;
+    // Nonzero: props with a collision box are neither drawn nor collided.
+    int32_t dynamicPropSwitch = 0;
+    int32_t currentLevelSet = 0;
+    int32_t currentLevel = 0;
+};
+
+// The program's configuration values.
+dcConfig& dcGetConfig();
+
+// The front end's volume groups, made on first use and kept for the run:
+// the game's sound effects, the pedestrians' sounds and the menu sounds (the
+// engine's group of the menu and GUI sounds).
+dcVolumeGroup* dcGetSoundEffectsGroup();
+dcVolumeGroup* dcGetPedestrianSoundGroup();
+dcVolumeGroup* dcGetMenuSoundGroup();
+
+// Reads 4 raw bytes from the stream into place (zeros past the end) and
+// returns place.
+void* dcStreamReadDword(dcFile* stream, void* place);
+
+// Does nothing; the release of things that own nothing (the shared
+// frictionless surface).
+void dcNoOp();

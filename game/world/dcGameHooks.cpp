@@ -1,0 +1,7 @@
+#include "game/world/dcGameHooks.h"
+
+dcGameHooks& dcGetGameHooks()
+{
+    static dcGameHooks hooks;
+    return hooks;
+}

@@ -1,0 +1,48 @@
+// The in-game top-level state, the MLP named "Game": one for the whole run,
+// reached by every game class through dcGameLayer::Get. It owns the world
+// and the game scene, and holds the game mode of the running game and the
+// unit meshes of debug and occlusion drawing.
+//
+// As yet it holds what the world objects, the world render and the grid
+// reach through it; the frame, the load steps, the input and the commands
+// come with the rest of the game layer.
+#pragma once
+
+#include "engine/core/MLP.h"
+#include "game/world/dcWorld.h"
+
+#include <memory>
+
+class Video;
+class dcGame;
+class dcMesh;
+class dcScene;
+
+class dcGameLayer : public MLP {
+public:
+    // Publishes itself; makes the world on the device (none for tests that
+    // draw nothing), a server scene with the world's grid attached, and the
+    // unit meshes "Models\UnitBox.DCM" and "Models\UnitSphere.DCM".
+    explicit dcGameLayer(Video* video);
+    ~dcGameLayer() override;
+
+    // The one game layer, null when none exists.
+    static dcGameLayer* Get();
+
+    dcWorld& GetWorld() { return *m_world; }
+    dcScene* GetScene() const { return m_scene; }
+    dcGame* GetGame() const { return m_game; }
+    void SetGame(dcGame* game) { m_game = game; }
+    dcMesh* GetUnitBox() const { return m_unitBox.get(); }
+    dcMesh* GetUnitSphere() const { return m_unitSphere.get(); }
+
+private:
+    std::unique_ptr<dcWorld> m_world;
+    dcScene* m_scene = nullptr;
+    dcGame* m_game = nullptr;
+    std::unique_ptr<dcMesh> m_unitBox;
+    std::unique_ptr<dcMesh> m_unitSphere;
+};
+
+// The game layer's world, null without a game layer.
+dcWorld* dcGetWorld();

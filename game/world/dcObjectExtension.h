@@ -1,0 +1,28 @@
+// An add-on chained on a dynamic prop: its hit sound, the lamp of a traffic
+// light, the halo and light pool of a street lamp. The prop tells each one
+// when it is struck; the owners of the add-ons make them draw once a frame.
+#pragma once
+
+#include "engine/core/dcVector.h"
+
+#include <cstdint>
+
+class dcObjectExtension {
+public:
+    // An open extension lets others follow it; a closed one (a hit-sound set)
+    // must stay last in its chain.
+    explicit dcObjectExtension(bool open) : open(open ? 1 : 0) {}
+    virtual ~dcObjectExtension() = default;
+    dcObjectExtension(const dcObjectExtension&) = delete;
+    dcObjectExtension& operator=(const dcObjectExtension&) = delete;
+
+    // This frame's sprites and decals.
+    virtual void Draw() {}
+    // The prop was struck; position is where it stood.
+    virtual void Hit(const dcVector3& /*position*/) {}
+    virtual void Disable() {}
+    virtual void Enable() {}
+
+    dcObjectExtension* next = nullptr;
+    uint8_t open;
+};

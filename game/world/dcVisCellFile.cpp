@@ -1,0 +1,114 @@
+// The reader of the visibility cell file "Misc\World.DCV".
+#include "game/world/dcOcclusionGrid.h"
+
+#include "engine/core/dcLogger.h"
+#include "engine/core/dcScene.h"
+#include "engine/files/dcFile.h"
+#include "engine/files/dcFileSystem.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcGameLayer.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A cell's box and its object count: the least a cell takes.
+constexpr int32_t kCellBytes = 28;
+
+int32_t ReadInt(dcFile* file)
+{
+    int32_t v = 0;
+    dcStreamReadDword(file, &v);
+    return v;
+}
+
+float ReadFloat(dcFile* file)
+{
+    float v = 0.0f;
+    dcStreamReadDword(file, &v);
+    return v;
+}
+
+dcBox ReadBox(dcFile* file)
+{
+    dcBox box;
+    box.centre.x = ReadFloat(file);
+    box.centre.y = ReadFloat(file);
+    box.centre.z = ReadFloat(file);
+    box.halfExtents.x = ReadFloat(file);
+    box.halfExtents.y = ReadFloat(file);
+    box.halfExtents.z = ReadFloat(file);
+    return box;
+}
+
+} // namespace
+
+bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase)
+{
+    dcGameLayer* game = dcGameLayer::Get();
+    return LoadCells(fileName, idBase, game ? game->GetScene() : nullptr);
+}
+
+bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScene* scene)
+{
+    std::unique_ptr<dcFile> file(dcOpenFile(fileName));
+    const char* name = fileName.c_str();
+    char magic[3] = {0, 0, 0};
+    if (file->size >= 10)
+        file->Read(magic, 3);
+    if (file->size < 10 || std::memcmp(magic, "DC2", 3) != 0) {
+        dcLogger::Error(dcGetLogger(), "%s is not a visibility cell file", name);
+        return false;
+    }
+    const int32_t version = ReadInt(file.get());
+    if (version != 1) {
+        dcLogger::Error(dcGetLogger(), "%s is obsolete", name);
+    } else {
+        const int32_t cellsOnShortSide = ReadInt(file.get());
+        if (cellsOnShortSide > 0 && cellsOnShortSide <= kMaxCellsOnShortSide)
+            m_cellsOnShortSide = cellsOnShortSide;
+        else
+            dcLogger::Error(dcGetLogger(), "%s: %d cells on the short side refused, %d kept", name, cellsOnShortSide,
+                            m_cellsOnShortSide);
+        m_worldBox = ReadBox(file.get());
+    }
+
+    const int32_t count = ReadInt(file.get());
+    m_cells.clear();
+    if (count < 0) {
+        dcLogger::Error(dcGetLogger(), "%s: a cell count of %d; no cells read", name, count);
+        return true;
+    }
+    // Never more room than the bytes left can fill.
+    m_cells.reserve(static_cast<size_t>(std::min(count, file->Remaining() / kCellBytes)));
+    for (int32_t c = 0; c < count; ++c) {
+        if (file->Remaining() < kCellBytes) {
+            // Cut short: the cells that are there keep their place.
+            dcLogger::Error(dcGetLogger(), "%s: %d cells do not fit in the file; the %d there are read", name, count,
+                            c);
+            break;
+        }
+        dcVisCell cell;
+        cell.box = ReadBox(file.get());
+        const int32_t objects = ReadInt(file.get());
+        if (objects < 0 || objects > file->Remaining() / 4) {
+            // Nothing after a damaged count can be found again: the cells
+            // read before it stay.
+            dcLogger::Error(dcGetLogger(), "%s: cell %d lists %d objects, more than the file holds; reading stops",
+                            name, c, objects);
+            break;
+        }
+        for (int32_t k = 0; k < objects; ++k) {
+            const int64_t id = int64_t{ReadInt(file.get())} + idBase - 32;
+            if (!scene || id <= 0 || id > INT32_MAX)
+                continue;
+            if (dcEntity* entity = scene->Find(static_cast<int32_t>(id)))
+                cell.objects.Add(entity);
+        }
+        m_cells.push_back(cell);
+    }
+    return true;
+}

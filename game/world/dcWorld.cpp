@@ -1,0 +1,85 @@
+#include "game/world/dcWorld.h"
+
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Video.h"
+#include "game/world/dcDynamicObject.h"
+#include "game/world/dcMaterialBatch.h"
+
+#include <algorithm>
+
+dcWorld::dcWorld(Video* video) : m_video(video)
+{
+    m_physics.SetGravity({0.0f, -275.0f, 0.0f});
+    m_worldVar = AddVar(dcString::FromChars("World"), 3, 1);
+    m_viewVar = AddVar(dcString::FromChars("View"), 3, 1);
+    m_projVar = AddVar(dcString::FromChars("Proj"), 3, 1);
+    const int32_t shadowVar = AddVar(dcString::FromChars("ShadowTex"), 4, 1);
+    const int32_t dirtVar = AddVar(dcString::FromChars("DirtTex"), 4, 1);
+    AddVar(dcString::FromChars("ReflectionTex"), 4, 1);
+    const int32_t shininessVar = AddVar(dcString::FromChars("ShininessTex"), 4, 0);
+    if (m_video) {
+        const struct {
+            const char* file;
+            int32_t var;
+        } textures[] = {{"Shadow.DCT", shadowVar}, {"Detail.DCT", dirtVar}, {"Shiny.DCT", shininessVar}};
+        for (const auto& t : textures) {
+            m_textures.emplace_back(m_video->GetTexture(dcString::FromChars(t.file)));
+            SetTexture(t.var, m_textures.back().get());
+        }
+    }
+    m_grid.SetVideo(m_video);
+    m_render = std::make_unique<dcWorldRender>(this, m_video);
+}
+
+dcWorld::~dcWorld()
+{
+    // The batches are the program's and would keep naming this world's
+    // objects and shaders.
+    dcMaterialBatch::All().clear();
+    dcDynamicObject::ReleaseBodies();
+    if (dcDynamicObject::GetSpace() == m_dynamicSpace.get())
+        dcDynamicObject::SetSpace(nullptr);
+    m_grid.ClearObjects();
+    // Objects before their meshes, materials and chunks.
+    m_dynamicObjects.clear();
+    m_staticObjects.clear();
+}
+
+void dcWorld::ResizeStaticObjects(int32_t count)
+{
+    m_grid.ClearObjects();
+    m_staticObjects = std::vector<dcWorldObject>(static_cast<size_t>(std::max(count, 0)));
+}
+
+void dcWorld::SetUpBatches()
+{
+    std::vector<dcMaterialBatch>& batches = dcMaterialBatch::All();
+    batches.assign(m_materials.size(), dcMaterialBatch());
+    for (size_t i = 0; i < m_materials.size(); ++i) {
+        batches[i].shader = m_materials[i].shader.get();
+        batches[i].idle = 1.0f;
+    }
+}
+
+dcPhysicsSpace* dcWorld::CreateDynamicSpace()
+{
+    m_dynamicSpace = std::make_unique<dcPhysicsSpace>(m_worldBox.centre, m_worldBox.halfExtents, 8);
+    m_dynamicSpace->SetCategoryBits(0);
+    m_dynamicSpace->SetCollideBits(0x6C0);
+    dcDynamicObject::SetSpace(m_dynamicSpace.get());
+    return m_dynamicSpace.get();
+}
+
+void dcWorld::AddRenderable(dcWorldRenderable* renderable)
+{
+    if (renderable)
+        m_renderables.push_back(renderable);
+}
+
+void dcWorld::RemoveRenderable(dcWorldRenderable* renderable)
+{
+    auto it = std::find(m_renderables.begin(), m_renderables.end(), renderable);
+    if (it != m_renderables.end())
+        m_renderables.erase(it);
+}

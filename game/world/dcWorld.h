@@ -1,0 +1,115 @@
+// The loaded city as one object: the tables the world file fills, the world
+// box, the sky's lights and fog, the physics world with the city's collision
+// mesh and the props' space, the camera, the world render and the occlusion
+// grid. It is itself the root block of the world's shader variables
+// ("World", "View", "Proj" and the world textures). The game layer holds it
+// for the whole run.
+//
+// As yet it holds what the world objects, the world render and the grid
+// read; the world file's load steps, the fixed-step update, the sky and the
+// world's render of a frame come with the rest of the world.
+#pragma once
+
+#include "engine/core/dcCamera.h"
+#include "engine/physics/dcPhysicsSpace.h"
+#include "engine/physics/dcPhysicsTriMesh.h"
+#include "engine/physics/dcPhysicsWorld.h"
+#include "engine/render/ShaderVarBlock.h"
+#include "game/world/dcGameHooks.h"
+#include "game/world/dcOcclusionGrid.h"
+#include "game/world/dcSkyLight.h"
+#include "game/world/dcWorldObject.h"
+#include "game/world/dcWorldRender.h"
+#include "game/world/dcWorldTables.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class Texture;
+class Video;
+class dcDynamicObject;
+
+class dcWorld : public ShaderVarBlock {
+public:
+    // Gravity (0, -275, 0); the world's shader variables and textures; the
+    // world render and the grid on the device (none without one).
+    explicit dcWorld(Video* video);
+    // Empties the program's batches and the props' shared state first, so
+    // nothing keeps pointing into this world.
+    ~dcWorld() override;
+
+    Video* GetVideo() const { return m_video; }
+    // Ids of this block's private matrices.
+    int32_t WorldVar() const { return m_worldVar; }
+    int32_t ViewVar() const { return m_viewVar; }
+    int32_t ProjVar() const { return m_projVar; }
+
+    std::vector<dcRenderChunk>& RenderChunks() { return m_chunks; }
+    std::vector<dcWorldMaterial>& Materials() { return m_materials; }
+    std::vector<dcWorldMesh>& Meshes() { return m_meshes; }
+    // Static objects live by value and never move once made: the array is
+    // only ever replaced whole.
+    std::vector<dcWorldObject>& StaticObjects() { return m_staticObjects; }
+    void ResizeStaticObjects(int32_t count);
+    std::vector<std::unique_ptr<dcDynamicObject>>& DynamicObjects() { return m_dynamicObjects; }
+    std::vector<dcWorldLocator>& Locators() { return m_locators; }
+
+    // Sizes the program's material batches to the materials, each with its
+    // material's shader and an idle timer of 1.
+    void SetUpBatches();
+
+    const dcBox& GetWorldBox() const { return m_worldBox; }
+    void SetWorldBox(const dcBox& box) { m_worldBox = box; }
+    dcSkyLighting& GetSkyLighting() { return m_sky; }
+
+    dcPhysicsWorld& GetPhysicsWorld() { return m_physics; }
+    // The city's collision mesh; a triangle's fourth int names its static
+    // object.
+    dcPhysicsTriMesh& GetCollisionMesh() { return m_collisionMesh; }
+    // The props' collision space: a quadtree over the world box (depth 8,
+    // category 0, collide 6C0 hex), which the props collide against when
+    // they wake.
+    dcPhysicsSpace* CreateDynamicSpace();
+    dcPhysicsSpace* GetDynamicSpace() const { return m_dynamicSpace.get(); }
+
+    dcCamera* GetCamera() const { return m_camera; }
+    void SetCamera(dcCamera* camera) { m_camera = camera; }
+
+    dcWorldRender& GetRender() { return *m_render; }
+    dcOcclusionGrid& GetGrid() { return m_grid; }
+
+    // The running numbers of the decals the world collision recorded, which
+    // the world render refreshes every update.
+    std::vector<int32_t>& HitDecals() { return m_hitDecals; }
+
+    // The live weapon effects drawn after the particles.
+    void AddRenderable(dcWorldRenderable* renderable);
+    // The first equal entry; order kept.
+    void RemoveRenderable(dcWorldRenderable* renderable);
+    const std::vector<dcWorldRenderable*>& Renderables() const { return m_renderables; }
+
+private:
+    // First: outlives every body and geometry below.
+    dcPhysicsWorld m_physics;
+    dcPhysicsTriMesh m_collisionMesh;
+    std::unique_ptr<dcPhysicsSpace> m_dynamicSpace;
+    Video* m_video;
+    int32_t m_worldVar = -1;
+    int32_t m_viewVar = -1;
+    int32_t m_projVar = -1;
+    std::vector<std::unique_ptr<Texture>> m_textures;
+    dcOcclusionGrid m_grid;
+    std::unique_ptr<dcWorldRender> m_render;
+    std::vector<dcRenderChunk> m_chunks;
+    std::vector<dcWorldMaterial> m_materials;
+    std::vector<dcWorldMesh> m_meshes;
+    std::vector<dcWorldObject> m_staticObjects;
+    std::vector<std::unique_ptr<dcDynamicObject>> m_dynamicObjects;
+    std::vector<dcWorldLocator> m_locators;
+    dcBox m_worldBox = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
+    dcSkyLighting m_sky;
+    dcCamera* m_camera = nullptr;
+    std::vector<int32_t> m_hitDecals;
+    std::vector<dcWorldRenderable*> m_renderables;
+};

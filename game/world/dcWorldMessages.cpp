@@ -1,0 +1,5 @@
+#include "game/world/dcWorldMessages.h"
+
+#include "engine/core/dcClassInfo.h"
+
+const int32_t dcMsgGameReset = dcHashName("dcGameReset");

@@ -1,0 +1,95 @@
+// The network record stream: the input as the bytes a connection brings,
+// framed by two socket streams, one taking it whole and one in pieces of
+// changing sizes (1, 5, 7, 12, ... bytes, as reads may cut it). Both must
+// hand out the same frames with the same verdict, whatever the cuts; each
+// frame is dispatched as the transports do, to a client scene and to a
+// host scene with entities under ids 3 and 4 and default receivers.
+#include "engine/net/dcClientScene.h"
+#include "engine/net/dcNetHeader.h"
+#include "engine/net/dcServerScene.h"
+#include "engine/net/dcSocketStream.h"
+#include "tests/fuzz/FuzzKit.h"
+#include "tests/fuzz/FuzzRecorder.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+struct Delivered {
+    dcNetHeader header;
+    uint32_t sum;
+};
+
+struct Sink {
+    std::vector<Delivered> frames;
+    dcClientScene* client = nullptr;
+    dcServerScene* host = nullptr;
+};
+
+void OnFrame(void* context, const dcNetHeader& header, uint8_t* payload, int32_t size)
+{
+    auto* sink = static_cast<Sink*>(context);
+    if (size != header.length - dcNetHeader::kSize || size < 0)
+        std::abort();
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < size; ++i)
+        sum = sum * 31 + payload[i];
+    sink->frames.push_back({header, sum});
+    if (sink->client)
+        sink->client->Dispatch(header.target, header.messageId, payload, size);
+    if (sink->host)
+        sink->host->Dispatch(header.target, header.messageId, payload, size, 5);
+}
+
+bool Same(const Delivered& a, const Delivered& b)
+{
+    return a.header.target == b.header.target && a.header.messageId == b.header.messageId &&
+           a.header.length == b.header.length && a.sum == b.sum;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzzkit::Init();
+    // Larger inputs only repeat what the buffer's wrap-around already shows.
+    const int32_t count = size > (1u << 20) ? (1 << 20) : static_cast<int32_t>(size);
+
+    dcClientScene client;
+    dcServerScene host;
+    fuzzkit::Recorder clientDefault, hostDefault, client3, client4, host3;
+    client.SetDefaultReceiver(&clientDefault);
+    host.SetDefaultReceiver(&hostDefault);
+    client.Add(&client3);
+    client.Add(&client4);
+    host.Add(&host3);
+
+    Sink whole;
+    whole.client = &client;
+    whole.host = &host;
+    dcSocketStream a;
+    const dcSocketStream::PassResult wholeResult = a.Deliver(data, count, &OnFrame, &whole);
+
+    Sink cut;
+    dcSocketStream b;
+    static const int32_t kPieces[] = {1, 5, 7, 12, 3, 4096, 65536, 11};
+    dcSocketStream::PassResult cutResult = dcSocketStream::PassResult::Alive;
+    for (int32_t at = 0, i = 0; at < count && cutResult == dcSocketStream::PassResult::Alive; ++i) {
+        const int32_t piece = kPieces[i % 8] < count - at ? kPieces[i % 8] : count - at;
+        cutResult = b.Deliver(data + at, piece, &OnFrame, &cut);
+        at += piece;
+    }
+
+    if (wholeResult != cutResult || whole.frames.size() != cut.frames.size())
+        std::abort();
+    // A stream that stays good keeps the same partial frame either way.
+    if (wholeResult == dcSocketStream::PassResult::Alive && a.FillCount() != b.FillCount())
+        std::abort();
+    for (size_t i = 0; i < whole.frames.size(); ++i)
+        if (!Same(whole.frames[i], cut.frames[i]))
+            std::abort();
+    return 0;
+}
