@@ -19,7 +19,6 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcFrontEndServices.h"
-#include "game/world/dcGameHooks.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
@@ -85,7 +84,6 @@ protected:
     void SetUp() override
     {
         dcGetConfig() = dcConfig();
-        dcGetGameHooks() = dcGameHooks();
         dcMountFileSystem(new dcDirectoryFileSystem);
         AddFolderOnce(dcShaderFactory(), "Shaders");
         AddFolderOnce(dcTextureFactory(), "Textures");

@@ -2,14 +2,13 @@
 // and its refresh through the world render's fill, and decals and particles
 // drawn as plain textured quads on the headless device.
 #include "engine/render/Shader.h"
-#include "game/effects/dcDecal.h"
 #include "game/effects/dcDecalRenderer.h"
-#include "game/effects/dcEffectHooks.h"
 #include "game/effects/dcLensFlare.h"
-#include "game/effects/dcParticle.h"
 #include "game/effects/dcParticleMakers.h"
 #include "game/effects/dcParticleRenderer.h"
 #include "game/effects/dcSteamer.h"
+#include "game/world/dcDecal.h"
+#include "game/world/dcParticle.h"
 #include "tests/game/GameTestKit.h"
 
 #include <gtest/gtest.h>
@@ -193,7 +192,6 @@ TEST_F(EffectPixels, DecalsDrawAsTexturedQuadsInPassOne)
 
 TEST_F(EffectPixels, TheWorldRefreshesItsHitDecals)
 {
-    dcInstallEffectHooks();
     RedDecals red(*this);
     dcDecalRenderer& decals = red.renderer;
     dcDecalSet& set = red.set;
