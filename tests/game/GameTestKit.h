@@ -22,7 +22,9 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
+#include "engine/runtime/dcEngine.h"
 #include "tools/fixtures/DctWriter.h"
+#include "tools/fixtures/HandClock.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/WorldShader.h"
 
@@ -73,6 +75,37 @@ struct Quad {
     float x0, y0, x1, y1;
     int32_t material;
     bool chunked;
+};
+
+// Frames of the program's engine on a hand clock, with an MLP that does
+// nothing: each frame moves the frame number on by one, and the frame time
+// is the milliseconds given.
+class EngineFrames {
+public:
+    EngineFrames()
+    {
+        dcEngine* engine = dcGetEngine();
+        engine->SetClock(&m_clock);
+        engine->Begin();
+        engine->SetMLP(&m_idle, false);
+    }
+    ~EngineFrames()
+    {
+        dcGetEngine()->SetMLP(nullptr, false);
+        dcGetEngine()->SetClock(nullptr);
+    }
+    EngineFrames(const EngineFrames&) = delete;
+    EngineFrames& operator=(const EngineFrames&) = delete;
+
+    void Frame(uint32_t ms)
+    {
+        m_clock.ms += ms;
+        dcGetEngine()->Tick();
+    }
+
+private:
+    fixtures::HandClock m_clock;
+    MLP m_idle;
 };
 
 class GameTest : public ::testing::Test {
