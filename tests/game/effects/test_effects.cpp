@@ -8,6 +8,9 @@
 #include "game/effects/dcParticleRenderer.h"
 #include "game/effects/dcSteamer.h"
 #include "game/world/dcDecal.h"
+#include "game/world/dcDynamicObject.h"
+#include "game/world/dcGroundProbe.h"
+#include "game/world/dcStreetLight.h"
 #include "game/world/dcParticle.h"
 #include "tests/game/GameTestKit.h"
 
@@ -259,6 +262,33 @@ TEST_F(EffectPixels, ParticlesDrawAsCameraFacingQuads)
     shot = EndFrame();
     EXPECT_TRUE(Is(At(shot, {-4, 0, 0}), kBlack));
     EXPECT_TRUE(Is(At(shot, {0, 4, 0}), kRed));
+}
+
+TEST_F(EffectPixels, AStreetLightsPoolDrawsThroughTheWorldsDecalRenderer)
+{
+    ASSERT_TRUE(dir.Write("Textures\\Lightmap.DCT", gametest::SolidTexture(kRed)));
+    auto owned = std::make_unique<dcDecalRenderer>(video.get());
+    dcDecalRenderer* decals = owned.get();
+    decals->SetParent(&World());
+    World().SetDecalRenderer(std::move(owned));
+
+    // A lamp whose pool lies in the plane z = 0, facing the camera: the
+    // pool is larger than the view, so it fills the whole picture.
+    auto prop = std::make_unique<dcDynamicObject>();
+    auto* light = new dcStreetLight;
+    light->Attach(prop.get());
+    light->PlacePool({0.0f, 0.0f, 0.0f}, dcGroundProbe::GroundRotation({0.0f, 0.0f, 1.0f}));
+    World().DynamicObjects().push_back(std::move(prop));
+    ASSERT_NE(light->GetPool().set, nullptr);
+    EXPECT_NE(light->GetPool().set->shader, nullptr) << "loaded through the renderer";
+
+    decals->BeginFrame(&camera, 0.02f);
+    Update(); // the fill has every prop's extensions draw
+    BeginFrame();
+    decals->Render(&camera);
+    EXPECT_EQ(decals->quadsDrawn, 1);
+    const std::vector<uint32_t> shot = EndFrame();
+    EXPECT_EQ(Count(shot, kRed), static_cast<int32_t>(shot.size())) << "the whole quad, both its triangles";
 }
 
 } // namespace
