@@ -282,11 +282,18 @@ TEST_F(EffectPixels, AStreetLightsPoolDrawsThroughTheWorldsDecalRenderer)
     ASSERT_NE(light->GetPool().set, nullptr);
     EXPECT_NE(light->GetPool().set->shader, nullptr) << "loaded through the renderer";
 
+    // A hit decal of the world collision comes back too, though no
+    // streamed part is in view.
+    dcDecalSet marks;
+    decals->AddDecalSet(&marks);
+    World().HitDecals() = {dcDecalRing::Store(Square(&marks, 0.0f, 0.0f, 1.0f))};
+
     decals->BeginFrame(&camera, 0.02f);
     Update(); // the fill has every prop's extensions draw
+    EXPECT_EQ(marks.submitted.size(), 1u);
     BeginFrame();
     decals->Render(&camera);
-    EXPECT_EQ(decals->quadsDrawn, 1);
+    EXPECT_EQ(decals->quadsDrawn, 1) << "the marks have no shader";
     const std::vector<uint32_t> shot = EndFrame();
     EXPECT_EQ(Count(shot, kRed), static_cast<int32_t>(shot.size())) << "the whole quad, both its triangles";
 }
