@@ -1,12 +1,14 @@
-// The searches the road, rail and pedestrian graphs share: the spawn ring,
-// horizontal distance, the scan and try modes of the ring searches and the
-// strictly-nearest walk, and the debug lines. Distances are squared and horizontal (X, Z).
+// What the road, rail, pedestrian and path graphs share: the node array
+// that links point into, the spawn ring, horizontal distance, the scan and
+// try modes of the ring searches, the strictly-nearest walk and the debug
+// lines. Distances are squared and horizontal (X, Z).
 #pragma once
 
 #include "engine/core/dcColor.h"
 #include "engine/core/dcVector.h"
 #include "engine/render/Video.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -18,6 +20,45 @@ struct dcSpawnRing {
     dcVector3 centre;
     float outer;
     float inner;
+};
+
+// A graph's nodes in one array. Links are pointers into it, so the array is
+// only ever replaced whole, never grown while links exist; node indices are
+// array indices.
+template <typename T>
+class dcGraphNodes {
+public:
+    // Replaces the nodes with `count` default ones (no links).
+    void Resize(int32_t count) { m_nodes = std::vector<T>(static_cast<size_t>(std::max(count, 0))); }
+    std::vector<T>& Nodes() { return m_nodes; }
+    const std::vector<T>& Nodes() const { return m_nodes; }
+    int32_t Count() const { return static_cast<int32_t>(m_nodes.size()); }
+    // Null for an index outside the graph.
+    T* Node(int32_t index)
+    {
+        return index < 0 || index >= Count() ? nullptr : &m_nodes[static_cast<size_t>(index)];
+    }
+    // Appends a link from one node to another; false for an index outside
+    // the graph.
+    bool AddLink(int32_t from, int32_t to)
+    {
+        T* a = Node(from);
+        T* b = Node(to);
+        if (!a || !b)
+            return false;
+        a->links.push_back(b);
+        return true;
+    }
+    // The node's index, -1 for null or a node not of this graph.
+    int32_t IndexOf(const T* node) const
+    {
+        if (!node || m_nodes.empty() || node < m_nodes.data() || node >= m_nodes.data() + m_nodes.size())
+            return -1;
+        return static_cast<int32_t>(node - m_nodes.data());
+    }
+
+protected:
+    std::vector<T> m_nodes;
 };
 
 namespace dcGraphSearch {
@@ -98,15 +139,6 @@ int32_t Nearest(const std::vector<Node>& nodes, const dcVector3& point, int32_t 
 inline int32_t SampleStep()
 {
     return std::rand() % 10 + 1;
-}
-
-// The index of node in the array, -1 for null or a node of another array.
-template <typename Node>
-int32_t IndexOf(const std::vector<Node>& nodes, const Node* node)
-{
-    if (!node || nodes.empty() || node < nodes.data() || node >= nodes.data() + nodes.size())
-        return -1;
-    return static_cast<int32_t>(node - nodes.data());
 }
 
 // Debug lines in white: 10 units up from each node and to each linked node.

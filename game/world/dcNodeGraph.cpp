@@ -24,15 +24,29 @@ int32_t SeededPick(int32_t seed, int32_t count)
 
 } // namespace
 
+bool dcGraphNode::Settled(bool ignoreStop, const std::vector<dcGraphNode*>* excluded, dcGraphNode*& answer)
+{
+    answer = nullptr;
+    if (stop && !ignoreStop)
+        return true;
+    if (links.size() == 1) {
+        if (!excluded || !Contains(*excluded, links[0]))
+            answer = links[0];
+        return true;
+    }
+    if (links.empty()) {
+        answer = this;
+        return true;
+    }
+    return false;
+}
+
 dcGraphNode* dcGraphNode::RandomNeighbour(const dcGraphNode* previous, bool allowSkip, bool ignoreStop)
 {
-    if (stop && !ignoreStop)
-        return nullptr;
+    dcGraphNode* answer = nullptr;
+    if (Settled(ignoreStop, nullptr, answer))
+        return answer;
     const int32_t count = static_cast<int32_t>(links.size());
-    if (count == 1)
-        return links[0];
-    if (count == 0)
-        return this;
     for (int32_t k = 0; k < kPicks; ++k) {
         dcGraphNode* pick = links[static_cast<size_t>(std::rand() % count)];
         if (Takes(pick, allowSkip) && pick != previous)
@@ -47,13 +61,10 @@ dcGraphNode* dcGraphNode::RandomNeighbour(const dcGraphNode* previous, bool allo
 dcGraphNode* dcGraphNode::RandomNeighbourExcept(const std::vector<dcGraphNode*>& excluded, bool allowSkip,
                                                 bool ignoreStop)
 {
-    if (stop && !ignoreStop)
-        return nullptr;
+    dcGraphNode* answer = nullptr;
+    if (Settled(ignoreStop, &excluded, answer))
+        return answer;
     const int32_t count = static_cast<int32_t>(links.size());
-    if (count == 1)
-        return Contains(excluded, links[0]) ? nullptr : links[0];
-    if (count == 0)
-        return this;
     for (int32_t k = 0; k < kPicks; ++k) {
         dcGraphNode* pick = links[static_cast<size_t>(std::rand() % count)];
         if (Takes(pick, allowSkip) && !Contains(excluded, pick))
@@ -65,13 +76,10 @@ dcGraphNode* dcGraphNode::RandomNeighbourExcept(const std::vector<dcGraphNode*>&
 dcGraphNode* dcGraphNode::RandomNeighbourSeeded(int32_t& seed, const dcGraphNode* previous, bool allowSkip,
                                                 bool ignoreStop)
 {
-    if (stop && !ignoreStop)
-        return nullptr;
+    dcGraphNode* answer = nullptr;
+    if (Settled(ignoreStop, nullptr, answer))
+        return answer;
     const int32_t count = static_cast<int32_t>(links.size());
-    if (count == 1)
-        return links[0];
-    if (count == 0)
-        return this;
     for (int32_t k = 0; k < kPicks; ++k) {
         seed = static_cast<int32_t>(static_cast<uint32_t>(seed) * 1664525u + 1013904223u);
         dcGraphNode* pick = links[static_cast<size_t>(SeededPick(seed, count))];
@@ -79,33 +87,6 @@ dcGraphNode* dcGraphNode::RandomNeighbourSeeded(int32_t& seed, const dcGraphNode
             return pick;
     }
     return nullptr;
-}
-
-void dcNodeGraph::Resize(int32_t count)
-{
-    m_nodes = std::vector<dcGraphNode>(static_cast<size_t>(std::max(count, 0)));
-}
-
-dcGraphNode* dcNodeGraph::Node(int32_t index)
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return &m_nodes[static_cast<size_t>(index)];
-}
-
-bool dcNodeGraph::AddLink(int32_t from, int32_t to)
-{
-    dcGraphNode* a = Node(from);
-    dcGraphNode* b = Node(to);
-    if (!a || !b)
-        return false;
-    a->links.push_back(b);
-    return true;
-}
-
-int32_t dcNodeGraph::IndexOf(const dcGraphNode* node) const
-{
-    return dcGraphSearch::IndexOf(m_nodes, node);
 }
 
 int32_t dcNodeGraph::FindNodeInRing(const dcSpawnRing& ring, bool allowSkip, bool scan) const
@@ -137,19 +118,9 @@ int32_t dcNodeGraph::FindNearestNode(const dcVector3& point, bool allowSkip, boo
 
 int32_t dcNodeGraph::FindNearestNodeExcept(const dcVector3& point, const std::vector<int32_t>& excluded) const
 {
-    float best = dcGraphSearch::kFarthest;
-    int32_t found = -1;
-    for (int32_t i = 0; i < Count(); ++i) {
-        const dcGraphNode& node = m_nodes[static_cast<size_t>(i)];
-        if (node.links.empty() || std::find(excluded.begin(), excluded.end(), i) != excluded.end())
-            continue;
-        const float d = dcGraphSearch::DistanceSqXZ(node.position, point);
-        if (d < best) {
-            best = d;
-            found = i;
-        }
-    }
-    return found;
+    return dcGraphSearch::Nearest(m_nodes, point, 1, [&](const dcGraphNode& node) {
+        return !node.links.empty() && std::find(excluded.begin(), excluded.end(), IndexOf(&node)) == excluded.end();
+    });
 }
 
 int32_t dcNodeGraph::FindRandomNode(bool allowSkip) const

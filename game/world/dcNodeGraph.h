@@ -1,7 +1,5 @@
 // The road graph and the rail graph: nodes read from the world file that
-// traffic cars, computer drivers and trams follow. Nodes link to each other
-// by pointers into the one node array, so the array is only ever replaced
-// whole (Resize), never grown while links exist. The queries find a node
+// traffic cars, computer drivers and trams follow. The queries find a node
 // near a point, inside spawn rings or at random, and choose the next node.
 #pragma once
 
@@ -43,23 +41,14 @@ public:
 
 private:
     bool Takes(const dcGraphNode* link, bool allowSkip) const { return allowSkip || link->skip == 0; }
+    // The answers that need no pick: stopped (null), a single link (that
+    // one, or null when it is excluded), no link (this node). False when a
+    // pick must decide.
+    bool Settled(bool ignoreStop, const std::vector<dcGraphNode*>* excluded, dcGraphNode*& answer);
 };
 
-class dcNodeGraph {
+class dcNodeGraph : public dcGraphNodes<dcGraphNode> {
 public:
-    // Replaces the nodes with `count` default ones (no links).
-    void Resize(int32_t count);
-    std::vector<dcGraphNode>& Nodes() { return m_nodes; }
-    const std::vector<dcGraphNode>& Nodes() const { return m_nodes; }
-    int32_t Count() const { return static_cast<int32_t>(m_nodes.size()); }
-    // Null for an index outside the graph.
-    dcGraphNode* Node(int32_t index);
-    // Appends a link from one node to another; false for an index outside
-    // the graph.
-    bool AddLink(int32_t from, int32_t to);
-
-    // The node's index, -1 for null or a node not of this graph.
-    int32_t IndexOf(const dcGraphNode* node) const;
     // A node inside the ring that is not a skip node (unless allowed).
     int32_t FindNodeInRing(const dcSpawnRing& ring, bool allowSkip, bool scan) const;
     // A node inside every ring (an empty list takes any node).
@@ -74,9 +63,6 @@ public:
     int32_t FindRandomNode(bool allowSkip) const;
     // Debug lines: 10 units up from each node and to each linked node.
     void DrawDebug(Video* video) const;
-
-private:
-    std::vector<dcGraphNode> m_nodes;
 };
 
 // The program's road graph and rail graph.

@@ -1,7 +1,5 @@
 #include "game/world/dcPathGraph.h"
 
-#include <algorithm>
-
 namespace {
 
 bool IsPrime(int32_t p)
@@ -18,25 +16,8 @@ bool IsPrime(int32_t p)
 
 void dcPathGraph::Resize(int32_t count)
 {
-    m_nodes = std::vector<dcPathNode>(static_cast<size_t>(std::max(count, 0)));
+    dcGraphNodes::Resize(count);
     m_strides.clear();
-}
-
-dcPathNode* dcPathGraph::Node(int32_t index)
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return &m_nodes[static_cast<size_t>(index)];
-}
-
-bool dcPathGraph::AddLink(int32_t from, int32_t to)
-{
-    dcPathNode* a = Node(from);
-    dcPathNode* b = Node(to);
-    if (!a || !b)
-        return false;
-    a->links.push_back(b);
-    return true;
 }
 
 void dcPathGraph::BuildStrides()

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/dcVector.h"
+#include "game/world/dcGraphSearch.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,19 +16,11 @@ public:
     float speed = 0.0f;
 };
 
-class dcPathGraph {
+class dcPathGraph : public dcGraphNodes<dcPathNode> {
 public:
     // Replaces the nodes with `count` default ones (no links); the strides
     // are emptied until built again.
     void Resize(int32_t count);
-    std::vector<dcPathNode>& Nodes() { return m_nodes; }
-    const std::vector<dcPathNode>& Nodes() const { return m_nodes; }
-    int32_t Count() const { return static_cast<int32_t>(m_nodes.size()); }
-    // Null for an index outside the graph.
-    dcPathNode* Node(int32_t index);
-    // Appends a link from one node to another; false for an index outside
-    // the graph.
-    bool AddLink(int32_t from, int32_t to);
 
     // Once the nodes are read: every prime p with count/200 <= p <
     // count/100 in increasing order, or {1} when there is none.
@@ -35,7 +28,6 @@ public:
     const std::vector<int32_t>& Strides() const { return m_strides; }
 
 private:
-    std::vector<dcPathNode> m_nodes;
     std::vector<int32_t> m_strides;
 };
 

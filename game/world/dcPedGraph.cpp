@@ -26,18 +26,6 @@ void dcPedNode::Link(dcPedNode* other)
     other->links.push_back(this);
 }
 
-void dcPedGraph::Resize(int32_t count)
-{
-    m_nodes = std::vector<dcPedNode>(static_cast<size_t>(std::max(count, 0)));
-}
-
-dcPedNode* dcPedGraph::Node(int32_t index)
-{
-    if (index < 0 || index >= Count())
-        return nullptr;
-    return &m_nodes[static_cast<size_t>(index)];
-}
-
 int32_t dcPedGraph::FindNodeInRing(const dcSpawnRing& ring, bool scan) const
 {
     return dcGraphSearch::Find(Count(), scan, [&](int32_t i) {

@@ -25,25 +25,14 @@ public:
     std::vector<dcPedNode*> links;
 };
 
-class dcPedGraph {
+class dcPedGraph : public dcGraphNodes<dcPedNode> {
 public:
-    // Replaces the nodes with `count` default ones (no links).
-    void Resize(int32_t count);
-    std::vector<dcPedNode>& Nodes() { return m_nodes; }
-    const std::vector<dcPedNode>& Nodes() const { return m_nodes; }
-    int32_t Count() const { return static_cast<int32_t>(m_nodes.size()); }
-    // Null for an index outside the graph.
-    dcPedNode* Node(int32_t index);
-
     int32_t FindNodeInRing(const dcSpawnRing& ring, bool scan) const;
     int32_t FindSpawnNode(const std::vector<dcSpawnRing>& rings, bool scan) const;
     // Sampled mode visits every step-th node (a random step of 1 to 10),
     // full mode all; no link is needed.
     int32_t FindNearestNode(const dcVector3& point, bool sampled) const;
     void DrawDebug(Video* video) const;
-
-private:
-    std::vector<dcPedNode> m_nodes;
 };
 
 // The program's pedestrian graph.
