@@ -24,7 +24,7 @@ dcAmbientSound::dcAmbientSound()
 
 dcAmbientSound::~dcAmbientSound()
 {
-    if (m_voice && m_device == dcGetEngine()->GetAudio() && dcGetSoundEffectsGroup()->HasMember(m_voice))
+    if (dcSoundEffectAlive(m_device, m_voice))
         m_device->DestroyVoice(m_voice);
 }
 
@@ -52,6 +52,9 @@ void dcAmbientSound::Update(float* dtp)
 {
     dcWorld* world = dcGetWorld();
     const dcCamera* camera = world ? world->GetCamera() : nullptr;
+    // The device may have gone before the world.
+    if (m_voice && !dcSoundEffectAlive(m_device, m_voice))
+        m_voice = nullptr;
     if ((!m_voice && m_files.empty()) || !camera)
         return;
     if ((position - camera->GetPosition()).LengthSq() >= farDistance * farDistance) {

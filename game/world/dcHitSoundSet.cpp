@@ -36,10 +36,8 @@ dcHitSoundSet::dcHitSoundSet(const dcString& name) : dcObjectExtension(false), m
 
 dcHitSoundSet::~dcHitSoundSet()
 {
-    // A voice the device already let go has left its group.
-    dcVolumeGroup* effects = dcGetSoundEffectsGroup();
     for (dcSoundVoice* voice : m_voices)
-        if (m_device == dcGetEngine()->GetAudio() && effects->HasMember(voice))
+        if (dcSoundEffectAlive(m_device, voice))
             m_device->DestroyVoice(voice);
 }
 
@@ -51,8 +49,11 @@ void dcHitSoundSet::Hit(const dcVector3& position)
         return;
     m_lastFrame = frame;
     dcSoundVoice* voice = m_voices[static_cast<size_t>(m_next)];
+    m_next = (m_next + 1) % count;
+    // The device may have gone before the world.
+    if (!dcSoundEffectAlive(m_device, voice))
+        return;
     voice->StopAndRewind();
     voice->Set3DPosition(position);
     voice->Play(false);
-    m_next = (m_next + 1) % count;
 }

@@ -257,4 +257,25 @@ TEST_F(WorldSounds, OneShotsEmptySetsAndNoRange)
     EXPECT_TRUE(Silent(Mix()));
 }
 
+TEST_F(WorldSounds, TheAudioDeviceMayGoBeforeTheWorld)
+{
+    ASSERT_TRUE(dir.Write("Audio\\Hit_Metal1.WAV", Level(441, 1000)));
+    ASSERT_TRUE(dir.Write("Audio\\Ambient\\Fountain1.WAV", Level(441, 1000)));
+    World().RegisterHitSounds();
+    ASSERT_EQ(World().GetHitSound(4)->Voices().size(), 8u);
+    dcAmbientSound fountain;
+    fountain.farDistance = 100.0f;
+    fountain.Setup(S("Fountain"));
+    ASSERT_NE(fountain.GetVoice(), nullptr);
+
+    dcGetEngine()->Shutdown(); // the voices go with the device
+    gametest::EngineFrames frames;
+    frames.Frame(16);
+    World().GetHitSound(4)->Hit({0.0f, 0.0f, 0.0f});
+    float dt = 1.0f;
+    fountain.HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    EXPECT_EQ(fountain.Playing(), -1);
+    EXPECT_EQ(fountain.GetVoice(), nullptr);
+}
+
 } // namespace
