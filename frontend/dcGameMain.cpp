@@ -12,7 +12,6 @@
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/DS8Audio.h"
 #include "frontend/dcMainMenu.h"
-#include "game/effects/dcEffectHooks.h"
 
 #include <cctype>
 #include <string>
@@ -51,8 +50,6 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
 
     dcEngine* engine = dcGetEngine();
     engine->Init(cl.warningLevel);
-    // The world reaches the effects through these.
-    dcInstallEffectHooks();
 
     dcWindow* window = dcCreateWindow(dcString::FromChars("dcEngine"),
                                       dcStartupWindowRect(kScreenWidth, kScreenHeight, cl.fullScreen), cl.fullScreen);

@@ -2,7 +2,7 @@
 
 #include "engine/render/Shader.h"
 #include "engine/render/Video.h"
-#include "game/effects/dcDecal.h"
+#include "game/world/dcDecal.h"
 
 namespace {
 

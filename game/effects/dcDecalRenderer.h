@@ -5,6 +5,7 @@
 
 #include "engine/render/ShaderVarBlock.h"
 #include "game/effects/dcEffectQuads.h"
+#include "game/world/dcDecal.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,9 +14,8 @@
 class Shader;
 class Video;
 class dcCamera;
-struct dcDecalSet;
 
-class dcDecalRenderer : public ShaderVarBlock {
+class dcDecalRenderer : public ShaderVarBlock, public dcDecalService {
 public:
     explicit dcDecalRenderer(Video* video);
     ~dcDecalRenderer() override;
@@ -27,9 +27,9 @@ public:
     void Render(dcCamera* camera);
     // Loads a shader through the device, parents it to this renderer and
     // keeps it; null without a device.
-    Shader* LoadShader(const dcString& fileName);
+    Shader* LoadShader(const dcString& fileName) override;
     // The set (not owned) is drawn from now on.
-    void AddDecalSet(dcDecalSet* set);
+    void AddDecalSet(dcDecalSet* set) override;
 
     // What it was asked (the stand-in's record).
     int32_t beginFrames = 0;

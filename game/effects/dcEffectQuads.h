@@ -3,8 +3,8 @@
 // index buffer. The decal and particle renderers each keep one.
 #pragma once
 
-#include "engine/core/dcVector.h"
 #include "engine/render/DynamicVBuffer.h"
+#include "game/world/dcEffectVertex.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,15 +13,6 @@ class IBuffer;
 class Shader;
 class VertexFormat;
 class Video;
-
-// 24 bytes: position, ARGB colour, texture coordinate.
-struct dcEffectVertex {
-    dcVector3 position;
-    uint32_t colour;
-    float u;
-    float v;
-};
-static_assert(sizeof(dcEffectVertex) == 24, "effect vertices are 24 bytes");
 
 class dcEffectQuads {
 public:

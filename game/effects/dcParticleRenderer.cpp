@@ -3,7 +3,7 @@
 #include "engine/core/dcCamera.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Video.h"
-#include "game/effects/dcParticle.h"
+#include "game/world/dcParticle.h"
 
 #include <algorithm>
 

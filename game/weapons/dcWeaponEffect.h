@@ -5,7 +5,7 @@
 // front and given back at the end. As yet they only count their draws.
 #pragma once
 
-#include "game/world/dcGameHooks.h"
+#include "game/world/dcWorldRenderable.h"
 
 #include <cstdint>
 #include <deque>

@@ -16,9 +16,9 @@ dcDropPointRay::dcDropPointRay() : m_sphere(kRadius)
 void dcDropPointRay::OnTriangleContact(dcTriangleContactMessage* message)
 {
     dcWorld* world = dcGetWorld();
-    if (!message || !world || message->other != &world->GetCollisionMesh())
+    if (!message || !world || message->other != &world->GetCollision())
         return;
-    dcArray<dcPhysicsTriangle>& triangles = world->GetCollisionMesh().Triangles();
+    dcArray<dcPhysicsTriangle>& triangles = world->GetCollision().Triangles();
     if (message->triangle < 0 || message->triangle >= triangles.Count())
         return;
     // The fourth int of a triangle names its static object; a negative one,

@@ -68,7 +68,7 @@ dcDynamicObject::~dcDynamicObject()
     }
     while (m_extensions) {
         dcObjectExtension* next = m_extensions->next;
-        delete m_extensions;
+        m_extensions->ReleaseFromChain();
         m_extensions = next;
     }
 }
@@ -255,6 +255,8 @@ bool dcDynamicObject::AddExtension(dcObjectExtension* extension)
 {
     if (!extension)
         return false;
+    // A shared closed extension ends every chain that holds it, so its own
+    // link is always empty already.
     extension->next = nullptr;
     if (!m_extensions) {
         m_extensions = extension;
@@ -278,7 +280,7 @@ bool dcDynamicObject::AddExtension(dcObjectExtension* extension)
             return true;
         }
         dcLogger::Print(dcGetLogger(), "Extension loop not possible!!");
-        delete extension;
+        extension->ReleaseFromChain();
         return false;
     }
     if (extension->open) {
@@ -287,7 +289,7 @@ bool dcDynamicObject::AddExtension(dcObjectExtension* extension)
         return true;
     }
     dcLogger::Info(dcGetLogger(), "Extension loop not possible!!");
-    delete extension;
+    extension->ReleaseFromChain();
     return false;
 }
 
@@ -296,7 +298,7 @@ void dcDynamicObject::UpdateAwake(float dt)
     PropState& state = State();
     dcWorld* world = dcGetWorld();
     const dcCamera* camera = world ? world->GetCamera() : nullptr;
-    dcPhysicsTriMesh* mesh = world ? &world->GetCollisionMesh() : nullptr;
+    dcPhysicsTriMesh* mesh = world ? &world->GetCollision() : nullptr;
     for (size_t i = 0; i < state.awake.size();) {
         dcDynamicObject* prop = state.awake[i];
         dcPhysicsOffsetBody* body = prop->m_body;

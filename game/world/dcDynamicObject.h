@@ -33,7 +33,7 @@ public:
 
     // Geometry half extents (1, 1, 1), no body, no extensions, kind 0.
     dcDynamicObject();
-    // Leaves the awake list, deletes its body and its extensions.
+    // Leaves the awake list, deletes its body and releases its extensions.
     ~dcDynamicObject() override;
 
     void GetRenderInfo(dcOcclusionRenderInfo* out) override;
@@ -57,9 +57,9 @@ public:
     // "dcGeometryCollision": the pair touched; the prop may wake.
     virtual void Wake(dcGeometryCollisionMessage* message);
 
-    // Takes ownership. A closed extension stays last: one that cannot be
-    // chained is logged ("Extension loop not possible!!"), deleted and
-    // false returned.
+    // Takes ownership (a shared extension stays its keeper's). A closed
+    // extension stays last: one that cannot be chained is logged
+    // ("Extension loop not possible!!"), released and false returned.
     bool AddExtension(dcObjectExtension* extension);
     dcObjectExtension* GetExtensions() const { return m_extensions; }
 

@@ -2,6 +2,7 @@
 
 #include "engine/files/dcFile.h"
 #include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 
 #include <cstring>
@@ -28,6 +29,11 @@ dcVolumeGroup* dcGetPedestrianSoundGroup()
 dcVolumeGroup* dcGetMenuSoundGroup()
 {
     return dcGetGUIVolumeGroup();
+}
+
+bool dcSoundEffectAlive(const dcAudioDevice* device, const dcSoundVoice* voice)
+{
+    return device && voice && device == dcGetEngine()->GetAudio() && dcGetSoundEffectsGroup()->HasMember(voice);
 }
 
 void* dcStreamReadDword(dcFile* stream, void* place)

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+class dcAudioDevice;
 class dcFile;
+class dcSoundVoice;
 class dcVolumeGroup;
 
 // The configuration values the game reads ("Misc\Config.MCS" holds them).
@@ -32,6 +34,10 @@ dcConfig& dcGetConfig();
 dcVolumeGroup* dcGetSoundEffectsGroup();
 dcVolumeGroup* dcGetPedestrianSoundGroup();
 dcVolumeGroup* dcGetMenuSoundGroup();
+// Whether a voice made on the device and put into the sound-effects group
+// is still there: the engine still has that device, and the voice has not
+// left the group (a voice the device let go leaves it).
+bool dcSoundEffectAlive(const dcAudioDevice* device, const dcSoundVoice* voice);
 
 // Reads 4 raw bytes from the stream into place (zeros past the end) and
 // returns place.

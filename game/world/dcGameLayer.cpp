@@ -45,3 +45,8 @@ dcWorld* dcGetWorld()
 {
     return g_gameLayer ? &g_gameLayer->GetWorld() : nullptr;
 }
+
+dcGameMode* dcGetGameMode()
+{
+    return g_gameLayer ? g_gameLayer->GetGame() : nullptr;
+}

@@ -1,7 +1,7 @@
 // The in-game top-level state, the MLP named "Game": one for the whole run,
-// reached by every game class through dcGameLayer::Get. It owns the world
-// and the game scene, and holds the game mode of the running game and the
-// unit meshes of debug and occlusion drawing.
+// reached by every game class through dcGameLayer::Get. It owns the world,
+// the game scene and the shared particle emitter, and holds the game mode of
+// the running game and the unit meshes of debug and occlusion drawing.
 //
 // As yet it holds what the world objects, the world render and the grid
 // reach through it; the frame, the load steps, the input and the commands
@@ -9,12 +9,13 @@
 #pragma once
 
 #include "engine/core/MLP.h"
+#include "game/world/dcGameMode.h"
+#include "game/world/dcParticle.h"
 #include "game/world/dcWorld.h"
 
 #include <memory>
 
 class Video;
-class dcGame;
 class dcMesh;
 class dcScene;
 
@@ -31,15 +32,20 @@ public:
 
     dcWorld& GetWorld() { return *m_world; }
     dcScene* GetScene() const { return m_scene; }
-    dcGame* GetGame() const { return m_game; }
-    void SetGame(dcGame* game) { m_game = game; }
+    // The running game mode (not owned), null between games.
+    dcGameMode* GetGame() const { return m_game; }
+    void SetGame(dcGameMode* game) { m_game = game; }
+    // The one emitter every particle of the game comes from.
+    dcParticleEmitter& GetParticleEmitter() { return m_emitter; }
     dcMesh* GetUnitBox() const { return m_unitBox.get(); }
     dcMesh* GetUnitSphere() const { return m_unitSphere.get(); }
 
 private:
+    // Before the world: the world's lamps give their sprites back to it.
+    dcParticleEmitter m_emitter{0};
     std::unique_ptr<dcWorld> m_world;
     dcScene* m_scene = nullptr;
-    dcGame* m_game = nullptr;
+    dcGameMode* m_game = nullptr;
     std::unique_ptr<dcMesh> m_unitBox;
     std::unique_ptr<dcMesh> m_unitSphere;
 };

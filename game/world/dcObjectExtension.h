@@ -22,6 +22,10 @@ public:
     virtual void Hit(const dcVector3& /*position*/) {}
     virtual void Disable() {}
     virtual void Enable() {}
+    // The chain lets go of it (its prop is going, or it could not be
+    // chained): an extension of one prop goes with it; a shared one (a
+    // hit-sound set, which the world keeps) stays.
+    virtual void ReleaseFromChain() { delete this; }
 
     dcObjectExtension* next = nullptr;
     uint8_t open;

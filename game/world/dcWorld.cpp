@@ -5,10 +5,14 @@
 #include "engine/render/Video.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcMaterialBatch.h"
+#include "game/world/dcObjectExtension.h"
 
 #include <algorithm>
 
-dcWorld::dcWorld(Video* video) : m_video(video)
+const char* const dcWorld::kHitSoundNames[kHitSoundSets] = {"Hit_Wood",  "Hit_Phone",   "Hit_Light", "Hit_Park",
+                                                             "Hit_Metal", "Hit_Traffic", "Hit_Leafs", "Hit_Cone"};
+
+dcWorld::dcWorld(Video* video) : m_collision(&m_physics), m_video(video)
 {
     m_physics.SetGravity({0.0f, -275.0f, 0.0f});
     m_worldVar = AddVar(dcString::FromChars("World"), 3, 1);
@@ -82,4 +86,37 @@ void dcWorld::RemoveRenderable(dcWorldRenderable* renderable)
     auto it = std::find(m_renderables.begin(), m_renderables.end(), renderable);
     if (it != m_renderables.end())
         m_renderables.erase(it);
+}
+
+void dcWorld::SetDecalRenderer(std::unique_ptr<dcDecalService> renderer)
+{
+    m_decalRenderer = std::move(renderer);
+}
+
+dcLightResources& dcWorld::GetLightResources()
+{
+    if (!m_lightResources)
+        m_lightResources = std::make_unique<dcLightResources>(this);
+    return *m_lightResources;
+}
+
+void dcWorld::RegisterHitSounds()
+{
+    m_hitSounds.clear();
+    for (const char* name : kHitSoundNames)
+        m_hitSounds.push_back(std::make_unique<dcHitSoundSet>(dcString::FromChars(name)));
+}
+
+dcHitSoundSet* dcWorld::GetHitSound(int32_t id) const
+{
+    if (id < 0 || id >= static_cast<int32_t>(m_hitSounds.size()))
+        return nullptr;
+    return m_hitSounds[static_cast<size_t>(id)].get();
+}
+
+void dcWorld::DrawExtensions()
+{
+    for (const std::unique_ptr<dcDynamicObject>& prop : m_dynamicObjects)
+        for (dcObjectExtension* e = prop->GetExtensions(); e; e = e->next)
+            e->Draw();
 }

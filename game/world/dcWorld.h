@@ -1,7 +1,7 @@
 // The loaded city as one object: the tables the world file fills, the world
-// box, the sky's lights and fog, the physics world with the city's collision
-// mesh and the props' space, the camera, the world render and the occlusion
-// grid. It is itself the root block of the world's shader variables
+// box, the sky's lights and fog, the physics world with the world collision
+// and the props' space, the camera, the world render, the decal renderer,
+// the occlusion grid, the hit-sound sets and what the lamps share. It is itself the root block of the world's shader variables
 // ("World", "View", "Proj" and the world textures). The game layer holds it
 // for the whole run.
 //
@@ -12,14 +12,17 @@
 
 #include "engine/core/dcCamera.h"
 #include "engine/physics/dcPhysicsSpace.h"
-#include "engine/physics/dcPhysicsTriMesh.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/ShaderVarBlock.h"
-#include "game/world/dcGameHooks.h"
+#include "game/world/dcDecal.h"
+#include "game/world/dcHitSoundSet.h"
+#include "game/world/dcLightResources.h"
 #include "game/world/dcOcclusionGrid.h"
 #include "game/world/dcSkyLight.h"
+#include "game/world/dcWorldCollision.h"
 #include "game/world/dcWorldObject.h"
 #include "game/world/dcWorldRender.h"
+#include "game/world/dcWorldRenderable.h"
 #include "game/world/dcWorldTables.h"
 
 #include <cstdint>
@@ -64,9 +67,9 @@ public:
     dcSkyLighting& GetSkyLighting() { return m_sky; }
 
     dcPhysicsWorld& GetPhysicsWorld() { return m_physics; }
-    // The city's collision mesh; a triangle's fourth int names its static
-    // object.
-    dcPhysicsTriMesh& GetCollisionMesh() { return m_collisionMesh; }
+    // The city's collision mesh and floor; a triangle's fourth int names its
+    // static object.
+    dcWorldCollision& GetCollision() { return m_collision; }
     // The props' collision space: a quadtree over the world box (depth 8,
     // category 0, collide 6C0 hex), which the props collide against when
     // they wake.
@@ -81,7 +84,26 @@ public:
 
     // The running numbers of the decals the world collision recorded, which
     // the world render refreshes every update.
-    std::vector<int32_t>& HitDecals() { return m_hitDecals; }
+    std::vector<int32_t>& HitDecals() { return m_collision.Decals(); }
+
+    // The renderer that draws the decal sets (the effects make it); none
+    // until one is given.
+    void SetDecalRenderer(std::unique_ptr<dcDecalService> renderer);
+    dcDecalService* GetDecalRenderer() const { return m_decalRenderer.get(); }
+    // What the lamps and street lights share, made on first use.
+    dcLightResources& GetLightResources();
+
+    // The hit-sound sets by id, in the order a load registers them.
+    static constexpr int32_t kHitSoundSets = 8;
+    static const char* const kHitSoundNames[kHitSoundSets];
+    // Makes the eight sets anew. The props that end their chains with the
+    // old sets must be gone already.
+    void RegisterHitSounds();
+    // Null for an id without a set.
+    dcHitSoundSet* GetHitSound(int32_t id) const;
+
+    // Every prop's extensions submit this frame's sprites and decals.
+    void DrawExtensions();
 
     // The live weapon effects drawn after the particles.
     void AddRenderable(dcWorldRenderable* renderable);
@@ -92,7 +114,7 @@ public:
 private:
     // First: outlives every body and geometry below.
     dcPhysicsWorld m_physics;
-    dcPhysicsTriMesh m_collisionMesh;
+    dcWorldCollision m_collision;
     std::unique_ptr<dcPhysicsSpace> m_dynamicSpace;
     Video* m_video;
     int32_t m_worldVar = -1;
@@ -110,6 +132,8 @@ private:
     dcBox m_worldBox = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     dcSkyLighting m_sky;
     dcCamera* m_camera = nullptr;
-    std::vector<int32_t> m_hitDecals;
     std::vector<dcWorldRenderable*> m_renderables;
+    std::unique_ptr<dcDecalService> m_decalRenderer;
+    std::unique_ptr<dcLightResources> m_lightResources;
+    std::vector<std::unique_ptr<dcHitSoundSet>> m_hitSounds;
 };

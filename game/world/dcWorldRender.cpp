@@ -9,7 +9,7 @@
 #include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/world/dcDynamicObject.h"
-#include "game/world/dcGameHooks.h"
+#include "game/world/dcDecal.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"
@@ -68,6 +68,19 @@ bool dcWorldRender::InSource(const dcWorldMeshPart& part) const
 
 void dcWorldRender::FillBatches()
 {
+    FillRings();
+    if (!m_world)
+        return;
+    // The decals and sprites of this frame: the batch was emptied when the
+    // frame began.
+    std::vector<int32_t>& decals = m_world->HitDecals();
+    decals.erase(std::remove_if(decals.begin(), decals.end(), [](int32_t n) { return !dcDecalRing::Refresh(n); }),
+                 decals.end());
+    m_world->DrawExtensions();
+}
+
+void dcWorldRender::FillRings()
+{
     std::vector<dcMaterialBatch>& batches = dcMaterialBatch::All();
     int64_t indexSum = 0;
     int64_t vertexSum = 0;
@@ -120,14 +133,6 @@ void dcWorldRender::FillBatches()
     m_vertices.Advance(m_writtenVertices);
     m_indices.Advance(m_writtenIndices);
     m_writeVertices = nullptr;
-
-    if (m_world) {
-        std::vector<int32_t>& decals = m_world->HitDecals();
-        if (bool (*refresh)(int32_t) = dcGetGameHooks().refreshDecal) {
-            decals.erase(std::remove_if(decals.begin(), decals.end(), [refresh](int32_t n) { return !refresh(n); }),
-                         decals.end());
-        }
-    }
 }
 
 void dcWorldRender::AppendPart(dcWorldObject* object, const dcWorldMeshPart& part)

@@ -48,7 +48,8 @@ public:
     // Empties every batch's queue, before the visibility query.
     void ClearBatches();
     // Writes the queued streamed parts into the rings (one lock each) and
-    // sets each batch's ranges; then refreshes the hit decals.
+    // sets each batch's ranges; then refreshes the hit decals and has every
+    // prop's extensions submit their sprites and decals.
     void FillBatches();
     // The world geometry of one pass: the streamed batches, then each
     // queued chunked part with its object's world matrix.
@@ -75,6 +76,8 @@ public:
 private:
     // Whether the part's ranges lie inside the source arrays.
     bool InSource(const dcWorldMeshPart& part) const;
+    // The streamed parts into the rings.
+    void FillRings();
     void AppendPart(dcWorldObject* object, const dcWorldMeshPart& part);
     void DrawHighlights();
 

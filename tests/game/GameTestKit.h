@@ -19,11 +19,12 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcFrontEndServices.h"
-#include "game/world/dcGameHooks.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
+#include "engine/runtime/dcEngine.h"
 #include "tools/fixtures/DctWriter.h"
+#include "tools/fixtures/HandClock.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/WorldShader.h"
 
@@ -76,6 +77,37 @@ struct Quad {
     bool chunked;
 };
 
+// Frames of the program's engine on a hand clock, with an MLP that does
+// nothing: each frame moves the frame number on by one, and the frame time
+// is the milliseconds given.
+class EngineFrames {
+public:
+    EngineFrames()
+    {
+        dcEngine* engine = dcGetEngine();
+        engine->SetClock(&m_clock);
+        engine->Begin();
+        engine->SetMLP(&m_idle, false);
+    }
+    ~EngineFrames()
+    {
+        dcGetEngine()->SetMLP(nullptr, false);
+        dcGetEngine()->SetClock(nullptr);
+    }
+    EngineFrames(const EngineFrames&) = delete;
+    EngineFrames& operator=(const EngineFrames&) = delete;
+
+    void Frame(uint32_t ms)
+    {
+        m_clock.ms += ms;
+        dcGetEngine()->Tick();
+    }
+
+private:
+    fixtures::HandClock m_clock;
+    MLP m_idle;
+};
+
 class GameTest : public ::testing::Test {
 protected:
     static constexpr int32_t kSize = 64;
@@ -85,7 +117,6 @@ protected:
     void SetUp() override
     {
         dcGetConfig() = dcConfig();
-        dcGetGameHooks() = dcGameHooks();
         dcMountFileSystem(new dcDirectoryFileSystem);
         AddFolderOnce(dcShaderFactory(), "Shaders");
         AddFolderOnce(dcTextureFactory(), "Textures");

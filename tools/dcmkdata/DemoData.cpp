@@ -10,7 +10,9 @@
 #include "tools/fixtures/WorldShader.h"
 #include "tools/fixtures/ZipWriter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -511,6 +513,110 @@ std::vector<ZipMember> WorldMembers()
     return members;
 }
 
+// ------------------------------------------------------------- city life
+
+// Noise at 22,050 Hz for `seconds`, smoothed over `smooth` samples (more is
+// duller), at `level` of full scale, dying away at `decay` per second (0
+// keeps it steady); `seed` picks the noise.
+std::string Noise(float seconds, float decay, float level, int32_t smooth, uint32_t seed)
+{
+    std::vector<int16_t> samples;
+    const int32_t rate = 22050;
+    const int32_t count = static_cast<int32_t>(static_cast<float>(rate) * seconds);
+    float value = 0.0f;
+    for (int32_t i = 0; i < count; ++i) {
+        const float white = static_cast<float>(Grain(i, static_cast<int32_t>(seed), 2001)) / 1000.0f - 1.0f;
+        value += (white - value) / static_cast<float>(smooth);
+        const float envelope = std::exp(-static_cast<float>(i) / rate * decay);
+        samples.push_back(static_cast<int16_t>(32767.0f * std::clamp(level * envelope * value * 2.0f, -1.0f, 1.0f)));
+    }
+    return fixtures::MakeWav16(samples, 1, rate);
+}
+
+// A round glow of the colour, opaque in the middle and fading out to the
+// rim with the power given (higher is tighter); with a glint, a faint cross
+// through it.
+std::string Glow(uint32_t r, uint32_t g, uint32_t b, float power, bool glint)
+{
+    return PaintedTexture([=](int32_t x, int32_t y) {
+        const float dx = (static_cast<float>(x) - 31.5f) / 32.0f;
+        const float dy = (static_cast<float>(y) - 31.5f) / 32.0f;
+        const float d = std::sqrt(dx * dx + dy * dy);
+        float a = d >= 1.0f ? 0.0f : std::pow(1.0f - d, power);
+        if (glint && d < 1.0f)
+            a = std::max(a, 0.5f * (1.0f - d) * std::max(0.0f, 1.0f - 16.0f * std::min(dx * dx, dy * dy)));
+        return Argb(static_cast<uint32_t>(a * 255.0f), r, g, b);
+    });
+}
+
+// The model with its box stretched along each axis: positions (the first
+// twelve bytes of each 32-byte vertex), group boxes and points.
+fixtures::DcmModel Stretched(fixtures::DcmModel model, float sx, float sy, float sz)
+{
+    const float scale[3] = {sx, sy, sz};
+    for (fixtures::DcmPart& part : model.parts) {
+        for (fixtures::DcmStream& stream : part.streams) {
+            for (size_t at = 0; at + 12 <= stream.bytes.size(); at += static_cast<size_t>(stream.stride)) {
+                for (int32_t k = 0; k < 3; ++k) {
+                    float v = 0.0f;
+                    std::memcpy(&v, &stream.bytes[at + 4 * static_cast<size_t>(k)], 4);
+                    v *= scale[k];
+                    std::memcpy(&stream.bytes[at + 4 * static_cast<size_t>(k)], &v, 4);
+                }
+            }
+        }
+    }
+    for (fixtures::DcmGroup& group : model.groups)
+        for (int32_t k = 0; k < 6; ++k)
+            group.box[k] *= scale[k % 3];
+    for (fixtures::DcmPoint& point : model.points)
+        for (int32_t k = 0; k < 3; ++k)
+            point.first[k] *= scale[k];
+    return model;
+}
+
+// The hit sounds of the props (two of each set), the ambient sounds (a
+// fountain that loops, gulls that call now and then), the barge that glides
+// along the canals, and the halos and light pools of the lamps.
+std::vector<ZipMember> CityLifeMembers()
+{
+    struct Hit {
+        const char* set;
+        std::string first;
+        std::string second;
+    };
+    const Hit hits[] = {
+        {"Hit_Wood", Tone(180.0f, 140.0f, 0.25f, 18.0f, 0.5f), Tone(220.0f, 160.0f, 0.2f, 20.0f, 0.5f)},
+        {"Hit_Phone", Tone(1400.0f, 1400.0f, 0.4f, 6.0f, 0.3f), Tone(1800.0f, 1750.0f, 0.35f, 7.0f, 0.3f)},
+        {"Hit_Light", Tone(900.0f, 880.0f, 0.5f, 5.0f, 0.35f), Tone(1250.0f, 1200.0f, 0.45f, 6.0f, 0.3f)},
+        {"Hit_Park", Tone(320.0f, 240.0f, 0.2f, 15.0f, 0.45f, true), Tone(2600.0f, 2500.0f, 0.15f, 25.0f, 0.25f)},
+        {"Hit_Metal", Tone(520.0f, 500.0f, 0.6f, 4.0f, 0.3f, true), Tone(700.0f, 690.0f, 0.5f, 5.0f, 0.3f)},
+        {"Hit_Traffic", Tone(400.0f, 380.0f, 0.5f, 6.0f, 0.35f), Tone(610.0f, 600.0f, 0.5f, 6.0f, 0.3f)},
+        {"Hit_Leafs", Noise(0.4f, 6.0f, 0.3f, 3, 1), Noise(0.5f, 5.0f, 0.3f, 2, 2)},
+        {"Hit_Cone", Tone(140.0f, 90.0f, 0.15f, 25.0f, 0.5f), Tone(170.0f, 110.0f, 0.12f, 28.0f, 0.5f)},
+    };
+    std::vector<ZipMember> members;
+    for (const Hit& h : hits) {
+        members.push_back({std::string("Audio/") + h.set + "1.WAV", h.first, true});
+        members.push_back({std::string("Audio/") + h.set + "2.WAV", h.second, true});
+    }
+    fixtures::DcmModel barge = Stretched(fixtures::MakeBoxModel(1.0f), 4.0f, 1.5f, 10.0f);
+    const std::vector<ZipMember> more = {
+        {"Audio/Ambient/Fountain1.WAV", Noise(2.0f, 0.0f, 0.15f, 4, 3), true},
+        {"Audio/Ambient/Gulls1.WAV", Tone(1800.0f, 2600.0f, 0.3f, 3.0f, 0.2f), true},
+        {"Audio/Ambient/Gulls2.WAV", Tone(2400.0f, 1600.0f, 0.4f, 3.0f, 0.2f), true},
+        {"Audio/Ambient/Gulls3.WAV", Tone(2000.0f, 2200.0f, 0.25f, 4.0f, 0.2f), true},
+        {"Models/A.DCM", ModelFile(barge, "Model.DCS"), true},
+        {"Textures/StreetHalo.DCT", Glow(255, 240, 200, 2.0f, true), true},
+        {"Textures/Halo02.DCT", Glow(255, 255, 255, 3.0f, false), true},
+        {"Textures/Lightmap.DCT", Glow(255, 230, 170, 1.5f, false), true},
+        {"Textures/Lightmap_R.DCT", Glow(255, 40, 40, 1.5f, false), true},
+        {"Textures/Lightmap_G.DCT", Glow(60, 255, 60, 1.5f, false), true},
+    };
+    members.insert(members.end(), more.begin(), more.end());
+    return members;
+}
+
 } // namespace
 
 bool dcWriteDemoData(const std::string& folder)
@@ -543,5 +649,7 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), menus.begin(), menus.end());
     const std::vector<ZipMember> world = WorldMembers();
     members.insert(members.end(), world.begin(), world.end());
+    const std::vector<ZipMember> life = CityLifeMembers();
+    members.insert(members.end(), life.begin(), life.end());
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }

@@ -2,14 +2,16 @@
 // and its refresh through the world render's fill, and decals and particles
 // drawn as plain textured quads on the headless device.
 #include "engine/render/Shader.h"
-#include "game/effects/dcDecal.h"
 #include "game/effects/dcDecalRenderer.h"
-#include "game/effects/dcEffectHooks.h"
 #include "game/effects/dcLensFlare.h"
-#include "game/effects/dcParticle.h"
 #include "game/effects/dcParticleMakers.h"
 #include "game/effects/dcParticleRenderer.h"
 #include "game/effects/dcSteamer.h"
+#include "game/world/dcDecal.h"
+#include "game/world/dcDynamicObject.h"
+#include "game/world/dcGroundProbe.h"
+#include "game/world/dcStreetLight.h"
+#include "game/world/dcParticle.h"
 #include "tests/game/GameTestKit.h"
 
 #include <gtest/gtest.h>
@@ -193,7 +195,6 @@ TEST_F(EffectPixels, DecalsDrawAsTexturedQuadsInPassOne)
 
 TEST_F(EffectPixels, TheWorldRefreshesItsHitDecals)
 {
-    dcInstallEffectHooks();
     RedDecals red(*this);
     dcDecalRenderer& decals = red.renderer;
     dcDecalSet& set = red.set;
@@ -261,6 +262,40 @@ TEST_F(EffectPixels, ParticlesDrawAsCameraFacingQuads)
     shot = EndFrame();
     EXPECT_TRUE(Is(At(shot, {-4, 0, 0}), kBlack));
     EXPECT_TRUE(Is(At(shot, {0, 4, 0}), kRed));
+}
+
+TEST_F(EffectPixels, AStreetLightsPoolDrawsThroughTheWorldsDecalRenderer)
+{
+    ASSERT_TRUE(dir.Write("Textures\\Lightmap.DCT", gametest::SolidTexture(kRed)));
+    auto owned = std::make_unique<dcDecalRenderer>(video.get());
+    dcDecalRenderer* decals = owned.get();
+    decals->SetParent(&World());
+    World().SetDecalRenderer(std::move(owned));
+
+    // A lamp whose pool lies in the plane z = 0, facing the camera: the
+    // pool is larger than the view, so it fills the whole picture.
+    auto prop = std::make_unique<dcDynamicObject>();
+    auto* light = new dcStreetLight;
+    light->Attach(prop.get());
+    light->PlacePool({0.0f, 0.0f, 0.0f}, dcGroundProbe::GroundRotation({0.0f, 0.0f, 1.0f}));
+    World().DynamicObjects().push_back(std::move(prop));
+    ASSERT_NE(light->GetPool().set, nullptr);
+    EXPECT_NE(light->GetPool().set->shader, nullptr) << "loaded through the renderer";
+
+    // A hit decal of the world collision comes back too, though no
+    // streamed part is in view.
+    dcDecalSet marks;
+    decals->AddDecalSet(&marks);
+    World().HitDecals() = {dcDecalRing::Store(Square(&marks, 0.0f, 0.0f, 1.0f))};
+
+    decals->BeginFrame(&camera, 0.02f);
+    Update(); // the fill has every prop's extensions draw
+    EXPECT_EQ(marks.submitted.size(), 1u);
+    BeginFrame();
+    decals->Render(&camera);
+    EXPECT_EQ(decals->quadsDrawn, 1) << "the marks have no shader";
+    const std::vector<uint32_t> shot = EndFrame();
+    EXPECT_EQ(Count(shot, kRed), static_cast<int32_t>(shot.size())) << "the whole quad, both its triangles";
 }
 
 } // namespace

@@ -1,8 +1,14 @@
 // The demo data's world files, read from the package as the game reads
 // them: the world shader compiles and draws a streamed part with a city
 // texture, and the world's own textures and the unit meshes load without a
-// complaint.
+// complaint; so do the hit sounds, the ambient sounds, the decoration model
+// and what the lamps share.
 #include "engine/files/dcPackageFileSystem.h"
+#include "engine/sound/DS8Audio.h"
+#include "engine/sound/dcSoundLoader.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "game/world/dcAmbientSound.h"
+#include "os/osSound.h"
 #include "engine/render/dcMesh.h"
 #include "engine/render/ShaderVarRegistry.h"
 #include "engine/render/dcMeshData.h"
@@ -118,6 +124,61 @@ TEST_F(DemoWorld, TheWorldFilesLoadAndDraw)
     EXPECT_LE(b > g ? b - g : g - b, 8u);
     EXPECT_EQ(pixels[2 * 64 + 2] & 0xFFFFFFu, 0u);
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+}
+
+TEST_F(DemoWorld, TheCityLifeFilesLoad)
+{
+    gametest::AddFolderOnce(dcSoundFactory(), "Audio");
+    static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
+    (void)loaders;
+    dcGetEngine()->Start(nullptr, new DS8Audio(new osManualSoundOutput), nullptr, S("English"));
+    {
+        fixtures::LogCapture log(2);
+        game = std::make_unique<dcGameLayer>(video.get());
+        dcWorld& world = game->GetWorld();
+        // Each of the eight sets finds its two files: every voice plays one
+        // of them (a name that is not found gives a plain silent voice).
+        world.RegisterHitSounds();
+        for (int32_t id = 0; id < dcWorld::kHitSoundSets; ++id) {
+            SCOPED_TRACE(dcWorld::kHitSoundNames[id]);
+            const dcHitSoundSet* set = world.GetHitSound(id);
+            ASSERT_EQ(set->Voices().size(), 8u);
+            for (dcSoundVoice* v : set->Voices())
+                EXPECT_TRUE(v->Is3D());
+            EXPECT_EQ(dcListFiles(dcFormat("Audio\\%s*.WAV", dcWorld::kHitSoundNames[id])).Count(), 2);
+        }
+        // A loop and a set of three one-shots.
+        dcAmbientSound fountain;
+        fountain.farDistance = 100.0f;
+        fountain.Setup(S("Fountain"));
+        ASSERT_NE(fountain.GetVoice(), nullptr);
+        EXPECT_TRUE(fountain.GetVoice()->Is3D());
+        dcAmbientSound gulls;
+        gulls.Setup(S("Gulls"));
+        EXPECT_EQ(gulls.Files().size(), 3u);
+
+        // The barge.
+        dcMesh barge(S("Models\\A.DCM"));
+        EXPECT_FALSE(barge.GetData()->IsEmpty());
+        EXPECT_FLOAT_EQ(barge.GetHalfExtents().x, 4.0f);
+        EXPECT_FLOAT_EQ(barge.GetHalfExtents().z, 10.0f);
+
+        // The halos, the pools' textures and both effect shaders.
+        dcLightResources& lights = world.GetLightResources();
+        const dcLightResources::TrafficLamps& lamps = lights.ForTrafficLamps();
+        const dcLightResources::StreetLights& streets = lights.ForStreetLights();
+        for (Texture* t : {lamps.halo.get(), lamps.redTexture.get(), lamps.greenTexture.get(), streets.halo.get(),
+                           streets.poolTexture.get()})
+            EXPECT_NE(t, nullptr);
+        ASSERT_NE(lamps.red.shader, nullptr);
+        EXPECT_EQ(lamps.red.shader->GetPassMask(), 1 << 1);
+        EXPECT_EQ(lamps.green.shader, lamps.red.shader);
+        EXPECT_EQ(streets.pool.shader, lamps.red.shader);
+        EXPECT_NE(streets.particleShader, nullptr);
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+        game.reset();
+    }
+    dcGetEngine()->Shutdown();
 }
 
 } // namespace

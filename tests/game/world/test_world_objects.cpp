@@ -422,7 +422,7 @@ TEST_F(PropTest, TheDropPointProbeNamesTheStreet)
     World().ResizeStaticObjects(3);
     Static(0).name = gametest::S("Canal Street");
     Static(2).name = gametest::S("Tram Lane");
-    dcPhysicsTriMesh& mesh = World().GetCollisionMesh();
+    dcPhysicsTriMesh& mesh = World().GetCollision();
     // Triangle k belongs to the static object owners[k].
     const int32_t owners[] = {-1, 0, 1, 3, INT_MIN, 2};
     for (int32_t k = 0; k < 6; ++k) {

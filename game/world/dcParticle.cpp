@@ -1,4 +1,4 @@
-#include "game/effects/dcParticle.h"
+#include "game/world/dcParticle.h"
 
 #include <algorithm>
 #include <cmath>

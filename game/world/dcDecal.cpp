@@ -1,4 +1,4 @@
-#include "game/effects/dcDecal.h"
+#include "game/world/dcDecal.h"
 
 #include "engine/render/Video.h"
 

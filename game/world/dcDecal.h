@@ -7,8 +7,9 @@
 #pragma once
 
 #include "engine/core/dcColor.h"
+#include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
-#include "game/effects/dcEffectQuads.h"
+#include "game/world/dcEffectVertex.h"
 
 #include <cstdint>
 #include <vector>
@@ -21,6 +22,19 @@ struct dcDecalSet {
     Shader* shader = nullptr;
     // This frame's submitted decals: their record numbers in the batch.
     std::vector<int32_t> submitted;
+};
+
+// What the world's lamps ask of the decal renderer that draws the sets:
+// their pools' shader, and drawing their sets from now on. The effects'
+// renderer answers it; the world holds the one it draws with.
+class dcDecalService {
+public:
+    virtual ~dcDecalService() = default;
+    // Loads a shader through the device, bound to the renderer; null when
+    // it cannot be had. The renderer keeps it.
+    virtual Shader* LoadShader(const dcString& fileName) = 0;
+    // The set (not owned) is drawn from now on.
+    virtual void AddDecalSet(dcDecalSet* set) = 0;
 };
 
 class dcDecal {

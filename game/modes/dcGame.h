@@ -1,0 +1,16 @@
+// The base of the game modes: the game-mode object of a running game, an
+// entity of the game scene that the game layer holds. As yet it carries the
+// flags the world reads (started, input lock, damage switch) and its class
+// identity; the game's rules come with the game modes themselves.
+#pragma once
+
+#include "game/world/dcGameMode.h"
+
+class dcGame : public dcGameMode {
+    DC_DECLARE_ENTITY(dcGame);
+
+public:
+    // Not started, input free, damage on.
+    dcGame();
+    ~dcGame() override;
+};

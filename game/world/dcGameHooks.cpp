@@ -1,7 +1,0 @@
-#include "game/world/dcGameHooks.h"
-
-dcGameHooks& dcGetGameHooks()
-{
-    static dcGameHooks hooks;
-    return hooks;
-}

@@ -1,0 +1,28 @@
+// What the world and the game layer read of the running game mode: the game
+// modes derive from it, and the game layer holds the running one. The flags
+// are bytes the game mode sets; the world only reads them.
+#pragma once
+
+#include "engine/core/dcEntity.h"
+
+#include <cstdint>
+
+class dcGameMode : public dcEntity {
+public:
+    ~dcGameMode() override = default;
+
+    // Set once the game has begun: gates the sound fade-in, the tram update
+    // and the reflection cube's refresh.
+    uint8_t started = 0;
+    // While nonzero the game layer's input does nothing.
+    uint8_t inputLock = 0;
+    // While zero the world collision records no contact forces and deals no
+    // damage.
+    uint8_t damageSwitch = 1;
+
+protected:
+    dcGameMode() = default;
+};
+
+// The game layer's running game mode; null without a game layer or a game.
+dcGameMode* dcGetGameMode();

@@ -1,0 +1,95 @@
+#include "game/world/dcWorldCollision.h"
+
+#include "engine/core/dcEntity.h"
+#include "engine/core/dcScene.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "game/world/dcDamageMessage.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcGameMode.h"
+
+namespace {
+
+bool DamageOn()
+{
+    const dcGameMode* game = dcGetGameMode();
+    return game && game->damageSwitch != 0;
+}
+
+} // namespace
+
+dcWorldCollision::dcWorldCollision(dcPhysicsWorld* physics)
+    : m_handler(this), m_listener(this),
+      m_floor(0.0f, 1.0f, 0.0f, kFloorHeight)
+{
+    SetCategoryBits(kMeshCategory);
+    SetCollideBits(0);
+    SetCollisionHandler(&m_handler);
+    m_floor.SetCategoryBits(kFloorCategory);
+    m_floor.SetCollideBits(kFloorCollide);
+    m_floor.SetCollisionHandler(&m_handler);
+    if (physics)
+        m_floor.AddToWorld(physics);
+}
+
+dcWorldCollision::~dcWorldCollision() = default;
+
+bool dcWorldCollision::Handler::Cull(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
+{
+    dcPhysicsGeom* mesh = m_owner;
+    dcPhysicsGeom* floor = &m_owner->m_floor;
+    return (geometry == mesh && other == floor) || (geometry == floor && other == mesh);
+}
+
+dcPhysicsJointForce* dcWorldCollision::Handler::GetForceListener(dcPhysicsGeom*, dcPhysicsGeom*)
+{
+    return &m_owner->m_listener;
+}
+
+void dcWorldCollision::ForceListener::OnForce(dcPhysicsContactJoint* record, float dt, dcVector3& force1,
+                                              dcVector3&, dcVector3&, dcVector3&)
+{
+    m_owner->OnForce(record, dt, force1);
+}
+
+void dcWorldCollision::OnForce(dcPhysicsContactJoint* joint, float scale, const dcVector3& force)
+{
+    if (!joint || !DamageOn())
+        return;
+    const dcPhysicsBody* body = joint->GetBodyA();
+    dcPhysicsGeom* geometry = body ? body->GetGeom() : nullptr;
+    dcEntity* owner = geometry ? geometry->GetOwner() : nullptr;
+    if (!owner)
+        return;
+    Hit* hit = nullptr;
+    for (Hit& h : m_hits) {
+        if (h.geometry == geometry) {
+            hit = &h;
+            break;
+        }
+    }
+    if (!hit) {
+        m_hits.push_back({owner->GetInstanceId(), geometry, dcVector3Zero});
+        hit = &m_hits.back();
+    }
+    hit->force += force * (scale * kForceScale);
+}
+
+void dcWorldCollision::SendDamage()
+{
+    dcGameLayer* game = dcGameLayer::Get();
+    dcScene* scene = game ? game->GetScene() : nullptr;
+    if (DamageOn() && scene) {
+        // Moved out first: a receiver may step the physics or send damage.
+        const std::vector<Hit> hits = std::move(m_hits);
+        m_hits.clear();
+        for (const Hit& hit : hits) {
+            dcEntity* receiver = scene->Find(hit.id);
+            if (!receiver)
+                continue;
+            dcDamageMessage message = {nullptr, hit.geometry, hit.force.LengthSq(), dcDamageMessage::kImpact,
+                                       dcDamageMessage::kCauseWorld};
+            receiver->HandleMessage(dcMsgDamage, &message, sizeof(message), 0);
+        }
+    }
+    m_hits.clear();
+}
