@@ -146,9 +146,17 @@ bool PushWindowEvent(const osWindow* window, uint8_t kind, int32_t data1, int32_
 
 } // namespace
 
+// Video started by the desktop-size question at start-up and kept for the
+// window class that follows: stopping and starting SDL's video again can
+// come back on another driver (now and then the off-screen one, which
+// shows no window at all).
+static bool g_desktopVideo = false;
+
 bool osRegisterWindowClass(const char* name, osWindowProc proc, std::string* error)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (g_desktopVideo) {
+        g_desktopVideo = false; // that start is this class's now
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error)
             *error = SDL_GetError();
         return false;
@@ -303,13 +311,15 @@ void osPumpWindowMessages()
 
 bool osGetDesktopSize(int32_t* w, int32_t* h)
 {
-    // Start-up asks before the first window exists: start video for the
-    // question alone (SDL counts the starts).
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-        return false;
+    // Start-up asks before the first window exists: video is started here
+    // and kept for the window class that start-up registers next.
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+        g_desktopVideo = true;
+    }
     SDL_DisplayMode mode;
     const bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (!ok)
         return false;
     if (w)

@@ -28,6 +28,8 @@ trap cleanup EXIT
 
 fail() {
   echo "typed_exit_x11: $*" >&2
+  [ -f "$work/game.log" ] && tail -n 20 "$work/game.log" >&2
+  [ -f "$work/demo/Console.RTF" ] && grep -a -i "window\|video\|device" "$work/demo/Console.RTF" | head -n 20 >&2
   [ -f "$work/demo/Console.RTF" ] && grep -a "cf0 [a-z0-9 ]*\\\\par" "$work/demo/Console.RTF" | tail -n 8 >&2
   exit 1
 }
@@ -52,6 +54,8 @@ xvfb_pid=$!
 wait_for 10 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
 export SDL_AUDIODRIVER=dummy
+# The shader cache stays with the run, out of the user's home.
+export XDG_CACHE_HOME="$work/cache"
 
 cd "$work/demo"
 # -W3 logs the input device's start to Console.RTF: typing before it is lost.

@@ -38,10 +38,12 @@ void OnFrame(void* context, const dcNetHeader& header, uint8_t* payload, int32_t
     for (int32_t i = 0; i < size; ++i)
         sum = sum * 31 + payload[i];
     sink->frames.push_back({header, sum});
+    // Frames from a peer take the transports' own path, which lets through
+    // only the record ids the program accepts from peers.
     if (sink->client)
-        sink->client->Dispatch(header.target, header.messageId, payload, size);
+        sink->client->DispatchRecord(header.target, header.messageId, payload, size);
     if (sink->host)
-        sink->host->Dispatch(header.target, header.messageId, payload, size, 5);
+        sink->host->DispatchRecord(header.target, header.messageId, payload, size, 5);
 }
 
 bool Same(const Delivered& a, const Delivered& b)
@@ -55,6 +57,15 @@ bool Same(const Delivered& a, const Delivered& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzkit::Init();
+    // The seeds' record ids, as a subsystem would accept its own.
+    static const bool accepted = [] {
+        for (int32_t id : {0x1234, 0x5678, 0x9abc, 1, 7}) {
+            dcClientScene::AcceptRecord(id);
+            dcServerScene::AcceptRecord(id);
+        }
+        return true;
+    }();
+    (void)accepted;
     // Larger inputs only repeat what the buffer's wrap-around already shows.
     const int32_t count = size > (1u << 20) ? (1 << 20) : static_cast<int32_t>(size);
 
