@@ -13,10 +13,14 @@
 #include "game/world/dcParticle.h"
 #include "game/world/dcWorld.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class Video;
+class dcEntityCamera;
 class dcMesh;
+class dcPlayer;
 class dcScene;
 
 class dcGameLayer : public MLP {
@@ -38,6 +42,13 @@ public:
     // The one emitter every particle of the game comes from.
     dcParticleEmitter& GetParticleEmitter() { return m_emitter; }
     dcMesh* GetUnitBox() const { return m_unitBox.get(); }
+    // The game camera (not owned); the game mode makes it.
+    dcEntityCamera* GetCamera() const { return m_camera; }
+    void SetCamera(dcEntityCamera* camera) { m_camera = camera; }
+    // Toggled by SETFREECAM, cleared by a reset.
+    uint8_t& FreeCamera() { return m_freeCamera; }
+    // The players of the running game, not owned.
+    std::vector<dcPlayer*>& Players() { return m_players; }
     dcMesh* GetUnitSphere() const { return m_unitSphere.get(); }
 
 private:
@@ -46,6 +57,9 @@ private:
     std::unique_ptr<dcWorld> m_world;
     dcScene* m_scene = nullptr;
     dcGameMode* m_game = nullptr;
+    dcEntityCamera* m_camera = nullptr;
+    uint8_t m_freeCamera = 0;
+    std::vector<dcPlayer*> m_players;
     std::unique_ptr<dcMesh> m_unitBox;
     std::unique_ptr<dcMesh> m_unitSphere;
 };

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class dcPlayer;
+
 class dcGameMode : public dcEntity {
 public:
     ~dcGameMode() override = default;
@@ -19,6 +21,8 @@ public:
     // While zero the world collision records no contact forces and deals no
     // damage.
     uint8_t damageSwitch = 1;
+    // The human player on this machine (not owned); null until one drives.
+    dcPlayer* localPlayer = nullptr;
 
 protected:
     dcGameMode() = default;

@@ -6,6 +6,7 @@
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcObjectExtension.h"
+#include "game/world/dcSky.h"
 
 #include <algorithm>
 
@@ -119,4 +120,14 @@ void dcWorld::DrawExtensions()
     for (const std::unique_ptr<dcDynamicObject>& prop : m_dynamicObjects)
         for (dcObjectExtension* e = prop->GetExtensions(); e; e = e->next)
             e->Draw();
+}
+
+dcSkyLighting& dcWorld::GetSkyLighting()
+{
+    return m_skyObject ? m_skyObject->lighting : m_sky;
+}
+
+void dcWorld::SetSky(std::unique_ptr<dcSky> sky)
+{
+    m_skyObject = std::move(sky);
 }

@@ -32,6 +32,7 @@
 class Texture;
 class Video;
 class dcDynamicObject;
+class dcSky;
 
 class dcWorld : public ShaderVarBlock {
 public:
@@ -64,7 +65,13 @@ public:
 
     const dcBox& GetWorldBox() const { return m_worldBox; }
     void SetWorldBox(const dcBox& box) { m_worldBox = box; }
-    dcSkyLighting& GetSkyLighting() { return m_sky; }
+    // The current sky's lights and fog; the defaults while there is no sky.
+    dcSkyLighting& GetSkyLighting();
+    // The current sky, made and replaced by the load screens; null until then.
+    dcSky* GetSky() const { return m_skyObject.get(); }
+    void SetSky(std::unique_ptr<dcSky> sky);
+    // SHOWNODES: draw the road and pedestrian graphs after pass 31.
+    uint8_t showNodes = 0;
 
     dcPhysicsWorld& GetPhysicsWorld() { return m_physics; }
     // The city's collision mesh and floor; a triangle's fourth int names its
@@ -131,6 +138,7 @@ private:
     std::vector<dcWorldLocator> m_locators;
     dcBox m_worldBox = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     dcSkyLighting m_sky;
+    std::unique_ptr<dcSky> m_skyObject;
     dcCamera* m_camera = nullptr;
     std::vector<dcWorldRenderable*> m_renderables;
     std::unique_ptr<dcDecalService> m_decalRenderer;
