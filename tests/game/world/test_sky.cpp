@@ -3,6 +3,12 @@
 // save operations write and that it reads back equal, and that the sky's
 // folder is pushed onto the texture factory only while its mesh loads.
 #include "engine/files/ResourceFactory.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/render/D3D9Video.h"
+#include "engine/render/dcMesh.h"
+#include "engine/render/dcMeshData.h"
+#include "game/world/dcGameLayer.h"
+#include "tools/dcmkdata/DemoData.h"
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "game/world/dcSky.h"
@@ -225,6 +231,121 @@ TEST_F(SkyFiles, TheFolderIsSearchedOnlyWhileTheMeshLoads)
         std::unique_ptr<dcSky> sky = Make();
         EXPECT_EQ(textures.Folders().Count(), before);
     }
+}
+
+// The demo data's day sky, drawn headless: pass 0 only, around the camera
+// wherever it stands, deep blue overhead and pale at the horizon, its
+// texture found in the sky's own folder.
+class DemoSky : public ::testing::Test {
+protected:
+    static constexpr int32_t kSize = 64;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        for (ResourceFactory* f : {&dcTextureFactory(), &dcShaderFactory(), &dcResourceFactory()})
+            AddOnce(*f, f == &dcTextureFactory() ? "Textures" : f == &dcShaderFactory() ? "Shaders" : "Models");
+        video.reset(static_cast<D3D9Video*>(dcCreateVideo()));
+        video->Init(nullptr, {kSize, kSize});
+        if (!video->Gpu())
+            GTEST_SKIP() << "no headless GL device";
+        dcMeshData::SetVideo(video.get());
+        game = std::make_unique<dcGameLayer>(video.get());
+    }
+    void TearDown() override
+    {
+        game.reset();
+        dcMeshData::SetVideo(nullptr);
+        video.reset();
+    }
+
+    static void AddOnce(ResourceFactory& factory, const char* folder)
+    {
+        for (const dcString& f : factory.Folders())
+            if (std::strcmp(f.c_str(), folder) == 0)
+                return;
+        factory.AddFolder(folder);
+    }
+
+    // The sky alone, seen from the position along the orientation.
+    std::vector<uint32_t> Draw(dcSky& sky, const dcVector3& at, const dcQuaternion& look, int32_t pass)
+    {
+        dcCamera camera;
+        camera.SetViewport(0, 0, kSize, kSize);
+        camera.SetFieldOfView(1.5707963f);
+        camera.SetFarPlane(1000.0f);
+        camera.SetPosition(at);
+        camera.SetOrientation(look);
+        camera.Update();
+        dcWorld& world = game->GetWorld();
+        const dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
+        const dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
+        world.SetMatrix(world.ViewVar(), &view);
+        world.SetMatrix(world.ProjVar(), &proj);
+        video->BeginScene();
+        video->Clear(ClearFlags::Target | ClearFlags::Depth, {0, 0, 0, 1}, 1.0f, 0);
+        if (pass == 0)
+            sky.Render(camera);
+        else
+            sky.GetMesh()->Draw(dcMatrixIdentity, pass);
+        video->EndScene();
+        video->Present();
+        dcArray<uint32_t> pixels;
+        EXPECT_TRUE(video->GetScreenshot(pixels));
+        return std::vector<uint32_t>(pixels.begin(), pixels.end());
+    }
+
+    fixtures::WorkDir dir;
+    std::unique_ptr<D3D9Video> video;
+    std::unique_ptr<dcGameLayer> game;
+};
+
+struct Rgb {
+    int32_t r, g, b;
+};
+
+Rgb Channels(uint32_t argb)
+{
+    return {static_cast<int32_t>((argb >> 16) & 255u), static_cast<int32_t>((argb >> 8) & 255u),
+            static_cast<int32_t>(argb & 255u)};
+}
+
+TEST_F(DemoSky, DeepBlueOverheadPaleAtTheHorizonInPassZeroAroundTheCamera)
+{
+    fixtures::LogCapture log(2);
+    dcSky sky(S("Skies\\Day"), &game->GetWorld());
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+    ASSERT_FALSE(sky.GetMesh()->GetData()->IsEmpty());
+    EXPECT_EQ(sky.flareOn, 1);
+    EXPECT_GT(sky.flareDirection.y, 0.5f);
+    EXPECT_LT(sky.lighting.lights[1].intensity, sky.lighting.lights[0].intensity);
+    // The dome's texture lies in the sky's folder only: the factory finds it
+    // no more once the sky has loaded.
+    EXPECT_TRUE(dcTextureFactory().FindFile(S("Sky.DCT"), false).IsEmpty());
+
+    const dcQuaternion level = dcQuaternionIdentity;
+    const dcQuaternion up = {-0.7071068f, 0.0f, 0.0f, 0.7071068f};
+    // Far from the origin too: the dome goes with the camera.
+    for (const dcVector3& at : {dcVector3{0.0f, 0.0f, 0.0f}, dcVector3{5000.0f, 300.0f, -7000.0f}}) {
+        SCOPED_TRACE(at.x);
+        const Rgb overhead = Channels(Draw(sky, at, up, 0)[32 * kSize + 32]);
+        EXPECT_GT(overhead.b, 150);
+        EXPECT_GT(overhead.b - overhead.r, 90);
+        const std::vector<uint32_t> ahead = Draw(sky, at, level, 0);
+        const Rgb horizon = Channels(ahead[32 * kSize + 32]);
+        EXPECT_GT(horizon.r, 170);
+        EXPECT_GT(horizon.b, 200);
+        // Above the horizon the blue deepens; every pixel is sky.
+        const Rgb higher = Channels(ahead[4 * kSize + 32]);
+        EXPECT_LT(higher.r, horizon.r);
+        for (uint32_t p : ahead)
+            ASSERT_NE(p & 0xFFFFFFu, 0u);
+    }
+    // Nothing in the world's passes.
+    for (uint32_t p : Draw(sky, {0.0f, 0.0f, 0.0f}, level, 1))
+        ASSERT_EQ(p & 0xFFFFFFu, 0u);
 }
 
 } // namespace
