@@ -98,34 +98,38 @@ void dcSky::Render(const dcCamera& camera)
     m_mesh->Draw(world, 0);
 }
 
-bool dcSky::SaveLighting() const
+// Writes "<folder>\<file>" with the writer; false (logged) when the file
+// cannot be created.
+template <typename Writer>
+static bool WriteSkyFile(const dcString& folder, const char* file, Writer write)
 {
-    const dcString name = dcFormat("%s\\Lighting.MCS", m_folder.c_str());
-    dcWriteFile file(name);
-    if (!file.IsOpen()) {
+    const dcString name = dcFormat("%s\\%s", folder.c_str(), file);
+    dcWriteFile out(name);
+    if (!out.IsOpen()) {
         dcLogger::Print(dcGetLogger(), "Cannot write %s", name.c_str());
         return false;
     }
-    file.Write("DC2", 3);
-    file.WriteInt(1);
-    for (const dcSkyLight& light : lighting.lights)
-        file.Write(&light, sizeof(light));
-    file.WriteFloat(lighting.fogRange);
-    file.Write(&lighting.fogColour, 16);
-    file.WriteFloat(lighting.fogIntensity);
+    out.Write("DC2", 3);
+    write(out);
     return true;
+}
+
+bool dcSky::SaveLighting() const
+{
+    return WriteSkyFile(m_folder, "Lighting.MCS", [this](dcWriteFile& out) {
+        out.WriteInt(1);
+        for (const dcSkyLight& light : lighting.lights)
+            out.Write(&light, sizeof(light));
+        out.WriteFloat(lighting.fogRange);
+        out.Write(&lighting.fogColour, 16);
+        out.WriteFloat(lighting.fogIntensity);
+    });
 }
 
 bool dcSky::SaveFlare() const
 {
-    const dcString name = dcFormat("%s\\Flare.MCS", m_folder.c_str());
-    dcWriteFile file(name);
-    if (!file.IsOpen()) {
-        dcLogger::Print(dcGetLogger(), "Cannot write %s", name.c_str());
-        return false;
-    }
-    file.Write("DC2", 3);
-    file.WriteInt(kFlareTag);
-    file.Write(&flareDirection, 12);
-    return true;
+    return WriteSkyFile(m_folder, "Flare.MCS", [this](dcWriteFile& out) {
+        out.WriteInt(kFlareTag);
+        out.Write(&flareDirection, 12);
+    });
 }
