@@ -340,7 +340,8 @@ TEST_F(CarCommands, SaveCarCamFilesLoadBackIntoTheCarType)
     std::unique_ptr<dcCarType> again = dcCarType::Make(S("Cab"));
     EXPECT_TRUE(log.Lines().empty());
     EXPECT_FLOAT_EQ(again->cameras[4].lerp, 0.75f);
-    EXPECT_EQ(std::memcmp(again->cameras, type->cameras, sizeof(type->cameras)), 0);
+    for (int32_t k = 0; k < kCarCameraSlots; ++k)
+        EXPECT_TRUE(again->cameras[k] == type->cameras[k]) << k;
 }
 
 TEST(DemoCarType, TheDemoTypeAndItsSlotsAreInTheDemoData)
@@ -358,7 +359,7 @@ TEST(DemoCarType, TheDemoTypeAndItsSlotsAreInTheDemoData)
     const dcCarType& demo = *dcPlayerCarTypes()[static_cast<size_t>(index)];
     // The chase camera behind and above, the others distinct.
     EXPECT_GT(demo.cameras[0].distance, 0.0f);
-    EXPECT_NE(std::memcmp(&demo.cameras[0], &demo.cameras[1], sizeof(dcCameraSlot)), 0);
+    EXPECT_FALSE(demo.cameras[0] == demo.cameras[1]);
     // SAVECARCAM writes into the folder the demo data made on disk.
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/Vehicles/Demo"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/Skies/Day"));

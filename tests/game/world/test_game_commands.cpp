@@ -412,8 +412,7 @@ TEST_F(GameCommands, CarCameraSlotsOnlyInTheCarModes)
     }
     // The camera's own modes, the script's and the free camera have no slot
     // in the car type: refused, and nothing is written anywhere.
-    TestCar before;
-    std::memcpy(static_cast<void*>(before.slots), car.slots, sizeof(car.slots));
+    std::vector<dcCameraSlot> before(car.slots, car.slots + kCarCameraSlots);
     const dcCameraSlot ownSlot = camera.slot;
     for (int32_t mode : {10, 11, 13, 15, -1}) {
         camera.mode = mode;
@@ -424,8 +423,8 @@ TEST_F(GameCommands, CarCameraSlotsOnlyInTheCarModes)
                                                              std::to_string(mode) + " has no car-camera slot"});
         }
     }
-    EXPECT_EQ(std::memcmp(before.slots, car.slots, sizeof(car.slots)), 0);
-    EXPECT_EQ(std::memcmp(&ownSlot, &camera.slot, sizeof(ownSlot)), 0);
+    EXPECT_EQ(before, std::vector<dcCameraSlot>(car.slots, car.slots + kCarCameraSlots));
+    EXPECT_TRUE(ownSlot == camera.slot);
 }
 
 TEST_F(GameCommands, SaveCarCamWritesTenSlotFilesThatReadBackEqual)
@@ -462,7 +461,7 @@ TEST_F(GameCommands, SaveCarCamWritesTenSlotFilesThatReadBackEqual)
         // The leading int32 is the slot's own; the file does not carry it.
         EXPECT_EQ(read.reserved, 77);
         read.reserved = car.slots[k].reserved;
-        EXPECT_EQ(std::memcmp(&read, &car.slots[k], sizeof(read)), 0);
+        EXPECT_TRUE(read == car.slots[k]);
     }
 }
 

@@ -71,10 +71,13 @@ void ExpectDefaultLight(const dcSkyLight& got)
     ExpectLight(got, fixtures::McsLight());
 }
 
-void ExpectFog(const dcSkyLighting& got, float range, float red, float intensity)
+void ExpectFog(const dcSkyLighting& got, float range, const dcColor& colour, float intensity)
 {
     EXPECT_FLOAT_EQ(got.fogRange, range);
-    EXPECT_FLOAT_EQ(got.fogColour.r, red);
+    EXPECT_FLOAT_EQ(got.fogColour.r, colour.r);
+    EXPECT_FLOAT_EQ(got.fogColour.g, colour.g);
+    EXPECT_FLOAT_EQ(got.fogColour.b, colour.b);
+    EXPECT_FLOAT_EQ(got.fogColour.a, colour.a);
     EXPECT_FLOAT_EQ(got.fogIntensity, intensity);
 }
 
@@ -156,7 +159,10 @@ TEST_F(SkyFiles, WhatEachCombinationOfFilesGives)
                 ExpectDefaultLight(sky->lighting.lights[i]);
             }
         }
-        ExpectFog(sky->lighting, c.fogRead >= 1 ? 0.6f : 1.0f, c.fogRead >= 3 ? 0.5f : 1.0f,
+        // Version 0 keeps fog range 1, white fog and intensity 1.
+        const dcColor white = {1.0f, 1.0f, 1.0f, 1.0f};
+        const dcColor writtenFog = {0.5f, 0.4f, 0.3f, 0.2f};
+        ExpectFog(sky->lighting, c.fogRead >= 1 ? 0.6f : 1.0f, c.fogRead >= 3 ? writtenFog : white,
                   c.fogRead >= 3 ? 0.7f : 1.0f);
         EXPECT_EQ(sky->carLights, c.carLights);
         // Only a cut-short file is worth a line; the mesh is not found either
