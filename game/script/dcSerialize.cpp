@@ -1,0 +1,285 @@
+#include "game/script/dcSerialize.h"
+
+#include "engine/core/dcLogger.h"
+#include "engine/core/dcScene.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/files/dcWriteFile.h"
+#include "game/script/dcScriptMessages.h"
+
+#include <cstring>
+#include <memory>
+
+dcSerializeReader::dcSerializeReader() = default;
+
+dcSerializeReader::~dcSerializeReader() = default;
+
+void dcSerializeReader::RegisterCreator(const dcTriggerCreator* creator)
+{
+    if (creator)
+        m_creators.emplace(creator->GetClassId(), creator);
+}
+
+void dcSerializeReader::Stop(const char* why)
+{
+    if (m_stopped)
+        return;
+    m_stopped = true;
+    dcLogger::Error(dcGetLogger(), "dcSerializeReader: %s in %s; the rest of it is not read", why, m_name.c_str());
+}
+
+bool dcSerializeReader::ReadBytes(void* buffer, int32_t count)
+{
+    if (!m_stopped && m_file && count >= 0 && count <= m_left) {
+        if (m_file->Read(buffer, count) == count) {
+            m_left -= count;
+            return true;
+        }
+        Stop("the stream failed");
+    } else {
+        Stop("a record runs past the end");
+    }
+    if (count > 0)
+        std::memset(buffer, 0, static_cast<size_t>(count));
+    return false;
+}
+
+int32_t dcSerializeReader::ReadInt()
+{
+    int32_t v = 0;
+    ReadBytes(&v, 4);
+    return v;
+}
+
+float dcSerializeReader::ReadFloat()
+{
+    float v = 0.0f;
+    ReadBytes(&v, 4);
+    return v;
+}
+
+bool dcSerializeReader::ReadBool()
+{
+    uint8_t v = 0;
+    ReadBytes(&v, 1);
+    return v != 0;
+}
+
+dcString dcSerializeReader::ReadString()
+{
+    const int32_t n = ReadCount(1);
+    if (n == 0)
+        return dcString::MakeEmpty();
+    dcString s = dcString::MakeEmpty();
+    s.Resize(n);
+    if (!ReadBytes(s.Data(), n))
+        return dcString::MakeEmpty();
+    return s;
+}
+
+dcVector3 dcSerializeReader::ReadVector3()
+{
+    dcVector3 v;
+    v.x = ReadFloat();
+    v.y = ReadFloat();
+    v.z = ReadFloat();
+    return v;
+}
+
+dcQuaternion dcSerializeReader::ReadQuaternion()
+{
+    dcQuaternion q;
+    q.x = ReadFloat();
+    q.y = ReadFloat();
+    q.z = ReadFloat();
+    q.w = ReadFloat();
+    return q;
+}
+
+dcColor dcSerializeReader::ReadColor()
+{
+    dcColor c;
+    c.r = ReadFloat();
+    c.g = ReadFloat();
+    c.b = ReadFloat();
+    c.a = ReadFloat();
+    return c;
+}
+
+int32_t dcSerializeReader::ReadCount(int32_t itemBytes)
+{
+    const int32_t n = ReadInt();
+    if (m_stopped)
+        return 0;
+    if (n < 0 || (itemBytes > 0 && n > m_left / itemBytes)) {
+        Stop("a count overruns the file");
+        return 0;
+    }
+    return n;
+}
+
+bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roots)
+{
+    roots.clear();
+    m_handles.clear();
+    m_made = 0;
+    m_nesting = 0;
+    m_stopped = false;
+    m_name = name;
+    std::unique_ptr<dcFile> file(dcOpenFile(name));
+    if (file->size < 10)
+        return false;
+    m_file = file.get();
+    m_left = file->Remaining();
+    char magic[3];
+    if (!ReadBytes(magic, 3) || magic[0] != 'D' || magic[1] != 'C' || magic[2] != '2') {
+        m_file = nullptr;
+        return false;
+    }
+    ReadInt();
+    const int32_t kind = ReadInt();
+    m_version = ReadInt();
+    if (m_stopped) {
+        m_file = nullptr;
+        return false;
+    }
+    if (kind != dcSerializeDumpKind) {
+        dcLogger::Print(dcGetLogger(), "%s is not a serialisation dump", name.c_str());
+        m_file = nullptr;
+        return false;
+    }
+    const int32_t n = ReadCount(4);
+    roots.assign(static_cast<size_t>(n), 0);
+    for (int32_t i = 0; i < n && !m_stopped; ++i) {
+        int32_t id = 0;
+        ReadRef(id);
+        roots[static_cast<size_t>(i)] = id;
+    }
+    m_file = nullptr;
+    return !m_stopped;
+}
+
+int32_t dcSerializeReader::ReadRef(int32_t& out)
+{
+    if (m_stopped)
+        return 0;
+    const int32_t handle = ReadInt();
+    if (m_stopped)
+        return 0;
+    auto known = m_handles.find(handle);
+    if (known != m_handles.end()) {
+        out = known->second;
+        return out;
+    }
+    const int32_t classId = ReadInt();
+    if (m_stopped)
+        return 0;
+    if (classId == 0) {
+        out = 0;
+        return 0;
+    }
+    auto creator = m_creators.find(classId);
+    if (creator == m_creators.end()) {
+        dcLogger::Error(dcGetLogger(), "Unknown ClassID while reading %s", m_name.c_str());
+        // No record lengths: nothing after this can be placed.
+        m_stopped = true;
+        return 0;
+    }
+    if (m_nesting >= kMaxNesting) {
+        Stop("references nest too deep");
+        return 0;
+    }
+    dcEntity* entity = creator->second->Create();
+    if (!entity || !m_scene) {
+        delete entity;
+        Stop(entity ? "there is no scene for the nodes" : "a node cannot be made");
+        return 0;
+    }
+    const int32_t id = static_cast<int32_t>(m_scene->NextId());
+    if (!m_scene->Insert(entity, id)) {
+        delete entity;
+        Stop("a node cannot enter the scene");
+        return 0;
+    }
+    out = id;
+    m_handles[handle] = id;
+    ++m_made;
+    ++m_nesting;
+    dcSerializeReader* self = this;
+    entity->HandleMessage(dcMsgSerializeLoad, self, sizeof(self), 0);
+    --m_nesting;
+    dcSendSceneAdd(entity);
+    return id;
+}
+
+dcSerializeWriter::dcSerializeWriter(dcScene* scene, dcWriteStream* out, int32_t version)
+    : m_scene(scene), m_out(out), m_version(version)
+{
+}
+
+void dcSerializeWriter::WriteDump(const std::vector<int32_t>& roots)
+{
+    m_out->Write("DC2", 3);
+    m_out->WriteInt(0);
+    m_out->WriteInt(dcSerializeDumpKind);
+    m_out->WriteInt(m_version);
+    m_out->WriteInt(static_cast<int32_t>(roots.size()));
+    for (int32_t id : roots)
+        WriteRef(id);
+}
+
+int32_t dcSerializeWriter::WriteRef(int32_t id)
+{
+    auto known = m_handles.find(id);
+    if (known != m_handles.end()) {
+        m_out->WriteInt(known->second);
+        return id;
+    }
+    const int32_t handle = m_nextHandle++;
+    m_out->WriteInt(handle);
+    dcEntity* entity = id != 0 && m_scene ? m_scene->Find(id) : nullptr;
+    if (!entity) {
+        m_out->WriteInt(0);
+        return id;
+    }
+    m_handles[id] = handle;
+    m_out->WriteInt(entity->GetClassId());
+    dcSerializeWriter* self = this;
+    entity->HandleMessage(dcMsgSerializeSave, self, sizeof(self), 0);
+    return id;
+}
+
+void dcSerializeWriter::WriteBool(bool value)
+{
+    const uint8_t b = value ? 1 : 0;
+    m_out->Write(&b, 1);
+}
+
+void dcSerializeWriter::WriteString(const dcString& text)
+{
+    m_out->WriteInt(text.Length());
+    if (text.Length() != 0)
+        m_out->Write(text.c_str(), text.Length());
+}
+
+void dcSerializeWriter::WriteVector3(const dcVector3& v)
+{
+    m_out->WriteFloat(v.x);
+    m_out->WriteFloat(v.y);
+    m_out->WriteFloat(v.z);
+}
+
+void dcSerializeWriter::WriteQuaternion(const dcQuaternion& q)
+{
+    m_out->WriteFloat(q.x);
+    m_out->WriteFloat(q.y);
+    m_out->WriteFloat(q.z);
+    m_out->WriteFloat(q.w);
+}
+
+void dcSerializeWriter::WriteColor(const dcColor& c)
+{
+    m_out->WriteFloat(c.r);
+    m_out->WriteFloat(c.g);
+    m_out->WriteFloat(c.b);
+    m_out->WriteFloat(c.a);
+}
