@@ -29,15 +29,13 @@ void dcSerializeReader::Stop(const char* why)
 
 bool dcSerializeReader::ReadBytes(void* buffer, int32_t count)
 {
-    if (!m_stopped && m_file && count >= 0 && count <= m_left) {
-        if (m_file->Read(buffer, count) == count) {
-            m_left -= count;
-            return true;
-        }
-        Stop("the stream failed");
-    } else {
-        Stop("a record runs past the end");
+    if (!m_stopped && count >= 0 && count <= m_left) {
+        std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(count));
+        m_at += static_cast<size_t>(count);
+        m_left -= count;
+        return true;
     }
+    Stop("a record runs past the end");
     if (count > 0)
         std::memset(buffer, 0, static_cast<size_t>(count));
     return false;
@@ -125,26 +123,38 @@ bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roo
     m_nesting = 0;
     m_stopped = false;
     m_name = name;
-    std::unique_ptr<dcFile> file(dcOpenFile(name));
-    if (file->size < 10)
-        return false;
-    m_file = file.get();
-    m_left = file->Remaining();
-    char magic[3];
-    if (!ReadBytes(magic, 3) || magic[0] != 'D' || magic[1] != 'C' || magic[2] != '2') {
-        m_file = nullptr;
-        return false;
+    m_bytes.clear();
+    m_at = 0;
+    m_left = 0;
+    {
+        std::unique_ptr<dcFile> file(dcOpenFile(name));
+        if (file->size < 10)
+            return false;
+        // Grown as the bytes arrive, not to the size a package member claims.
+        constexpr int32_t kStep = 1 << 16;
+        for (int32_t want = file->Remaining(); want > 0;) {
+            const int32_t step = want < kStep ? want : kStep;
+            const size_t have = m_bytes.size();
+            m_bytes.resize(have + static_cast<size_t>(step));
+            const int32_t got = file->Read(m_bytes.data() + have, step);
+            m_bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
+            if (got != step)
+                break;
+            want -= step;
+        }
     }
+    m_left = static_cast<int32_t>(m_bytes.size());
+    if (m_left < 10 || std::memcmp(m_bytes.data(), "DC2", 3) != 0)
+        return false;
+    m_at = 3;
+    m_left -= 3;
     ReadInt();
     const int32_t kind = ReadInt();
     m_version = ReadInt();
-    if (m_stopped) {
-        m_file = nullptr;
+    if (m_stopped)
         return false;
-    }
     if (kind != dcSerializeDumpKind) {
         dcLogger::Print(dcGetLogger(), "%s is not a serialisation dump", name.c_str());
-        m_file = nullptr;
         return false;
     }
     const int32_t n = ReadCount(4);
@@ -154,7 +164,8 @@ bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roo
         ReadRef(id);
         roots[static_cast<size_t>(i)] = id;
     }
-    m_file = nullptr;
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
     return !m_stopped;
 }
 

@@ -14,10 +14,10 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 class dcEntity;
-class dcFile;
 class dcScene;
 
 // The header's kind of a script dump.
@@ -88,9 +88,12 @@ private:
     void Stop(const char* why);
 
     std::map<int32_t, const dcTriggerCreator*> m_creators;
-    std::map<int32_t, int32_t> m_handles;
+    // Handles of this dump; looked up once per reference.
+    std::unordered_map<int32_t, int32_t> m_handles;
     dcScene* m_scene = nullptr;
-    dcFile* m_file = nullptr;
+    // The whole dump, read before any record; m_at is the read position.
+    std::vector<char> m_bytes;
+    size_t m_at = 0;
     dcString m_name;
     int32_t m_version = 0;
     int32_t m_left = 0;

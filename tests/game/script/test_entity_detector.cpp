@@ -5,6 +5,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/script/dcEntityDetector.h"
 #include "game/script/dcEntityQuery.h"
+#include "game/world/dcGameLayer.h"
 #include "tests/game/script/ScriptTestKit.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,24 @@ TEST(EntityDetector, FirstUpdateReportsEveryWatchedEntityThenOnlyChanges)
               (std::vector<std::string>{"leave 0 " + std::to_string(in), "enter 0 " + std::to_string(out)}));
     // Without a target the sphere stays at its offset.
     EXPECT_FLOAT_EQ(d->GetSphere().GetPosition().x, 0.0f);
+}
+
+// In a game the sphere joins the game's physics world, outside its normal
+// pass, and the world's narrow phase answers.
+TEST(EntityDetector, InAGameTheSphereJoinsThePhysicsWorld)
+{
+    dcGameLayer layer(nullptr);
+    Rig rig;
+    auto* inside = new Ball({0.0f, 1.0f, 0.0f}, 1.0f);
+    auto* outside = new Ball({0.0f, 30.0f, 0.0f}, 1.0f);
+    const int32_t in = rig.Add(inside);
+    const int32_t out = rig.Add(outside);
+    auto* d = rig.Detector(0, {0.0f, 0.0f, 0.0f}, 5.0f, false, {in, out});
+    EXPECT_EQ(d->GetSphere().GetWorld(), &layer.GetWorld().GetPhysicsWorld());
+    rig.Update();
+    EXPECT_EQ(rig.listener->heard,
+              (std::vector<std::string>{"enter 0 " + std::to_string(in), "leave 0 " + std::to_string(out)}));
+    rig.scene.Clear(); // before the world goes
 }
 
 TEST(EntityDetector, AWatchedEntityDestroyedInsideSendsNoLeave)

@@ -77,6 +77,20 @@ TEST(FireTargets, OrderOfSiblingsWithDelayNodes)
     }
 }
 
+TEST(FireTargets, ARealDelayNodeFiresAfterItsSiblings)
+{
+    OwningScene scene;
+    FireLog log;
+    auto* delay = new dcDelayTrigger;
+    const int32_t d = Add(scene, delay);
+    delay->targets = {Add(scene, new Probe(&log, "d"))};
+    const int32_t a = Add(scene, new Probe(&log, "a"));
+    const int32_t b = Add(scene, new Probe(&log, "b"));
+    dcTrigger::FireTargets(&scene, 3, {a, d, b});
+    EXPECT_EQ(log.Names(), "abd");
+    EXPECT_EQ(log.fired.back().second, 3); // relayed with the first sender
+}
+
 TEST(FireTargets, ANodeDestroyedDuringAFiringIsSkippedByItsLaterLookups)
 {
     OwningScene scene;
