@@ -56,37 +56,25 @@ void dcVolumeTrigger::Load(dcSerializeReader* reader)
     dcLoadRefList(reader, carrierSources);
 }
 
-DC_DEFINE_ENTITY(dcEnterEvent, dcTrigger)
+void dcVolumeEvent::Save(dcSerializeWriter* writer)
+{
+    writer->Out().WriteInt(reportMode);
+    dcTrigger::Save(writer);
+}
+
+void dcVolumeEvent::Load(dcSerializeReader* reader)
+{
+    reportMode = reader->ReadInt();
+    dcTrigger::Load(reader);
+}
+
+DC_DEFINE_ENTITY(dcEnterEvent, dcVolumeEvent)
 
 dcEnterEvent::dcEnterEvent() = default;
 
-void dcEnterEvent::Save(dcSerializeWriter* writer)
-{
-    writer->Out().WriteInt(reportMode);
-    dcTrigger::Save(writer);
-}
-
-void dcEnterEvent::Load(dcSerializeReader* reader)
-{
-    reportMode = reader->ReadInt();
-    dcTrigger::Load(reader);
-}
-
-DC_DEFINE_ENTITY(dcLeaveEvent, dcTrigger)
+DC_DEFINE_ENTITY(dcLeaveEvent, dcVolumeEvent)
 
 dcLeaveEvent::dcLeaveEvent() = default;
-
-void dcLeaveEvent::Save(dcSerializeWriter* writer)
-{
-    writer->Out().WriteInt(reportMode);
-    dcTrigger::Save(writer);
-}
-
-void dcLeaveEvent::Load(dcSerializeReader* reader)
-{
-    reportMode = reader->ReadInt();
-    dcTrigger::Load(reader);
-}
 
 DC_DEFINE_ENTITY(dcEntityKilledEvent, dcTrigger)
 

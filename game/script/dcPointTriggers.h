@@ -47,13 +47,10 @@ public:
     std::vector<int32_t> leaveListeners;
 };
 
-// The enter and leave events: report mode 0 reports the carrier, 1 the
-// entity that entered or left.
-class dcEnterEvent : public dcTrigger {
-    DC_DECLARE_ENTITY(dcEnterEvent);
-
+// What the enter and leave events share: report mode 0 reports the carrier,
+// 1 the entity that entered or left.
+class dcVolumeEvent : public dcTrigger {
 public:
-    dcEnterEvent();
     void Save(dcSerializeWriter* writer) override;
     void Load(dcSerializeReader* reader) override;
 
@@ -61,16 +58,18 @@ public:
     int32_t reportMode = 0;
 };
 
-class dcLeaveEvent : public dcTrigger {
+class dcEnterEvent : public dcVolumeEvent {
+    DC_DECLARE_ENTITY(dcEnterEvent);
+
+public:
+    dcEnterEvent();
+};
+
+class dcLeaveEvent : public dcVolumeEvent {
     DC_DECLARE_ENTITY(dcLeaveEvent);
 
 public:
     dcLeaveEvent();
-    void Save(dcSerializeWriter* writer) override;
-    void Load(dcSerializeReader* reader) override;
-
-    int32_t reported = 0;
-    int32_t reportMode = 0;
 };
 
 // Listens on entities and fires when they are killed: fire mode 0 at every

@@ -74,33 +74,20 @@ dcString dcSerializeReader::ReadString()
     return s;
 }
 
+// Braced lists evaluate in order, so the fields come in file order.
 dcVector3 dcSerializeReader::ReadVector3()
 {
-    dcVector3 v;
-    v.x = ReadFloat();
-    v.y = ReadFloat();
-    v.z = ReadFloat();
-    return v;
+    return {ReadFloat(), ReadFloat(), ReadFloat()};
 }
 
 dcQuaternion dcSerializeReader::ReadQuaternion()
 {
-    dcQuaternion q;
-    q.x = ReadFloat();
-    q.y = ReadFloat();
-    q.z = ReadFloat();
-    q.w = ReadFloat();
-    return q;
+    return {ReadFloat(), ReadFloat(), ReadFloat(), ReadFloat()};
 }
 
 dcColor dcSerializeReader::ReadColor()
 {
-    dcColor c;
-    c.r = ReadFloat();
-    c.g = ReadFloat();
-    c.b = ReadFloat();
-    c.a = ReadFloat();
-    return c;
+    return {ReadFloat(), ReadFloat(), ReadFloat(), ReadFloat()};
 }
 
 int32_t dcSerializeReader::ReadCount(int32_t itemBytes)
@@ -272,25 +259,23 @@ void dcSerializeWriter::WriteString(const dcString& text)
         m_out->Write(text.c_str(), text.Length());
 }
 
+void dcSerializeWriter::WriteFloats(std::initializer_list<float> values)
+{
+    for (float v : values)
+        m_out->WriteFloat(v);
+}
+
 void dcSerializeWriter::WriteVector3(const dcVector3& v)
 {
-    m_out->WriteFloat(v.x);
-    m_out->WriteFloat(v.y);
-    m_out->WriteFloat(v.z);
+    WriteFloats({v.x, v.y, v.z});
 }
 
 void dcSerializeWriter::WriteQuaternion(const dcQuaternion& q)
 {
-    m_out->WriteFloat(q.x);
-    m_out->WriteFloat(q.y);
-    m_out->WriteFloat(q.z);
-    m_out->WriteFloat(q.w);
+    WriteFloats({q.x, q.y, q.z, q.w});
 }
 
 void dcSerializeWriter::WriteColor(const dcColor& c)
 {
-    m_out->WriteFloat(c.r);
-    m_out->WriteFloat(c.g);
-    m_out->WriteFloat(c.b);
-    m_out->WriteFloat(c.a);
+    WriteFloats({c.r, c.g, c.b, c.a});
 }

@@ -13,6 +13,7 @@
 #include "engine/files/dcWriteFile.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -120,6 +121,7 @@ public:
     void WriteBool(bool value);
     // The byte count, then the bytes when there are any.
     void WriteString(const dcString& text);
+    void WriteFloats(std::initializer_list<float> values);
     void WriteVector3(const dcVector3& v);
     void WriteQuaternion(const dcQuaternion& q);
     void WriteColor(const dcColor& c);
