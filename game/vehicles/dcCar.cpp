@@ -4,6 +4,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsShapes.h"
+#include "game/script/dcScriptMessages.h"
 #include "game/world/dcGameLayer.h"
 
 DC_DEFINE_ENTITY(dcCar, dcEntity)
@@ -15,43 +16,13 @@ namespace {
 constexpr dcVector3 kHalfExtents = {9.0f, 6.0f, 20.0f};
 constexpr float kMass = 100.0f;
 
-int32_t MsgOrientation()
-{
-    static const int32_t id = dcHashName("dcOrientation");
-    return id;
-}
-
-int32_t MsgTargetMessage()
-{
-    static const int32_t id = dcHashName("dcTargetMessage");
-    return id;
-}
-
-// The layouts of the two replies.
-struct OrientationReply {
-    dcVector3 position;
-    dcQuaternion orientation;
-};
-
-struct TargetReply {
-    dcPhysicsGeom* geometry;
-    dcVector3 position;
-    dcQuaternion orientation;
-    dcVector3 velocity;
-    float a;
-    float b;
-};
-
 } // namespace
 
 dcCar::dcCar(dcCarType* type) : m_type(type)
 {
-    DC_MESSAGE_FUNCTION(MsgOrientation(), [](void* owner, void* reply, int32_t size, int32_t extra) {
-        static_cast<dcCar*>(owner)->OnOrientation(reply, size, extra);
-    });
-    DC_MESSAGE_FUNCTION(MsgTargetMessage(), [](void* owner, void* reply, int32_t size, int32_t extra) {
-        static_cast<dcCar*>(owner)->OnTargetMessage(reply, size, extra);
-    });
+    DC_MESSAGE(dcMsgOrientation, OnOrientation);
+    DC_MESSAGE(dcMsgTargetMessage, OnTargetMessage);
+    DC_MESSAGE(dcMsgGetGeometry, OnGetGeometry);
     dcGameLayer* layer = dcGameLayer::Get();
     if (!layer) {
         dcLogger::Print(dcGetLogger(), "dcCar: no game layer; the car has no body");
@@ -136,26 +107,30 @@ dcCameraSlot* dcCar::GetCameraSlot(int32_t mode)
     return &m_type->cameras[mode];
 }
 
-void dcCar::OnOrientation(void* reply, int32_t size, int32_t)
+void dcCar::OnOrientation(dcOrientationReply* r, int32_t size, int32_t)
 {
-    if (!reply || size < static_cast<int32_t>(sizeof(OrientationReply)) || !m_chassis)
+    if (!r || size < static_cast<int32_t>(sizeof(dcOrientationReply)) || !m_chassis)
         return;
-    auto* r = static_cast<OrientationReply*>(reply);
     r->position = m_chassis->GetPosition();
     r->orientation = m_chassis->GetQuaternion();
 }
 
-void dcCar::OnTargetMessage(void* reply, int32_t size, int32_t)
+void dcCar::OnTargetMessage(dcTargetInfo* r, int32_t size, int32_t)
 {
-    if (!reply || size < static_cast<int32_t>(sizeof(TargetReply)) || !m_chassis)
+    if (!r || size < static_cast<int32_t>(sizeof(dcTargetInfo)) || !m_chassis)
         return;
-    auto* r = static_cast<TargetReply*>(reply);
     r->geometry = m_box.get();
     r->position = m_chassis->GetPosition();
     r->orientation = m_chassis->GetQuaternion();
     r->velocity = m_chassis->GetLinearVel();
     r->a = 0.0f;
     r->b = 0.0f;
+}
+
+void dcCar::OnGetGeometry(dcPhysicsGeom** reply, int32_t size, int32_t)
+{
+    if (reply && size >= static_cast<int32_t>(sizeof(*reply)) && m_box)
+        *reply = m_box.get();
 }
 
 dcCar_S::dcCar_S(dcCarType* type) : dcCar(type) {}

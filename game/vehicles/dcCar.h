@@ -16,6 +16,8 @@
 class dcPhysicsBody;
 class dcPhysicsBox;
 class dcPhysicsGeom;
+struct dcOrientationReply;
+struct dcTargetInfo;
 
 class dcCar : public dcEntity, public dcWorldCar {
     DC_DECLARE_ENTITY(dcCar);
@@ -57,9 +59,11 @@ protected:
 
 private:
     // "dcOrientation": position and orientation.
-    void OnOrientation(void* reply, int32_t size, int32_t extra);
+    void OnOrientation(dcOrientationReply* reply, int32_t size, int32_t extra);
     // "dcTargetMessage": chassis geometry, position, orientation, velocity.
-    void OnTargetMessage(void* reply, int32_t size, int32_t extra);
+    void OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t extra);
+    // "dcGetGeometry": the chassis geometry, which the script volumes watch.
+    void OnGetGeometry(dcPhysicsGeom** reply, int32_t size, int32_t extra);
 
     dcCarType* m_type;
     std::unique_ptr<dcPhysicsBody> m_chassis;

@@ -1,4 +1,5 @@
 #include "tools/dcmkdata/DemoData.h"
+#include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -820,5 +821,6 @@ bool dcWriteDemoData(const std::string& folder)
         if (!std::filesystem::is_directory(folder + "/" + writable, ec))
             return false;
     }
+    dcAppendDemoScript(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }

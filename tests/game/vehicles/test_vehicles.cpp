@@ -12,6 +12,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcCharacter.h"
+#include "game/script/dcEntityQuery.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcGameCommands.h"
 #include "game/world/dcGameLayer.h"
@@ -202,27 +203,21 @@ TEST_F(Cars, ABoxBodyInTheGameScene)
     EXPECT_FLOAT_EQ(car->GetChassis()->GetAngularVel().y, 0.0f);
 
     // The answers the scripts ask for.
-    struct {
-        dcVector3 position;
-        dcQuaternion orientation;
-    } pose = {dcVector3Zero, dcQuaternionIdentity};
-    EXPECT_TRUE(car->HandleMessage(dcHashName("dcOrientation"), &pose, sizeof(pose), 0));
+    dcOrientationReply pose;
+    EXPECT_TRUE(dcSendOrientationQuery(layer->GetScene(), 77, &pose));
     EXPECT_FLOAT_EQ(pose.position.z, 3.0f);
     EXPECT_NEAR(pose.orientation.y, 0.6f, 1e-5f);
-    struct {
-        dcPhysicsGeom* geometry;
-        dcVector3 position;
-        dcQuaternion orientation;
-        dcVector3 velocity;
-        float a;
-        float b;
-    } target = {nullptr, dcVector3Zero, dcQuaternionIdentity, dcVector3Zero, 0.0f, 0.0f};
-    EXPECT_TRUE(car->HandleMessage(dcHashName("dcTargetMessage"), &target, sizeof(target), 0));
+    dcTargetInfo target;
+    EXPECT_TRUE(dcSendTargetQuery(layer->GetScene(), 77, &target));
     EXPECT_EQ(target.geometry, car->GetChassisGeometry());
     EXPECT_FLOAT_EQ(target.position.y, 2.0f);
+    EXPECT_NEAR(target.orientation.w, 0.8f, 1e-5f);
+    dcPhysicsGeom* geometry = nullptr;
+    EXPECT_TRUE(dcSendGeometryQuery(layer->GetScene(), 77, &geometry));
+    EXPECT_EQ(geometry, car->GetChassisGeometry());
     // A reply too small for the record is left alone.
     float small[2] = {9.0f, 9.0f};
-    car->HandleMessage(dcHashName("dcOrientation"), small, sizeof(small), 0);
+    car->HandleMessage(dcMsgOrientation, small, sizeof(small), 0);
     EXPECT_FLOAT_EQ(small[0], 9.0f);
 
     car->Cash() = 120;
