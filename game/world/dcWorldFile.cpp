@@ -59,6 +59,23 @@ dcScene* GameScene()
     return layer ? layer->GetScene() : nullptr;
 }
 
+// A node's links: a count, then indices of nodes of the same graph.
+template <typename Graph, typename Node>
+bool ReadLinks(dcWorldFileReader& r, Graph& graph, std::vector<Node*>& links, const char* what)
+{
+    int32_t k;
+    if (!r.Count(k, 4, what))
+        return false;
+    links.resize(static_cast<size_t>(k));
+    for (Node*& link : links) {
+        const int32_t index = r.Int();
+        if (!r.Index(index, 0, graph.Count(), what))
+            return false;
+        link = &graph.Nodes()[static_cast<size_t>(index)];
+    }
+    return true;
+}
+
 // A path-layout graph: position, speed, links.
 bool ReadPathGraph(dcWorldFileReader& r, dcPathGraph& graph, const char* what)
 {
@@ -71,16 +88,8 @@ bool ReadPathGraph(dcWorldFileReader& r, dcPathGraph& graph, const char* what)
         if (!r.Vector(node.position, what))
             return false;
         node.speed = r.Float();
-        int32_t k;
-        if (!r.Count(k, 4, what))
+        if (!ReadLinks(r, graph, node.links, what))
             return false;
-        node.links.resize(static_cast<size_t>(k));
-        for (int32_t j = 0; j < k; ++j) {
-            const int32_t link = r.Int();
-            if (!r.Index(link, 0, n, what))
-                return false;
-            node.links[static_cast<size_t>(j)] = &graph.Nodes()[static_cast<size_t>(link)];
-        }
     }
     return true;
 }
@@ -104,16 +113,8 @@ bool ReadNodeGraph(dcWorldFileReader& r, dcNodeGraph& graph, std::vector<int32_t
         node.position.y += lift;
         node.value = r.Float();
         node.skip = r.Byte() != 0 ? 1 : 0;
-        int32_t k;
-        if (!r.Count(k, 4, what))
+        if (!ReadLinks(r, graph, node.links, what))
             return false;
-        node.links.resize(static_cast<size_t>(k));
-        for (int32_t j = 0; j < k; ++j) {
-            const int32_t link = r.Int();
-            if (!r.Index(link, 0, n, what))
-                return false;
-            node.links[static_cast<size_t>(j)] = &graph.Nodes()[static_cast<size_t>(link)];
-        }
     }
     // The traffic always has a node to stand on.
     if (n == 0)
@@ -132,16 +133,8 @@ bool ReadPedGraph(dcWorldFileReader& r, dcPedGraph& graph)
         dcPedNode& node = graph.Nodes()[static_cast<size_t>(i)];
         if (!r.Vector(node.position, what))
             return false;
-        int32_t k;
-        if (!r.Count(k, 4, what))
+        if (!ReadLinks(r, graph, node.links, what))
             return false;
-        node.links.resize(static_cast<size_t>(k));
-        for (int32_t j = 0; j < k; ++j) {
-            const int32_t link = r.Int();
-            if (!r.Index(link, 0, n, what))
-                return false;
-            node.links[static_cast<size_t>(j)] = &graph.Nodes()[static_cast<size_t>(link)];
-        }
     }
     return true;
 }
@@ -607,25 +600,21 @@ float dcLoadWorldMaterials(dcWorld& world, int32_t& subStep)
     if (!r.IsOpen())
         return 1.0f;
     std::vector<dcWorldMaterial>& materials = world.Materials();
-    if (subStep == 0) {
-        int32_t m;
-        if (!r.Count(m, kMaterialBytes, "the materials"))
-            return 1.0f;
-        materials.clear();
-        materials.resize(static_cast<size_t>(m));
-        ++subStep;
+    const dcSlice slice = dcReadSlice(r, subStep, materials, kMaterialBytes, "the materials", kMaterialsPerCall,
+                                      [&](int32_t i) {
+                                          return ReadMaterial(r, materials[static_cast<size_t>(i)], world.GetVideo());
+                                      });
+    switch (slice) {
+    case dcSlice::kCounted:
         return 0.0f;
+    case dcSlice::kFull:
+        return static_cast<float>(subStep) / static_cast<float>(materials.size()) * 0.9f;
+    case dcSlice::kDone:
+        world.SetUpBatches();
+        return 1.0f;
+    default:
+        return 1.0f;
     }
-    const int32_t count = static_cast<int32_t>(materials.size());
-    for (int32_t n = 0; n < kMaterialsPerCall && subStep - 1 < count; ++n) {
-        if (!ReadMaterial(r, materials[static_cast<size_t>(subStep - 1)], world.GetVideo()))
-            return 1.0f;
-        ++subStep;
-        if (n == kMaterialsPerCall - 1)
-            return static_cast<float>(subStep) / static_cast<float>(count) * 0.9f;
-    }
-    world.SetUpBatches();
-    return 1.0f;
 }
 
 float dcLoadWorldMeshes(dcWorld& world, int32_t& subStep)
@@ -634,24 +623,16 @@ float dcLoadWorldMeshes(dcWorld& world, int32_t& subStep)
     if (!r.IsOpen())
         return 1.0f;
     std::vector<dcWorldMesh>& meshes = world.Meshes();
-    if (subStep == 0) {
-        int32_t g;
-        if (!r.Count(g, kMeshBytes, "the meshes"))
-            return 1.0f;
-        meshes.clear();
-        meshes.resize(static_cast<size_t>(g));
-        ++subStep;
+    const dcSlice slice = dcReadSlice(r, subStep, meshes, kMeshBytes, "the meshes", kMeshesPerCall,
+                                      [&](int32_t i) { return ReadMesh(r, meshes[static_cast<size_t>(i)]); });
+    switch (slice) {
+    case dcSlice::kCounted:
         return 0.0f;
+    case dcSlice::kFull:
+        return static_cast<float>(subStep) / static_cast<float>(meshes.size()) * 0.9f;
+    default:
+        return 1.0f;
     }
-    const int32_t count = static_cast<int32_t>(meshes.size());
-    for (int32_t n = 0; n < kMeshesPerCall && subStep - 1 < count; ++n) {
-        if (!ReadMesh(r, meshes[static_cast<size_t>(subStep - 1)]))
-            return 1.0f;
-        ++subStep;
-        if (n == kMeshesPerCall - 1)
-            return static_cast<float>(subStep) / static_cast<float>(count) * 0.9f;
-    }
-    return 1.0f;
 }
 
 const std::array<dcWorldLoadStep, dcWorldLoadStepCount>& dcWorldLoadSteps()

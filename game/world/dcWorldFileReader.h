@@ -11,6 +11,7 @@
 #include "engine/files/dcFile.h"
 
 #include <cstdint>
+#include <vector>
 
 class dcWorld;
 class dcWorldLoadState;
@@ -51,3 +52,43 @@ private:
     dcWorldLoadState& m_state;
     dcFile* m_file;
 };
+
+// What one call of a sliced section came to.
+enum class dcSlice {
+    // The file was refused.
+    kRefused,
+    // Slice 0: the count was read and the table sized.
+    kCounted,
+    // A full slice was read; more calls follow.
+    kFull,
+    // The last records were read in a call that was not full.
+    kDone,
+};
+
+// A section of `perCall` records a call: slice 0 reads the count (records
+// of at least minBytes) and sizes the table anew; each later call reads
+// record subStep - 1 onward, so the sub-step is 1 + the records read. A call
+// that reads a full slice ends there even when it read the last record; the
+// next call then reads none and is done.
+template <typename T, typename ReadOne>
+dcSlice dcReadSlice(dcWorldFileReader& r, int32_t& subStep, std::vector<T>& table, int64_t minBytes,
+                    const char* what, int32_t perCall, ReadOne&& readOne)
+{
+    if (subStep == 0) {
+        int32_t n;
+        if (!r.Count(n, minBytes, what))
+            return dcSlice::kRefused;
+        table.clear();
+        table.resize(static_cast<size_t>(n));
+        ++subStep;
+        return dcSlice::kCounted;
+    }
+    const int32_t count = static_cast<int32_t>(table.size());
+    int32_t n = 0;
+    for (; n < perCall && subStep - 1 < count; ++n) {
+        if (!readOne(subStep - 1))
+            return dcSlice::kRefused;
+        ++subStep;
+    }
+    return n == perCall ? dcSlice::kFull : dcSlice::kDone;
+}

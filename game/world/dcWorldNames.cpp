@@ -354,6 +354,26 @@ void NameDropPoint(dcWorld& world, dcWorldLocator& locator)
         locator.name = dcFormat("%s%s", locator.name.c_str(), street.c_str());
 }
 
+// A static object: ROAD_ names its street, NOVIS hides it.
+bool ReadStatic(dcWorldFileReader& r, dcWorldObject& object, dcScene* scene)
+{
+    const char* what = "a static object";
+    dcString name;
+    dcString ignored;
+    if (!r.String(name, what) || !r.String(ignored, what))
+        return false;
+    const dcString upper = UpperCopy(name);
+    if (Starts(upper, "ROAD_"))
+        object.name = name.Mid(5);
+    else if (Starts(upper, "NOVIS"))
+        object.SetHidden(true);
+    if (!ReadPlacement(r, object, what) || !r.Skip(8, what))
+        return false;
+    if (scene)
+        scene->Add(&object);
+    return true;
+}
+
 } // namespace
 
 float dcLoadWorldStaticObjects(dcWorld& world, int32_t& subStep)
@@ -362,40 +382,25 @@ float dcLoadWorldStaticObjects(dcWorld& world, int32_t& subStep)
     if (!r.IsOpen())
         return 1.0f;
     dcScene* scene = GameScene();
-    std::vector<dcWorldObject>& objects = world.StaticObjects();
-    if (subStep == 0) {
+    if (subStep == 0)
         r.State().idBase = scene ? static_cast<int32_t>(scene->GetNextId()) : 0;
-        int32_t n;
-        if (!r.Count(n, kStaticBytes, "the static objects"))
-            return 1.0f;
-        world.ResizeStaticObjects(n);
-        ++subStep;
+    std::vector<dcWorldObject>& objects = world.StaticObjects();
+    const dcSlice slice =
+        dcReadSlice(r, subStep, objects, kStaticBytes, "the static objects", kObjectsPerCall,
+                    [&](int32_t i) { return ReadStatic(r, objects[static_cast<size_t>(i)], scene); });
+    switch (slice) {
+    case dcSlice::kCounted:
         return 0.0f;
-    }
-    const int32_t count = static_cast<int32_t>(objects.size());
-    const char* what = "a static object";
-    for (int32_t n = 0; n < kObjectsPerCall && subStep - 1 < count; ++n) {
-        dcWorldObject& object = objects[static_cast<size_t>(subStep - 1)];
-        dcString name;
-        dcString ignored;
-        if (!r.String(name, what) || !r.String(ignored, what))
-            return 1.0f;
-        const dcString upper = UpperCopy(name);
-        if (Starts(upper, "ROAD_"))
-            object.name = name.Mid(5);
-        else if (Starts(upper, "NOVIS"))
-            object.SetHidden(true);
-        if (!ReadPlacement(r, object, what) || !r.Skip(8, what))
-            return 1.0f;
-        if (scene)
-            scene->Add(&object);
-        ++subStep;
-        if (n == kObjectsPerCall - 1)
-            return static_cast<float>(subStep) / static_cast<float>(count) * 0.9f;
+    case dcSlice::kFull:
+        return static_cast<float>(subStep) / static_cast<float>(objects.size()) * 0.9f;
+    case dcSlice::kDone:
+        break;
+    default:
+        return 1.0f;
     }
     // A triangle names a static object or none; none is -1 from here on.
-    dcArray<dcPhysicsTriangle>& triangles = world.GetCollision().Triangles();
-    for (dcPhysicsTriangle& t : triangles)
+    const int32_t count = static_cast<int32_t>(objects.size());
+    for (dcPhysicsTriangle& t : world.GetCollision().Triangles())
         if (t.unused < 0 || t.unused >= count)
             t.unused = -1;
     return 1.0f;
@@ -407,30 +412,24 @@ float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep)
     if (!r.IsOpen())
         return 1.0f;
     dcScene* scene = GameScene();
-    if (subStep == 0) {
+    if (subStep == 0)
         world.CreateDynamicSpace();
-        int32_t n;
-        if (!r.Count(n, kDynamicBytes, "the props"))
-            return 1.0f;
-        world.DynamicObjects().clear();
-        world.DynamicObjects().resize(static_cast<size_t>(n));
-        ++subStep;
+    std::vector<std::unique_ptr<dcDynamicObject>>& props = world.DynamicObjects();
+    const dcSlice slice = dcReadSlice(r, subStep, props, kDynamicBytes, "the props", kObjectsPerCall,
+                                      [&](int32_t i) { return ReadProp(r, i, scene); });
+    switch (slice) {
+    case dcSlice::kCounted:
         return 0.0f;
-    }
-    const int32_t count = static_cast<int32_t>(world.DynamicObjects().size());
-    int32_t n = 0;
-    for (; n < kObjectsPerCall && subStep - 1 < count; ++n) {
-        if (!ReadProp(r, subStep - 1, scene))
-            return 1.0f;
-        ++subStep;
-    }
-    if (n == kObjectsPerCall) {
+    case dcSlice::kFull:
         if (dcPhysicsSpace* space = world.GetDynamicSpace())
             space->Clean();
-        return static_cast<float>(subStep + 1) / static_cast<float>(count) * 0.9f;
+        return static_cast<float>(subStep + 1) / static_cast<float>(props.size()) * 0.9f;
+    case dcSlice::kDone:
+        FinishProps(world, r.State(), scene);
+        return 1.0f;
+    default:
+        return 1.0f;
     }
-    FinishProps(world, r.State(), scene);
-    return 1.0f;
 }
 
 float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
