@@ -109,7 +109,7 @@ void MakePickup(dcWorldFileReader& r, dcDynamicObject* object, dcScene* scene)
     dcWorldNameHooks& hooks = dcGetWorldNameHooks();
     if (!hooks.makePickup) {
         if (!r.State().reportedPickups)
-            dcLogger::Error(dcGetLogger(), "%s: no pick-ups can be made; %s and the like stay plain props",
+            dcLogger::Warning(dcGetLogger(), "%s: no pick-ups can be made; %s and the like stay plain props",
                             r.File().name.c_str(), name.c_str());
         r.State().reportedPickups = true;
         return;
@@ -478,7 +478,7 @@ float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
             continue;
         if (!hooks.makeSpeedCamera) {
             if (!state.reportedSpeedCameras)
-                dcLogger::Error(dcGetLogger(), "%s: no speed cameras can be made; %s and the like stay plain props",
+                dcLogger::Warning(dcGetLogger(), "%s: no speed cameras can be made; %s and the like stay plain props",
                                 world.GetFileName().c_str(), prop->name.c_str());
             state.reportedSpeedCameras = true;
             continue;

@@ -1,4 +1,5 @@
 #include "tools/dcmkdata/DemoData.h"
+#include "tools/dcmkdata/DemoCity.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -651,5 +652,7 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), world.begin(), world.end());
     const std::vector<ZipMember> life = CityLifeMembers();
     members.insert(members.end(), life.begin(), life.end());
+    if (!dcWriteDemoCity(folder, members))
+        return false;
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }

@@ -256,7 +256,7 @@ TEST_F(WorldNames, TheTestCityMakesEverythingItNames)
 TEST_F(WorldNames, WithoutAMakerAPickUpOrSpeedCameraIsLoggedOnceAndNothingIsMade)
 {
     dcGetWorldNameHooks() = {};
-    fixtures::LogCapture log(1);
+    fixtures::LogCapture log(2);
     Load(fixtures::MakeTestCity());
     int32_t pickups = 0;
     int32_t cameras = 0;
