@@ -36,7 +36,6 @@ void dcWorldLoadState::ClearWorld(dcWorld& world)
     nodeIds.clear();
     chunkSizes.clear();
     reportedPickups = false;
-    reportedSpeedCameras = false;
 
     dcMaterialBatch::All().clear();
     dcDynamicObject::ClearAwake();

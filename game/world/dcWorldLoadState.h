@@ -30,15 +30,13 @@ struct dcPedSpawnPair {
     int32_t level = -1;
 };
 
-// What names make that lives above the world: the folder that builds the
-// kind installs its maker; without one the name makes nothing (logged once
-// per load). The maker returns the entity bound to the prop (the load adds
+// What names make that lives above the world (the pick-ups): the folder
+// that builds the kind installs its maker; without one the name makes
+// nothing (logged once per load). The maker returns the entity bound to the prop (the load adds
 // it to the game scene and owns it), or null.
 struct dcWorldNameHooks {
     // "BONUS?" props: the letter picks the pick-up.
     dcEntity* (*makePickup)(char letter, dcDynamicObject* object) = nullptr;
-    // "FLITSPAAL" props: the speed camera.
-    dcEntity* (*makeSpeedCamera)(dcDynamicObject* object) = nullptr;
 };
 dcWorldNameHooks& dcGetWorldNameHooks();
 
@@ -81,5 +79,4 @@ public:
     int32_t idBase = 0;
     // Names whose maker was missing, logged once per load.
     bool reportedPickups = false;
-    bool reportedSpeedCameras = false;
 };

@@ -7,6 +7,7 @@
 #include "game/world/dcAmbientSound.h"
 #include "game/world/dcDropPointRay.h"
 #include "game/world/dcDynamicObject.h"
+#include "game/world/dcFlitsPaal.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcGroundProbe.h"
 #include "game/world/dcNodeGraph.h"
@@ -472,22 +473,13 @@ float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
         grid.BuildCells(world.GetWorldBox());
     }
 
-    dcWorldNameHooks& hooks = dcGetWorldNameHooks();
     for (std::unique_ptr<dcDynamicObject>& prop : world.DynamicObjects()) {
         if (!Starts(prop->name, "FLITSPAAL"))
             continue;
-        if (!hooks.makeSpeedCamera) {
-            if (!state.reportedSpeedCameras)
-                dcLogger::Warning(dcGetLogger(), "%s: no speed cameras can be made; %s and the like stay plain props",
-                                world.GetFileName().c_str(), prop->name.c_str());
-            state.reportedSpeedCameras = true;
-            continue;
-        }
-        if (dcEntity* camera = hooks.makeSpeedCamera(prop.get())) {
-            if (scene)
-                scene->Add(camera);
-            state.made.emplace_back(camera);
-        }
+        auto camera = std::make_unique<dcFlitsPaal>(prop.get());
+        if (scene)
+            scene->Add(camera.get());
+        state.made.push_back(std::move(camera));
     }
 
     for (dcWorldLocator& locator : locators)

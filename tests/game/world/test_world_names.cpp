@@ -6,6 +6,7 @@
 #include "game/world/dcAmbientSound.h"
 #include "game/world/dcDecoObject.h"
 #include "game/world/dcDynamicObject.h"
+#include "game/world/dcFlitsPaal.h"
 #include "game/world/dcHitSoundSet.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcStreetLight.h"
@@ -26,7 +27,7 @@ namespace {
 using fixtures::DcwFile;
 using gametest::S;
 
-// What a maker hook made: the letter (or '!' for a speed camera) and the prop.
+// What the pick-up maker made: the letter and the prop.
 class Made : public dcEntity {
     DC_DECLARE_ENTITY(Made);
 
@@ -42,17 +43,12 @@ dcEntity* MakePickup(char letter, dcDynamicObject* prop)
     return new Made(letter, prop);
 }
 
-dcEntity* MakeSpeedCamera(dcDynamicObject* prop)
-{
-    return new Made('!', prop);
-}
-
 class WorldNames : public gametest::WorldFileTest {
 protected:
     void SetUp() override
     {
         WorldFileTest::SetUp();
-        dcGetWorldNameHooks() = {MakePickup, MakeSpeedCamera};
+        dcGetWorldNameHooks() = {MakePickup};
     }
     void TearDown() override
     {
@@ -80,7 +76,9 @@ protected:
             out << "light" << (light->HasPool() ? " with pool" : "") << "\n";
         for (const auto& e : State().made) {
             if (auto* m = dynamic_cast<Made*>(e.get()))
-                out << (m->letter == '!' ? std::string("camera") : std::string("pickup ") + m->letter) << "\n";
+                out << "pickup " << m->letter << "\n";
+            if (auto* f = dynamic_cast<dcFlitsPaal*>(e.get()))
+                out << "camera on " << f->GetObject()->name.c_str() << "\n";
             if (auto* s = dynamic_cast<dcAmbientSound*>(e.get()))
                 out << "sound " << s->GetName().c_str() << " mask " << s->timeMask << "\n";
         }
@@ -117,8 +115,8 @@ TEST_F(WorldNames, EachNameMakesWhatItSays)
         {"BONUS_H_02", false, "pickup H\n"},
         {"BONUS", false, ""},
         {"BONUS_", false, ""},
-        {"FLITSPAAL_01", false, "camera\n"},
-        {"flitspaal", false, "camera\n"},
+        {"FLITSPAAL_01", false, "camera on FLITSPAAL_01\n"},
+        {"flitspaal", false, "camera on FLITSPAAL\n"},
         {"BARRICADE_01", false, ""},
         {"SOUND_NIGHT_Crickets", true, "sound Crickets mask 8\n"},
         {"SOUND_MORNING_Birds", true, "sound Birds mask 1\n"},
@@ -184,7 +182,7 @@ TEST_F(WorldNames, TheTestCityMakesEverythingItNames)
                           "sound Crickets mask 8\n"
                           "sound Crickets mask 255\n"
                           "sound APE_Jazz mask 255\n"
-                          "camera\n"
+                          "camera on FLITSPAAL_01\n"
                           "hooker -1 -1\n"
                           "terrorist 0 2 linked\n"
                           "terrorist 1 0 linked\n"
@@ -253,19 +251,15 @@ TEST_F(WorldNames, TheTestCityMakesEverythingItNames)
     EXPECT_EQ(World().GetRender().GetScene(), Scene());
 }
 
-TEST_F(WorldNames, WithoutAMakerAPickUpOrSpeedCameraIsLoggedOnceAndNothingIsMade)
+TEST_F(WorldNames, WithoutAMakerAPickUpIsLoggedOnceAndNothingIsMade)
 {
     dcGetWorldNameHooks() = {};
     fixtures::LogCapture log(2);
     Load(fixtures::MakeTestCity());
     int32_t pickups = 0;
-    int32_t cameras = 0;
-    for (const std::string& line : log.Lines()) {
+    for (const std::string& line : log.Lines())
         pickups += line.find("no pick-ups can be made") != std::string::npos ? 1 : 0;
-        cameras += line.find("no speed cameras can be made") != std::string::npos ? 1 : 0;
-    }
     EXPECT_EQ(pickups, 1);
-    EXPECT_EQ(cameras, 1);
     for (const auto& e : State().made)
         EXPECT_EQ(dynamic_cast<Made*>(e.get()), nullptr);
 }
