@@ -13,7 +13,7 @@
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcMusicMaker.h"
 #include "os/osSound.h"
-#include "tests/game/GameTestKit.h"
+#include "tests/game/AudioKit.h"
 #include "tools/fixtures/OggWriter.h"
 
 #include <gtest/gtest.h>
@@ -38,19 +38,14 @@ std::string Tone(float frequency, float seconds)
     return fixtures::MakeOgg(samples, 1, 44100);
 }
 
-class MusicMaker : public gametest::GameTest {
+class MusicMaker : public gametest::AudioGameTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        gametest::AddFolderOnce(dcSoundFactory(), "Audio");
-        static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
-        (void)loaders;
+        AudioGameTest::SetUp();
         ASSERT_TRUE(dir.Write("Audio\\Music\\JAZZ\\Jazz1.ogg", Tone(440.0f, 3.0f)));
         ASSERT_TRUE(dir.Write("Audio\\Music\\HARBOUR\\Harbour1.ogg", Tone(660.0f, 3.0f)));
         ASSERT_TRUE(dir.Write("Audio\\Music\\QUIET\\Notes.txt", "no tracks here"));
-        audio = new DS8Audio(new osManualSoundOutput);
-        dcGetEngine()->Start(nullptr, audio, nullptr, S("English"));
         dcGetMusicGroup()->SetVolume(1.0f);
         dcCurrentMusic() = nullptr;
         // The second point's length is the spot's radius: Jazz 50 around
@@ -64,11 +59,6 @@ protected:
             {S("SOUND_Jazz"), {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5.0f}},
         };
         camera.SetPosition({0.0f, 0.0f, -60.0f});
-    }
-    void TearDown() override
-    {
-        GameTest::TearDown();
-        dcGetEngine()->Shutdown(); // deletes the device
     }
 
     void Step(dcMusicMaker& maker, float dt) { maker.HandleMessage(dcMsgUpdate, &dt, 4, 0); }
@@ -90,8 +80,6 @@ protected:
         }
         return 0;
     }
-
-    DS8Audio* audio = nullptr;
 };
 
 TEST_F(MusicMaker, FollowsTheNearestTapeWithFourSecondCrossFades)
