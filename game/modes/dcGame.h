@@ -13,4 +13,7 @@ public:
     // Not started, input free, damage on.
     dcGame();
     ~dcGame() override;
+
+    // Ends the script nodes of the scene and loads the dump's (dcGameScript.cpp).
+    void LoadScript(const dcString& name);
 };

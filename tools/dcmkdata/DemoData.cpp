@@ -1,5 +1,6 @@
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/dcmkdata/DemoCity.h"
+#include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -654,5 +655,6 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), life.begin(), life.end());
     if (!dcWriteDemoCity(folder, members))
         return false;
+    dcAppendDemoScript(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
