@@ -31,6 +31,7 @@ dcAmbientSound::~dcAmbientSound()
 void dcAmbientSound::Setup(const dcString& name)
 {
     const dcStringArray files = dcListFiles(dcFormat("Audio\\Ambient\\%s*.WAV", name.c_str()));
+    m_name = name;
     m_timer = 0.0f;
     if (files.Count() == 1) {
         m_device = dcGetEngine()->GetAudio();

@@ -33,6 +33,8 @@ public:
     // "dcUpdate".
     virtual void Update(float* dt);
 
+    // The name Setup was given.
+    const dcString& GetName() const { return m_name; }
     dcSoundVoice* GetVoice() const { return m_voice; }
     const std::vector<dcString>& Files() const { return m_files; }
     // The file now playing, -1 when silent.
@@ -44,10 +46,14 @@ public:
     // farDistance, and heard only while the camera is within farDistance.
     float nearDistance = 0.0f;
     float farDistance = 0.0f;
+    // The times of day it belongs to: 1 morning, 2 afternoon, 4 evening,
+    // 8 night; 255 all.
+    int32_t timeMask = 255;
 
 private:
     dcSoundVoice* m_voice = nullptr;
     dcAudioDevice* m_device = nullptr;
+    dcString m_name;
     std::vector<dcString> m_files;
     float m_timer = 0.0f;
     int16_t m_playing = -1;

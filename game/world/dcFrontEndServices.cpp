@@ -20,6 +20,18 @@ dcVolumeGroup* dcGetSoundEffectsGroup()
     return group;
 }
 
+dcVolumeGroup* dcGetMusicGroup()
+{
+    static dcVolumeGroup* group = new dcVolumeGroup;
+    return group;
+}
+
+dcSoundVoice*& dcCurrentMusic()
+{
+    static dcSoundVoice* voice = nullptr;
+    return voice;
+}
+
 dcVolumeGroup* dcGetPedestrianSoundGroup()
 {
     static dcVolumeGroup* group = new dcVolumeGroup;

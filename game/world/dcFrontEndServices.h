@@ -34,6 +34,11 @@ dcConfig& dcGetConfig();
 dcVolumeGroup* dcGetSoundEffectsGroup();
 dcVolumeGroup* dcGetPedestrianSoundGroup();
 dcVolumeGroup* dcGetMenuSoundGroup();
+// The music's volume group, made on first use and kept for the run.
+dcVolumeGroup* dcGetMusicGroup();
+// The voice that plays as music when the game's music maker goes (null for
+// none): the front end fades it out and releases it before its own music.
+dcSoundVoice*& dcCurrentMusic();
 // Whether a voice made on the device and put into the sound-effects group
 // is still there: the engine still has that device, and the voice has not
 // left the group (a voice the device let go leaves it).

@@ -7,6 +7,7 @@
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcObjectExtension.h"
 #include "game/world/dcSky.h"
+#include "game/world/dcWorldLoadState.h"
 
 #include <algorithm>
 
@@ -39,6 +40,8 @@ dcWorld::dcWorld(Video* video) : m_collision(&m_physics), m_video(video)
 
 dcWorld::~dcWorld()
 {
+    // What the names made points into the props and the graphs.
+    m_load.reset();
     // The batches are the program's and would keep naming this world's
     // objects and shaders.
     dcMaterialBatch::All().clear();
@@ -49,6 +52,13 @@ dcWorld::~dcWorld()
     // Objects before their meshes, materials and chunks.
     m_dynamicObjects.clear();
     m_staticObjects.clear();
+}
+
+dcWorldLoadState& dcWorld::GetLoadState()
+{
+    if (!m_load)
+        m_load = std::make_unique<dcWorldLoadState>();
+    return *m_load;
 }
 
 void dcWorld::ResizeStaticObjects(int32_t count)

@@ -33,6 +33,7 @@ class Texture;
 class Video;
 class dcDynamicObject;
 class dcSky;
+class dcWorldLoadState;
 
 class dcWorld : public ShaderVarBlock {
 public:
@@ -48,6 +49,13 @@ public:
     int32_t WorldVar() const { return m_worldVar; }
     int32_t ViewVar() const { return m_viewVar; }
     int32_t ProjVar() const { return m_projVar; }
+
+    // The world file the next load reads; the load screen sets it.
+    const dcString& GetFileName() const { return m_fileName; }
+    void SetFileName(const dcString& name) { m_fileName = name; }
+    // What a load keeps besides the tables (the open stream, what the names
+    // made).
+    dcWorldLoadState& GetLoadState();
 
     std::vector<dcRenderChunk>& RenderChunks() { return m_chunks; }
     std::vector<dcWorldMaterial>& Materials() { return m_materials; }
@@ -144,4 +152,6 @@ private:
     std::unique_ptr<dcDecalService> m_decalRenderer;
     std::unique_ptr<dcLightResources> m_lightResources;
     std::vector<std::unique_ptr<dcHitSoundSet>> m_hitSounds;
+    dcString m_fileName;
+    std::unique_ptr<dcWorldLoadState> m_load;
 };

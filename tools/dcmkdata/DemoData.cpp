@@ -1,4 +1,5 @@
 #include "tools/dcmkdata/DemoData.h"
+#include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
@@ -821,6 +822,8 @@ bool dcWriteDemoData(const std::string& folder)
         if (!std::filesystem::is_directory(folder + "/" + writable, ec))
             return false;
     }
+    if (!dcWriteDemoCity(folder, members))
+        return false;
     dcAppendDemoScript(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }

@@ -14,7 +14,7 @@
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcHitSoundSet.h"
 #include "os/osSound.h"
-#include "tests/game/GameTestKit.h"
+#include "tests/game/AudioKit.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WavWriter.h"
 
@@ -47,22 +47,12 @@ std::string Level(int32_t frames, int16_t level)
 
 // The engine with an audio device whose mixer the test runs by hand, the
 // listener at the origin; the game layer's world without a device.
-class WorldSounds : public gametest::GameTest {
+class WorldSounds : public gametest::AudioGameTest {
 protected:
     void SetUp() override
     {
-        GameTest::SetUp();
-        gametest::AddFolderOnce(dcSoundFactory(), "Audio");
-        static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
-        (void)loaders;
-        audio = new DS8Audio(new osManualSoundOutput);
-        dcGetEngine()->Start(nullptr, audio, nullptr, S("English"));
+        AudioGameTest::SetUp();
         dcGetSoundEffectsGroup()->SetVolume(1.0f);
-    }
-    void TearDown() override
-    {
-        GameTest::TearDown();
-        dcGetEngine()->Shutdown(); // deletes the device
     }
 
     // One 10 ms chunk of the mix, left channel.
@@ -83,8 +73,6 @@ protected:
                 return false;
         return true;
     }
-
-    DS8Audio* audio = nullptr;
 };
 
 TEST_F(WorldSounds, OneHitSoundAFramePerSet)

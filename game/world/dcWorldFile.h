@@ -1,0 +1,35 @@
+// The world file (.DCW) read in nine resumable steps, one section each, so
+// that the load screen can draw between calls: header, collision mesh and
+// world box, node graphs and decorations, render geometry, materials,
+// meshes, static objects, dynamic objects, locators. Each step takes the
+// sub-step counter the driver keeps (0 when the step begins, reset whenever
+// a step returns exactly 1.0) and returns how far it has come.
+//
+// A file that fails the header test, or whose counts or indices do not fit
+// the bytes that remain or the tables they index, is refused with a log
+// line: the world is left empty and every later step reports itself done.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class dcWorld;
+
+using dcWorldLoadStep = float (*)(dcWorld& world, int32_t& subStep);
+
+constexpr int32_t dcWorldLoadStepCount = 9;
+
+// Opens the world's file name; takes away the previous world first.
+float dcLoadWorldHeader(dcWorld& world, int32_t& subStep);
+float dcLoadWorldCollision(dcWorld& world, int32_t& subStep);
+float dcLoadWorldGraphs(dcWorld& world, int32_t& subStep);
+float dcLoadWorldRenderGeometry(dcWorld& world, int32_t& subStep);
+float dcLoadWorldMaterials(dcWorld& world, int32_t& subStep);
+float dcLoadWorldMeshes(dcWorld& world, int32_t& subStep);
+float dcLoadWorldStaticObjects(dcWorld& world, int32_t& subStep);
+float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep);
+// Closes the file and hands the objects to the visibility cells.
+float dcLoadWorldLocators(dcWorld& world, int32_t& subStep);
+
+// The nine steps in file order.
+const std::array<dcWorldLoadStep, dcWorldLoadStepCount>& dcWorldLoadSteps();

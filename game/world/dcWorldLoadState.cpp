@@ -1,0 +1,66 @@
+#include "game/world/dcWorldLoadState.h"
+
+#include "engine/core/dcScene.h"
+#include "game/world/dcDynamicObject.h"
+#include "game/world/dcMaterialBatch.h"
+#include "game/world/dcNodeGraph.h"
+#include "game/world/dcPathGraph.h"
+#include "game/world/dcTLGroup.h"
+#include "game/world/dcWorld.h"
+
+dcWorldNameHooks& dcGetWorldNameHooks()
+{
+    static dcWorldNameHooks hooks;
+    return hooks;
+}
+
+dcWorldLoadState::dcWorldLoadState() = default;
+
+dcWorldLoadState::~dcWorldLoadState()
+{
+    // The groups and pick-ups name props of the world, which outlives this.
+    trafficGroups.clear();
+    made.clear();
+}
+
+void dcWorldLoadState::ClearWorld(dcWorld& world)
+{
+    file.reset();
+    // The groups point at lamps of the props and the pick-ups at the props:
+    // they go first.
+    trafficGroups.clear();
+    made.clear();
+    streetLights.clear();
+    hookers.clear();
+    terrorists.clear();
+    nodeIds.clear();
+    chunkSizes.clear();
+    reportedPickups = false;
+
+    dcMaterialBatch::All().clear();
+    dcDynamicObject::ClearAwake();
+    dcDynamicObject::ReleaseBodies();
+    world.GetGrid().ClearObjects();
+    dcWorldRender& render = world.GetRender();
+    if (dcScene* scene = render.GetScene())
+        scene->Remove(&render);
+    world.DynamicObjects().clear();
+    world.ResizeStaticObjects(0);
+    world.Locators().clear();
+    world.Meshes().clear();
+    world.Materials().clear();
+    world.RenderChunks().clear();
+    render.SourceVertices().clear();
+    render.SourceIndices().clear();
+
+    dcWorldCollision& collision = world.GetCollision();
+    collision.Vertices().Clear();
+    collision.Triangles().Clear();
+    collision.Build();
+
+    // The road and rail graphs always hold a node; the others may be empty.
+    dcGetRoadGraph().Resize(1);
+    dcGetRailGraph().Resize(1);
+    dcGetPedGraph().Resize(0);
+    dcGetPathGraph().Resize(0);
+}

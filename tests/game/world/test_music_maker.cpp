@@ -1,0 +1,193 @@
+// The music maker: tapes from the world's SOUNDTAPE spots, the nearest tape
+// chosen as the camera moves, 4 s cross-fades read from the voices' volumes
+// and then from the mixed samples, music volume 0 silencing every track,
+// and the current track handed over when a game reset takes the maker away.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcScene.h"
+#include "engine/files/ResourceFactory.h"
+#include "engine/sound/DS8Audio.h"
+#include "engine/sound/dcAudioMixer.h"
+#include "engine/sound/dcSoundLoader.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcMusicMaker.h"
+#include "os/osSound.h"
+#include "tests/game/AudioKit.h"
+#include "tools/fixtures/OggWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using gametest::S;
+
+constexpr int32_t kChunk = 441;
+
+// A tone of the frequency at 44,100 Hz for `seconds`, at half scale.
+std::string Tone(float frequency, float seconds)
+{
+    std::vector<int16_t> samples(static_cast<size_t>(seconds * 44100.0f));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<int16_t>(16000.0f * std::sin(6.2831853f * frequency * static_cast<float>(i) / 44100.0f));
+    return fixtures::MakeOgg(samples, 1, 44100);
+}
+
+class MusicMaker : public gametest::AudioGameTest {
+protected:
+    void SetUp() override
+    {
+        AudioGameTest::SetUp();
+        ASSERT_TRUE(dir.Write("Audio\\Music\\JAZZ\\Jazz1.ogg", Tone(440.0f, 3.0f)));
+        ASSERT_TRUE(dir.Write("Audio\\Music\\HARBOUR\\Harbour1.ogg", Tone(660.0f, 3.0f)));
+        ASSERT_TRUE(dir.Write("Audio\\Music\\QUIET\\Notes.txt", "no tracks here"));
+        dcGetMusicGroup()->SetVolume(1.0f);
+        dcCurrentMusic() = nullptr;
+        // The second point's length is the spot's radius: Jazz 50 around
+        // (0, 0, -100), Harbour 30 around (300, 0, 0); a quiet tape with no
+        // tracks right under the camera's first place.
+        World().Locators() = {
+            {S("SOUNDTAPE_Jazz"), {0.0f, 0.0f, -100.0f}, {0.0f, 0.0f, 50.0f}},
+            {S("soundtape_harbour"), {300.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 30.0f}},
+            {S("SOUNDTAPE_Quiet"), {0.0f, 0.0f, 2000.0f}, {0.0f, 0.0f, 5.0f}},
+            {S("SOUNDTAPE"), {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5.0f}},
+            {S("SOUND_Jazz"), {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 5.0f}},
+        };
+        camera.SetPosition({0.0f, 0.0f, -60.0f});
+    }
+
+    void Step(dcMusicMaker& maker, float dt) { maker.HandleMessage(dcMsgUpdate, &dt, 4, 0); }
+
+    // The loudest sample of one 10 ms mix, after the streams have had time to
+    // fill (waits up to 2 s for sound when `expectSound`).
+    int32_t Peak(bool expectSound)
+    {
+        for (int32_t attempt = 0; attempt < 200; ++attempt) {
+            std::vector<int16_t> out(kChunk * 2);
+            audio->Mixer().Mix(kChunk * 4);
+            audio->Mixer().WriteClipped(out.data());
+            int32_t peak = 0;
+            for (int16_t s : out)
+                peak = std::max(peak, std::abs(static_cast<int32_t>(s)));
+            if (peak > 0 || !expectSound)
+                return peak;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+};
+
+TEST_F(MusicMaker, FollowsTheNearestTapeWithFourSecondCrossFades)
+{
+    auto maker = std::make_unique<dcMusicMaker>();
+    ASSERT_EQ(maker->Tapes().size(), 3u);
+    EXPECT_STREQ(maker->Tapes()[0].name.c_str(), "JAZZ");
+    EXPECT_STREQ(maker->Tapes()[1].name.c_str(), "HARBOUR");
+    EXPECT_TRUE(maker->Tapes()[2].voices.empty());
+    ASSERT_EQ(maker->Tapes()[0].voices.size(), 1u);
+    ASSERT_EQ(maker->Tapes()[1].voices.size(), 1u);
+    dcSoundVoice* jazz = maker->Tapes()[0].voices[0];
+    dcSoundVoice* harbour = maker->Tapes()[1].voices[0];
+    EXPECT_TRUE(dcGetMusicGroup()->HasMember(jazz));
+    EXPECT_FALSE(jazz->IsPlaying());
+    EXPECT_FLOAT_EQ(maker->TapeDistance(maker->Tapes()[0]), 40.0f) << "inside its spot";
+    EXPECT_NEAR(maker->TapeDistance(maker->Tapes()[1]), 100.0f * std::sqrt(300.0f * 300.0f + 60.0f * 60.0f), 1.0f);
+
+    // Inside the Jazz spot: Jazz fades in over 4 s.
+    Step(*maker, 0.1f);
+    ASSERT_EQ(maker->PlayingList().size(), 1u);
+    EXPECT_EQ(maker->PlayingList().back().voice, jazz);
+    EXPECT_TRUE(jazz->IsPlaying());
+    EXPECT_FLOAT_EQ(jazz->GetVolume(), 0.0f);
+    const float rising[] = {0.25f, 0.5f, 0.75f, 1.0f, 1.0f};
+    for (float v : rising) {
+        Step(*maker, 1.0f);
+        EXPECT_FLOAT_EQ(jazz->GetVolume(), v);
+    }
+    EXPECT_GT(Peak(true), 10000) << "the track is heard at full volume";
+
+    // Into the Harbour spot: Harbour fades in while Jazz fades out.
+    camera.SetPosition({300.0f, 0.0f, 10.0f});
+    Step(*maker, 1.0f);
+    ASSERT_EQ(maker->PlayingList().size(), 2u);
+    EXPECT_EQ(maker->PlayingList().back().voice, harbour);
+    Step(*maker, 1.0f);
+    Step(*maker, 1.0f);
+    EXPECT_FLOAT_EQ(jazz->GetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(harbour->GetVolume(), 0.5f);
+
+    // Back to Jazz half way: it fades in again from where it was, not
+    // restarted.
+    camera.SetPosition({0.0f, 0.0f, -100.0f});
+    Step(*maker, 1.0f);
+    EXPECT_EQ(maker->PlayingList().back().voice, jazz);
+    EXPECT_FLOAT_EQ(jazz->GetVolume(), 0.25f);
+    EXPECT_FLOAT_EQ(harbour->GetVolume(), 0.75f);
+    EXPECT_TRUE(jazz->IsPlaying());
+    Step(*maker, 1.0f);
+    EXPECT_FLOAT_EQ(jazz->GetVolume(), 0.5f);
+    EXPECT_FLOAT_EQ(harbour->GetVolume(), 0.5f);
+    Step(*maker, 1.0f);
+    Step(*maker, 1.0f);
+    ASSERT_EQ(maker->PlayingList().size(), 1u) << "Harbour faded out";
+    EXPECT_FALSE(harbour->IsPlaying());
+    EXPECT_FLOAT_EQ(jazz->GetVolume(), 1.0f);
+}
+
+TEST_F(MusicMaker, MusicVolumeZeroStopsEveryTrackSoTwoNeverPlayAtOnce)
+{
+    auto maker = std::make_unique<dcMusicMaker>();
+    dcSoundVoice* jazz = maker->Tapes()[0].voices[0];
+    dcSoundVoice* harbour = maker->Tapes()[1].voices[0];
+    for (int32_t i = 0; i < 5; ++i)
+        Step(*maker, 1.0f);
+    camera.SetPosition({300.0f, 0.0f, 10.0f});
+    Step(*maker, 1.0f);
+    Step(*maker, 1.0f);
+    ASSERT_TRUE(jazz->IsPlaying());
+    ASSERT_TRUE(harbour->IsPlaying());
+    EXPECT_GT(Peak(true), 0);
+
+    dcGetMusicGroup()->SetVolume(0.0f);
+    Step(*maker, 0.1f);
+    EXPECT_TRUE(maker->PlayingList().empty());
+    EXPECT_FALSE(jazz->IsPlaying());
+    EXPECT_FALSE(harbour->IsPlaying()) << "the current track stops too";
+    EXPECT_EQ(Peak(false), 0);
+
+    // Raised again: one new entry of the nearest tape, from the start.
+    dcGetMusicGroup()->SetVolume(1.0f);
+    Step(*maker, 0.1f);
+    ASSERT_EQ(maker->PlayingList().size(), 1u);
+    EXPECT_EQ(maker->PlayingList()[0].voice, harbour);
+    EXPECT_FALSE(jazz->IsPlaying());
+    EXPECT_TRUE(harbour->IsPlaying());
+    EXPECT_NEAR(harbour->Tell(), 0.0f, 1.5f);
+}
+
+TEST_F(MusicMaker, AGameResetTakesItAwayAndHandsTheCurrentTrackOver)
+{
+    auto* maker = new dcMusicMaker;
+    Scene()->Add(maker);
+    dcSoundVoice* jazz = maker->Tapes()[0].voices[0];
+    for (int32_t i = 0; i < 3; ++i)
+        Step(*maker, 1.0f);
+    ResetGame();
+    EXPECT_EQ(dcCurrentMusic(), jazz);
+    EXPECT_TRUE(jazz->IsPlaying()) << "it plays on for the front end to fade out";
+    dcCurrentMusic() = nullptr;
+
+    // Without spots there is nothing to play.
+    World().Locators().clear();
+    dcMusicMaker empty;
+    EXPECT_TRUE(empty.Tapes().empty());
+    Step(empty, 1.0f);
+    EXPECT_TRUE(empty.PlayingList().empty());
+}
+
+} // namespace

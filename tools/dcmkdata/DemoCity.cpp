@@ -1,0 +1,223 @@
+#include "tools/dcmkdata/DemoCity.h"
+
+#include "tools/fixtures/DcvWriter.h"
+#include "tools/fixtures/DcwCity.h"
+#include "tools/fixtures/OggWriter.h"
+#include "tools/fixtures/WavWriter.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::DcwCityBuilder;
+using fixtures::Vec3;
+using fixtures::ZipMember;
+
+constexpr float kHalf = 1200.0f;
+
+// A note of `seconds` at the frequency, with a soft attack and decay, at
+// 22,050 Hz.
+void AddNote(std::vector<int16_t>& samples, float frequency, float seconds, float level)
+{
+    const int32_t rate = 22050;
+    const int32_t count = static_cast<int32_t>(seconds * rate);
+    for (int32_t i = 0; i < count; ++i) {
+        const float t = static_cast<float>(i) / rate;
+        const float envelope = std::min(1.0f, t * 20.0f) * std::exp(-t * 1.5f);
+        const float v = std::sin(6.2831853f * frequency * t) + 0.3f * std::sin(6.2831853f * 2.0f * frequency * t);
+        samples.push_back(static_cast<int16_t>(32767.0f * level * envelope * v * 0.7f));
+    }
+}
+
+// A short tune over the notes, each half a second.
+std::string Tune(const std::vector<float>& notes)
+{
+    std::vector<int16_t> samples;
+    for (float f : notes)
+        AddNote(samples, f, 0.5f, 0.4f);
+    return fixtures::MakeOgg(samples, 1, 22050, 0.3f);
+}
+
+// The camera's flash: a bright click and a whine dying away.
+std::string Flash()
+{
+    std::vector<int16_t> samples;
+    const int32_t rate = 22050;
+    for (int32_t i = 0; i < rate / 3; ++i) {
+        const float t = static_cast<float>(i) / rate;
+        const float click = i < 200 ? ((i * 7919) % 200 - 100) / 100.0f : 0.0f;
+        const float whine = std::sin(6.2831853f * (3000.0f - 4000.0f * t) * t) * std::exp(-t * 9.0f);
+        samples.push_back(static_cast<int16_t>(32767.0f * 0.5f * std::max(-1.0f, std::min(1.0f, click + whine))));
+    }
+    return fixtures::MakeWav16(samples, 1, rate);
+}
+
+// The city: two streets crossing at the origin with a two-phase traffic
+// light, four blocks of buildings, street lights along Main Street,
+// barricades, a phone box, a speed camera and a repair stand, road, rail,
+// pavement and canal graphs, two barges, sounds, music spots, drop points
+// and spawn points.
+fixtures::DcwFile City()
+{
+    DcwCityBuilder b;
+    fixtures::DcwFile& f = b.file;
+    f.boxCentre = {0.0f, 0.0f, 0.0f};
+    f.boxHalfExtents = {kHalf, 400.0f, kHalf};
+
+    const int32_t ground = b.AddMaterial("World.DCS", "Ground.DCT");
+    const int32_t road = b.AddMaterial("World.DCS", "Road.DCT");
+    const int32_t facade = b.AddMaterial("World.DCS", "Facade.DCT");
+    const int32_t metal = b.AddMaterial("World.DCS", "Detail.DCT");
+
+    // Static objects: the ground, the two streets, the buildings, a wall.
+    b.AddGround(-kHalf, -kHalf, kHalf, kHalf, 0.0f, 0);
+    b.AddStatic("GROUND", b.AddRectMesh(kHalf, kHalf, ground, false, 60.0f, 60.0f), {0.0f, 0.0f, 0.0f});
+    b.AddGround(-kHalf, -40.0f, kHalf, 40.0f, 0.0f, 1);
+    b.AddStatic("ROAD_Main Street", b.AddRectMesh(kHalf, 40.0f, road, true, 30.0f, 1.0f), {0.0f, 0.3f, 0.0f});
+    b.AddGround(-40.0f, -kHalf, 40.0f, kHalf, 0.0f, 2);
+    b.AddStatic("ROAD_Harbour Lane", b.AddRectMesh(40.0f, kHalf, road, true, 1.0f, 30.0f), {0.0f, 0.35f, 0.0f});
+    const struct {
+        Vec3 at;
+        Vec3 half;
+    } buildings[] = {
+        {{-250, 0, -250}, {120, 90, 120}}, {{-600, 0, -200}, {150, 60, 80}},  {{250, 0, -260}, {100, 140, 100}},
+        {{650, 0, -300}, {160, 50, 120}},  {{-260, 0, 250}, {110, 70, 110}},  {{-650, 0, 320}, {140, 110, 140}},
+        {{260, 0, 240}, {90, 180, 90}},    {{600, 0, 220}, {130, 80, 70}},
+    };
+    int32_t n = 0;
+    for (const auto& building : buildings) {
+        const int32_t index = b.AddStatic("BUILDING_0" + std::to_string(++n), b.AddBoxMesh(building.half, facade),
+                                          building.at);
+        b.AddBoxCollision(building.at, building.half, index);
+    }
+    const Vec3 wallAt = {kHalf - 20.0f, 0.0f, 0.0f};
+    const Vec3 wallHalf = {10.0f, 60.0f, kHalf};
+    b.AddBoxCollision(wallAt, wallHalf, b.AddStatic("NOVIS_WALL", b.AddBoxMesh(wallHalf, facade), wallAt));
+
+    // Props. Lamps hang from their tops, so their light falls on the road.
+    const int32_t barrier = b.AddBoxMesh({6.0f, 3.0f, 1.0f}, metal);
+    const int32_t booth = b.AddBoxMesh({3.0f, 9.0f, 3.0f}, metal);
+    const int32_t pole = b.AddBoxMesh({1.0f, 15.0f, 1.0f}, metal, -28.0f);
+    const int32_t camera = b.AddBoxMesh({2.0f, 8.0f, 2.0f}, metal);
+    const int32_t stand = b.AddBoxMesh({4.0f, 4.0f, 4.0f}, metal);
+    for (int32_t i = 0; i < 3; ++i)
+        b.AddProp("BARRICADE_0" + std::to_string(i + 1), barrier, {300.0f + 20.0f * i, 0.0f, -60.0f});
+    b.AddProp("DYNAMIC_PHONE_01", booth, {-200.0f, 0.0f, 70.0f});
+    n = 0;
+    for (float x : {-900.0f, -600.0f, -300.0f, 300.0f, 600.0f, 900.0f})
+        for (float z : {-55.0f, 55.0f})
+            b.AddProp("BULB_" + std::to_string(++n), pole, {x, 28.0f, z});
+    b.AddProp("TRAFFICLITE001_STATE00_BOX11", pole, {-60.0f, 28.0f, -50.0f});
+    b.AddProp("TRAFFICLITE001_STATE00_BOX15", pole, {60.0f, 28.0f, 50.0f});
+    b.AddProp("TRAFFICLITE001_STATE01_BOX21", pole, {50.0f, 28.0f, -60.0f});
+    b.AddProp("TRAFFICLITE001_STATE01_BOX25", pole, {-50.0f, 28.0f, 60.0f});
+    b.AddProp("FLITSPAAL_01", camera, {-400.0f, 0.0f, -55.0f});
+    b.AddProp("BONUS_A_01", stand, {200.0f, 0.0f, 70.0f}, 0);
+
+    // Roads: a loop along each street, a lane each way, stopping lines at
+    // the junction; rails round the blocks; pavements along Main Street; a
+    // canal loop in the south for the barges.
+    const struct {
+        int32_t id;
+        float x;
+        float z;
+    } roads[] = {
+        {10, -1000, -20}, {11, -60, -20}, {12, 60, -20},  {13, 1000, -20}, {14, 1000, 20},  {15, 60, 20},
+        {16, -60, 20},    {17, -1000, 20}, {20, 20, -1000}, {21, 20, -60},  {22, 20, 60},    {23, 20, 1000},
+        {24, -20, 1000},  {25, -20, 60},  {26, -20, -60}, {27, -20, -1000},
+    };
+    for (int32_t i = 0; i < 16; ++i) {
+        const int32_t next = i % 8 == 7 ? i - 7 : i + 1;
+        f.roads.push_back({roads[i].id, {roads[i].x, 0.0f, roads[i].z}, 1.0f, 0, {next}});
+    }
+    const Vec3 rails[] = {{-800, 3, -800}, {0, 3, -800}, {800, 3, -800}, {800, 3, 800}, {0, 3, 800}, {-800, 3, 800}};
+    for (int32_t i = 0; i < 6; ++i)
+        f.rails.push_back({100 + i, rails[i], 1.0f, 0, {(i + 1) % 6}});
+    for (int32_t side = 0; side < 2; ++side) {
+        for (int32_t i = 0; i < 10; ++i) {
+            fixtures::DcwPedNode node;
+            node.position = {-900.0f + 200.0f * i, 0.0f, side == 0 ? -60.0f : 60.0f};
+            const int32_t index = side * 10 + i;
+            if (i > 0)
+                node.links.push_back(index - 1);
+            if (i < 9)
+                node.links.push_back(index + 1);
+            if (i == 4 || i == 5)
+                node.links.push_back(side == 0 ? index + 10 : index - 10);
+            f.pedestrians.push_back(node);
+        }
+    }
+    f.paths = {{{-1000, 2, -1100}, 40.0f, {1}},
+               {{1000, 2, -1100}, 40.0f, {2}},
+               {{1000, 2, -1000}, 30.0f, {3}},
+               {{-1000, 2, -1000}, 40.0f, {0}}};
+    f.decorations = {{0, {0, 1, 2}}, {0, {2, 3, 0}}};
+
+    // Locators.
+    b.AddLocator("SOUND_Fountain", {-300.0f, 5.0f, -400.0f}, {-300.0f, 5.0f, -250.0f});
+    b.AddLocator("SOUND_Gulls", {0.0f, 20.0f, -1050.0f}, {0.0f, 20.0f, -650.0f});
+    b.AddLocator("SOUNDTAPE_Jazz", {-400.0f, 0.0f, 400.0f}, {-400.0f, 0.0f, 900.0f});
+    b.AddLocator("SOUNDTAPE_Harbour", {500.0f, 0.0f, -600.0f}, {500.0f, 0.0f, -200.0f});
+    b.AddLocator("DROPPOINT ", {-500.0f, 5.0f, 0.0f}, {-500.0f, 5.0f, 0.0f});
+    b.AddLocator("DROPPOINT Station", {500.0f, 5.0f, 300.0f}, {500.0f, 5.0f, 300.0f});
+    b.AddLocator("HOOKER_01", {-250.0f, 0.0f, 65.0f}, {-230.0f, 0.0f, 65.0f});
+    b.AddLocator("TERRORIST_GOOD_01", {300.0f, 0.0f, -70.0f}, {320.0f, 0.0f, -70.0f});
+    return b.file;
+}
+
+// Every cell sees every object: object n is static object n - 32, then the
+// props follow the static objects.
+std::string Cells(const fixtures::DcwFile& city)
+{
+    const int32_t objects = static_cast<int32_t>(city.statics.size() + city.props.size());
+    const float box[6] = {city.boxCentre[0], city.boxCentre[1], city.boxCentre[2],
+                          city.boxHalfExtents[0], city.boxHalfExtents[1], city.boxHalfExtents[2]};
+    return fixtures::MakeDcvGrid(box, 4,
+                                 [&](int32_t, int32_t) {
+                                     std::vector<int32_t> all;
+                                     for (int32_t i = 0; i < objects; ++i)
+                                         all.push_back(32 + i);
+                                     return all;
+                                 })
+        .Bytes();
+}
+
+bool WriteDiskFile(const std::string& path, const std::string& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+bool dcWriteDemoCity(const std::string& folder, std::vector<ZipMember>& members)
+{
+    const fixtures::DcwFile city = City();
+    const std::string bytes = city.Bytes();
+    members.push_back({"Maps/World.DCW", bytes, true});
+    members.push_back({"Maps/Test.DCW", bytes, true});
+    members.push_back({"Misc/World.DCV", Cells(city), true});
+    members.push_back({"Audio/Flash.WAV", Flash(), true});
+    // Ogg tracks are opened straight from disk, not from the package.
+    const struct {
+        const char* path;
+        std::vector<float> notes;
+    } tracks[] = {
+        {"/Audio/Music/Jazz/Jazz1.ogg", {220.0f, 277.2f, 329.6f, 392.0f, 329.6f, 277.2f, 246.9f, 220.0f}},
+        {"/Audio/Music/Jazz/Jazz2.ogg", {196.0f, 246.9f, 293.7f, 349.2f, 293.7f, 246.9f}},
+        {"/Audio/Music/Harbour/Harbour1.ogg", {130.8f, 164.8f, 196.0f, 261.6f, 196.0f, 164.8f}},
+    };
+    for (const auto& t : tracks) {
+        const std::string ogg = Tune(t.notes);
+        if (ogg.empty() || !WriteDiskFile(folder + t.path, ogg))
+            return false;
+    }
+    return true;
+}
