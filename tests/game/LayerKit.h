@@ -18,11 +18,18 @@
 
 namespace layertest {
 
-// Keys held and pressed as the test sets them; every poll sees the same.
+// Keys held as the test sets them; a key pressed with Press is seen as
+// pressed by the next poll only, as a real press is.
 class ScriptedInput : public dcInputDevice {
 public:
+    void Press(std::set<dcInputCode> codes) { m_queued = std::move(codes); }
     void Init(dcWindow*, bool) override {}
-    void Update(float) override { ++polls; }
+    void Update(float) override
+    {
+        ++polls;
+        pressed = std::move(m_queued);
+        m_queued.clear();
+    }
     bool WasReleased(dcInputCode) override { return false; }
     bool IsDown(dcInputCode code) override { return down.count(code) != 0; }
     bool WasPressed(dcInputCode code) override { return pressed.count(code) != 0; }
@@ -43,6 +50,9 @@ public:
     dcCursorPos cursor{};
     dcJoystickAxes axes{};
     int32_t polls = 0;
+
+private:
+    std::set<dcInputCode> m_queued;
 };
 
 // Takes "dcUserInput", "dcUpdate" and "dcGameReset" and writes each down
