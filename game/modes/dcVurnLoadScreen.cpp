@@ -76,7 +76,7 @@ void dcVurnLoadScreen::Render()
     const float w = static_cast<float>(video->viewportWidth);
     const float h = static_cast<float>(video->viewportHeight);
     const dcRect back = {w * 0.2f, h * 0.8f, w * 0.8f, h * 0.8f + 16.0f};
-    sprites->DrawRect(back, {0.25f, 0.25f, 0.25f, 1.0f}, nullptr);
+    sprites->DrawRect(back, {0.25f, 0.25f, 0.25f, 1.0f}, dcSpriteBatch::SolidShader());
     const dcRect bar = {back.minX, back.minY, back.minX + (back.maxX - back.minX) * m_progress, back.maxY};
-    sprites->DrawRect(bar, {1.0f, 1.0f, 1.0f, 1.0f}, nullptr);
+    sprites->DrawRect(bar, {1.0f, 1.0f, 1.0f, 1.0f}, dcSpriteBatch::SolidShader());
 }

@@ -58,14 +58,14 @@ void dcGamePasses::PauseOverlay(dcGameLayer& layer)
     if (!sprites)
         return;
     const float fade = layer.pauseFade;
-    sprites->DrawRect(ViewportRect(*video), {0.0f, 0.0f, 0.0f, fade * 0.5f}, nullptr);
+    sprites->DrawRect(ViewportRect(*video), {0.0f, 0.0f, 0.0f, fade * 0.5f}, dcSpriteBatch::AlphaShader());
     ++pauseOverlays;
     const dcFont* font = layer.Fonts().Arial(30);
     const dcString* text = dcGetEngine()->GetText(kPauseTextKey);
     if (!font || !text)
         return;
     const float width = font->GetTextWidth(*text);
-    sprites->DrawTextAligned(*text, font, 9, {-width / 2.0f, -64.0f}, 18, {1.0f, 1.0f, 1.0f, fade}, nullptr, true);
+    sprites->DrawTextAligned(*text, font, 9, {-width / 2.0f, -64.0f}, 18, {1.0f, 1.0f, 1.0f, fade}, dcSpriteBatch::AlphaShader(), true);
 }
 
 void dcGamePasses::AfterLastPass(dcGameLayer& layer)
@@ -89,7 +89,8 @@ void dcGamePasses::AfterLastPass(dcGameLayer& layer)
 
     if (layer.fadeIn > 0.0f) {
         if (dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch()) {
-            sprites->DrawRect(ViewportRect(*video), {0.0f, 0.0f, 0.0f, std::min(layer.fadeIn, 1.0f)}, nullptr);
+            sprites->DrawRect(ViewportRect(*video), {0.0f, 0.0f, 0.0f, std::min(layer.fadeIn, 1.0f)},
+                              dcSpriteBatch::AlphaShader());
             ++fadeOverlays;
         }
     }

@@ -73,6 +73,9 @@ void dcReflectionCube::Render(dcWorld& world, const dcCamera& gameCamera,
         world.SetMatrix(world.ViewVar(), &view);
         world.SetMatrix(world.ProjVar(), &proj);
         m_video->SetRenderTarget(m_cube->GetFace(f));
+        // A face knows no image size of its own: the viewport is the edge.
+        const float edge = static_cast<float>(kEdge);
+        m_video->SetViewport(&world, {0.0f, 0.0f, edge, edge}, 0.0f, 1.0f);
         m_video->BeginScene();
         m_video->Clear(ClearFlags::Depth | ClearFlags::Stencil, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
         if (drawSky)
@@ -85,8 +88,8 @@ void dcReflectionCube::Render(dcWorld& world, const dcCamera& gameCamera,
         }
         dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch();
         if (m_legacy && sprites && m_legacy->Validate() >= 3)
-            sprites->DrawRect({0.0f, 0.0f, static_cast<float>(kEdge), static_cast<float>(kEdge)},
-                              {0.0f, 0.0f, 0.0f, 0.75f}, nullptr);
+            sprites->DrawRect({0.0f, 0.0f, edge, edge},
+                              {0.0f, 0.0f, 0.0f, 0.75f}, dcSpriteBatch::AlphaShader());
         m_video->EndScene();
     }
     m_video->SetRenderTarget(nullptr);
