@@ -15,6 +15,8 @@ const char* const kFileName = "Misc\\Shadow.dcShadow";
 
 } // namespace
 
+dcShadowMap::dcShadowMap() = default;
+
 dcShadowMap::~dcShadowMap()
 {
     dcShadowProjection& shadow = dcGetShadowProjection();

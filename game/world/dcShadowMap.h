@@ -17,7 +17,7 @@ public:
     static constexpr int32_t kTexelBytes = kEdge * kEdge * 4;
     static constexpr int32_t kFileBytes = kHeaderBytes + kTexelBytes;
 
-    dcShadowMap() = default;
+    dcShadowMap();
     ~dcShadowMap();
     dcShadowMap(const dcShadowMap&) = delete;
     dcShadowMap& operator=(const dcShadowMap&) = delete;

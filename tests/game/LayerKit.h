@@ -1,15 +1,14 @@
 // Helpers of the game layer's tests: an input device a test presses keys on,
-// an entity that records the messages of a frame, and the engine run on a
-// hand clock with the game layer active.
+// an entity that records the messages of a frame, one that takes none, and a
+// game mode without rules.
 #pragma once
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcEntity.h"
 #include "engine/input/dcInputDevice.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/world/dcGameLayer.h"
+#include "game/world/dcGameMode.h"
 #include "game/world/dcWorldMessages.h"
-#include "tools/fixtures/HandClock.h"
 
 #include <cstring>
 #include <set>
@@ -109,34 +108,13 @@ public:
     bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
 };
 
-// The program's engine on a hand clock with the layer active (Enter run);
-// each Frame moves the clock on by the milliseconds given and ticks once.
-class LayerFrames {
+// A game mode of no rules: its flags are the test's to set.
+class TestGameMode : public dcGameMode {
 public:
-    explicit LayerFrames(dcGameLayer& layer)
-    {
-        dcEngine* engine = dcGetEngine();
-        engine->SetClock(&m_clock);
-        engine->Begin();
-        engine->SetAveraging(1);
-        engine->SetMLP(&layer, true);
-    }
-    ~LayerFrames()
-    {
-        dcGetEngine()->SetMLP(nullptr, false);
-        dcGetEngine()->SetClock(nullptr);
-    }
-    LayerFrames(const LayerFrames&) = delete;
-    LayerFrames& operator=(const LayerFrames&) = delete;
-
-    void Frame(uint32_t ms)
-    {
-        m_clock.ms += ms;
-        dcGetEngine()->Tick();
-    }
-
-private:
-    fixtures::HandClock m_clock;
+    dcString GetClassName() const override { return dcString::FromChars("TestGameMode"); }
+    int32_t GetClassId() const override { return 21; }
+    bool HandlesMessage(int32_t) const override { return false; }
+    bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
 };
 
 } // namespace layertest

@@ -14,7 +14,6 @@
 
 namespace {
 
-using layertest::LayerFrames;
 using layertest::Recorder;
 
 class Stages : public dcFixedStep::Stages {
@@ -139,7 +138,7 @@ protected:
 
 TEST_F(LayerStep, AThreeSecondFrameRuns76StepsNever225)
 {
-    LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     frames.Frame(3000);
     EXPECT_EQ(recorder.Count('U'), 76);
     EXPECT_EQ(recorder.Count('I'), 76);
@@ -150,7 +149,7 @@ TEST_F(LayerStep, AThreeSecondFrameRuns76StepsNever225)
 TEST_F(LayerStep, SetStepSize30MakesTheUpdateCarryAThirtiethAndThePhysicsStepLastIt)
 {
     dcStepsPerSecond() = 30.0f;
-    LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     frames.Frame(10);
     ASSERT_EQ(recorder.updates.size(), 1u);
     EXPECT_FLOAT_EQ(recorder.updates[0], 1.0f / 30.0f);
@@ -163,7 +162,7 @@ TEST_F(LayerStep, SetStepSize30MakesTheUpdateCarryAThirtiethAndThePhysicsStepLas
 
 TEST_F(LayerStep, WhilePausedInputArrivesOncePerFrameAndUpdateNever)
 {
-    LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     game->paused = 1;
     for (int i = 0; i < 5; ++i)
         frames.Frame(16);

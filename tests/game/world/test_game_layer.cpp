@@ -30,20 +30,11 @@
 namespace {
 
 using gametest::S;
-using layertest::LayerFrames;
 using layertest::Recorder;
 using layertest::ScriptedInput;
 
 constexpr dcInputCode kPause = 197, kEscape = 1, kPad4 = 75, kPad6 = 77, kPad8 = 72, kPad2 = 80;
 constexpr dcInputCode kW = 17, kA = 30, kShift = 42, kCtrl = 29, kPadPlus = 78, kEquals = 13;
-
-class TestGame : public dcGameMode {
-public:
-    dcString GetClassName() const override { return S("TestGame"); }
-    int32_t GetClassId() const override { return 21; }
-    bool HandlesMessage(int32_t) const override { return false; }
-    bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
-};
 
 class TestCar : public dcEntity, public dcWorldCar {
 public:
@@ -127,7 +118,7 @@ protected:
     dcFrontEndHooks saved;
     ScriptedInput input;
     bool started = false;
-    TestGame mode;
+    layertest::TestGameMode mode;
     dcPlayer player;
     dcEntityCamera camera;
 };
@@ -154,7 +145,7 @@ TEST_F(GameLayer, EnterSwitchesToTheGameAndCountsAsFadedInLeaveGoesBackToTheMenu
 
 TEST_F(GameLayer, EachUpdateRaisesTheFrameAveragingUpToTen)
 {
-    LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     for (int32_t i = 0; i < 12; ++i) {
         frames.Frame(16);
         EXPECT_EQ(dcGetEngine()->GetAveraging(), std::min(2 + i, 10));
@@ -166,7 +157,7 @@ TEST_F(GameLayer, AfterALoadTheSoundStaysSilentASecondAndIsFullThreeSecondsOn)
     StartGame();
     mode.started = 1;
     dcGetConfig().effectsVolume = 0.8f;
-    LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     game->fadeIn = 1.5f;
     struct Step {
         int32_t frames;
@@ -189,7 +180,7 @@ TEST_F(GameLayer, ThePauseKeyHoldsTheWorldAndThePauseFadeReachesOneWithinASecond
     StartEngine();
     Recorder recorder;
     Scene()->Add(&recorder);
-    LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     // Frames of one length: the frame time is their mean.
     input.Press({kPause});
     frames.Frame(100);
@@ -232,7 +223,7 @@ TEST_F(GameLayer, WithoutGameModeCameraPlayerCarOrSkyEachUseIsSkippedAndLoggedOn
     edit.flareEdit = edit.lightEdit = edit.carCameraEdit = 1;
     game->FreeCamera() = 1;
     fixtures::LogCapture log;
-    LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     auto run = [&] {
         for (int32_t i = 0; i < 5; ++i) {
             input.Press({kEscape});

@@ -53,7 +53,7 @@ TEST_F(LayerNetwork, AHostingLayerPumpsItsServerEveryFrameAndShutdownDisconnects
     clientScene.SetTransport(&client);
     ASSERT_TRUE(client.Connect("127.0.0.1", server->GetPort()));
 
-    layertest::LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     game->paused = 1;
     ASSERT_TRUE(PumpUntil([&] { return !lobby.Of(dcMsgConnectMessage).empty(); }, [&] { frames.Frame(16); }));
     EXPECT_EQ(server->ConnectionCount(), 1);
@@ -93,7 +93,7 @@ TEST_F(LayerNetwork, AJoinedLayerPumpsItsClientEveryFrameAndShutdownDisconnectsF
     ASSERT_TRUE(PumpUntil([&] { return !hostLobby.Of(dcMsgConnectMessage).empty(); }, [&] { host.Update(0.0f); }));
     const int32_t clientId = hostLobby.Of(dcMsgConnectMessage).back().extra;
 
-    layertest::LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     const int32_t value = 5;
     ASSERT_GT(host.Send(1, kRecord, &value, 4, clientId), 0);
     ASSERT_TRUE(PumpUntil([&] { return !lobby.Of(kRecord).empty(); }, [&] {

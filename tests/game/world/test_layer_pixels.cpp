@@ -131,7 +131,7 @@ protected:
 
 TEST_F(LayerPixels, PauseFadesTheFrameToHalfBlackWithThePauseText)
 {
-    layertest::LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     game->paused = 1;
     for (int32_t i = 0; i < 10; ++i)
         frames.Frame(100);
@@ -221,17 +221,11 @@ TEST_F(LayerPixels, EachReflectionCubeFaceHoldsTheSkyOfItsDirection)
 
 TEST_F(LayerPixels, TheLayerRefreshesTheCubeOnlyInTheFirstSecondOfAStartedGame)
 {
-    class StartedGame : public dcGameMode {
-    public:
-        dcString GetClassName() const override { return S("StartedGame"); }
-        int32_t GetClassId() const override { return 31; }
-        bool HandlesMessage(int32_t) const override { return false; }
-        bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
-    } mode;
+    layertest::TestGameMode mode;
     mode.started = 1;
     game->SetGame(&mode);
     dcReflectionCube& cube = game->GetWorld().GetReflectionCube();
-    layertest::LayerFrames frames(*game);
+    gametest::EngineFrames frames(game.get());
     for (int32_t i = 0; i < 10; ++i)
         frames.Frame(100);
     // The frames while the layer had been active under 1 s (the engine
