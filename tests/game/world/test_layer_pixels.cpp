@@ -131,6 +131,10 @@ protected:
 
 TEST_F(LayerPixels, PauseFadesTheFrameToHalfBlackWithThePauseText)
 {
+    // The HUD's bold Arial at every size, the size-30 one for this text.
+    for (int32_t size : dcHudFonts::kArialSizes)
+        EXPECT_NE(game->Fonts().Arial(size), nullptr) << size;
+    EXPECT_EQ(game->Fonts().Arial(16), nullptr);
     gametest::EngineFrames frames(game.get());
     game->paused = 1;
     for (int32_t i = 0; i < 10; ++i)
