@@ -509,6 +509,7 @@ TEST(LayerHelpers, LevelTextKeysAndTheConfirmKeys)
     }
     dcGetConfig() = dcConfig();
 
+    fixtures::WorkDir dir; // the engine's log file goes there
     ScriptedInput input;
     dcGetEngine()->Start(nullptr, nullptr, &input, S("English"));
     struct Confirm {
