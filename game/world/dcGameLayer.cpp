@@ -195,21 +195,22 @@ void dcGameLayer::Shutdown()
 
 void dcGameLayer::CloseConnections()
 {
+    // Each scene lets go of its transport before the transport goes.
     if (m_client) {
         m_client->Close();
-        delete m_client;
-        m_client = nullptr;
         if (m_clientScene)
             m_clientScene->SetTransport(nullptr);
+        delete m_client;
+        m_client = nullptr;
         m_clientScene = nullptr;
     }
     if (m_server) {
         m_server->Stop();
         m_server->Release();
-        delete m_server;
-        m_server = nullptr;
         if (m_serverScene)
             m_serverScene->SetTransport(nullptr);
+        delete m_server;
+        m_server = nullptr;
         m_serverScene = nullptr;
     }
 }
@@ -249,6 +250,11 @@ void dcGameLayer::ReplaceScene(dcScene* scene)
     if (!scene || scene == m_scene)
         return;
     m_scene->MoveAllTo(scene);
+    // A connection's scene that goes unlinks itself from its transport.
+    if (m_scene == m_clientScene)
+        m_clientScene = nullptr;
+    if (m_scene == m_serverScene)
+        m_serverScene = nullptr;
     delete m_scene;
     m_scene = scene;
 }

@@ -78,6 +78,8 @@ void dcGamePasses::AfterLastPass(dcGameLayer& layer)
         video->DrawLine(camera->target, camera->target + dcVector3{0.0f, 10.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
 
     dcSky* sky = world.GetSky();
+    if (!sky && edit.lightEdit)
+        layer.Missing().Skip("sky", "flare direction");
     if (dcGameEffects* effects = layer.GetEffects()) {
         if (edit.lightEdit && sky && edit.selectedLight >= 0 && edit.selectedLight <= 2) {
             const dcMatrix r = dcQuatToMatrix(sky->lighting.lights[edit.selectedLight].orientation);

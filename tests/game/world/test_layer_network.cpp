@@ -107,4 +107,20 @@ TEST_F(LayerNetwork, AJoinedLayerPumpsItsClientEveryFrameAndShutdownDisconnectsF
         PumpUntil([&] { return !hostLobby.Of(dcMsgDisconnectMessage).empty(); }, [&] { host.Update(0.0f); }));
 }
 
+TEST_F(LayerNetwork, ASceneReplacedWhileHostingLeavesTheServerToShutDownAlone)
+{
+    auto* scene = new dcServerScene;
+    game->ReplaceScene(scene);
+    auto* server = new dcSocketServer;
+    scene->SetTransport(server);
+    ASSERT_TRUE(server->Start("127.0.0.1", 0, false));
+    game->SetServer(server, scene);
+    // The hosting scene goes (and unlinks itself); the server stays the
+    // layer's until Shutdown.
+    game->ReplaceScene(new dcServerScene);
+    EXPECT_EQ(server->GetScene(), nullptr);
+    game->Shutdown();
+    EXPECT_EQ(game->GetServer(), nullptr);
+}
+
 } // namespace
