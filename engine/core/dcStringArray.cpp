@@ -54,3 +54,14 @@ void dcStringArray::Add(const dcString& s)
     }
     new (&m_data[m_count++]) dcString(std::move(share));
 }
+
+void dcStringArray::RemoveAt(int32_t i)
+{
+    if (i < 0 || i >= m_count)
+        return;
+    m_data[i].~dcString();
+    // Handles are single pointers: moving them bytewise keeps every share.
+    if (i + 1 < m_count)
+        std::memmove(static_cast<void*>(&m_data[i]), &m_data[i + 1], sizeof(dcString) * (m_count - i - 1));
+    --m_count;
+}

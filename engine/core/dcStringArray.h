@@ -19,6 +19,9 @@ public:
     // Releases every handle in order, frees the block and sets {null, 0}.
     void Clear();
     void Add(const dcString& s);
+    // Releases element i and closes the gap, keeping the order; an index
+    // outside the array does nothing.
+    void RemoveAt(int32_t i);
 
     int32_t Count() const { return m_count; }
     const dcString& operator[](int32_t i) const { return m_data[i]; }

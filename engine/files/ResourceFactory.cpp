@@ -12,6 +12,17 @@ ResourceFactory::ResourceFactory(const char* factoryName, const char* typeName)
 {
 }
 
+bool ResourceFactory::RemoveFolder(const char* folder)
+{
+    for (int32_t i = 0; i < m_folders.Count(); ++i) {
+        if (dcString::EqualsChars(m_folders[i], folder)) {
+            m_folders.RemoveAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 dcString ResourceFactory::FindFile(const dcString& name, bool warn)
 {
     if (dcFileExistsForRead(name))

@@ -29,6 +29,8 @@ public:
     ResourceFactory(const char* factoryName, const char* typeName);
 
     void AddFolder(const char* folder) { m_folders.Add(dcString::FromChars(folder)); }
+    // Removes the first entry equal to the folder; false when there is none.
+    bool RemoveFolder(const char* folder);
     // The factory does not own its decoders.
     void AddDecoder(ResourceDecoder* decoder) { m_decoders.push_back(decoder); }
 

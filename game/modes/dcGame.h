@@ -20,6 +20,9 @@ public:
     dcGame();
     ~dcGame() override;
 
+    // Ends the script nodes of the scene and loads the dump's (dcGameScript.cpp).
+    void LoadScript(const dcString& name);
+
     dcEntityCamera& GetCamera() { return *m_camera; }
 
 private:

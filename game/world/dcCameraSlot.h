@@ -17,6 +17,15 @@ struct dcCameraSlot {
     float lerp = 0.0f;
     uint8_t viewCar = 0;
     uint8_t attached = 0;
+
+    // Field by field (the padding after the two bytes is not compared).
+    bool operator==(const dcCameraSlot& o) const
+    {
+        return reserved == o.reserved && offset.x == o.offset.x && offset.y == o.offset.y && offset.z == o.offset.z
+            && orientation.x == o.orientation.x && orientation.y == o.orientation.y
+            && orientation.z == o.orientation.z && orientation.w == o.orientation.w && distance == o.distance
+            && lerp == o.lerp && viewCar == o.viewCar && attached == o.attached;
+    }
 };
 
 // Camera modes 0..9 have a slot in the car type.

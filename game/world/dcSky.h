@@ -18,15 +18,17 @@ class dcSky {
 public:
     // Reads the folder's "Flare.MCS" and "Lighting.MCS" and tests for
     // "CarLights.MCS"; the mesh "Models\Sky.DCM" finds its textures in the
-    // folder. parent: the world's shader variables (none in tests that draw
-    // nothing).
+    // folder. Without a flare file the lights are not read; a file cut short
+    // keeps the defaults for what it lacks (with a log line). parent: the
+    // world's shader variables (none in tests that draw nothing).
     dcSky(const dcString& folder, ShaderVarBlock* parent);
     ~dcSky();
 
     // The sky mesh for pass 0, scaled by 0.1 around the camera position.
     void Render(const dcCamera& camera);
 
-    // Write "<folder>\Lighting.MCS" (version 1) and "<folder>\Flare.MCS".
+    // Write "<folder>\Lighting.MCS" (version 1) and "<folder>\Flare.MCS";
+    // false (with a log line) when the file cannot be created.
     bool SaveLighting() const;
     bool SaveFlare() const;
 

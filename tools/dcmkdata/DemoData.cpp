@@ -1,4 +1,5 @@
 #include "tools/dcmkdata/DemoData.h"
+#include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -6,6 +7,8 @@
 #include "tools/fixtures/DcsWriter.h"
 #include "tools/fixtures/DcskWriter.h"
 #include "tools/fixtures/DctWriter.h"
+#include "tools/fixtures/McsWriter.h"
+#include "tools/fixtures/TxcWriter.h"
 #include "tools/fixtures/WavWriter.h"
 #include "tools/fixtures/WorldShader.h"
 #include "tools/fixtures/ZipWriter.h"
@@ -39,6 +42,10 @@ std::vector<std::pair<int32_t, std::string>> EnglishTexts()
     const char* stickAxes[] = {"X-", "X+", "Y-", "Y+", "Z-", "Z+"};
     for (int32_t i = 0; i < 6; ++i)
         t.push_back({32785 + i, stickAxes[i]});
+    // The game layer's own: the blood switch (any text but "No blood" keeps
+    // the blood effects) and the pause text.
+    t.push_back({666, "Blood"});
+    t.push_back({9900606, "Game paused"});
     return t;
 }
 
@@ -617,6 +624,158 @@ std::vector<ZipMember> CityLifeMembers()
     return members;
 }
 
+// ------------------------------------------------------------- sky and car
+
+// The sky dome: positions through the camera's matrices, the texture as it
+// is, unlit. Drawn first, in pass 0, behind everything: it writes no depth.
+const char kSkyVertex[] = R"(
+float4x4 World;
+float4x4 View;
+float4x4 Proj;
+struct Out { float4 pos : POSITION; float2 uv : TEXCOORD0; };
+Out main(float4 pos : POSITION, float3 normal : NORMAL, float2 uv : TEXCOORD0)
+{
+    Out o;
+    o.pos = mul(mul(mul(pos, World), View), Proj);
+    o.uv = uv;
+    return o;
+}
+)";
+
+const char kSkyPixel[] = R"(
+sampler2D Tex0 : register(s0);
+float4 main(float2 uv : TEXCOORD0) : COLOR
+{
+    return tex2D(Tex0, uv);
+}
+)";
+
+uint32_t Mix(uint32_t a, uint32_t b, float t)
+{
+    t = std::clamp(t, 0.0f, 1.0f);
+    uint32_t out = 0xFF000000u;
+    for (int32_t shift = 0; shift < 24; shift += 8) {
+        const float ca = static_cast<float>((a >> shift) & 255u);
+        const float cb = static_cast<float>((b >> shift) & 255u);
+        out |= static_cast<uint32_t>(ca + (cb - ca) * t + 0.5f) << shift;
+    }
+    return out;
+}
+
+// The day sky over the dome, top to bottom (the dome's texture runs from
+// the top pole at row 0 to the bottom pole): a deep blue overhead paling to
+// a hazy white at the horizon (row 32), then a grey-blue haze below it, with
+// a few soft clouds in the upper half. The last rows repeat the zenith,
+// since the texture wraps and the filter at the top pole reaches them.
+uint32_t SkyPixel(int32_t x, int32_t y)
+{
+    const uint32_t zenith = Rgb(38, 92, 196);
+    const uint32_t horizon = Rgb(206, 226, 244);
+    const uint32_t below = Rgb(168, 184, 204);
+    if (y >= 62)
+        return zenith;
+    if (y >= 32)
+        return Mix(horizon, below, static_cast<float>(y - 32) / 8.0f);
+    const float t = static_cast<float>(y) / 32.0f;
+    uint32_t colour = Mix(zenith, horizon, t * t);
+    // Clouds: round puffs along a band, faint near the top.
+    const float cx = static_cast<float>((x + 64) % 16) - 8.0f;
+    const float cy = static_cast<float>(y % 12) - 6.0f;
+    const float puff = 1.0f - (cx * cx / 36.0f + cy * cy / 9.0f);
+    if (y > 8 && y < 30 && puff > 0.0f && (x / 16 + y / 12) % 3 == 0)
+        colour = Mix(colour, Rgb(250, 250, 252), 0.6f * puff);
+    return colour;
+}
+
+// A light record of the sky's lighting file, its quaternion turning +Z to
+// the light's direction.
+fixtures::McsLight SkyLight(const float (&q)[4], float intensity, const float (&ambient)[3],
+                            const float (&diffuse)[3], float specular)
+{
+    fixtures::McsLight l;
+    std::copy(q, q + 4, l.orientation);
+    l.intensity = intensity;
+    for (int32_t i = 0; i < 3; ++i) {
+        l.ambient[i] = ambient[i];
+        l.diffuse[i] = diffuse[i];
+        l.specular[i] = specular;
+    }
+    return l;
+}
+
+// "Skies\Day": the dome's texture in the sky's own folder (the texture
+// factory looks there while the dome loads), the sun's flare direction, and
+// the lights and fog of a clear day: a warm sun high in the south-east, a
+// blue fill from the sky, a faint back light.
+std::vector<ZipMember> SkyMembers()
+{
+    fixtures::DcmModel dome = fixtures::MakeSphereModel(16, 24, 2500.0f);
+    dome.materials[0].shader = "Sky.DCS";
+    for (fixtures::DcmParam& p : dome.materials[0].params)
+        if (p.type == 1)
+            p.texture = "Sky.DCT";
+    fixtures::McsLighting day;
+    day.version = 1;
+    day.lights[0] = SkyLight({0.4472f, 0.2f, 0.0f, 0.8718f}, 1.0f, {0.36f, 0.38f, 0.44f}, {1.0f, 0.95f, 0.84f}, 0.9f);
+    day.lights[1] = SkyLight({-0.5f, 0.0f, 0.0f, 0.866f}, 0.4f, {0.0f, 0.0f, 0.0f}, {0.55f, 0.65f, 0.85f}, 0.0f);
+    day.lights[2] = SkyLight({0.0f, 1.0f, 0.0f, 0.0f}, 0.2f, {0.0f, 0.0f, 0.0f}, {0.8f, 0.75f, 0.7f}, 0.0f);
+    day.fogRange = 1.0f;
+    const float fog[4] = {0.81f, 0.88f, 0.95f, 1.0f};
+    std::copy(fog, fog + 4, day.fogColour);
+    day.fogIntensity = 1.0f;
+    return {
+        {"Shaders/Sky.VSH", kSkyVertex, true},
+        {"Shaders/Sky.PSH", kSkyPixel, true},
+        {"Shaders/Sky.DCS",
+         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Sky.VSH", "Sky.PSH", 0, {{"ZWrite", "0"}, {"Culling", "None"}})),
+         true},
+        {"Models/Sky.DCM", fixtures::WriteDcm(dome), true},
+        {"Skies/Day/Sky.DCT", PaintedTexture(SkyPixel), true},
+        {"Skies/Day/Flare.MCS", fixtures::MakeFlareMcs(0.42f, 0.64f, 0.64f), true},
+        {"Skies/Day/Lighting.MCS", fixtures::MakeLightingMcs(day), true},
+    };
+}
+
+// The player car type "Demo" and its ten camera slots: modes 0 to 3 chase
+// the car from behind at growing distances, 4 sits on the bonnet, 5 at the
+// driver's eyes, 6 to 9 look at the car from the sides, the front and above.
+std::vector<ZipMember> CarTypeMembers()
+{
+    fixtures::TxcCar demo;
+    demo.name = "Demo";
+    std::vector<ZipMember> members = {{"Vehicles/Demo.TXC", fixtures::MakeTxc(demo), true}};
+    const struct {
+        float offset[3];
+        float orientation[4];
+        float distance;
+        float lerp;
+        uint8_t viewCar;
+        uint8_t attached;
+    } slots[10] = {
+        {{0.0f, 18.0f, -10.0f}, {0.087f, 0.0f, 0.0f, 0.996f}, 80.0f, 0.2f, 1, 0},
+        {{0.0f, 22.0f, -10.0f}, {0.13f, 0.0f, 0.0f, 0.991f}, 120.0f, 0.15f, 1, 0},
+        {{0.0f, 30.0f, -10.0f}, {0.17f, 0.0f, 0.0f, 0.985f}, 180.0f, 0.1f, 1, 0},
+        {{0.0f, 40.0f, -10.0f}, {0.26f, 0.0f, 0.0f, 0.966f}, 260.0f, 0.08f, 1, 0},
+        {{0.0f, 9.0f, 12.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 1, 1},
+        {{-4.0f, 7.0f, 2.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0, 1},
+        {{0.0f, 10.0f, 0.0f}, {0.0f, 0.7071f, 0.0f, 0.7071f}, 60.0f, 0.5f, 1, 1},
+        {{0.0f, 10.0f, 0.0f}, {0.0f, -0.7071f, 0.0f, 0.7071f}, 60.0f, 0.5f, 1, 1},
+        {{0.0f, 10.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 70.0f, 0.5f, 1, 1},
+        {{0.0f, 0.0f, 0.0f}, {0.7071f, 0.0f, 0.0f, 0.7071f}, 150.0f, 0.3f, 1, 0},
+    };
+    for (int32_t k = 0; k < 10; ++k) {
+        fixtures::CamSlot slot;
+        std::copy(slots[k].offset, slots[k].offset + 3, slot.offset);
+        std::copy(slots[k].orientation, slots[k].orientation + 4, slot.orientation);
+        slot.distance = slots[k].distance;
+        slot.lerp = slots[k].lerp;
+        slot.viewCar = slots[k].viewCar;
+        slot.attached = slots[k].attached;
+        members.push_back({"Vehicles/Demo/" + std::to_string(k) + ".CAM", fixtures::MakeCam(slot), true});
+    }
+    return members;
+}
+
 } // namespace
 
 bool dcWriteDemoData(const std::string& folder)
@@ -651,5 +810,17 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), world.begin(), world.end());
     const std::vector<ZipMember> life = CityLifeMembers();
     members.insert(members.end(), life.begin(), life.end());
+    const std::vector<ZipMember> sky = SkyMembers();
+    members.insert(members.end(), sky.begin(), sky.end());
+    const std::vector<ZipMember> cars = CarTypeMembers();
+    members.insert(members.end(), cars.begin(), cars.end());
+    // The tuning commands save into these folders, and files are written
+    // straight to disk, which makes no folders.
+    for (const char* writable : {"Skies/Day", "Vehicles/Demo"}) {
+        std::filesystem::create_directories(folder + "/" + writable, ec);
+        if (!std::filesystem::is_directory(folder + "/" + writable, ec))
+            return false;
+    }
+    dcAppendDemoScript(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }

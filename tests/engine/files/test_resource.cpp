@@ -46,6 +46,22 @@ TEST_F(FactoryFixture, FindFileOrder)
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"TextureFactory: Texture ^1^7 not found!"}));
 }
 
+TEST_F(FactoryFixture, RemoveFolderTakesTheFirstEqualEntry)
+{
+    // A folder pushed twice (as a sky pushes its own) leaves the older entry
+    // in place when removed once; the order of the rest is kept.
+    textures.AddFolder("Textures");
+    EXPECT_TRUE(textures.RemoveFolder("Textures"));
+    ASSERT_EQ(textures.Folders().Count(), 2);
+    EXPECT_EQ(Str(textures.Folders()[0]), "Menu");
+    EXPECT_EQ(Str(textures.Folders()[1]), "Textures");
+    EXPECT_EQ(Str(textures.FindFile(S("Mouse.DCT"), false)), "TEXTURES\\MOUSE.DCT");
+    EXPECT_TRUE(textures.RemoveFolder("Textures"));
+    EXPECT_FALSE(textures.RemoveFolder("Textures"));
+    ASSERT_EQ(textures.Folders().Count(), 1);
+    EXPECT_EQ(Str(textures.Folders()[0]), "Menu");
+}
+
 TEST(ResourceFactory, FindDecoder)
 {
     fixtures::LogCapture log(1);

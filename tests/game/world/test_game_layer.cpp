@@ -18,6 +18,7 @@
 #include "tests/game/GameTestKit.h"
 #include "tests/game/LayerKit.h"
 #include "tools/fixtures/LogCapture.h"
+#include "tools/fixtures/ShadowWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -543,16 +544,17 @@ TEST(DamageScale, AnEighthInsideTheTableNothingOutsideIt)
     }
 }
 
-// A shadow map file: V, P (recognisable entries), R, then `texels` bytes.
-std::string ShadowFile(int32_t texelBytes)
+// A whole shadow map file with recognisable matrices (1..16, 17..32) and a
+// far distance of 250, cut to `bytes` when that is shorter.
+std::string ShadowFile(size_t bytes = fixtures::kShadowFileSize)
 {
-    std::string bytes(static_cast<size_t>(dcShadowMap::kHeaderBytes + texelBytes), '\0');
-    float header[33];
-    for (int32_t i = 0; i < 32; ++i)
-        header[i] = static_cast<float>(i + 1);
-    header[32] = 250.0f;
-    std::memcpy(bytes.data(), header, sizeof(header));
-    return bytes;
+    fixtures::ShadowFile file;
+    for (int32_t i = 0; i < 16; ++i) {
+        file.view[i] = static_cast<float>(i + 1);
+        file.projection[i] = static_cast<float>(i + 17);
+    }
+    file.farDistance = 250.0f;
+    return fixtures::MakeShadowFile(file).substr(0, bytes);
 }
 
 class ShadowMap : public ::testing::Test {
@@ -569,7 +571,8 @@ protected:
 
 TEST_F(ShadowMap, AWholeFileGivesTheMatricesAndTheFarDistance)
 {
-    ASSERT_TRUE(dir.Write("Misc\\Shadow.dcShadow", ShadowFile(dcShadowMap::kTexelBytes)));
+    ASSERT_EQ(fixtures::kShadowFileSize, static_cast<size_t>(dcShadowMap::kFileBytes));
+    ASSERT_TRUE(dir.Write("Misc\\Shadow.dcShadow", ShadowFile()));
     dcShadowMap map;
     fixtures::LogCapture log;
     EXPECT_TRUE(map.Load(nullptr));
@@ -585,7 +588,7 @@ TEST_F(ShadowMap, AWholeFileGivesTheMatricesAndTheFarDistance)
 TEST_F(ShadowMap, AShortFileIsRefusedWithALogLineAndAMissingOneSilently)
 {
     for (int32_t texels : {0, 1000, dcShadowMap::kTexelBytes - 1}) {
-        ASSERT_TRUE(dir.Write("Misc\\Shadow.dcShadow", ShadowFile(texels)));
+        ASSERT_TRUE(dir.Write("Misc\\Shadow.dcShadow", ShadowFile(static_cast<size_t>(dcShadowMap::kHeaderBytes + texels))));
         dcShadowMap map;
         fixtures::LogCapture log;
         EXPECT_FALSE(map.Load(nullptr));

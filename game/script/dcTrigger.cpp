@@ -1,0 +1,165 @@
+#include "game/script/dcTrigger.h"
+
+#include "engine/core/dcLogger.h"
+#include "engine/core/dcScene.h"
+#include "game/script/dcSerialize.h"
+
+namespace {
+
+// Nesting of firings and forwarded messages on the main thread. Once the cap
+// is hit every firing under way gives up, so a cycle with several targets per
+// node cannot fan out below the cap.
+int32_t g_depth = 0;
+bool g_tripped = false;
+
+class DepthGuard {
+public:
+    DepthGuard() : m_entered(!g_tripped && g_depth < dcTrigger::kMaxFireDepth)
+    {
+        if (m_entered) {
+            ++g_depth;
+        } else if (!g_tripped) {
+            g_tripped = true;
+            dcLogger::Error(dcGetLogger(), "dcTrigger: firing nests deeper than %d, the rest of it is dropped",
+                            dcTrigger::kMaxFireDepth);
+        }
+    }
+    ~DepthGuard()
+    {
+        if (m_entered && --g_depth == 0)
+            g_tripped = false;
+    }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+    bool Entered() const { return m_entered && !g_tripped; }
+
+private:
+    bool m_entered;
+};
+
+} // namespace
+
+DC_DEFINE_ENTITY(dcTrigger, dcEntity)
+
+dcTrigger::dcTrigger()
+{
+    DC_MESSAGE(dcMsgTriggerDestroy, OnTriggerDestroy);
+    DC_MESSAGE(dcMsgTriggerEnable, Enable);
+    DC_MESSAGE(dcMsgTriggerDisable, Disable);
+    DC_MESSAGE(dcMsgTriggerEnabled, IsEnabled);
+    DC_MESSAGE(dcMsgSerializeLoad, Load);
+    DC_MESSAGE(dcMsgSerializeSave, Save);
+}
+
+dcTrigger::~dcTrigger() = default;
+
+void dcTrigger::Destroy(void*)
+{
+    dcEntity::Destroy();
+}
+
+void dcTrigger::Enable(void*)
+{
+    enabled = true;
+}
+
+void dcTrigger::Disable(void*)
+{
+    enabled = false;
+}
+
+void dcTrigger::IsEnabled(bool* out)
+{
+    *out = enabled;
+}
+
+void dcTrigger::Save(dcSerializeWriter* writer)
+{
+    writer->Out().Write(opaque, sizeof(opaque));
+    dcSaveRefList(writer, targets);
+}
+
+void dcTrigger::Load(dcSerializeReader* reader)
+{
+    reader->ReadBytes(opaque, sizeof(opaque));
+    dcLoadRefList(reader, targets);
+}
+
+bool dcTrigger::FireTargets(dcScene* scene, int32_t sender, const std::vector<int32_t>& targets)
+{
+    if (!scene)
+        return true;
+    DepthGuard guard;
+    if (!guard.Entered())
+        return false;
+    // A copy: a target's work may end the node that owns the list.
+    const std::vector<int32_t> list = targets;
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        for (int32_t id : list) {
+            if (!guard.Entered())
+                return false;
+            dcEntity* e = id != 0 ? scene->Find(id) : nullptr;
+            if (!e)
+                continue;
+            int32_t payload = sender;
+            const bool delayed = e->HandleMessage(dcMsgTriggerDelay, &payload, 1, 0);
+            if (delayed != (pass == 1))
+                continue;
+            payload = sender;
+            e->HandleMessage(dcMsgTriggerMessage, &payload, sizeof(payload), 0);
+        }
+    }
+    return guard.Entered();
+}
+
+bool dcTrigger::QueryTargets(dcScene* scene, int32_t id, std::vector<int32_t>& out)
+{
+    dcEntity* e = id != 0 && scene ? scene->Find(id) : nullptr;
+    return e && e->HandleMessage(dcMsgGetTriggerTarget, &out, 1, 0);
+}
+
+void dcTrigger::SendToTargets(dcScene* scene, int32_t message, const std::vector<int32_t>& targets)
+{
+    if (!scene)
+        return;
+    DepthGuard guard;
+    const std::vector<int32_t> list = targets;
+    for (int32_t id : list) {
+        if (!guard.Entered())
+            return;
+        if (dcEntity* e = id != 0 ? scene->Find(id) : nullptr) {
+            uint8_t byte = 0;
+            e->HandleMessage(message, &byte, 1, 0);
+        }
+    }
+}
+
+void dcTrigger::Fire()
+{
+    FireTargets(GetScene(), GetInstanceId(), targets);
+}
+
+void dcTrigger::Relay(int32_t sender)
+{
+    FireTargets(GetScene(), sender, targets);
+}
+
+void dcSaveRefList(dcSerializeWriter* writer, const std::vector<int32_t>& ids)
+{
+    writer->Out().WriteInt(static_cast<int32_t>(ids.size()));
+    for (int32_t id : ids)
+        writer->WriteRef(id);
+}
+
+void dcLoadRefList(dcSerializeReader* reader, std::vector<int32_t>& ids)
+{
+    // Sized first, so a reference that reads as none leaves 0 in its place.
+    const int32_t n = reader->ReadCount(4);
+    ids.assign(static_cast<size_t>(n), 0);
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t id = 0;
+        reader->ReadRef(id);
+        ids[static_cast<size_t>(i)] = id;
+    }
+}

@@ -1,0 +1,3 @@
+#include "game/vehicles/dcCharacter.h"
+
+DC_DEFINE_ENTITY(dcCharacter, dcEntity)

@@ -1,0 +1,130 @@
+// Shared helpers of the script tests: a scene that owns what is left in it,
+// a node that records the firings and resets it hears, dumps written into a
+// test folder and read back, and the reader set up with the whole factory.
+#pragma once
+
+#include "engine/core/dcScene.h"
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/net/dcServerScene.h"
+#include "game/script/dcSerialize.h"
+#include "game/script/dcTrigger.h"
+#include "game/script/dcTriggerFactory.h"
+#include "tools/fixtures/WorkDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace scripttest {
+
+inline dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
+inline std::string Str(const dcString& s) { return std::string(s.c_str(), s.Length()); }
+
+// Deletes every entity still in it before it goes.
+class OwningScene : public dcServerScene {
+public:
+    ~OwningScene() override { Clear(); }
+    void Clear()
+    {
+        FlushDeletions();
+        std::vector<dcEntity*> left;
+        for (const auto& [id, e] : Entities())
+            left.push_back(e);
+        for (dcEntity* e : left)
+            delete e;
+    }
+    template <typename T>
+    T* Get(int32_t id) const { return dynamic_cast<T*>(Find(id)); }
+};
+
+// The order in which probes heard firings: one log shared by all probes.
+struct FireLog {
+    // {probe name, sender}
+    std::vector<std::pair<std::string, int32_t>> fired;
+    std::vector<std::string> resets;
+    std::string Names() const
+    {
+        std::string s;
+        for (const auto& [name, sender] : fired)
+            s += name;
+        return s;
+    }
+};
+
+// A node that records "dcTriggerMessage" and "dcTriggerReset", and runs a
+// hook when fired.
+class Probe : public dcTrigger {
+    DC_DECLARE_ENTITY(Probe);
+
+public:
+    Probe(FireLog* log, std::string name);
+
+    FireLog* log;
+    std::string name;
+    void (*hook)(Probe*) = nullptr;
+    void* user = nullptr;
+
+private:
+    void OnFire(int32_t* sender);
+    void OnReset(void*);
+};
+
+// A probe that handles "dcTriggerDelay", as a delay node does.
+class DelayProbe : public Probe {
+    DC_DECLARE_ENTITY(DelayProbe);
+
+public:
+    DelayProbe(FireLog* log, std::string name);
+
+private:
+    void OnDelay(void*) {}
+};
+
+// Folder, mount and reader with the whole factory, per test.
+class ScriptTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        dcTriggerFactory::Build();
+    }
+
+    // Writes the bytes as "Scripts\<name>.dcScript" and reads them into the
+    // scene; returns the roots.
+    std::vector<int32_t> Read(const std::string& bytes, bool* clean = nullptr, const std::string& name = "Test")
+    {
+        const std::string path = "Scripts\\" + name + ".dcScript";
+        EXPECT_TRUE(dir.Write(path, bytes));
+        dcSerializeReader reader;
+        reader.SetScene(&scene);
+        dcTriggerFactory::RegisterAll(reader);
+        std::vector<int32_t> roots;
+        const bool ok = reader.ReadDump(S(path), roots);
+        if (clean)
+            *clean = ok;
+        return roots;
+    }
+
+    // Writes the roots of the scene with the game's writer; returns the bytes.
+    std::string Write(const std::vector<int32_t>& roots, int32_t version, const std::string& name = "Out")
+    {
+        {
+            dcWriteFile out(S(name + ".bin"));
+            dcSerializeWriter writer(&scene, &out, version);
+            writer.WriteDump(roots);
+        }
+        dcFile* f = dcOpenFile(S(name + ".bin"));
+        std::string bytes(static_cast<size_t>(f->size > 0 ? f->size : 0), '\0');
+        f->Read(bytes.data(), static_cast<int32_t>(bytes.size()));
+        delete f;
+        return bytes;
+    }
+
+    fixtures::WorkDir dir;
+    OwningScene scene;
+};
+
+} // namespace scripttest
