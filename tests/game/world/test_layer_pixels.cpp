@@ -5,10 +5,13 @@
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcMeshData.h"
 #include "game/world/dcEntityCamera.h"
+#include "game/world/dcShadowMap.h"
 #include "game/world/dcSky.h"
+#include "game/world/dcWorldConstants.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/LayerKit.h"
 #include "tools/dcmkdata/DemoData.h"
+#include "tools/fixtures/ShadowWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +252,29 @@ TEST_F(LayerPixels, TheLayerRefreshesTheCubeOnlyInTheFirstSecondOfAStartedGame)
     frames.Frame(100);
     EXPECT_EQ(cube.renders, firstSecond + 2);
     game->SetGame(nullptr);
+}
+
+TEST_F(LayerPixels, TheShadowMapsTexelsLandInItsTexture)
+{
+    fixtures::ShadowFile file;
+    file.farDistance = 640.0f;
+    // Left half 1, right half 0, the bottom row a half.
+    file.texel = [](int32_t x, int32_t y) { return y == 2047 ? 0.5f : (x < 1024 ? 1.0f : 0.0f); };
+    ASSERT_TRUE(dir.Write("Misc\\Shadow.dcShadow", fixtures::MakeShadowFile(file)));
+    dcShadowMap map;
+    ASSERT_TRUE(map.Load(video));
+    ASSERT_NE(map.GetTexture(), nullptr);
+    EXPECT_EQ(map.GetTexture()->GetFormat(), TextureFormat::R32F);
+    EXPECT_EQ(dcGetShadowProjection().map, map.GetTexture());
+    EXPECT_EQ(dcGetShadowProjection().range, 640.0f);
+    dcArray<uint32_t> texels;
+    ASSERT_TRUE(video->GetTextureData(map.GetTexture(), texels));
+    ASSERT_EQ(texels.Count(), 2048 * 2048);
+    EXPECT_EQ(Channels(texels[0]).r, 255);
+    EXPECT_EQ(Channels(texels[1023]).r, 255);
+    EXPECT_EQ(Channels(texels[1024]).r, 0);
+    EXPECT_NEAR(Channels(texels[2047 * 2048 + 5]).r, 128, 1);
+    dcGetShadowProjection() = dcShadowProjection();
 }
 
 // The sky itself (its mesh, "Models\Sky.DCM" of the demo data) in pass 0
