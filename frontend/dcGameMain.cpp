@@ -11,9 +11,13 @@
 #include "engine/render/dcFont.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/DS8Audio.h"
+#include "frontend/dcDisplayModes.h"
 #include "frontend/dcMainMenu.h"
+#include "game/modes/dcVurnLoadScreen.h"
+#include "game/world/dcGameLayer.h"
 
 #include <cctype>
+#include <memory>
 #include <string>
 
 namespace {
@@ -65,7 +69,17 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     input->Init(window, cl.fullScreen);
     audio->Init(window);
 
-    engine->SetMLP(dcCreateMainMenu(), true);
+    dcInstallGameHooks();
+    auto* gameLayer = new dcGameLayer(video);
+    dcGUIScreen* mainMenu = dcCreateMainMenu();
+    std::unique_ptr<dcVurnLoadScreen> loadScreen;
+    if (cl.testStart) {
+        loadScreen = std::make_unique<dcVurnLoadScreen>(dcString::FromChars("Maps\\Test.DCW"),
+                                                        dcString::FromChars("Day"));
+        engine->SetMLP(loadScreen.get(), true);
+    } else {
+        engine->SetMLP(mainMenu, true);
+    }
     engine->Begin();
     for (int32_t frame = 0; engine->IsRunning(); ++frame) {
         if (onFrame && !onFrame(frame))
@@ -77,6 +91,9 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     dcLogger::Print(dcGetLogger(), "Shutting down...");
     // The menu goes while the devices it drew with are still there.
     engine->SetMLP(nullptr, false);
+    // The game (held by the load screen) before the layer it sits in.
+    loadScreen.reset();
+    delete gameLayer;
     dcDeleteMainMenu();
     dcGUIReleaseSharedTextures();
     engine->Shutdown();

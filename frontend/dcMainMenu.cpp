@@ -9,6 +9,7 @@
 #include "engine/input/dcInputDevice.h"
 #include "engine/input/dcKeyBinding.h"
 #include "engine/runtime/dcEngine.h"
+#include "game/world/dcGameLayer.h"
 
 namespace {
 
@@ -23,10 +24,14 @@ public:
     void Set(float* v) override { dcGetEngine()->GetVolumeGroup().SetVolume(*v); }
 };
 
-// Returning to a game needs the in-game layer, which comes with the game.
+// Back to the running game, under which the menu was pushed.
 class ResumeCommand : public dcGUICommand {
 public:
-    void Execute() override {}
+    void Execute() override
+    {
+        if (dcGameLayer* layer = dcGameLayer::Get())
+            dcGetEngine()->SetMLP(layer, true);
+    }
 };
 
 class ExitCommand : public dcGUICommand {

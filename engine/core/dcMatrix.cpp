@@ -143,3 +143,12 @@ dcMatrix dcMatrixTranspose(const dcMatrix& m)
             t(r, c) = m(c, r);
     return t;
 }
+
+dcMatrix3x4 dcMatrixTranspose3x3(const dcMatrix& m)
+{
+    dcMatrix3x4 t = {};
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            t.m[r * 4 + c] = m(c, r);
+    return t;
+}

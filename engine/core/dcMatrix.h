@@ -26,6 +26,12 @@ inline constexpr dcMatrix dcMatrixIdentity = {{
 dcMatrix dcMatrixMultiply(const dcMatrix& a, const dcMatrix& b);
 // Rows become columns: matrices reach shader variables this way.
 dcMatrix dcMatrixTranspose(const dcMatrix& m);
+// Three rows of four floats: a rotation as shader constants take it.
+struct dcMatrix3x4 {
+    float m[12];
+};
+// The transposed upper 3x3 of m, the fourth float of each row 0.
+dcMatrix3x4 dcMatrixTranspose3x3(const dcMatrix& m);
 inline dcMatrix operator*(const dcMatrix& a, const dcMatrix& b)
 {
     return dcMatrixMultiply(a, b);

@@ -99,6 +99,13 @@ dcRect dcIntRectToFloat(const dcIntRect& rect)
             static_cast<float>(rect.maxX), static_cast<float>(rect.maxY)};
 }
 
+dcIntRect dcRectFromFloats(float x0, float y0, float x1, float y1)
+{
+    const dcIntVector2 a = dcVector2{x0, y0}.ToInt();
+    const dcIntVector2 b = dcVector2{x1, y1}.ToInt();
+    return {a.x, a.y, b.x, b.y};
+}
+
 bool dcPointInRect(const dcRect& rect, const dcVector2& p)
 {
     return rect.minX <= p.x && p.x < rect.maxX && rect.minY <= p.y && p.y < rect.maxY;

@@ -83,6 +83,9 @@ struct dcIntRect {
 };
 
 dcRect dcIntRectToFloat(const dcIntRect& rect);
+// The integer rectangle of the four values, each truncated toward zero (and
+// saturated, as dcVector2::ToInt does).
+dcIntRect dcRectFromFloats(float x0, float y0, float x1, float y1);
 
 // Half-open: the maximum edges are excluded so that rectangles that share an
 // edge never both claim a point on it.

@@ -22,9 +22,9 @@ public:
 
     // Once per frame after the fixed steps: empties the frame's batch and
     // every set's list.
-    void BeginFrame(dcCamera* camera, float dt);
+    void BeginFrame(dcCamera* camera, float dt) override;
     // During render pass 1: every set's submitted decals.
-    void Render(dcCamera* camera);
+    void Render(dcCamera* camera) override;
     // Loads a shader through the device, parents it to this renderer and
     // keeps it; null without a device.
     Shader* LoadShader(const dcString& fileName) override;

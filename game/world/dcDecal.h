@@ -16,6 +16,7 @@
 
 class Shader;
 class Texture;
+class dcCamera;
 
 struct dcDecalSet {
     Texture* texture = nullptr;
@@ -35,6 +36,10 @@ public:
     virtual Shader* LoadShader(const dcString& fileName) = 0;
     // The set (not owned) is drawn from now on.
     virtual void AddDecalSet(dcDecalSet* set) = 0;
+    // Once per frame after the fixed steps.
+    virtual void BeginFrame(dcCamera* camera, float dt) = 0;
+    // During render pass 1.
+    virtual void Render(dcCamera* camera) = 0;
 };
 
 class dcDecal {

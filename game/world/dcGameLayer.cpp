@@ -1,33 +1,77 @@
 #include "game/world/dcGameLayer.h"
 
+#include "engine/core/dcEngineMessages.h"
+#include "engine/input/dcInputDevice.h"
+#include "engine/net/dcClientScene.h"
 #include "engine/net/dcServerScene.h"
+#include "engine/net/dcSocketClient.h"
+#include "engine/net/dcSocketServer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/dcMesh.h"
+#include "engine/runtime/dcEngine.h"
+#include "game/world/dcEntityCamera.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcGameCommands.h"
+#include "game/world/dcMiniMap.h"
+#include "game/world/dcWorldMessages.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
 dcGameLayer* g_gameLayer = nullptr;
 
+dcVector2 TextureSize(const Texture* texture)
+{
+    return texture ? dcVector2{texture->ImageWidth(), texture->ImageHeight()} : dcVector2{0.0f, 0.0f};
+}
+
 } // namespace
 
-dcGameLayer::dcGameLayer(Video* video)
+dcGameLayer::dcGameLayer(Video* video) : m_loadSteps(dcWorldLoadSteps()), m_video(video)
 {
-    SetName("Game");
+    if (m_video)
+        m_video->AddDeviceListener(this);
     SetFlags(RefusesEngineInput);
-    g_gameLayer = this;
     m_world = std::make_unique<dcWorld>(video);
+    m_world->SetUpdateGroup(&m_updateGroup);
+    m_shadowMap.Load(video);
+    m_inputGroup.AddMessage(dcMsgUserInput);
+    m_updateGroup.AddMessage(dcMsgUpdate);
+
+    g_gameLayer = this;
+    dcForgetNoBlood();
+    SetName("Game");
+
     m_scene = new dcServerScene;
+    m_scene->AddListener(&m_inputGroup);
+    m_scene->AddListener(&m_updateGroup);
     m_scene->AddListener(&m_world->GetGrid());
+
+    dcRegisterGameCommands(*this);
+
     m_unitBox = std::make_unique<dcMesh>(dcString::FromChars("Models\\UnitBox.DCM"));
     m_unitSphere = std::make_unique<dcMesh>(dcString::FromChars("Models\\UnitSphere.DCM"));
     m_unitBox->SetParent(m_world.get());
     m_unitSphere->SetParent(m_world.get());
+    if (dcGameEffectsMaker maker = dcGetGameEffectsMaker())
+        m_effects = maker(*this, video);
+    m_world->SetParticles(&m_emitter, m_effects.get());
+    m_fonts = std::make_unique<dcHudFonts>(video);
 }
 
 dcGameLayer::~dcGameLayer()
 {
+    CloseConnections();
+    if (m_video)
+        m_video->RemoveDeviceListener(this);
+    m_fonts.reset();
+    m_world->SetParticles(nullptr, nullptr);
+    m_effects.reset();
     m_unitBox.reset();
     m_unitSphere.reset();
-    // The scene lets its entities and its listener go; the world's objects
+    // The scene lets its entities and its listeners go; the world's objects
     // then leave no scene behind.
     delete m_scene;
     m_scene = nullptr;
@@ -41,6 +85,192 @@ dcGameLayer* dcGameLayer::Get()
     return g_gameLayer;
 }
 
+void dcGameLayer::SetGame(dcGameMode* game)
+{
+    if (game != m_game)
+        m_missing.Forget();
+    m_game = game;
+}
+
+void dcGameLayer::Enter()
+{
+    if (auto enter = dcGetFrontEndHooks().enterGameMode)
+        enter();
+    transition = 1.5f;
+    // So that the sound fade-in runs at least once.
+    if (fadeIn == 0.0f)
+        fadeIn = 0.01f;
+}
+
+void dcGameLayer::Leave()
+{
+    if (auto leave = dcGetFrontEndHooks().enterMenuMode)
+        leave();
+    dcGetEngine()->SetAveraging(1);
+}
+
+float dcGameLayer::RunLoadStep()
+{
+    if (m_loadSteps.Current() == 0 && !m_loadSteps.IsLoaded() && m_effects)
+        m_effects->MakeLensFlare(m_scene);
+    return m_loadSteps.Run(*m_world);
+}
+
+void dcGameLayer::Update()
+{
+    dcEngine* engine = dcGetEngine();
+    const float dt = engine->GetFrameTime();
+    if (engine->GetAveraging() < 10)
+        engine->SetAveraging(engine->GetAveraging() + 1);
+    if (m_server)
+        m_server->Update(dt);
+    if (m_client)
+        m_client->Update(dt, true);
+    pauseFade = paused ? std::min(pauseFade + dt, 1.0f) : std::max(pauseFade - dt, 0.0f);
+    if (m_effects)
+        m_effects->LowerSoundCooldowns(dt);
+
+    if (paused) {
+        engine->ProcessInput(dt);
+    } else {
+        if (!m_camera)
+            m_missing.Skip("camera", "world view");
+        m_world->Update(m_camera, dt);
+    }
+
+    const bool started = m_game && m_game->started;
+    if (fadeIn != 0.0f && engine->GetActiveMLP() == this) {
+        fadeIn = std::max(fadeIn - dt * 0.5f, 0.0f);
+        if (started) {
+            const float v = std::clamp(1.0f - fadeIn, 0.0f, 1.0f);
+            const float volume = dcGetConfig().effectsVolume;
+            dcGetSoundEffectsGroup()->SetVolume(volume * v * 0.5f);
+            dcGetPedestrianSoundGroup()->SetVolume(volume * v);
+        }
+    }
+    if (dcGetConfig().reflectionOption == 1 || !started || time < 1.0f)
+        RenderReflectionCube();
+}
+
+void dcGameLayer::Input()
+{
+    m_input.Run(*this, dcGetEngine()->GetFrameTime());
+}
+
+void dcGameLayer::RenderPasses(int32_t first, int32_t count)
+{
+    m_passes.Render(*this, first, count);
+}
+
+void dcGameLayer::RenderReflectionCube()
+{
+    if (!m_video)
+        return;
+    if (!m_camera) {
+        m_missing.Skip("camera", "reflection cube");
+        return;
+    }
+    dcWorld& world = *m_world;
+    world.GetReflectionCube().Render(world, *m_camera, [&world](dcCamera& c) { world.RenderSky(c); });
+}
+
+void dcGameLayer::Reset()
+{
+    if (m_scene) {
+        uint8_t byte = 0;
+        m_scene->Broadcast(dcMsgGameReset, &byte, 1, 0);
+    }
+    m_freeCamera = 0;
+    m_players.clear();
+    if (m_effects)
+        m_effects->ReleaseProjectiles();
+    m_missing.Forget();
+}
+
+void dcGameLayer::Shutdown()
+{
+    Reset();
+    CloseConnections();
+}
+
+void dcGameLayer::CloseConnections()
+{
+    // Each scene lets go of its transport before the transport goes.
+    if (m_client) {
+        m_client->Close();
+        if (m_clientScene)
+            m_clientScene->SetTransport(nullptr);
+        delete m_client;
+        m_client = nullptr;
+        m_clientScene = nullptr;
+    }
+    if (m_server) {
+        m_server->Stop();
+        m_server->Release();
+        if (m_serverScene)
+            m_serverScene->SetTransport(nullptr);
+        delete m_server;
+        m_server = nullptr;
+        m_serverScene = nullptr;
+    }
+}
+
+void dcGameLayer::ClearHitsAndDecals()
+{
+    m_world->GetCollision().ClearHits();
+    dcDecalRing::Invalidate();
+}
+
+dcVector2 dcGameLayer::WorldToScreen(const dcVector3& point) const
+{
+    dcMiniMapView view = {};
+    if (m_video) {
+        view.screenWidth = static_cast<float>(m_video->screenWidth);
+        view.screenHeight = static_cast<float>(m_video->screenHeight);
+    }
+    if (m_game) {
+        view.mapSize = TextureSize(m_game->mapTexture);
+        view.arrowSize = TextureSize(m_game->mapArrowTexture);
+    } else {
+        m_missing.Skip("game mode", "mini-map size");
+    }
+    if (m_camera) {
+        view.cameraPosition = m_camera->GetPosition();
+        view.cameraOrientation = m_camera->GetOrientation();
+    } else {
+        view.cameraOrientation = dcQuaternionIdentity;
+        m_missing.Skip("camera", "mini-map heading");
+    }
+    view.worldBox = m_world->GetWorldBox();
+    return dcMiniMap::WorldToScreen(view, point);
+}
+
+void dcGameLayer::ReplaceScene(dcScene* scene)
+{
+    if (!scene || scene == m_scene)
+        return;
+    m_scene->MoveAllTo(scene);
+    // A connection's scene that goes unlinks itself from its transport.
+    if (m_scene == m_clientScene)
+        m_clientScene = nullptr;
+    if (m_scene == m_serverScene)
+        m_serverScene = nullptr;
+    delete m_scene;
+    m_scene = scene;
+}
+
+void dcGameLayer::SetServer(dcSocketServer* server, dcServerScene* scene)
+{
+    m_server = server;
+    m_serverScene = scene;
+}
+
+void dcGameLayer::SetClient(dcSocketClient* client, dcClientScene* scene)
+{
+    m_client = client;
+    m_clientScene = scene;
+}
+
 dcWorld* dcGetWorld()
 {
     return g_gameLayer ? &g_gameLayer->GetWorld() : nullptr;
@@ -49,4 +279,16 @@ dcWorld* dcGetWorld()
 dcGameMode* dcGetGameMode()
 {
     return g_gameLayer ? g_gameLayer->GetGame() : nullptr;
+}
+
+int32_t dcLevelTextKey(int32_t n)
+{
+    const dcConfig& config = dcGetConfig();
+    return 10000 * (1 + config.currentLevelSet) + 100 * config.currentLevel + n;
+}
+
+bool dcIsConfirmKeyDown()
+{
+    dcInputDevice* input = dcGetEngine()->GetInput();
+    return input && (input->WasPressed(156) || input->WasPressed(28) || input->WasPressed(57));
 }

@@ -1,47 +1,104 @@
 // The in-game top-level state, the MLP named "Game": one for the whole run,
 // reached by every game class through dcGameLayer::Get. It owns the world,
-// the game scene and the shared particle emitter, and holds the game mode of
-// the running game and the unit meshes of debug and occlusion drawing.
-//
-// As yet it holds what the world objects, the world render and the grid
-// reach through it; the frame, the load steps, the input and the commands
-// come with the rest of the game layer.
+// the game scene, the network connections, the load-step driver, the shadow
+// map, the HUD fonts and the effects, and holds the game mode, the camera
+// and the players of the running game. It wires these parts together; the
+// fixed step, the input, the passes and the mini-map live in their own
+// classes.
 #pragma once
 
 #include "engine/core/MLP.h"
+#include "engine/core/dcEntityGroup.h"
+#include "engine/render/Video.h"
+#include "game/world/dcGameInput.h"
 #include "game/world/dcGameMode.h"
+#include "game/world/dcGamePasses.h"
+#include "game/world/dcGameServices.h"
+#include "game/world/dcHudFonts.h"
+#include "game/world/dcLoadSteps.h"
+#include "game/world/dcMissingLog.h"
 #include "game/world/dcParticle.h"
+#include "game/world/dcShadowMap.h"
 #include "game/world/dcWorld.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class Video;
+class dcClientScene;
 class dcEntityCamera;
 class dcMesh;
 class dcPlayer;
 class dcScene;
+class dcServerScene;
+class dcSocketClient;
+class dcSocketServer;
 
-class dcGameLayer : public MLP {
+class dcGameLayer : public MLP, public DeviceListener {
 public:
     // Publishes itself; makes the world on the device (none for tests that
-    // draw nothing), a server scene with the world's grid attached, and the
-    // unit meshes "Models\UnitBox.DCM" and "Models\UnitSphere.DCM".
+    // draw nothing), the two entity groups, the shadow map, a server scene
+    // with the groups and the world's grid attached, the commands, the nine
+    // load steps, the unit meshes, the effects and the HUD fonts.
     explicit dcGameLayer(Video* video);
     ~dcGameLayer() override;
 
     // The one game layer, null when none exists.
     static dcGameLayer* Get();
 
+    // The MLP's frame.
+    void Input() override;
+    void Update() override;
+    void Render() override { RenderPasses(1, 31); }
+    void Enter() override;
+    void Leave() override;
+
+    void OnDeviceLost(Video*) override {}
+    void OnDeviceReset(Video*) override {}
+
+    // One call of the current load step; the overall progress 0..1. The
+    // first call makes the lens flare.
+    float RunLoadStep();
+    bool IsLoaded() const { return m_loadSteps.IsLoaded(); }
+    dcLoadSteps& GetLoadSteps() { return m_loadSteps; }
+
+    // The render of a pass range: the world's passes and the overlays.
+    void RenderPasses(int32_t first, int32_t count);
+    // The six faces of the world's reflection cube around the camera.
+    void RenderReflectionCube();
+
+    // The end of a game: "dcGameReset" to the scene, free camera off, the
+    // players forgotten (not deleted), the live projectiles back to their
+    // pools.
+    void Reset();
+    // Reset, then both network connections closed and deleted.
+    void Shutdown();
+    // Before a load: the world collision's hits dropped, every stored decal
+    // overwritten.
+    void ClearHitsAndDecals();
+    // The mini-map position of a world point.
+    dcVector2 WorldToScreen(const dcVector3& point) const;
+
     dcWorld& GetWorld() { return *m_world; }
     dcScene* GetScene() const { return m_scene; }
+    // The front end's hosting or joining: every entity and listener moves to
+    // the new scene, which the layer owns from now on; the old one goes.
+    void ReplaceScene(dcScene* scene);
+    // The connections of a network game (owned from now on), each with the
+    // scene linked to it.
+    void SetServer(dcSocketServer* server, dcServerScene* scene);
+    void SetClient(dcSocketClient* client, dcClientScene* scene);
+    dcSocketServer* GetServer() const { return m_server; }
+    dcSocketClient* GetClient() const { return m_client; }
+
     // The running game mode (not owned), null between games.
     dcGameMode* GetGame() const { return m_game; }
-    void SetGame(dcGameMode* game) { m_game = game; }
+    // A new game mode starts a new game: its missing parts are logged anew.
+    void SetGame(dcGameMode* game);
     // The one emitter every particle of the game comes from.
     dcParticleEmitter& GetParticleEmitter() { return m_emitter; }
     dcMesh* GetUnitBox() const { return m_unitBox.get(); }
+    dcMesh* GetUnitSphere() const { return m_unitSphere.get(); }
     // The game camera (not owned); the game mode makes it.
     dcEntityCamera* GetCamera() const { return m_camera; }
     void SetCamera(dcEntityCamera* camera) { m_camera = camera; }
@@ -49,20 +106,56 @@ public:
     uint8_t& FreeCamera() { return m_freeCamera; }
     // The players of the running game, not owned.
     std::vector<dcPlayer*>& Players() { return m_players; }
-    dcMesh* GetUnitSphere() const { return m_unitSphere.get(); }
+    dcEntityGroup& InputGroup() { return m_inputGroup; }
+    dcEntityGroup& UpdateGroup() { return m_updateGroup; }
+    const dcHudFonts& Fonts() const { return *m_fonts; }
+    dcShadowMap& GetShadowMap() { return m_shadowMap; }
+    // Null unless the front end installed the effects' maker.
+    dcGameEffects* GetEffects() const { return m_effects.get(); }
+    // What was skipped for a missing part.
+    dcMissingLog& Missing() const { return m_missing; }
+
+    // The load screens set it to 1.5 when a load has finished; while above
+    // 0 the frame is covered black and the game sound fades in.
+    float fadeIn = 0.0f;
+    uint8_t paused = 0;
+    // 0..1, drives the pause overlay.
+    float pauseFade = 0.0f;
 
 private:
+    void CloseConnections();
+
+    dcLoadSteps m_loadSteps;
+    dcEntityCamera* m_camera = nullptr;
+    dcScene* m_scene = nullptr;
+    dcGameMode* m_game = nullptr;
+    dcSocketClient* m_client = nullptr;
+    dcClientScene* m_clientScene = nullptr;
+    dcSocketServer* m_server = nullptr;
+    dcServerScene* m_serverScene = nullptr;
     // Before the world: the world's lamps give their sprites back to it.
     dcParticleEmitter m_emitter{0};
     std::unique_ptr<dcWorld> m_world;
-    dcScene* m_scene = nullptr;
-    dcGameMode* m_game = nullptr;
-    dcEntityCamera* m_camera = nullptr;
-    uint8_t m_freeCamera = 0;
     std::vector<dcPlayer*> m_players;
+    dcEntityGroup m_inputGroup;
+    dcEntityGroup m_updateGroup;
+    uint8_t m_freeCamera = 0;
+    Video* m_video;
+    dcShadowMap m_shadowMap;
     std::unique_ptr<dcMesh> m_unitBox;
     std::unique_ptr<dcMesh> m_unitSphere;
+    std::unique_ptr<dcGameEffects> m_effects;
+    std::unique_ptr<dcHudFonts> m_fonts;
+    dcGameInput m_input;
+    dcGamePasses m_passes;
+    mutable dcMissingLog m_missing;
 };
 
 // The game layer's world, null without a game layer.
 dcWorld* dcGetWorld();
+
+// The language key of text n of the current level:
+// 10000 x (1 + level set) + 100 x level + n.
+int32_t dcLevelTextKey(int32_t n);
+// Numeric-pad Enter, Return or Space pressed in this poll.
+bool dcIsConfirmKeyDown();

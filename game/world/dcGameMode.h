@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class Texture;
 class dcPlayer;
 
 class dcGameMode : public dcEntity {
@@ -23,6 +24,10 @@ public:
     uint8_t damageSwitch = 1;
     // The human player on this machine (not owned); null until one drives.
     dcPlayer* localPlayer = nullptr;
+    // The mini-map "Map.DCT" and its arrow "MapArrow.DCT" (not owned); their
+    // sizes place the map. Null until the game mode loads them.
+    Texture* mapTexture = nullptr;
+    Texture* mapArrowTexture = nullptr;
 
 protected:
     dcGameMode() = default;

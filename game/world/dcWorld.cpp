@@ -4,6 +4,12 @@
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
 #include "game/world/dcDynamicObject.h"
+#include "game/world/dcGameMode.h"
+#include "game/world/dcGameServices.h"
+#include "game/world/dcNodeGraph.h"
+#include "game/world/dcParticle.h"
+#include "game/world/dcPedGraph.h"
+#include "game/world/dcWorldStep.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcObjectExtension.h"
 #include "game/world/dcSky.h"
@@ -22,7 +28,7 @@ dcWorld::dcWorld(Video* video) : m_collision(&m_physics), m_video(video)
     m_projVar = AddVar(dcString::FromChars("Proj"), 3, 1);
     const int32_t shadowVar = AddVar(dcString::FromChars("ShadowTex"), 4, 1);
     const int32_t dirtVar = AddVar(dcString::FromChars("DirtTex"), 4, 1);
-    AddVar(dcString::FromChars("ReflectionTex"), 4, 1);
+    const int32_t reflectionVar = AddVar(dcString::FromChars("ReflectionTex"), 4, 1);
     const int32_t shininessVar = AddVar(dcString::FromChars("ShininessTex"), 4, 0);
     if (m_video) {
         const struct {
@@ -34,6 +40,8 @@ dcWorld::dcWorld(Video* video) : m_collision(&m_physics), m_video(video)
             SetTexture(t.var, m_textures.back().get());
         }
     }
+    m_reflection = std::make_unique<dcReflectionCube>(m_video);
+    SetTexture(reflectionVar, m_reflection->GetTexture());
     m_grid.SetVideo(m_video);
     m_render = std::make_unique<dcWorldRender>(this, m_video);
 }
@@ -140,4 +148,53 @@ dcSkyLighting& dcWorld::GetSkyLighting()
 void dcWorld::SetSky(std::unique_ptr<dcSky> sky)
 {
     m_skyObject = std::move(sky);
+}
+
+void dcWorld::Update(dcCamera* camera, float dt)
+{
+    dcWorldStep stages(*this, m_updateGroup);
+    dcFixedStep::Run(dt, stages, physicsTimeScale);
+    if (!camera)
+        return;
+    if (m_decalRenderer)
+        m_decalRenderer->BeginFrame(camera, dt);
+    camera->Update();
+    m_render->ClearBatches();
+    const dcGameMode* game = dcGetGameMode();
+    if (game && game->started && tramManager)
+        tramManager->Update(dt);
+    m_grid.VisTest(camera, 1, 31);
+    m_render->FillBatches();
+}
+
+void dcWorld::RenderSky(dcCamera& camera)
+{
+    if (m_skyObject)
+        m_skyObject->Render(camera);
+}
+
+void dcWorld::Render(dcCamera* camera, int32_t first, int32_t count)
+{
+    if (!camera)
+        return;
+    RenderSky(*camera);
+    m_render->SetShaderConstants(camera);
+    for (int32_t p = first; p < first + count; ++p) {
+        m_render->DrawPass(camera, p);
+        if (p == 1 && m_decalRenderer)
+            m_decalRenderer->Render(camera);
+        m_grid.RenderPass(camera, p, 1);
+    }
+    if (first + count != 32)
+        return;
+    if (m_effects && m_emitter)
+        m_effects->RenderParticles(camera, m_emitter->GetActive());
+    // A copy: an effect may end while it draws.
+    const std::vector<dcWorldRenderable*> renderables = m_renderables;
+    for (dcWorldRenderable* r : renderables)
+        r->Render(camera);
+    if (showNodes && m_video) {
+        dcGetRoadGraph().DrawDebug(m_video);
+        dcGetPedGraph().DrawDebug(m_video);
+    }
 }

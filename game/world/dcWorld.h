@@ -5,9 +5,9 @@
 // ("World", "View", "Proj" and the world textures). The game layer holds it
 // for the whole run.
 //
-// As yet it holds what the world objects, the world render and the grid
-// read; the world file's load steps, the fixed-step update, the sky and the
-// world's render of a frame come with the rest of the world.
+// Its frame is Update (the fixed steps, then the visibility of the frame)
+// and Render (the sky, then the passes); the fixed step, the reflection cube
+// and the damage scale are classes of their own.
 #pragma once
 
 #include "engine/core/dcCamera.h"
@@ -15,9 +15,11 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/ShaderVarBlock.h"
 #include "game/world/dcDecal.h"
+#include "game/world/dcFixedStep.h"
 #include "game/world/dcHitSoundSet.h"
 #include "game/world/dcLightResources.h"
 #include "game/world/dcOcclusionGrid.h"
+#include "game/world/dcReflectionCube.h"
 #include "game/world/dcSkyLight.h"
 #include "game/world/dcWorldCollision.h"
 #include "game/world/dcWorldObject.h"
@@ -32,8 +34,19 @@
 class Texture;
 class Video;
 class dcDynamicObject;
+class dcEntityGroup;
+class dcGameEffects;
+class dcParticleEmitter;
 class dcSky;
 class dcWorldLoadState;
+
+// What the world asks of a population manager the load screens store in it:
+// the tram manager's update once a frame while the game has started.
+class dcPopulationManager {
+public:
+    virtual ~dcPopulationManager() = default;
+    virtual void Update(float dt) = 0;
+};
 
 class dcWorld : public ShaderVarBlock {
 public:
@@ -45,6 +58,35 @@ public:
     ~dcWorld() override;
 
     Video* GetVideo() const { return m_video; }
+
+    // The frame's world update: the fixed steps the frame time calls for
+    // (each ending with "dcUpdate" to the update group), then the decals'
+    // frame, the camera, the trams and the visibility of the frame. Without
+    // a camera only the steps run.
+    void Update(dcCamera* camera, float dt);
+    // The world part of a frame: the sky, the shader constants, the passes
+    // first..first + count - 1; after pass 31 the particles, the extra
+    // renderables and (SHOWNODES) the graphs.
+    void Render(dcCamera* camera, int32_t first, int32_t count);
+    // The current sky around the camera; nothing without a sky.
+    void RenderSky(dcCamera& camera);
+    // The world file to load; the load screen sets it before the first step.
+    dcString fileName;
+    // Each physics step lasts scale / steps per second.
+    float physicsTimeScale = 1.0f;
+    // The group "dcUpdate" goes to (the game layer's).
+    void SetUpdateGroup(dcEntityGroup* group) { m_updateGroup = group; }
+    // Where the particles come from and what draws them (the game layer's).
+    void SetParticles(dcParticleEmitter* emitter, dcGameEffects* effects)
+    {
+        m_emitter = emitter;
+        m_effects = effects;
+    }
+    // Not owned; the load screens store them.
+    dcPopulationManager* trafficManager = nullptr;
+    dcPopulationManager* pedestrianManager = nullptr;
+    dcPopulationManager* tramManager = nullptr;
+    dcReflectionCube& GetReflectionCube() { return *m_reflection; }
     // Ids of this block's private matrices.
     int32_t WorldVar() const { return m_worldVar; }
     int32_t ViewVar() const { return m_viewVar; }
@@ -132,6 +174,10 @@ private:
     dcWorldCollision m_collision;
     std::unique_ptr<dcPhysicsSpace> m_dynamicSpace;
     Video* m_video;
+    dcEntityGroup* m_updateGroup = nullptr;
+    dcParticleEmitter* m_emitter = nullptr;
+    dcGameEffects* m_effects = nullptr;
+    std::unique_ptr<dcReflectionCube> m_reflection;
     int32_t m_worldVar = -1;
     int32_t m_viewVar = -1;
     int32_t m_projVar = -1;

@@ -52,6 +52,8 @@ public:
     void SendDamage();
 
     const std::vector<Hit>& Hits() const { return m_hits; }
+    // Before a load: the hits of the last world go unreported.
+    void ClearHits() { m_hits.clear(); }
     // The running numbers of the hit decals the world render refreshes.
     std::vector<int32_t>& Decals() { return m_decals; }
     dcPhysicsPlane& GetFloor() { return m_floor; }

@@ -78,16 +78,17 @@ struct Quad {
 };
 
 // Frames of the program's engine on a hand clock, with an MLP that does
-// nothing: each frame moves the frame number on by one, and the frame time
-// is the milliseconds given.
+// nothing or the one given (entered): each frame moves the frame number on
+// by one, and the frame time is the milliseconds given.
 class EngineFrames {
 public:
-    EngineFrames()
+    explicit EngineFrames(MLP* active = nullptr)
     {
         dcEngine* engine = dcGetEngine();
         engine->SetClock(&m_clock);
         engine->Begin();
-        engine->SetMLP(&m_idle, false);
+        engine->SetAveraging(1);
+        engine->SetMLP(active ? active : &m_idle, active != nullptr);
     }
     ~EngineFrames()
     {

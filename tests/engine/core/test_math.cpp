@@ -136,6 +136,37 @@ TEST(Vector, ToIntTruncatesTowardZeroAndSaturates)
     }
 }
 
+TEST(Shapes, RectFromFloatsTruncatesEachValueTowardZero)
+{
+    struct Case {
+        float x0, y0, x1, y1;
+        dcIntRect out;
+    };
+    const Case cases[] = {
+        {0.9f, 1.5f, 799.99f, 600.0f, {0, 1, 799, 600}},
+        {-0.5f, -1.9f, -10.2f, 3.99f, {0, -1, -10, 3}},
+        {std::nanf(""), 3e10f, -3e10f, 2.0f, {0, INT32_MAX, INT32_MIN, 2}},
+    };
+    for (const Case& c : cases) {
+        const dcIntRect r = dcRectFromFloats(c.x0, c.y0, c.x1, c.y1);
+        EXPECT_EQ(r.minX, c.out.minX);
+        EXPECT_EQ(r.minY, c.out.minY);
+        EXPECT_EQ(r.maxX, c.out.maxX);
+        EXPECT_EQ(r.maxY, c.out.maxY);
+    }
+}
+
+TEST(Matrix, Transpose3x3TakesTheRotationRowsAsColumnsAndZeroesTheFourth)
+{
+    dcMatrix m;
+    for (int32_t i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(i + 1);
+    const dcMatrix3x4 t = dcMatrixTranspose3x3(m);
+    const float expected[12] = {1, 5, 9, 0, 2, 6, 10, 0, 3, 7, 11, 0};
+    for (int32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(t.m[i], expected[i]) << i;
+}
+
 TEST(Vector, TransformNormalIgnoresTranslationCoordDoesNot)
 {
     const dcMatrix m = dcMatrixFromAxisAngle({0, 1, 0}, kPi / 2, {10, 20, 30});

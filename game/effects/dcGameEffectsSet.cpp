@@ -1,0 +1,86 @@
+#include "game/effects/dcGameEffectsSet.h"
+
+#include "engine/core/dcScene.h"
+#include "game/weapons/dcWeaponEffect.h"
+#include "game/weapons/dcWeaponSounds.h"
+#include "game/world/dcGameLayer.h"
+
+namespace {
+
+constexpr int32_t kParticleCapacity = 10000;
+
+dcString S(const char* s)
+{
+    return dcString::FromChars(s);
+}
+
+} // namespace
+
+dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
+{
+    dcWorld& world = layer.GetWorld();
+    dcScene* scene = layer.GetScene();
+    m_fire = std::make_unique<FireMaker>();
+    m_smoke = std::make_unique<SmokeMaker>(S("Smoke.DCT"));
+    m_sparks = std::make_unique<SparkMaker>(S("spark.dct"), 0);
+    m_weed = std::make_unique<SparkMaker>(S("weed.dct"), 0);
+    m_smoke2 = std::make_unique<SmokeMaker>(S("Smoke.DCT"));
+    m_smoke2->secondFlag = 1;
+    m_sparks2 = std::make_unique<SparkMaker>(S("spark.dct"), 1);
+    m_blood = std::make_unique<BloodMaker>();
+    ShaderVarBlock* const makers[] = {m_fire.get(),   m_smoke.get(),   m_sparks.get(), m_weed.get(),
+                                      m_smoke2.get(), m_sparks2.get(), m_blood.get()};
+    for (ShaderVarBlock* m : makers)
+        m->SetParent(&world);
+    if (scene) {
+        scene->Add(m_smoke.get());
+        scene->Add(m_smoke2.get());
+    }
+    m_particles = std::make_unique<dcParticleRenderer>(video, kParticleCapacity);
+
+    auto decals = std::make_unique<dcDecalRenderer>(video);
+    decals->SetParent(&world);
+    world.SetDecalRenderer(std::move(decals));
+    m_steamer = std::make_unique<dcSteamer>();
+}
+
+dcGameEffectsSet::~dcGameEffectsSet() = default;
+
+void dcGameEffectsSet::MakeLensFlare(dcScene* scene)
+{
+    if (m_flare && m_flare->GetScene())
+        m_flare->GetScene()->Remove(m_flare.get());
+    m_flare = std::make_unique<dcLensFlare>();
+    if (scene)
+        scene->Add(m_flare.get());
+}
+
+void dcGameEffectsSet::SetFlareDirection(const dcVector3& direction)
+{
+    if (m_flare)
+        m_flare->direction = direction;
+}
+
+void dcGameEffectsSet::RenderParticles(dcCamera* camera, const std::vector<dcParticle*>& particles)
+{
+    m_particles->Render(camera, particles);
+}
+
+void dcGameEffectsSet::ReleaseProjectiles()
+{
+    dcExplosion::ReleaseAll();
+    dcGrenadeProjectile::ReleaseAll();
+    dcRocketProjectile::ReleaseAll();
+    dcHomingMissile::ReleaseAll();
+}
+
+void dcGameEffectsSet::LowerSoundCooldowns(float dt)
+{
+    dcGrenadeSoundCooldown -= dt;
+    dcRocketSoundCooldown -= dt;
+}
+
+std::unique_ptr<dcGameEffects> dcMakeGameEffects(dcGameLayer& layer, Video* video)
+{
+    return std::make_unique<dcGameEffectsSet>(layer, video);
+}

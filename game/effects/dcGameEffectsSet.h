@@ -1,0 +1,46 @@
+// The effects the game layer owns for the run, made by its constructor
+// through the maker the front end installs: the shared particle makers and
+// renderer, the world's decal renderer and steamer, the lens flare of the
+// running game; it also returns the weapons' projectiles to their pools and
+// runs down their sound cooldowns.
+#pragma once
+
+#include "game/effects/dcDecalRenderer.h"
+#include "game/effects/dcLensFlare.h"
+#include "game/effects/dcParticleMakers.h"
+#include "game/effects/dcParticleRenderer.h"
+#include "game/effects/dcSteamer.h"
+#include "game/world/dcGameServices.h"
+
+#include <memory>
+
+class dcGameEffectsSet : public dcGameEffects {
+public:
+    dcGameEffectsSet(dcGameLayer& layer, Video* video);
+    ~dcGameEffectsSet() override;
+
+    void MakeLensFlare(dcScene* scene) override;
+    void SetFlareDirection(const dcVector3& direction) override;
+    void RenderParticles(dcCamera* camera, const std::vector<dcParticle*>& particles) override;
+    void ReleaseProjectiles() override;
+    void LowerSoundCooldowns(float dt) override;
+
+    dcLensFlare* GetLensFlare() const { return m_flare.get(); }
+    dcParticleRenderer* GetParticleRenderer() const { return m_particles.get(); }
+    SmokeMaker& GetSmoke(int32_t i) { return i == 0 ? *m_smoke : *m_smoke2; }
+
+private:
+    std::unique_ptr<FireMaker> m_fire;
+    std::unique_ptr<SmokeMaker> m_smoke;
+    std::unique_ptr<SparkMaker> m_sparks;
+    std::unique_ptr<SparkMaker> m_weed;
+    std::unique_ptr<SmokeMaker> m_smoke2;
+    std::unique_ptr<SparkMaker> m_sparks2;
+    std::unique_ptr<BloodMaker> m_blood;
+    std::unique_ptr<dcParticleRenderer> m_particles;
+    std::unique_ptr<dcSteamer> m_steamer;
+    std::unique_ptr<dcLensFlare> m_flare;
+};
+
+// The maker the front end installs with dcSetGameEffectsMaker.
+std::unique_ptr<dcGameEffects> dcMakeGameEffects(dcGameLayer& layer, Video* video);

@@ -1,0 +1,82 @@
+#include "game/modes/dcVurnLoadScreen.h"
+
+#include "engine/core/dcLogger.h"
+#include "engine/render/Video.h"
+#include "engine/render/dcSpriteBatch.h"
+#include "engine/runtime/dcEngine.h"
+#include "game/modes/dcGame.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcSky.h"
+
+dcVurnLoadScreen::dcVurnLoadScreen(const dcString& worldFile, const dcString& skyName)
+    : m_worldFile(worldFile), m_skyName(skyName)
+{
+    SetName("LoadScreen");
+}
+
+dcVurnLoadScreen::~dcVurnLoadScreen()
+{
+    // The game layer must not keep naming the game this screen made.
+    if (dcGameLayer* layer = dcGameLayer::Get())
+        if (m_game && layer->GetGame() == m_game.get())
+            layer->SetGame(nullptr);
+}
+
+void dcVurnLoadScreen::Update()
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    if (!layer) {
+        dcLogger::Warning(dcGetLogger(), "Load screen: no game layer; \"%s\" not loaded", m_worldFile.c_str());
+        dcGetEngine()->SetMLP(nullptr, false);
+        return;
+    }
+    if (!m_begun) {
+        m_begun = true;
+        layer->GetWorld().fileName = m_worldFile;
+        layer->ClearHitsAndDecals();
+    }
+    if (!layer->IsLoaded()) {
+        m_progress = layer->RunLoadStep();
+        return;
+    }
+    Finish();
+}
+
+void dcVurnLoadScreen::Finish()
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    layer->Reset();
+    if (m_game && layer->GetGame() == m_game.get())
+        layer->SetGame(nullptr);
+    m_game = std::make_unique<dcGame>();
+    m_game->GetCamera().mode = dcEntityCamera::kFreeMode;
+    layer->SetGame(m_game.get());
+    layer->Players().push_back(m_game->localPlayer);
+    dcWorld& world = layer->GetWorld();
+    const dcString folder = dcFormat("Skies\\%s", m_skyName.c_str());
+    world.SetSky(std::make_unique<dcSky>(folder, &world));
+    // The free camera starts where the camera is, so its first update
+    // keeps it there.
+    m_game->GetCamera().freePosition = m_game->GetCamera().GetPosition();
+    m_game->GetCamera().freeOrientation = m_game->GetCamera().GetOrientation();
+    layer->RenderReflectionCube();
+    layer->fadeIn = 1.5f;
+    m_game->started = 1;
+    dcGetEngine()->SetMLP(layer, true);
+}
+
+void dcVurnLoadScreen::Render()
+{
+    Video* video = dcGetEngine()->GetVideo();
+    dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch();
+    if (!video || !sprites)
+        return;
+    video->Clear(ClearFlags::Target, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    // A bar across the lower middle of the screen.
+    const float w = static_cast<float>(video->viewportWidth);
+    const float h = static_cast<float>(video->viewportHeight);
+    const dcRect back = {w * 0.2f, h * 0.8f, w * 0.8f, h * 0.8f + 16.0f};
+    sprites->DrawRect(back, {0.25f, 0.25f, 0.25f, 1.0f}, dcSpriteBatch::SolidShader());
+    const dcRect bar = {back.minX, back.minY, back.minX + (back.maxX - back.minX) * m_progress, back.maxY};
+    sprites->DrawRect(bar, {1.0f, 1.0f, 1.0f, 1.0f}, dcSpriteBatch::SolidShader());
+}

@@ -1,0 +1,63 @@
+// What the game layer reaches above its own folder: the front end's display
+// modes and main menu, and the effects and weapons the layer makes and
+// drives. The front end installs them at start-up; where one is missing (a
+// test that starts only the layer) each use of it does nothing.
+#pragma once
+
+#include "engine/core/dcVector.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class MLP;
+class Video;
+class dcCamera;
+class dcGameLayer;
+class dcParticle;
+class dcScene;
+
+struct dcFrontEndHooks {
+    // Saves the configuration and switches display and sound to the game.
+    void (*enterGameMode)() = nullptr;
+    // Back to the menus' display and sound.
+    void (*enterMenuMode)() = nullptr;
+    MLP* (*getMainMenu)() = nullptr;
+    // The main menu's item that returns to the running game.
+    void (*setResumeItem)(uint8_t flag) = nullptr;
+};
+
+dcFrontEndHooks& dcGetFrontEndHooks();
+
+// The effects the layer owns for the run: the shared particle makers and
+// renderer, the world's decal renderer and steamer, the lens flare of the
+// running game; and the weapons' pools and sound cooldowns.
+class dcGameEffects {
+public:
+    virtual ~dcGameEffects() = default;
+    // A new lens flare in the scene, replacing the last load's.
+    virtual void MakeLensFlare(dcScene* scene) = 0;
+    // Nothing before the first load.
+    virtual void SetFlareDirection(const dcVector3& direction) = 0;
+    // The shared emitter's active particles, after pass 31.
+    virtual void RenderParticles(dcCamera* camera, const std::vector<dcParticle*>& particles) = 0;
+    // Every live explosion, grenade, rocket and homing missile back to its
+    // pool, in that order.
+    virtual void ReleaseProjectiles() = 0;
+    // The grenade and rocket explosion sounds' cooldowns, by the frame time.
+    virtual void LowerSoundCooldowns(float dt) = 0;
+};
+
+// Called by the layer's constructor, after the commands and load steps;
+// makes the effects on the layer's world and scene (video may be null).
+using dcGameEffectsMaker = std::unique_ptr<dcGameEffects> (*)(dcGameLayer& layer, Video* video);
+void dcSetGameEffectsMaker(dcGameEffectsMaker maker);
+dcGameEffectsMaker dcGetGameEffectsMaker();
+
+// The "No blood" switch: the text of language key 666 is "No blood"; the
+// blood effects read it. Looked up at the first read after the game layer
+// is made, so a language without the key is warned about only where blood
+// would be drawn.
+bool dcNoBlood();
+// The next read looks the key up again (the game layer's constructor).
+void dcForgetNoBlood();

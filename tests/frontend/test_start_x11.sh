@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The real program started with -TEST on a virtual X display: the load
+# screen hands over to the game layer, Escape pushes the main menu over it,
+# and the menu's resume item (Down, Down, Return) returns to the game.
+# Usage: test_start_x11.sh <dcgame> <dcmkdata>
+set -euo pipefail
+game=$(realpath "$1")
+mkdata=$(realpath "$2")
+kit_name=test_start_x11
+source "$(dirname "${BASH_SOURCE[0]}")/x11_kit.sh"
+
+start_display "$mkdata"
+# -W3 also logs the active screen every frame ("Using <name> for ...").
+start_game "$game" -F -M -W3 -TEST
+
+# The order in which the screens were active, each run of frames once.
+active() { grep -a -o "Using [A-Za-z]* for" Console.RTF | uniq | sed 's/Using \(.*\) for/\1/' | tr '\n' ' '; }
+seen() { [ "$(active)" = "$1" ]; }
+wait_for 20 seen "LoadScreen Game " || fail "the load did not hand over to the game: $(active)"
+xdotool key Escape
+wait_for 10 seen "LoadScreen Game MainMenu " || fail "Escape did not push the main menu: $(active)"
+sleep 0.3
+xdotool key Down
+sleep 0.3
+xdotool key Down
+sleep 0.3
+xdotool key Return
+wait_for 10 seen "LoadScreen Game MainMenu Game " || fail "the resume item did not return to the game: $(active)"
+
+xdotool key grave
+sleep 0.3
+xdotool key --delay 50 e x i t Return
+expect_exit "the program still runs after \"exit\""
+echo "test_start_x11: -TEST loaded into the game, Escape reached the menu and its resume item the game again"

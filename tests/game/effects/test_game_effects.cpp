@@ -1,0 +1,121 @@
+// The effects the game layer makes through the front end's maker: the
+// particle makers (the smokes in the scene), the world's decal renderer,
+// the lens flare of the first load step, the projectiles a reset returns,
+// the sound cooldowns a frame runs down, and what the world draws after
+// pass 31.
+#include "engine/core/dcScene.h"
+#include "game/effects/dcGameEffectsSet.h"
+#include "game/weapons/dcWeaponEffect.h"
+#include "game/weapons/dcWeaponSounds.h"
+#include "game/world/dcGameServices.h"
+#include "tests/game/GameTestKit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GameEffects : public gametest::GameTest {
+protected:
+    GameEffects() : GameTest(true) {}
+    void SetUp() override
+    {
+        dcSetGameEffectsMaker(dcMakeGameEffects);
+        GameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        GameTest::TearDown();
+        dcSetGameEffectsMaker(nullptr);
+    }
+    dcGameEffectsSet& Effects() { return *static_cast<dcGameEffectsSet*>(game->GetEffects()); }
+};
+
+TEST_F(GameEffects, TheLayerMakesTheMakersTheRendererAndTheWorldsDecalRenderer)
+{
+    ASSERT_NE(game->GetEffects(), nullptr);
+    for (int32_t i : {0, 1}) {
+        EXPECT_EQ(Effects().GetSmoke(i).GetScene(), Scene());
+        EXPECT_EQ(Effects().GetSmoke(i).GetParent(), &World());
+    }
+    EXPECT_EQ(Effects().GetSmoke(0).secondFlag, 0);
+    EXPECT_EQ(Effects().GetSmoke(1).secondFlag, 1);
+    ASSERT_NE(Effects().GetParticleRenderer(), nullptr);
+    EXPECT_EQ(Effects().GetParticleRenderer()->Shaders().size(), 1u);
+    auto* decals = dynamic_cast<dcDecalRenderer*>(World().GetDecalRenderer());
+    ASSERT_NE(decals, nullptr);
+    EXPECT_EQ(decals->GetParent(), &World());
+}
+
+TEST_F(GameEffects, TheFirstLoadStepMakesTheLensFlareInTheScene)
+{
+    EXPECT_EQ(Effects().GetLensFlare(), nullptr);
+    game->RunLoadStep();
+    dcLensFlare* flare = Effects().GetLensFlare();
+    ASSERT_NE(flare, nullptr);
+    EXPECT_EQ(flare->GetScene(), Scene());
+    game->RunLoadStep();
+    EXPECT_EQ(Effects().GetLensFlare(), flare);
+    Effects().SetFlareDirection({0, 1, 0});
+    EXPECT_EQ(flare->direction.y, 1.0f);
+}
+
+TEST_F(GameEffects, AResetReturnsTheExplosionsAndProjectilesButNotTheDebris)
+{
+    dcExplosion::Create();
+    dcGrenadeProjectile::Create();
+    dcRocketProjectile::Create();
+    dcHomingMissile::Create();
+    dcDebris::Create();
+    game->Reset();
+    EXPECT_EQ(dcExplosion::LiveCount(), 0);
+    EXPECT_EQ(dcGrenadeProjectile::LiveCount(), 0);
+    EXPECT_EQ(dcRocketProjectile::LiveCount(), 0);
+    EXPECT_EQ(dcHomingMissile::LiveCount(), 0);
+    EXPECT_EQ(dcDebris::LiveCount(), 1);
+    dcDebris::ReleaseAll();
+}
+
+TEST_F(GameEffects, EachFrameRunsDownTheExplosionSoundCooldownsAndBeginsTheDecalsFrame)
+{
+    dcGrenadeSoundCooldown = 1.0f;
+    dcRocketSoundCooldown = 0.5f;
+    auto* decals = static_cast<dcDecalRenderer*>(World().GetDecalRenderer());
+    const int32_t begun = decals->beginFrames;
+    // The layer has no game camera: the frame runs the steps only.
+    {
+        gametest::EngineFrames frames(game.get());
+        frames.Frame(250);
+    }
+    EXPECT_FLOAT_EQ(dcGrenadeSoundCooldown, 0.75f);
+    EXPECT_FLOAT_EQ(dcRocketSoundCooldown, 0.25f);
+    EXPECT_EQ(decals->beginFrames, begun) << "no camera, no decals' frame";
+    World().Update(&camera, 0.02f);
+    EXPECT_EQ(decals->beginFrames, begun + 1);
+    EXPECT_FLOAT_EQ(decals->lastDt, 0.02f);
+}
+
+TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
+{
+    dcExplosion* explosion = dcExplosion::Create();
+    dcParticleRenderer& particles = *Effects().GetParticleRenderer();
+    auto* decals = static_cast<dcDecalRenderer*>(World().GetDecalRenderer());
+    struct Case {
+        int32_t first;
+        int32_t count;
+        int32_t after;
+        int32_t decalRenders;
+    };
+    // Pass 1 draws the decals; the range ending with 31 the rest.
+    for (const Case& c : {Case{1, 31, 1, 1}, Case{2, 30, 1, 0}, Case{1, 2, 0, 1}, Case{3, 5, 0, 0}}) {
+        const int32_t renders = explosion->renders, drawn = particles.renders, decalRenders = decals->renders;
+        video->BeginScene();
+        World().Render(&camera, c.first, c.count);
+        video->EndScene();
+        EXPECT_EQ(explosion->renders - renders, c.after) << c.first << "+" << c.count;
+        EXPECT_EQ(particles.renders - drawn, c.after);
+        EXPECT_EQ(decals->renders - decalRenders, c.decalRenders);
+    }
+    dcExplosion::ReleaseAll();
+}
+
+} // namespace
