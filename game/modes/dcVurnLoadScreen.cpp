@@ -8,6 +8,8 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcSky.h"
 
+#include <algorithm>
+
 dcVurnLoadScreen::dcVurnLoadScreen(const dcString& worldFile, const dcString& skyName)
     : m_worldFile(worldFile), m_skyName(skyName)
 {
@@ -32,7 +34,7 @@ void dcVurnLoadScreen::Update()
     }
     if (!m_begun) {
         m_begun = true;
-        layer->GetWorld().fileName = m_worldFile;
+        layer->GetWorld().SetFileName(m_worldFile);
         layer->ClearHitsAndDecals();
     }
     if (!layer->IsLoaded()) {
@@ -41,6 +43,15 @@ void dcVurnLoadScreen::Update()
     }
     Finish();
 }
+
+namespace {
+
+// The free camera's first viewpoint over the loaded city.
+constexpr float kStartHeight = 60.0f;
+constexpr float kStartSetBack = 600.0f;
+constexpr float kStartPitch = 0.25f;
+
+} // namespace
 
 void dcVurnLoadScreen::Finish()
 {
@@ -55,10 +66,17 @@ void dcVurnLoadScreen::Finish()
     dcWorld& world = layer->GetWorld();
     const dcString folder = dcFormat("Skies\\%s", m_skyName.c_str());
     world.SetSky(std::make_unique<dcSky>(folder, &world));
-    // The free camera starts where the camera is, so its first update
-    // keeps it there.
-    m_game->GetCamera().freePosition = m_game->GetCamera().GetPosition();
-    m_game->GetCamera().freeOrientation = m_game->GetCamera().GetOrientation();
+    // The free camera starts over the city, south of its centre, looking
+    // north along the cross street and a little down, so the first frame
+    // shows streets and buildings rather than the ground from inside.
+    const dcBox& box = world.GetWorldBox();
+    dcEntityCamera& camera = m_game->GetCamera();
+    camera.freePosition = {box.centre.x, box.centre.y + box.halfExtents.y + kStartHeight,
+                           box.centre.z + std::min(box.halfExtents.z * 0.5f, kStartSetBack)};
+    camera.freeOrientation = dcQuaternionIdentity;
+    dcQuatRotateAxis(camera.freeOrientation, {1.0f, 0.0f, 0.0f}, kStartPitch);
+    camera.SetPosition(camera.freePosition);
+    camera.SetOrientation(camera.freeOrientation);
     layer->RenderReflectionCube();
     layer->fadeIn = 1.5f;
     m_game->started = 1;

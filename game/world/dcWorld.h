@@ -70,8 +70,6 @@ public:
     void Render(dcCamera* camera, int32_t first, int32_t count);
     // The current sky around the camera; nothing without a sky.
     void RenderSky(dcCamera& camera);
-    // The world file to load; the load screen sets it before the first step.
-    dcString fileName;
     // Each physics step lasts scale / steps per second.
     float physicsTimeScale = 1.0f;
     // The group "dcUpdate" goes to (the game layer's).

@@ -59,7 +59,7 @@ TEST_F(LoadScreen, RunsOneStepAFrameThenStartsTheGameUnderTheSky)
         EXPECT_FLOAT_EQ(screen.GetProgress(), static_cast<float>(i) / 9.0f);
         EXPECT_EQ(screen.GetGame(), nullptr);
     }
-    EXPECT_STREQ(World().fileName.c_str(), "Maps\\Test.DCW");
+    EXPECT_STREQ(World().GetFileName().c_str(), "Maps\\Test.DCW");
     EXPECT_FALSE(game->IsLoaded());
     screen.Update(); // the loaded flag
     EXPECT_TRUE(game->IsLoaded());
