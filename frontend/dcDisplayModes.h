@@ -3,13 +3,13 @@
 // dcInstallGameHooks installs).
 #pragma once
 
-// Silences the menu sounds for the game.
+// Silences the menu sounds for the game and restarts the frame timer.
 void dcEnterGameMode();
-// Silences the game's sound effects and gives the menu sounds the effects
-// volume.
+// Silences the game's sound effects, gives the menu sounds the effects
+// volume and restarts the frame timer.
 void dcEnterMenuMode();
 
 // Gives the game layer what it reaches of the front end and the effects:
-// the two switches above, the main menu and its resume item, and the maker
-// of the game's effects. Start-up calls it before it makes the layer.
+// the two switches above, the main menu and its resume item, the maker of
+// the game's effects and the world file's maker of pick-ups. Start-up calls it before it makes the layer.
 void dcInstallGameHooks();

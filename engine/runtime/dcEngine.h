@@ -49,6 +49,9 @@ public:
     void Start(Video* video, dcAudioDevice* audio, dcInputDevice* input, const dcString& language);
     // Makes the sprite and text batcher and resets the frame timer.
     void Begin();
+    // The next frame's time counts from now: a switch between menus and game
+    // (or a long load) is not taken as one long frame.
+    void ResetFrameTimer() { m_timer.Reset(); }
     // One frame.
     void Tick();
     // The input step; code called from here reads `stepTime` as the frame time.

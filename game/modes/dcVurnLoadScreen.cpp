@@ -1,11 +1,13 @@
 #include "game/modes/dcVurnLoadScreen.h"
 
 #include "engine/core/dcLogger.h"
+#include "engine/core/dcScene.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
 #include "game/world/dcGameLayer.h"
+#include "game/world/dcMusicMaker.h"
 #include "game/world/dcSky.h"
 
 #include <algorithm>
@@ -77,6 +79,9 @@ void dcVurnLoadScreen::Finish()
     dcQuatRotateAxis(camera.freeOrientation, {1.0f, 0.0f, 0.0f}, kStartPitch);
     camera.SetPosition(camera.freePosition);
     camera.SetOrientation(camera.freeOrientation);
+    // The music follows the loaded world's tapes.
+    if (dcScene* scene = layer->GetScene())
+        scene->Add(new dcMusicMaker);
     layer->RenderReflectionCube();
     layer->fadeIn = 1.5f;
     m_game->started = 1;

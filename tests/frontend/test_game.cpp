@@ -1,4 +1,5 @@
 #include "frontend/dcGameMain.h"
+#include "frontend/dcDisplayModes.h"
 #include "frontend/dcMainMenu.h"
 
 #include "engine/core/dcWindow.h"
@@ -7,6 +8,7 @@
 #include "engine/gui/dcGUIScreen.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/runtime/dcGUIConsole.h"
+#include "game/world/dcWorldLoadState.h"
 #include "os/osInput.h"
 #include "os/osWindow.h"
 #include "tools/dcmkdata/DemoData.h"
@@ -15,6 +17,7 @@
 #include "tools/fixtures/ZipWriter.h"
 
 #include <cstring>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -227,3 +230,21 @@ TEST(Game, MainMenuAnswersKeysAndThePointer)
 }
 
 } // namespace
+
+// Start-up gives the world file its pick-up maker, so "BONUS?" props of the
+// city become pick-ups of the right kind.
+TEST(GameHooks, TheWorldFileMakesPickUpsThroughTheWeapons)
+{
+    dcInstallGameHooks();
+    auto make = dcGetWorldNameHooks().makePickup;
+    ASSERT_NE(make, nullptr);
+    const struct {
+        char letter;
+        const char* className;
+    } cases[] = {{'A', "dcRepairBonus"}, {'F', "dcBoostBonus"}, {'J', "dcRocketBonus"}, {'Z', "dcRockBonus"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<dcEntity> pickup(make(c.letter, nullptr));
+        ASSERT_NE(pickup, nullptr) << c.letter;
+        EXPECT_STREQ(pickup->GetClassName().c_str(), c.className) << c.letter;
+    }
+}

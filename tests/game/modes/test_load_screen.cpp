@@ -6,6 +6,7 @@
 #include "game/modes/dcGame.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/world/dcEntityCamera.h"
+#include "game/world/dcMusicMaker.h"
 #include "game/world/dcSky.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/LayerKit.h"
@@ -75,6 +76,10 @@ TEST_F(LoadScreen, RunsOneStepAFrameThenStartsTheGameUnderTheSky)
     EXPECT_EQ(engine->GetActiveMLP(), game.get());
     EXPECT_FLOAT_EQ(game->transition, 1.5f);
     EXPECT_EQ(game->Players().size(), 1u);
+    int32_t musicMakers = 0;
+    for (const auto& [id, entity] : Scene()->Entities())
+        musicMakers += entity->GetClassId() == dcMusicMaker::s_classInfo.id ? 1 : 0;
+    EXPECT_EQ(musicMakers, 1) << "the music follows the loaded world";
 
     engine->SetMLP(nullptr, false);
     Scene()->Remove(&recorder);
