@@ -2,6 +2,7 @@
 
 #include "engine/core/dcScene.h"
 #include "engine/runtime/dcEngine.h"
+#include "game/modes/dcGameScript.h"
 #include "game/world/dcGameLayer.h"
 
 DC_DEFINE_ENTITY(dcGame, dcEntity)
@@ -30,6 +31,8 @@ dcGame::dcGame() : m_camera(std::make_unique<dcEntityCamera>())
         layer->GetWorld().SetCamera(m_camera.get());
         if (dcScene* scene = layer->GetScene())
             scene->Add(m_camera.get());
+        // The game mode's own command; the layer keeps the first of a name.
+        dcAddLoadScriptCommand(*layer);
     }
 }
 

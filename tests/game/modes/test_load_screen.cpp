@@ -31,6 +31,7 @@ TEST_F(GameCamera, TheGameModeMakesTheCameraForTheLayerTheWorldAndTheScene)
         EXPECT_GT(camera.GetFarPlane(), camera.GetNearPlane());
         ASSERT_NE(mode.localPlayer, nullptr);
         EXPECT_EQ(mode.localPlayer->GetCar(), nullptr);
+        EXPECT_TRUE(game->HasCommand(dcString::FromChars("LOADSCRIPT"))) << "the game mode's own command";
         game->SetGame(&mode);
     }
     // Gone with its game: nothing keeps naming it.
