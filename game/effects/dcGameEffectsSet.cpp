@@ -36,7 +36,9 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
         scene->Add(m_smoke.get());
         scene->Add(m_smoke2.get());
     }
+    // Under the world, so the particle shader finds "View" and "Proj".
     m_particles = std::make_unique<dcParticleRenderer>(video, kParticleCapacity);
+    m_particles->SetParent(&world);
 
     auto decals = std::make_unique<dcDecalRenderer>(video);
     decals->SetParent(&world);

@@ -41,6 +41,8 @@ TEST_F(GameEffects, TheLayerMakesTheMakersTheRendererAndTheWorldsDecalRenderer)
     EXPECT_EQ(Effects().GetSmoke(1).secondFlag, 1);
     ASSERT_NE(Effects().GetParticleRenderer(), nullptr);
     EXPECT_EQ(Effects().GetParticleRenderer()->Shaders().size(), 1u);
+    // Its shader finds the world's "View" and "Proj" through it.
+    EXPECT_EQ(Effects().GetParticleRenderer()->GetParent(), &World());
     auto* decals = dynamic_cast<dcDecalRenderer*>(World().GetDecalRenderer());
     ASSERT_NE(decals, nullptr);
     EXPECT_EQ(decals->GetParent(), &World());
