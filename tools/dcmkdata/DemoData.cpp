@@ -73,6 +73,21 @@ float4 main(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR
 }
 )";
 
+// A program that reads no constants: the reflection test validates it.
+const char kPlainVertex[] = R"(
+float4 main(float4 pos : POSITION) : POSITION
+{
+    return pos;
+}
+)";
+
+const char kPlainPixel[] = R"(
+float4 main() : COLOR
+{
+    return float4(0.0, 0.0, 0.0, 1.0);
+}
+)";
+
 // Debug lines in world space, coloured per vertex.
 const char kLineVertex[] = R"(
 float4x4 View;
@@ -795,6 +810,12 @@ bool dcWriteDemoData(const std::string& folder)
          SpriteShader({{"AlphaBlend", "1"}, {"SrcBlend", "SrcAlpha"}, {"DestBlend", "InvSrcAlpha"}}), true},
         {"Shaders/dcSprite_Add.DCS", SpriteShader({{"AlphaBlend", "1"}, {"SrcBlend", "SrcAlpha"}, {"DestBlend", "One"}}),
          true},
+        // Its first technique validates, so the reflection cube is left
+        // as the sky drew it.
+        {"Shaders/Plain.VSH", kPlainVertex, true},
+        {"Shaders/Plain.PSH", kPlainPixel, true},
+        {"Shaders/Legacy_Reflective.DCS",
+         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Plain.VSH", "Plain.PSH", 0, {{"Culling", "None"}})), true},
         {"Shaders/Line.VSH", kLineVertex, true},
         {"Shaders/Line.PSH", kLinePixel, true},
         {"Shaders/dcLine.DCS", fixtures::WriteDcs(fixtures::MakeDcs("Default", "Line.VSH", "Line.PSH", 0,
