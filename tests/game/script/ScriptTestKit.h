@@ -83,6 +83,46 @@ private:
     void OnDelay(void*) {}
 };
 
+// Answers "dcGetTriggerTarget" with its list, replacing the array's contents
+// as maker nodes do.
+class Answerer : public dcTrigger {
+    DC_DECLARE_ENTITY(Answerer);
+
+public:
+    explicit Answerer(std::vector<int32_t> ids = {});
+    std::vector<int32_t> ids;
+
+private:
+    void OnGetTargets(std::vector<int32_t>* out) { *out = ids; }
+};
+
+// An entity that keeps kill listeners, answers where it stands and, when
+// killed, tells each listener still in the scene.
+class Mortal : public dcEntity {
+    DC_DECLARE_ENTITY(Mortal);
+
+public:
+    Mortal();
+    void Kill(int32_t killer);
+
+    std::vector<int32_t> listeners;
+    dcVector3 position = {0.0f, 0.0f, 0.0f};
+    dcQuaternion orientation = dcQuaternionIdentity;
+
+private:
+    void OnAdd(int32_t* id) { listeners.push_back(*id); }
+    void OnOrientation(dcOrientationReply* r)
+    {
+        r->position = position;
+        r->orientation = orientation;
+    }
+    void OnTarget(dcTargetInfo* t)
+    {
+        t->position = position;
+        t->orientation = orientation;
+    }
+};
+
 // Folder, mount and reader with the whole factory, per test.
 class ScriptTest : public ::testing::Test {
 protected:
