@@ -13,6 +13,7 @@
 #include "game/script/dcScriptHooks.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcWorldMessages.h"
+#include "game/world/dcWorldObject.h"
 
 #include <cstdlib>
 
@@ -21,15 +22,6 @@ namespace {
 dcEntity* Lookup(dcScene* scene, int32_t id)
 {
     return id != 0 && scene ? scene->Find(id) : nullptr;
-}
-
-dcMatrix PlaceMatrix(const dcQuaternion& orientation, const dcVector3& position)
-{
-    dcMatrix m = dcQuatToMatrix(orientation);
-    m(3, 0) = position.x;
-    m(3, 1) = position.y;
-    m(3, 2) = position.z;
-    return m;
 }
 
 // Text n of the current level.
@@ -102,7 +94,7 @@ void dcCreatePed::OnRender(void* params)
     if (!params || !h.findPedType || !h.renderPedType)
         return;
     if (const dcPedType* type = h.findPedType(pedType))
-        h.renderPedType(type, PlaceMatrix(orientation, position), static_cast<dcRenderParams*>(params)->pass);
+        h.renderPedType(type, dcPlacingMatrix(position, orientation), static_cast<dcRenderParams*>(params)->pass);
 }
 
 dcCreateSound::dcCreateSound()

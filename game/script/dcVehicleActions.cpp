@@ -9,6 +9,7 @@
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
+#include "game/world/dcWorldObject.h"
 
 namespace {
 
@@ -45,15 +46,6 @@ bool HaveDriverHooks(const char* node)
         return true;
     dcLogMissingHook(node, "drivers");
     return false;
-}
-
-dcMatrix PlaceMatrix(const dcQuaternion& orientation, const dcVector3& position)
-{
-    dcMatrix m = dcQuatToMatrix(orientation);
-    m(3, 0) = position.x;
-    m(3, 1) = position.y;
-    m(3, 2) = position.z;
-    return m;
 }
 
 } // namespace
@@ -118,7 +110,7 @@ void dcCreateCar::OnRender(void* params)
         return;
     const int32_t type = h.carTypeIndex(carType);
     if (type >= 0)
-        h.drawCarPreview(type, PlaceMatrix(orientation, position), static_cast<dcRenderParams*>(params)->pass);
+        h.drawCarPreview(type, dcPlacingMatrix(position, orientation), static_cast<dcRenderParams*>(params)->pass);
 }
 
 dcCreateAIDriver::dcCreateAIDriver()

@@ -40,6 +40,20 @@ public:
     T* Get(int32_t id) const { return dynamic_cast<T*>(Find(id)); }
 };
 
+// Adds the entity to the scene (expecting it to enter) and returns it.
+template <typename T>
+T* AddTo(dcScene* scene, T* e)
+{
+    EXPECT_TRUE(scene->Add(e));
+    return e;
+}
+
+// Fires the node with the sender.
+inline void FireNode(dcEntity* node, int32_t sender = 0)
+{
+    node->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
+}
+
 // The order in which probes heard firings: one log shared by all probes.
 struct FireLog {
     // {probe name, sender}

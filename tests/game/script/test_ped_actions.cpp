@@ -42,13 +42,9 @@ protected:
     template <typename T>
     T* Add(T* e)
     {
-        EXPECT_TRUE(Scene()->Add(e));
-        return e;
+        return scripttest::AddTo(Scene(), e);
     }
-    static void Fire(dcEntity* e, int32_t sender = 0)
-    {
-        e->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
-    }
+    static void Fire(dcEntity* e, int32_t sender = 0) { scripttest::FireNode(e, sender); }
 };
 
 TEST_F(PedActions, AMakerFiredTwiceMakesTwoWalkersAndLoadsItsClipOnce)

@@ -23,13 +23,12 @@ using scripttest::Probe;
 template <typename T>
 T* Add(OwningScene& scene, T* e)
 {
-    EXPECT_TRUE(scene.Add(e));
-    return e;
+    return scripttest::AddTo(&scene, e);
 }
 
 void Fire(dcEntity* e, int32_t sender)
 {
-    e->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
+    scripttest::FireNode(e, sender);
 }
 
 TEST(ScriptPoint, StandsOnItsParentTurnedWithIt)

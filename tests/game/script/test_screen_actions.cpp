@@ -2,14 +2,13 @@
 // timelines step by step, and on the headless device the bars and the
 // picture's fade in pixels.
 #include "engine/core/dcEngineMessages.h"
-#include "engine/files/dcPackageFileSystem.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "game/script/dcScreenTriggers.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/GameTestKit.h"
+#include "tests/game/SpriteKit.h"
 #include "tests/game/script/ScriptTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +20,11 @@ using scripttest::FireLog;
 using scripttest::Mortal;
 using scripttest::Probe;
 
+using scripttest::FireNode;
+
 void Fire(dcEntity* e, int32_t sender = 0)
 {
-    e->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
+    FireNode(e, sender);
 }
 
 void Step(dcEntity* e, float dt)
@@ -46,8 +47,7 @@ protected:
     template <typename T>
     T* Add(T* e)
     {
-        EXPECT_TRUE(Scene()->Add(e));
-        return e;
+        return scripttest::AddTo(Scene(), e);
     }
     dcCreateCamera* Node(FireLog& log)
     {
@@ -183,29 +183,8 @@ TEST(PictureNode, FadesHoldsFiresAndGoesIdleAsItsTimelineSays)
     EXPECT_EQ(log.fired.size(), 1u);
 }
 
-class ScreenOnDevice : public gametest::GameTest {
+class ScreenOnDevice : public gametest::SpriteGameTest {
 protected:
-    ScreenOnDevice() : GameTest(true) {}
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        if (IsSkipped())
-            return;
-        // The engine's batcher draws, with the demo data's sprite shaders.
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(gametest::S("Data.DCP")));
-        dcGetEngine()->Start(video.get(), nullptr, nullptr, gametest::S("English"));
-        dcGetEngine()->Begin();
-    }
-    void TearDown() override
-    {
-        game.reset();
-        if (video) {
-            dcGetEngine()->Shutdown();
-            (void)video.release();
-        }
-        GameTest::TearDown();
-    }
     // One frame over the colour: the node drawn in the pass.
     std::vector<uint32_t> Frame(dcEntity* node, int32_t pass, const dcColor& clear)
     {

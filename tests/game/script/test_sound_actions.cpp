@@ -48,13 +48,9 @@ protected:
     template <typename T>
     T* Add(T* e)
     {
-        EXPECT_TRUE(Scene()->Add(e));
-        return e;
+        return scripttest::AddTo(Scene(), e);
     }
-    static void Fire(dcEntity* e, int32_t sender = 0)
-    {
-        e->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
-    }
+    static void Fire(dcEntity* e, int32_t sender = 0) { scripttest::FireNode(e, sender); }
     // One world step of the node, the voices placed, then a 10 ms chunk:
     // the loudest sample of either channel.
     int32_t StepAndMix(dcEntity* node)

@@ -54,13 +54,9 @@ protected:
     template <typename T>
     T* Add(T* e)
     {
-        EXPECT_TRUE(Scene()->Add(e));
-        return e;
+        return scripttest::AddTo(Scene(), e);
     }
-    static void Fire(dcEntity* e, int32_t sender = 0)
-    {
-        e->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
-    }
+    static void Fire(dcEntity* e, int32_t sender = 0) { scripttest::FireNode(e, sender); }
     static std::vector<int32_t> Answer(dcEntity* e)
     {
         std::vector<int32_t> ids = {-1};
