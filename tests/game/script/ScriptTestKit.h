@@ -23,19 +23,22 @@ namespace scripttest {
 inline dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
 inline std::string Str(const dcString& s) { return std::string(s.c_str(), s.Length()); }
 
+// Deletes what was destroyed and every entity still in the scene, one at a
+// time: an entity's end may destroy others (a driver its player).
+inline void DeleteAll(dcScene* scene)
+{
+    scene->FlushDeletions();
+    while (!scene->Entities().empty()) {
+        delete scene->Entities().begin()->second;
+        scene->FlushDeletions();
+    }
+}
+
 // Deletes every entity still in it before it goes.
 class OwningScene : public dcServerScene {
 public:
     ~OwningScene() override { Clear(); }
-    void Clear()
-    {
-        FlushDeletions();
-        std::vector<dcEntity*> left;
-        for (const auto& [id, e] : Entities())
-            left.push_back(e);
-        for (dcEntity* e : left)
-            delete e;
-    }
+    void Clear() { DeleteAll(this); }
     template <typename T>
     T* Get(int32_t id) const { return dynamic_cast<T*>(Find(id)); }
 };

@@ -16,6 +16,7 @@
 #include "game/world/dcEntityCamera.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/world/dcGameLayer.h"
+#include "tests/game/script/ScriptTestKit.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
@@ -47,14 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        dcScene* scene = layer->GetScene();
-        scene->FlushDeletions();
-        std::vector<dcEntity*> left;
-        for (const auto& [id, e] : scene->Entities())
-            if (e != game.get())
-                left.push_back(e);
-        for (dcEntity* e : left)
-            delete e;
+        scripttest::DeleteAll(layer->GetScene());
         layer->SetCamera(nullptr);
         layer->SetGame(nullptr);
         game.reset();

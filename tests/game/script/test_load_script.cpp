@@ -14,6 +14,7 @@
 #include "game/script/dcStateTriggers.h"
 #include "game/script/dcTriggerFactory.h"
 #include "game/world/dcGameLayer.h"
+#include "tests/game/script/ScriptTestKit.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
@@ -44,12 +45,7 @@ protected:
         // The game scene does not own what is left in it.
         uint8_t byte = 0;
         layer->GetScene()->Broadcast(dcMsgTriggerDestroy, &byte, 1, 0);
-        layer->GetScene()->FlushDeletions();
-        std::vector<dcEntity*> left;
-        for (const auto& [id, e] : layer->GetScene()->Entities())
-            left.push_back(e);
-        for (dcEntity* e : left)
-            delete e;
+        scripttest::DeleteAll(layer->GetScene());
         layer->SetGame(nullptr);
         layer.reset();
     }

@@ -31,6 +31,7 @@ protected:
     }
     void TearDown() override
     {
+        scripttest::DeleteAll(Scene());
         dcPedTypes().clear();
         GameTest::TearDown();
     }

@@ -41,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        scripttest::DeleteAll(Scene());
         game->SetCamera(nullptr);
         GameTest::TearDown();
     }

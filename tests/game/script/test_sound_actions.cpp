@@ -5,10 +5,13 @@
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
 #include "engine/sound/dcSoundVoice.h"
+#include "game/modes/dcGame.h"
 #include "game/modes/dcGameScript.h"
+#include "game/modes/dcMessageTicker.h"
 #include "game/script/dcActionTriggers.h"
 #include "game/script/dcScriptHooks.h"
 #include "game/world/dcFrontEndServices.h"
+#include "game/world/dcWorldMessages.h"
 #include "os/osThread.h"
 #include "tests/game/AudioKit.h"
 #include "tests/game/script/ScriptTestKit.h"
@@ -44,6 +47,11 @@ protected:
         dcGetSoundEffectsGroup()->SetVolume(1.0f);
         ASSERT_TRUE(dir.Write("Audio\\Blip.WAV", Level(3 * kChunk)));
         ASSERT_TRUE(dir.Write("Audio\\Hum.WAV", Level(44100)));
+    }
+    void TearDown() override
+    {
+        scripttest::DeleteAll(Scene());
+        AudioGameTest::TearDown();
     }
     template <typename T>
     T* Add(T* e)
@@ -108,6 +116,7 @@ protected:
     }
     void TearDown() override
     {
+        scripttest::DeleteAll(Scene());
         GameTest::TearDown();
         dcGetEngine()->Shutdown();
     }
@@ -161,6 +170,42 @@ TEST_F(OneShotSound, AOneShotMakerPlaysItsSoundOnceAndRelays)
     maker->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
     EXPECT_EQ(log.fired.size(), 2u);
     EXPECT_EQ(audio->PendingCount(), 0);
+}
+
+// The game's message: its text into the ticker (6 s for the first line, 4 s
+// for each later one) and its voice file played once when there is one.
+TEST_F(OneShotSound, AGameMessageShowsItsTextAndPlaysItsVoiceWhenThereIsOne)
+{
+    ASSERT_TRUE(dir.Write("Audio\\10001.WAV", Level(2 * kChunk)));
+    dcGame mode;
+    game->SetGame(&mode);
+    mode.ShowMessage(0, 10002);
+    EXPECT_EQ(audio->PendingCount(), 0) << "no voice file, no sound";
+    mode.ShowMessage(0, 10001);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (audio->PendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
+        osSleep(1);
+    EXPECT_EQ(audio->PendingCount(), 1);
+    EXPECT_EQ(Play(40), 2 * kChunk);
+
+    dcMessageTicker* ticker = dcMessageTicker::Get();
+    ASSERT_TRUE(ticker);
+    ASSERT_EQ(ticker->Lines().size(), 2u);
+    EXPECT_FLOAT_EQ(ticker->Timer(), 6.0f);
+    float dt = 3.0f;
+    for (size_t left : {2u, 1u, 1u, 0u}) {
+        ticker->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        EXPECT_EQ(ticker->Lines().size(), left);
+    }
+    // A game reset ends the ticker; the next message makes a new one.
+    ticker->Add(0, gametest::S("kept"));
+    const int32_t old = ticker->GetInstanceId();
+    uint8_t byte = 0;
+    Scene()->Broadcast(dcMsgGameReset, &byte, 1, 0);
+    EXPECT_EQ(Scene()->Find(old), nullptr);
+    EXPECT_TRUE(dcMessageTicker::Get()->Lines().empty());
+    Scene()->FlushDeletions();
+    game->SetGame(nullptr);
 }
 
 // Full volume at the near distance (100), silent at the far one (1000): a

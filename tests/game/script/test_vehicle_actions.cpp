@@ -44,6 +44,7 @@ protected:
     }
     void TearDown() override
     {
+        scripttest::DeleteAll(Scene());
         dcPlayerCarTypes().clear();
         dcGetRoadGraph().Nodes().clear();
         game->SetGame(nullptr);
