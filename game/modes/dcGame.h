@@ -22,6 +22,7 @@ public:
 
     // Ends the script nodes of the scene and loads the dump's (dcGameScript.cpp).
     void LoadScript(const dcString& name);
+    void ShowMessage(int32_t tag, int32_t key); // The key's text in the ticker, and its voice (dcGameMessage.cpp).
 
     dcEntityCamera& GetCamera() { return *m_camera; }
 

@@ -5,16 +5,39 @@
 #include "engine/core/dcScene.h"
 #include "engine/files/dcFileSystem.h"
 #include "game/modes/dcGame.h"
+#include "game/population/dcPopulationScriptHooks.h"
+#include "game/script/dcScriptHooks.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/script/dcSerialize.h"
 #include "game/script/dcTriggerFactory.h"
+#include "game/vehicles/dcVehicleScriptHooks.h"
 #include "game/world/dcGameLayer.h"
 
 #include <vector>
 
+namespace {
+
+void ShowGameMessage(int32_t tag, int32_t key)
+{
+    if (auto* game = dynamic_cast<dcGame*>(dcGetGameMode()))
+        game->ShowMessage(tag, key);
+    else
+        dcLogger::Error(dcGetLogger(), "No game to show message %d", key);
+}
+
+} // namespace
+
+void dcInstallScriptHooks()
+{
+    dcInstallVehicleScriptHooks();
+    dcInstallPopulationScriptHooks();
+    dcGetScriptHooks().showMessage = &ShowGameMessage;
+}
+
 void dcGame::LoadScript(const dcString& name)
 {
     dcTriggerFactory::Build();
+    dcInstallScriptHooks();
     dcGameLayer* layer = dcGameLayer::Get();
     dcScene* scene = layer ? layer->GetScene() : nullptr;
     if (!scene) {

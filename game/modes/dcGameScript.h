@@ -6,3 +6,7 @@ class MLP;
 
 // Registers the one LOADSCRIPT command with the layer (the in-game layer).
 void dcAddLoadScriptCommand(MLP& layer);
+
+// Puts the cars, drivers, pedestrians and the game mode's message ticker
+// into the script's hooks; LoadScript does it before it reads a dump.
+void dcInstallScriptHooks();

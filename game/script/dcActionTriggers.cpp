@@ -2,9 +2,10 @@
 
 #include "game/script/dcSerialize.h"
 
-DC_DEFINE_ENTITY(dcCreateCar, dcTrigger)
+// The records; what the nodes do when fired is in dcVehicleActions.cpp and
+// dcPedSoundActions.cpp.
 
-dcCreateCar::dcCreateCar() = default;
+DC_DEFINE_ENTITY(dcCreateCar, dcTrigger)
 
 void dcCreateCar::Save(dcSerializeWriter* writer)
 {
@@ -25,8 +26,6 @@ void dcCreateCar::Load(dcSerializeReader* reader)
 }
 
 DC_DEFINE_ENTITY(dcCreateAIDriver, dcTrigger)
-
-dcCreateAIDriver::dcCreateAIDriver() = default;
 
 void dcCreateAIDriver::Save(dcSerializeWriter* writer)
 {
@@ -54,8 +53,6 @@ void dcCreateAIDriver::Load(dcSerializeReader* reader)
 
 DC_DEFINE_ENTITY(dcCreateHumanDriver, dcTrigger)
 
-dcCreateHumanDriver::dcCreateHumanDriver() = default;
-
 void dcCreateHumanDriver::Save(dcSerializeWriter* writer)
 {
     writer->WriteRef(carSource);
@@ -74,8 +71,6 @@ void dcCreateHumanDriver::Load(dcSerializeReader* reader)
 
 DC_DEFINE_ENTITY(dcDestroyAIDriver, dcTrigger)
 
-dcDestroyAIDriver::dcDestroyAIDriver() = default;
-
 void dcDestroyAIDriver::Save(dcSerializeWriter* writer)
 {
     writer->WriteBool(releaseFromCar);
@@ -90,11 +85,7 @@ void dcDestroyAIDriver::Load(dcSerializeReader* reader)
 
 DC_DEFINE_ENTITY(dcDestroyEntity, dcTrigger)
 
-dcDestroyEntity::dcDestroyEntity() = default;
-
 DC_DEFINE_ENTITY(dcCreatePed, dcTrigger)
-
-dcCreatePed::dcCreatePed() = default;
 
 void dcCreatePed::Save(dcSerializeWriter* writer)
 {
@@ -124,8 +115,6 @@ void dcCreatePed::Load(dcSerializeReader* reader)
 
 DC_DEFINE_ENTITY(dcCreateSound, dcTrigger)
 
-dcCreateSound::dcCreateSound() = default;
-
 void dcCreateSound::Save(dcSerializeWriter* writer)
 {
     writer->WriteRef(carrierSource);
@@ -152,11 +141,7 @@ void dcCreateSound::Load(dcSerializeReader* reader)
 
 DC_DEFINE_ENTITY(dcDestroySound, dcTrigger)
 
-dcDestroySound::dcDestroySound() = default;
-
 DC_DEFINE_ENTITY(dcCreateTextMessage, dcTrigger)
-
-dcCreateTextMessage::dcCreateTextMessage() = default;
 
 void dcCreateTextMessage::Save(dcSerializeWriter* writer)
 {

@@ -1,6 +1,8 @@
 // Script nodes that put vehicles, drivers, pedestrians, sounds and texts into
-// the world and take them out again. As yet they carry their fields and dump
-// records; what they do when fired comes with the cars and pedestrians.
+// the world and take them out again. They reach the cars, drivers,
+// pedestrians and the game mode through the hooks those folders install
+// (dcScriptHooks.h). A node that needs one entity takes the last id of an
+// answer; where a node has no source of its own it asks its sender.
 #pragma once
 
 #include "engine/core/dcQuaternion.h"
@@ -9,13 +11,21 @@
 #include "game/script/dcTrigger.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class dcAnimation;
+class dcAudioDevice;
+class dcSoundVoice;
+struct dcPedType;
 
 class dcCreateCar : public dcTrigger {
     DC_DECLARE_ENTITY(dcCreateCar);
 
 public:
     dcCreateCar();
+    // Takes its cars' drivers (or the driverless cars) with it.
+    void Destroy(void* payload) override;
     void Save(dcSerializeWriter* writer) override;
     void Load(dcSerializeReader* reader) override;
 
@@ -25,6 +35,11 @@ public:
     dcQuaternion orientation = dcQuaternionIdentity;
     // In the car's own axes.
     dcVector3 velocity = {0.0f, 0.0f, 0.0f};
+
+private:
+    void OnFire(int32_t*);
+    void OnGetTargets(std::vector<int32_t>* out);
+    void OnRender(void* params);
 };
 
 class dcCreateAIDriver : public dcTrigger {
@@ -42,6 +57,13 @@ public:
     bool placeOnRoad = false;
     bool keptFlags[3] = {false, false, false};
     dcString keptText;
+
+    // Place on road looks for a road node this far from the camera (squared).
+    static constexpr float kRoadRing = 1.0e6f;
+
+private:
+    void OnFire(int32_t* sender);
+    void OnGetTargets(std::vector<int32_t>* out);
 };
 
 // The figure source is not in version-1 dumps.
@@ -55,6 +77,10 @@ public:
 
     int32_t carSource = 0;
     int32_t figureSource = 0;
+
+private:
+    void OnFire(int32_t* sender);
+    void OnGetTargets(std::vector<int32_t>* out);
 };
 
 class dcDestroyAIDriver : public dcTrigger {
@@ -66,6 +92,10 @@ public:
     void Load(dcSerializeReader* reader) override;
 
     bool releaseFromCar = false;
+
+private:
+    // Its targets are the nodes it asks for cars, not nodes it fires.
+    void OnFire(int32_t*);
 };
 
 class dcDestroyEntity : public dcTrigger {
@@ -73,6 +103,9 @@ class dcDestroyEntity : public dcTrigger {
 
 public:
     dcDestroyEntity();
+
+private:
+    void OnFire(int32_t*);
 };
 
 class dcCreatePed : public dcTrigger {
@@ -80,8 +113,14 @@ class dcCreatePed : public dcTrigger {
 
 public:
     dcCreatePed();
+    ~dcCreatePed() override;
+    // Destroys the pedestrians it made.
+    void Destroy(void* payload) override;
     void Save(dcSerializeWriter* writer) override;
     void Load(dcSerializeReader* reader) override;
+
+    // Loaded on the first firing that names one, then reused.
+    const std::shared_ptr<dcAnimation>& GetAnimation() const { return m_animation; }
 
     std::vector<int32_t> madePeds;
     dcString pedType;
@@ -91,6 +130,13 @@ public:
     int32_t scriptState = 0;
     dcString animationName;
     float keptFloats[2] = {25.0f, 25.0f};
+
+private:
+    void OnFire(int32_t*);
+    void OnGetTargets(std::vector<int32_t>* out);
+    void OnRender(void* params);
+
+    std::shared_ptr<dcAnimation> m_animation;
 };
 
 class dcCreateSound : public dcTrigger {
@@ -98,8 +144,15 @@ class dcCreateSound : public dcTrigger {
 
 public:
     dcCreateSound();
+    ~dcCreateSound() override;
+    // Stops the kept voice.
+    void Destroy(void* payload) override;
     void Save(dcSerializeWriter* writer) override;
     void Load(dcSerializeReader* reader) override;
+
+    // The kept voice while it still plays; null once it is gone (destroyed
+    // here, handed to a sound remover, or its device gone).
+    dcSoundVoice* GetVoice();
 
     int32_t carrierSource = 0;
     // A file name pattern ('?', '*') of the candidate sounds.
@@ -109,6 +162,17 @@ public:
     float nearDistance = 100.0f;
     float farDistance = 1000.0f;
     bool keepVoice = false;
+
+private:
+    void OnUpdate(float*);
+    void OnFire(int32_t* sender);
+    // "dcGetTriggerSound": hands the kept voice over; the asker destroys it,
+    // so this node forgets it.
+    void OnGetSound(dcSoundVoice** out);
+    void StopVoice();
+
+    dcAudioDevice* m_device = nullptr;
+    dcSoundVoice* m_voice = nullptr;
 };
 
 class dcDestroySound : public dcTrigger {
@@ -116,6 +180,9 @@ class dcDestroySound : public dcTrigger {
 
 public:
     dcDestroySound();
+
+private:
+    void OnFire(int32_t*);
 };
 
 class dcCreateTextMessage : public dcTrigger {
@@ -130,4 +197,10 @@ public:
     int32_t textKey = 0;
     // Off: the key is the current level's text number.
     bool absoluteKey = false;
+
+    // The language key shown.
+    int32_t Key() const;
+
+private:
+    void OnFire(int32_t* sender);
 };

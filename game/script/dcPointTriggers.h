@@ -1,10 +1,11 @@
 // Script nodes that tie a script to places and to what happens in the world:
 // points, volumes that place entity detectors, and the enter, leave and kill
-// events. As yet they carry their fields and dump records; what they do when
-// fired comes with the world's actions.
+// events. Events remember the entity they reported, so the nodes they fire
+// can ask for it with "dcGetTriggerTarget".
 #pragma once
 
 #include "engine/core/dcVector.h"
+#include "game/script/dcScriptMessages.h"
 #include "game/script/dcTrigger.h"
 
 #include <cstdint>
@@ -15,12 +16,29 @@ class dcTriggerTarget : public dcTrigger {
     DC_DECLARE_ENTITY(dcTriggerTarget);
 
 public:
+    // A parent chain that loops is cut here: the point then answers as
+    // absolute.
+    static constexpr int32_t kMaxParentDepth = 64;
+
     dcTriggerTarget();
     void Save(dcSerializeWriter* writer) override;
     void Load(dcSerializeReader* reader) override;
 
     dcVector3 position = {0.0f, 0.0f, 0.0f};
     int32_t parent = 0;
+
+private:
+    void OnFire(int32_t* sender);
+    void OnGetTargets(std::vector<int32_t>* out);
+    void OnRender(void* params);
+    // The point in the world: the parent's place plus the position turned by
+    // the parent's orientation, or the position alone.
+    void OnOrientation(dcOrientationReply* reply);
+    void OnTargetMessage(dcTargetInfo* reply);
+    // Asks the parent (through the query), then places the point; the
+    // parent's answer stays in the reply.
+    template <typename Reply>
+    void Place(Reply* reply, bool (*query)(dcScene*, int32_t, Reply*));
 };
 
 // Places detector spheres and hands their reports to listeners. It has a base
@@ -33,6 +51,10 @@ public:
     ~dcVolumeTrigger() override;
     virtual void Save(dcSerializeWriter* writer);
     virtual void Load(dcSerializeReader* reader);
+    // Places a detector per carrier (one standing still when there are no
+    // carrier sources) watching what the watched sources and the sender
+    // answer. Earlier detectors stay until they remove themselves.
+    virtual void Fire(int32_t sender);
 
     uint8_t opaque[16] = {};
     bool enabled = true;
@@ -45,6 +67,15 @@ public:
     std::vector<int32_t> watchedSources;
     std::vector<int32_t> enterListeners;
     std::vector<int32_t> leaveListeners;
+
+private:
+    void OnFire(int32_t* sender) { Fire(*sender); }
+    void OnGetTargets(std::vector<int32_t>* out);
+    void OnRender(void* params);
+    // Forwarded to the listeners whether the node is enabled or not.
+    void OnEnter(dcVolumeMessage* m);
+    void OnLeave(dcVolumeMessage* m);
+    void Forward(int32_t message, const std::vector<int32_t>& listeners, dcVolumeMessage* m);
 };
 
 // What the enter and leave events share: report mode 0 reports the carrier,
@@ -56,6 +87,11 @@ public:
 
     int32_t reported = 0;
     int32_t reportMode = 0;
+
+protected:
+    // When enabled: remembers the carrier or the entity, then fires.
+    void Report(const dcVolumeMessage* m);
+    void OnGetTargets(std::vector<int32_t>* out);
 };
 
 class dcEnterEvent : public dcVolumeEvent {
@@ -63,6 +99,9 @@ class dcEnterEvent : public dcVolumeEvent {
 
 public:
     dcEnterEvent();
+
+private:
+    void OnEnter(dcVolumeMessage* m) { Report(m); }
 };
 
 class dcLeaveEvent : public dcVolumeEvent {
@@ -70,6 +109,9 @@ class dcLeaveEvent : public dcVolumeEvent {
 
 public:
     dcLeaveEvent();
+
+private:
+    void OnLeave(dcVolumeMessage* m) { Report(m); }
 };
 
 // Listens on entities and fires when they are killed: fire mode 0 at every
@@ -86,4 +128,10 @@ public:
     std::vector<int32_t> watched;
     int32_t reportMode = 0;
     int32_t fireMode = 0;
+
+private:
+    // Starts listening on the last entity the sender answers.
+    void OnFire(int32_t* sender);
+    void OnGetTargets(std::vector<int32_t>* out);
+    void OnKilled(dcEntityKilledMessage* m);
 };

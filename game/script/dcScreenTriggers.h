@@ -1,7 +1,7 @@
 // Script nodes for scripted scenes: a camera that moves from a start frame to
-// an end frame, letterbox bars and a faded picture over the screen. As yet
-// they carry their fields and dump records; what they do comes with the game
-// camera and the overlays.
+// an end frame, letterbox bars and a faded picture over the screen. They
+// draw in the last world pass, 31, through the sprite batcher and advance on
+// the world's steps.
 #pragma once
 
 #include "engine/core/dcColor.h"
@@ -11,14 +11,29 @@
 #include "game/script/dcTrigger.h"
 
 #include <cstdint>
+#include <memory>
+
+class Shader;
+class Texture;
+class dcEntityCamera;
 
 class dcCreateCamera : public dcTrigger {
     DC_DECLARE_ENTITY(dcCreateCamera);
 
 public:
+    // The game camera's mode while a camera node drives it, and the free
+    // mode it leaves alone.
+    static constexpr int32_t kScriptMode = 13;
+    static constexpr int32_t kFreeMode = 15;
+
     dcCreateCamera();
+    ~dcCreateCamera() override;
     void Save(dcSerializeWriter* writer) override;
     void Load(dcSerializeReader* reader) override;
+
+    // The camera node fired last: only it drives the camera. Null when none
+    // (or it has gone).
+    static dcCreateCamera* Current();
 
     bool active = false;
     float speedProgress = 0.0f;
@@ -36,6 +51,13 @@ public:
     float endSpeed = 0.0f;
     float speedRate = 1.0f;
     float turnRate = 1.0f;
+
+private:
+    void OnReset(void*) { active = false; }
+    void OnFire(int32_t* sender);
+    void OnUpdate(float* dt);
+    void OnRender(void*);
+    void Step(dcEntityCamera* camera, float dt);
 };
 
 class dcCutSceneBars : public dcTrigger {
@@ -46,6 +68,11 @@ public:
 
     // Not stored.
     bool shown = false;
+
+private:
+    void OnReset(void*) { shown = false; }
+    void OnFire(int32_t*);
+    void OnRender(void* params);
 };
 
 // The offset and the anchors are not in version-1 dumps.
@@ -57,6 +84,7 @@ public:
     static constexpr int32_t kCentred = 18;
 
     dcScreenImage();
+    ~dcScreenImage() override;
     void Save(dcSerializeWriter* writer) override;
     // Leaves the node idle: time at the end of the three phases.
     void Load(dcSerializeReader* reader) override;
@@ -72,4 +100,21 @@ public:
     float offsetY = 0.0f;
     int32_t imageAnchor = kCentred;
     int32_t screenAnchor = kCentred;
+
+    // Loaded when fired, released once idle (and before a refiring loads
+    // them again).
+    Texture* GetTexture() const { return m_texture.get(); }
+    Shader* GetShader() const { return m_shader.get(); }
+    // The fade of the current time (0..1), or below 0 when nothing is drawn.
+    float Fade() const;
+
+private:
+    void OnReset(void*);
+    void OnFire(int32_t*);
+    void OnUpdate(float* dt);
+    void OnRender(void* params);
+    void Release();
+
+    std::unique_ptr<Texture> m_texture;
+    std::unique_ptr<Shader> m_shader;
 };

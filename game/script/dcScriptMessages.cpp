@@ -23,3 +23,4 @@ const int32_t dcMsgDelEntityListener = dcHashName("dcDelEntityListener");
 const int32_t dcMsgOrientation = dcHashName("dcOrientation");
 const int32_t dcMsgTargetMessage = dcHashName("dcTargetMessage");
 const int32_t dcMsgGetGeometry = dcHashName("dcGetGeometry");
+const int32_t dcMsgPedScript = dcHashName("dcPedScript");

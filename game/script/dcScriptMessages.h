@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class dcAnimation;
 class dcPhysicsGeom;
 
 // Firing a node (payload: the int32 sender id) and the node switches, whose
@@ -39,6 +40,9 @@ extern const int32_t dcMsgEntityKilled;
 // Payload: the int32 listener id.
 extern const int32_t dcMsgAddEntityListener;
 extern const int32_t dcMsgDelEntityListener;
+
+// To a scripted pedestrian (payload: dcPedScriptMessage).
+extern const int32_t dcMsgPedScript;
 
 // The entity queries: payloads dcOrientationReply, dcTargetInfo and a
 // dcPhysicsGeom pointer, each filled by the receiver.
@@ -80,4 +84,13 @@ struct dcTargetInfo {
     dcVector3 velocity = {0.0f, 0.0f, 0.0f};
     float a = 0.0f;
     float b = 0.0f;
+};
+
+// "dcPedScript": the state code, a clip to start (or none) and two floats
+// the pedestrian keeps without reading.
+struct dcPedScriptMessage {
+    int32_t state;
+    dcAnimation* animation;
+    float a;
+    float b;
 };

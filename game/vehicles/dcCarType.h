@@ -5,6 +5,7 @@
 // program-wide list, filled before a level runs.
 #pragma once
 
+#include "engine/core/dcMatrix.h"
 #include "engine/core/dcString.h"
 #include "game/world/dcCameraSlot.h"
 
@@ -27,6 +28,8 @@ struct dcCarType {
     // Reads the ten slots; a missing file gives the slot distance 100,
     // lerp 1, the car in view and not attached, and logs "%s is missing!".
     void LoadCameras();
+    // Draws the type as a car of it would stand at the matrix, for one pass.
+    void DrawPreviewPass(const dcMatrix& world, int32_t pass);
 };
 
 // The player car types, in name order once loaded; never freed while the

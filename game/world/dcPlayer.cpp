@@ -16,6 +16,14 @@ dcEntity* FindInGameScene(int32_t id)
 
 } // namespace
 
+DC_DEFINE_ENTITY(dcPlayer, dcEntity)
+
+dcPlayer::~dcPlayer()
+{
+    if (dcGameMode* game = dcGetGameMode(); game && game->localPlayer == this)
+        game->localPlayer = nullptr;
+}
+
 dcWorldCar* dcPlayer::GetCar() const
 {
     return dynamic_cast<dcWorldCar*>(FindInGameScene(m_carId));

@@ -1,18 +1,23 @@
 // One participant of a game: its car's entity id, its on-foot figure's
 // entity id (0 for none) and whether it sits in its car. The car and the
 // figure are looked up by id in the game scene every time, so a player
-// never holds a pointer to an entity that has gone.
+// never holds a pointer to an entity that has gone. Drivers and scripts put
+// players into the game scene, where scripts find them by id.
 #pragma once
+
+#include "engine/core/dcEntity.h"
 
 #include <cstdint>
 
-class dcEntity;
 class dcWorldCar;
 
-class dcPlayer {
+class dcPlayer : public dcEntity {
+    DC_DECLARE_ENTITY(dcPlayer);
+
 public:
     dcPlayer() = default;
-    virtual ~dcPlayer() = default;
+    // A game mode whose local player this was forgets it.
+    ~dcPlayer() override;
 
     void SetCarId(int32_t id) { m_carId = id; }
     void SetCharacterId(int32_t id) { m_characterId = id; }

@@ -47,6 +47,7 @@ std::vector<std::pair<int32_t, std::string>> EnglishTexts()
     // the blood effects) and the pause text.
     t.push_back({666, "Blood"});
     t.push_back({9900606, "Game paused"});
+    dcAppendDemoScriptTexts(t);
     return t;
 }
 

@@ -23,22 +23,39 @@ namespace scripttest {
 inline dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
 inline std::string Str(const dcString& s) { return std::string(s.c_str(), s.Length()); }
 
+// Deletes what was destroyed and every entity still in the scene, one at a
+// time: an entity's end may destroy others (a driver its player).
+inline void DeleteAll(dcScene* scene)
+{
+    scene->FlushDeletions();
+    while (!scene->Entities().empty()) {
+        delete scene->Entities().begin()->second;
+        scene->FlushDeletions();
+    }
+}
+
 // Deletes every entity still in it before it goes.
 class OwningScene : public dcServerScene {
 public:
     ~OwningScene() override { Clear(); }
-    void Clear()
-    {
-        FlushDeletions();
-        std::vector<dcEntity*> left;
-        for (const auto& [id, e] : Entities())
-            left.push_back(e);
-        for (dcEntity* e : left)
-            delete e;
-    }
+    void Clear() { DeleteAll(this); }
     template <typename T>
     T* Get(int32_t id) const { return dynamic_cast<T*>(Find(id)); }
 };
+
+// Adds the entity to the scene (expecting it to enter) and returns it.
+template <typename T>
+T* AddTo(dcScene* scene, T* e)
+{
+    EXPECT_TRUE(scene->Add(e));
+    return e;
+}
+
+// Fires the node with the sender.
+inline void FireNode(dcEntity* node, int32_t sender = 0)
+{
+    node->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
+}
 
 // The order in which probes heard firings: one log shared by all probes.
 struct FireLog {
@@ -81,6 +98,46 @@ public:
 
 private:
     void OnDelay(void*) {}
+};
+
+// Answers "dcGetTriggerTarget" with its list, replacing the array's contents
+// as maker nodes do.
+class Answerer : public dcTrigger {
+    DC_DECLARE_ENTITY(Answerer);
+
+public:
+    explicit Answerer(std::vector<int32_t> ids = {});
+    std::vector<int32_t> ids;
+
+private:
+    void OnGetTargets(std::vector<int32_t>* out) { *out = ids; }
+};
+
+// An entity that keeps kill listeners, answers where it stands and, when
+// killed, tells each listener still in the scene.
+class Mortal : public dcEntity {
+    DC_DECLARE_ENTITY(Mortal);
+
+public:
+    Mortal();
+    void Kill(int32_t killer);
+
+    std::vector<int32_t> listeners;
+    dcVector3 position = {0.0f, 0.0f, 0.0f};
+    dcQuaternion orientation = dcQuaternionIdentity;
+
+private:
+    void OnAdd(int32_t* id) { listeners.push_back(*id); }
+    void OnOrientation(dcOrientationReply* r)
+    {
+        r->position = position;
+        r->orientation = orientation;
+    }
+    void OnTarget(dcTargetInfo* t)
+    {
+        t->position = position;
+        t->orientation = orientation;
+    }
 };
 
 // Folder, mount and reader with the whole factory, per test.

@@ -1,5 +1,6 @@
 // "LOADSCRIPT Demo" in a game layer: the demo data's script comes out of the
-// package as its six nodes, the root is fired, a second load leaves one set,
+// package as its nineteen nodes, the roots are fired, a second load leaves
+// one set (besides the volume and its detectors, which outlive a reload),
 // and the factory list is built once.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
@@ -7,10 +8,13 @@
 #include "engine/files/dcPackageFileSystem.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcGameScript.h"
+#include "game/script/dcPointTriggers.h"
 #include "game/script/dcRelayTriggers.h"
+#include "game/script/dcScreenTriggers.h"
 #include "game/script/dcStateTriggers.h"
 #include "game/script/dcTriggerFactory.h"
 #include "game/world/dcGameLayer.h"
+#include "tests/game/script/ScriptTestKit.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
@@ -41,6 +45,7 @@ protected:
         // The game scene does not own what is left in it.
         uint8_t byte = 0;
         layer->GetScene()->Broadcast(dcMsgTriggerDestroy, &byte, 1, 0);
+        scripttest::DeleteAll(layer->GetScene());
         layer->SetGame(nullptr);
         layer.reset();
     }
@@ -63,10 +68,25 @@ TEST_F(LoadScript, TheDemoScriptsNodesEnterTheSceneAndTheRootIsFired)
 {
     fixtures::LogCapture capture(3);
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Demo")));
+    // The volume placed its detector at once; without player car types the
+    // car maker made nothing.
     const std::map<std::string, int32_t> expected = {
-        {"dcStartTrigger", 1}, {"dcTimeTrigger", 1}, {"dcCountTrigger", 1},
-        {"dcRandomTrigger", 1}, {"dcKeyTrigger", 1}, {"dcDelayTrigger", 1}};
+        {"dcStartTrigger", 2},      {"dcTimeTrigger", 1},   {"dcCountTrigger", 1},   {"dcRandomTrigger", 1},
+        {"dcKeyTrigger", 1},        {"dcDelayTrigger", 1},  {"dcCutSceneBars", 1},   {"dcCreateCamera", 1},
+        {"dcResetTrigger", 1},      {"dcScreenImage", 1},   {"dcCreateTextMessage", 1}, {"dcCreateSound", 2},
+        {"dcCreateCar", 1},         {"dcCreateAIDriver", 1}, {"dcTriggerTarget", 1}, {"dcVolumeTrigger", 1},
+        {"dcEnterEvent", 1},        {"dcEntityDetector", 1}};
     EXPECT_EQ(Classes(), expected);
+    EXPECT_TRUE(capture.Contains("No player car types; no car Demo is made"));
+    for (const auto& [id, e] : layer->GetScene()->Entities()) {
+        if (auto* bars = dynamic_cast<dcCutSceneBars*>(e)) {
+            EXPECT_TRUE(bars->shown);
+        }
+        if (auto* title = dynamic_cast<dcScreenImage*>(e)) {
+            EXPECT_STREQ(title->textureName.c_str(), "Title.DCT");
+            EXPECT_FLOAT_EQ(title->time, 0.0f) << "fading in";
+        }
+    }
 
     // The start node ran the timer and armed the key on H.
     dcTimeTrigger* timer = nullptr;
@@ -83,10 +103,9 @@ TEST_F(LoadScript, TheDemoScriptsNodesEnterTheSceneAndTheRootIsFired)
 
     capture.Clear();
     layer->GetScene()->DumpEntities();
-    for (const char* name : {"dcStartTrigger", "dcTimeTrigger", "dcCountTrigger", "dcRandomTrigger", "dcKeyTrigger",
-                             "dcDelayTrigger"})
+    for (const auto& [name, n] : expected)
         EXPECT_TRUE(capture.Contains(std::string("EntityType: Name = ") + name)) << name;
-    EXPECT_TRUE(capture.Contains("^1EntityDump list (6 entities active)"));
+    EXPECT_TRUE(capture.Contains("^1EntityDump list (20 entities active)"));
 }
 
 TEST_F(LoadScript, LoadingTwiceLeavesOneSetAndBuildsTheFactoryOnce)
@@ -96,17 +115,23 @@ TEST_F(LoadScript, LoadingTwiceLeavesOneSetAndBuildsTheFactoryOnce)
     ASSERT_EQ(first.size(), 28u);
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Demo")));
     EXPECT_EQ(dcTriggerFactory::List(), first);
-    EXPECT_EQ(layer->GetScene()->Count(), 6);
+    // The new 19 nodes and their detector, and the first load's volume with
+    // its detector.
+    EXPECT_EQ(layer->GetScene()->Count(), 22);
+    EXPECT_EQ(Classes()["dcVolumeTrigger"], 2);
+    EXPECT_EQ(Classes()["dcEntityDetector"], 2);
+    EXPECT_EQ(Classes()["dcTimeTrigger"], 1);
     EXPECT_EQ(layer->GetScene()->PendingCount(), 0);
 }
 
 TEST_F(LoadScript, AMissingScriptStillEndsTheOldNodes)
 {
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Demo")));
-    ASSERT_EQ(layer->GetScene()->Count(), 6);
+    ASSERT_EQ(layer->GetScene()->Count(), 20);
     fixtures::LogCapture capture(1);
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Nowhere")));
-    EXPECT_EQ(layer->GetScene()->Count(), 0);
+    // Only the volume and its detector stay.
+    EXPECT_EQ(layer->GetScene()->Count(), 2);
     EXPECT_TRUE(capture.Lines().empty());
 }
 

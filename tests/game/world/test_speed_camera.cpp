@@ -1,14 +1,13 @@
 // The speed camera: which passing cars it fines and when, and the white
 // flash it draws in pass 30.
 #include "engine/core/dcEngineMessages.h"
-#include "engine/files/dcPackageFileSystem.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "game/world/dcCameraSlot.h"
 #include "game/world/dcFlitsPaal.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldCar.h"
 #include "tests/game/GameTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/game/SpriteKit.h"
 
 #include <gtest/gtest.h>
 
@@ -151,31 +150,8 @@ TEST_F(SpeedCamera, OneFlashCatchesEveryCarOfItsUpdateThenNoneUntilItHasFaded)
     EXPECT_EQ(third->cash, 900);
 }
 
-class SpeedCameraOnDevice : public gametest::GameTest {
-protected:
-    SpeedCameraOnDevice() : GameTest(true) {}
-    void SetUp() override
-    {
-        GameTest::SetUp();
-        if (IsSkipped())
-            return;
-        // The engine's batcher draws the flash, with the demo data's sprite
-        // shaders.
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(gametest::S("Data.DCP")));
-        dcGetEngine()->Start(video.get(), nullptr, nullptr, gametest::S("English"));
-        dcGetEngine()->Begin();
-    }
-    void TearDown() override
-    {
-        game.reset();
-        if (video) {
-            dcGetEngine()->Shutdown(); // the batcher and the device
-            (void)video.release();
-        }
-        GameTest::TearDown();
-    }
-};
+// The engine's batcher draws the flash.
+class SpeedCameraOnDevice : public gametest::SpriteGameTest {};
 
 TEST_F(SpeedCameraOnDevice, FlashesWhiteInPassThirty)
 {

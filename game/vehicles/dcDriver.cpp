@@ -1,0 +1,147 @@
+#include "game/vehicles/dcDriver.h"
+
+#include "engine/core/dcLogger.h"
+#include "engine/core/dcScene.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "game/vehicles/dcCar.h"
+#include "game/world/dcEntityCamera.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcNodeGraph.h"
+#include "game/world/dcPlayer.h"
+
+DC_DEFINE_ENTITY(dcDriver, dcEntity)
+
+dcDriver::~dcDriver()
+{
+    if (dcCar* car = GetCar(); car && car->driver == this)
+        car->driver = nullptr;
+}
+
+dcScene* dcDriver::LookupScene() const
+{
+    if (GetScene())
+        return GetScene();
+    dcGameLayer* layer = dcGameLayer::Get();
+    return layer ? layer->GetScene() : nullptr;
+}
+
+dcCar* dcDriver::GetCar() const
+{
+    dcScene* scene = LookupScene();
+    return m_carId != 0 && scene ? dynamic_cast<dcCar*>(scene->Find(m_carId)) : nullptr;
+}
+
+dcPlayer* dcDriver::GetPlayer() const
+{
+    if (m_playerId == 0)
+        return m_player;
+    dcScene* scene = LookupScene();
+    return scene ? dynamic_cast<dcPlayer*>(scene->Find(m_playerId)) : nullptr;
+}
+
+void dcDriver::AssignCar(dcCar* car)
+{
+    if (dcCar* old = GetCar(); old && old->driver == this)
+        old->driver = nullptr;
+    m_carId = car ? car->GetInstanceId() : 0;
+    if (dcPlayer* player = GetPlayer())
+        player->SetCarId(m_carId);
+    if (car)
+        car->driver = this;
+}
+
+void dcDriver::Attach(dcPlayer* player, dcEntityCamera* camera)
+{
+    m_player = player;
+    m_playerId = player ? player->GetInstanceId() : 0;
+    if (!player)
+        return;
+    dcScene* scene = LookupScene();
+    dcCar* car = scene ? dynamic_cast<dcCar*>(scene->Find(player->GetCarId())) : nullptr;
+    if (car)
+        AssignCar(car);
+    player->inCar = car ? 1 : 0;
+    if (camera) {
+        camera->followId = player->GetCarId();
+        if (camera->mode != dcEntityCamera::kFreeMode)
+            camera->mode = 0;
+    }
+}
+
+DC_DEFINE_ENTITY(dcHumanDriver, dcDriver)
+
+dcHumanDriver::dcHumanDriver() = default;
+
+DC_DEFINE_ENTITY(dcAIDriver, dcDriver)
+
+dcAIDriver::dcAIDriver()
+{
+    DC_MESSAGE(dcMsgSceneDel, OnSceneDel);
+}
+
+dcAIDriver::~dcAIDriver()
+{
+    DestroyPlayer();
+}
+
+void dcAIDriver::AssignCar(dcCar* car)
+{
+    dcScene* scene = LookupScene();
+    if (car && m_madePlayer == 0 && scene) {
+        auto* player = new dcPlayer;
+        if (scene->Add(player)) {
+            m_madePlayer = player->GetInstanceId();
+            m_player = player;
+            m_playerId = m_madePlayer;
+        } else {
+            delete player;
+        }
+    }
+    dcDriver::AssignCar(car);
+}
+
+void dcAIDriver::OnSceneDel(void*)
+{
+    DestroyPlayer();
+}
+
+void dcAIDriver::DestroyPlayer()
+{
+    const int32_t id = m_madePlayer;
+    m_madePlayer = 0;
+    if (id == 0)
+        return;
+    dcScene* scene = LookupScene();
+    if (dcEntity* player = scene ? scene->Find(id) : nullptr)
+        player->Destroy();
+    if (m_playerId == id) {
+        m_playerId = 0;
+        m_player = nullptr;
+    }
+}
+
+void dcAIDriver::StartAtNearestNode()
+{
+    dcCar* car = GetCar();
+    dcNodeGraph& roads = dcGetRoadGraph();
+    currentNode = -1;
+    targetNode = -1;
+    if (!car)
+        return;
+    dcVector3 at;
+    currentNode = roads.FindNearestNode(car->GetPosition(at), false, false);
+    dcGraphNode* node = roads.Node(currentNode);
+    dcGraphNode* next = node ? node->RandomNeighbour(nullptr, false, true) : nullptr;
+    targetNode = next ? static_cast<int32_t>(next - roads.Nodes().data()) : -1;
+}
+
+void dcAIDriver::PlaceAt(const dcVector3& position, const dcQuaternion& orientation)
+{
+    StartAtNearestNode();
+    dcCar* car = GetCar();
+    if (!car)
+        return;
+    car->MoveTo(position + dcVector3{0.0f, 10.0f, 0.0f});
+    if (dcPhysicsBody* chassis = car->GetChassis())
+        chassis->SetQuaternion(orientation);
+}

@@ -1,0 +1,88 @@
+// The drivers of cars. A driver is an entity of the game scene bound to one
+// car and one player: the human driver is the local player's, the computer
+// driver follows the road graph and a route of script points. As yet they
+// are stand-ins that hold the car and the player and place the car; the
+// steering, the input and the HUD come with the drivers themselves.
+#pragma once
+
+#include "engine/core/dcEntity.h"
+#include "engine/core/dcQuaternion.h"
+#include "engine/core/dcVector.h"
+
+#include <cstdint>
+#include <vector>
+
+class dcCar;
+class dcEntityCamera;
+class dcPlayer;
+
+class dcDriver : public dcEntity {
+    DC_DECLARE_ENTITY(dcDriver);
+
+public:
+    // Its car forgets it.
+    ~dcDriver() override;
+
+    // Leaves the old car (which then has no driver), sets the player's car
+    // id to the new car's (0 for none) and becomes the new car's driver.
+    virtual void AssignCar(dcCar* car);
+    // Binds the driver to the player and the game camera: the player's car
+    // becomes its car, the in-car flag says whether there is one, and the
+    // camera follows the car in mode 0 unless it is the free camera.
+    void Attach(dcPlayer* player, dcEntityCamera* camera);
+
+    // Looked up by id, so a car that has gone is null.
+    dcCar* GetCar() const;
+    dcPlayer* GetPlayer() const;
+
+protected:
+    dcDriver() = default;
+    // The scene to look ids up in: its own, else the game scene.
+    dcScene* LookupScene() const;
+
+    int32_t m_carId = 0;
+    // A player in a scene is looked up by its id; one outside any (the game
+    // mode's own) by the pointer.
+    int32_t m_playerId = 0;
+    dcPlayer* m_player = nullptr;
+};
+
+class dcHumanDriver : public dcDriver {
+    DC_DECLARE_ENTITY(dcHumanDriver);
+
+public:
+    dcHumanDriver();
+};
+
+class dcAIDriver : public dcDriver {
+    DC_DECLARE_ENTITY(dcAIDriver);
+
+public:
+    dcAIDriver();
+    ~dcAIDriver() override;
+
+    // Makes a player for the car in the driver's scene (its car id the
+    // car's) and drives it.
+    void AssignCar(dcCar* car) override;
+    // Takes the road node nearest to the car and a next node as its current
+    // and target nodes; the car stays where it is.
+    void StartAtNearestNode();
+    // Picks its nodes as StartAtNearestNode does, then puts the car 10 units
+    // above the position with the orientation.
+    void PlaceAt(const dcVector3& position, const dcQuaternion& orientation);
+
+    // Entity ids of the points it steers to, in order.
+    std::vector<int32_t> route;
+    // 1 when made, 0 when a script made it.
+    int32_t mode = 1;
+    // Road-graph node indices, -1 for none.
+    int32_t currentNode = -1;
+    int32_t targetNode = -1;
+
+private:
+    // Leaving the scene ends the player it made.
+    void OnSceneDel(void*);
+    void DestroyPlayer();
+
+    int32_t m_madePlayer = 0;
+};
