@@ -12,6 +12,7 @@
 #include "game/script/dcEntityQuery.h"
 #include "game/script/dcScriptHooks.h"
 #include "game/world/dcFrontEndServices.h"
+#include "game/world/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 #include "game/world/dcWorldObject.h"
 
@@ -22,13 +23,6 @@ namespace {
 dcEntity* Lookup(dcScene* scene, int32_t id)
 {
     return id != 0 && scene ? scene->Find(id) : nullptr;
-}
-
-// Text n of the current level.
-int32_t LevelTextKey(int32_t n)
-{
-    const dcConfig& config = dcGetConfig();
-    return 10000 * (1 + config.currentLevelSet) + 100 * config.currentLevel + n;
 }
 
 } // namespace
@@ -218,7 +212,7 @@ dcCreateTextMessage::dcCreateTextMessage()
 
 int32_t dcCreateTextMessage::Key() const
 {
-    return absoluteKey ? textKey : LevelTextKey(textKey);
+    return absoluteKey ? textKey : dcLevelTextKey(textKey);
 }
 
 void dcCreateTextMessage::OnFire(int32_t* sender)
