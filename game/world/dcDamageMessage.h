@@ -23,3 +23,10 @@ struct dcDamageMessage {
     int32_t damageClass;
     int32_t cause;
 };
+
+// Target classes of dcScaleDamage; cars and traffic cars are class 2.
+constexpr int32_t kDamageTargetCar = 2;
+
+// amount x the factor of the target class (0..2) and damage class (0..3);
+// every factor is 0.125. Classes outside the table scale by 0.
+float dcScaleDamage(float amount, int32_t damageClass, int32_t targetClass);

@@ -395,6 +395,19 @@ TEST_F(SceneTest, RemoveKeepsTheEntityAndItsId)
     EXPECT_EQ(deaths, 0);
 }
 
+TEST_F(SceneTest, RemoveSelfLeavesTheSceneAlive)
+{
+    Probe p;
+    p.RemoveSelf(); // in no scene: nothing
+    EXPECT_EQ(p.dels, 0);
+    ASSERT_TRUE(scene.AddWithId(&p, 21));
+    p.RemoveSelf();
+    EXPECT_EQ(p.dels, 1);
+    EXPECT_EQ(p.GetScene(), nullptr);
+    EXPECT_EQ(scene.Find(21), nullptr);
+    EXPECT_EQ(deaths, 0);
+}
+
 TEST_F(SceneTest, TakenIdIsRefused)
 {
     RecordingListener listener(&journal);
