@@ -184,12 +184,14 @@ TEST_F(Cars, ABoxBodyInTheGameScene)
     EXPECT_STREQ(car->GetClassName().c_str(), "dcCar_S");
     EXPECT_EQ(car->GetClassId(), dcHashName("dcCar"));
     EXPECT_EQ(car->GetScene(), nullptr);
-    ASSERT_NE(car->GetChassis(), nullptr);
-    ASSERT_NE(car->GetChassisGeometry(), nullptr);
-    EXPECT_EQ(car->GetChassisGeometry()->GetCategoryBits(), 0x200u);
-    EXPECT_EQ(car->GetChassisGeometry()->GetOwner(), car);
+    // The model is built when the car enters the scene.
+    EXPECT_EQ(car->GetChassis(), nullptr);
 
     ASSERT_TRUE(car->SpawnAt({10, 50, -20}, {0, 0.6f, 0, 0.8f}, {0, 0, 5}, 77));
+    ASSERT_NE(car->GetChassis(), nullptr);
+    ASSERT_NE(car->GetChassisGeometry(), nullptr);
+    EXPECT_EQ(car->GetChassisGeometry()->GetCategoryBits(), 0x204u);
+    EXPECT_EQ(car->GetChassisGeometry()->GetOwner(), car);
     EXPECT_EQ(car->GetScene(), layer->GetScene());
     EXPECT_EQ(car->GetInstanceId(), 77);
     dcVector3 at;
@@ -255,8 +257,8 @@ TEST_F(Cars, WithoutAGameLayerACarHasNoBody)
     dcVector3 at = {5, 5, 5};
     EXPECT_FLOAT_EQ(car.GetPosition(at).x, 0.0f);
     car.MoveTo({1, 1, 1});
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"dcCar: no game layer; the car has no body",
-                                                     "dcCar: no game scene to spawn in"}));
+    EXPECT_FLOAT_EQ(car.GetPosition(at).x, 0.0f);
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"dcCar: no game scene to spawn in"}));
 }
 
 // The player's car and figure reached through the game layer's commands,
