@@ -342,6 +342,8 @@ TEST_F(CarTypes, ListsLanguageValuesAndLookups)
                           fixtures::MakeDcl({{50000, "7"}, {50001, "1.5"}, {50002, "0.5"}, {50003, "1.25"},
                                              {50004, "0.75"}, {50005, "2"}, {50100, "8"}, {50101, "3"}})));
     dcGetEngine()->Init(1);
+    // By name: its texts replace whatever earlier lookups left.
+    ASSERT_TRUE(dcGetEngine()->SelectLanguageByName(S("English")));
     for (const char* name : {"ALPHA", "BETA"}) {
         ASSERT_TRUE(dir.Write(std::string("Vehicles\\") + name + ".TXC", fixtures::MakeTxc({})));
         ASSERT_TRUE(dir.Write(std::string("Vehicles\\Traffic\\") + name + ".TXC", fixtures::MakeTxc({})));
