@@ -102,6 +102,28 @@ dcSoundVoice* MakeVoice(dcAudioDevice* audio, const dcString& name, float nearDi
 
 } // namespace
 
+dcBulletHitVoices& dcGetBulletHitVoices()
+{
+    static dcBulletHitVoices voices;
+    return voices;
+}
+
+void dcMakeBulletHitVoices(dcAudioDevice* audio)
+{
+    dcBulletHitVoices& shared = dcGetBulletHitVoices();
+    if (!audio || shared.device == audio)
+        return;
+    const dcStringArray files = dcListFiles(dcString::FromChars("Audio\\bullethit_impact*.WAV"));
+    if (files.Count() == 0)
+        return;
+    shared.device = audio;
+    shared.next = 0;
+    for (int32_t j = 0; j < dcBulletHitVoices::kCount; ++j) {
+        const dcString name = dcFormat("Audio\\%s", files[j % files.Count()].c_str());
+        shared.voices[j] = MakeVoice(audio, name, 100.0f, 250.0f);
+    }
+}
+
 void dcSetCarExplosionMaker(dcCarExplosionMaker maker)
 {
     g_explosionMaker = maker;
@@ -148,7 +170,8 @@ void dcCar::Setup(dcCarType* type)
     m_type = type;
     const bool grummer = type && dcString::EndsWith(type->fileName, dcString::FromChars("Grummer"));
     health = maxHealth = grummer ? 2500.0f : 1000.0f;
-    if (Video* device = dcGetEngine()->GetVideo()) {
+    Video* device = dcGetEngine()->GetVideo();
+    if (device && !video) {
         video = device;
         device->CreateQuery(this);
     }
@@ -171,6 +194,7 @@ void dcCar::Setup(dcCarType* type)
             if (dcSoundVoice* voice = MakeVoice(m_audio, dcFormat("Audio\\%s", file.c_str()), 100.0f, 1000.0f))
                 crashVoices[i].push_back(voice);
     }
+    dcMakeBulletHitVoices(m_audio);
     weapon = nullptr;
     special = nullptr;
     driver = nullptr;

@@ -52,6 +52,19 @@ extern const int32_t dcMsgCamOrientation;  // "dcCamOrientation"
 extern const int32_t dcMsgCamModeOverride; // "dcCamModeOverride": int32 mode, may be changed
 extern const int32_t dcMsgCamMode;         // "dcCamMode": a dcCameraSlot whose first int32 is the mode
 
+// The 32 voices every car shares for bullet hits, made by the first car set
+// up on an audio device; `next` cycles through them.
+struct dcBulletHitVoices {
+    static constexpr int32_t kCount = 32;
+    dcAudioDevice* device = nullptr;
+    dcSoundVoice* voices[kCount] = {};
+    int32_t next = 0;
+};
+dcBulletHitVoices& dcGetBulletHitVoices();
+// Once per device: voice j plays file j modulo the number of files of
+// "Audio\bullethit_impact*.WAV", range 100 to 250, in the effects group.
+void dcMakeBulletHitVoices(dcAudioDevice* audio);
+
 // Made by the weapons when a car is wrecked (an explosion at the chassis);
 // nothing happens while none is installed.
 using dcCarExplosionMaker = void (*)(dcPhysicsGeom* owner, const dcVector3& position);

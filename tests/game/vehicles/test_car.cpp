@@ -1,7 +1,7 @@
 // The car entity: the model it builds in the demo city and how it settles
 // there, the health of its type, the controls of a wrecked car, its camera
 // answers, placing on free and occupied spots (and with no road node at
-// all), and the listeners told of its death.
+// all), the listeners told of its death, and its voices.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/physics/dcPhysicsBody.h"
@@ -9,10 +9,12 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsSpace.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "engine/sound/dcSoundVoice.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCar.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcNodeGraph.h"
+#include "tests/game/AudioKit.h"
 #include "tests/game/world/WorldFileKit.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/LogCapture.h"
@@ -323,6 +325,62 @@ TEST(CarHealth, AGrummerIsToughLetterCaseCounts)
         EXPECT_FLOAT_EQ(car.health, health) << name;
         EXPECT_FLOAT_EQ(car.maxHealth, health) << name;
     }
+}
+
+} // namespace
+
+namespace {
+
+class CarSounds : public gametest::AudioGameTest {
+protected:
+    void SetUp() override
+    {
+        AudioGameTest::SetUp();
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        dcPlayerCarTypes().clear();
+        dcLoadCarTypes();
+        demo = dcFindCarType(S("DEMO"));
+        ASSERT_NE(demo, nullptr);
+    }
+    void TearDown() override
+    {
+        AudioGameTest::TearDown();
+        dcPlayerCarTypes().clear();
+    }
+    dcCarType* demo = nullptr;
+};
+
+TEST_F(CarSounds, VoicesOfTheCrashesTheEngineAndTheSharedBulletHits)
+{
+    auto* car = new TestCar(demo);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(car->crashVoices[i].size(), 1u) << i;
+    const dcBulletHitVoices& hits = dcGetBulletHitVoices();
+    EXPECT_EQ(hits.device, audio);
+    for (dcSoundVoice* voice : hits.voices)
+        EXPECT_NE(voice, nullptr);
+    // A second car shares them.
+    auto* other = new TestCar(demo);
+    EXPECT_EQ(dcGetBulletHitVoices().voices[0], hits.voices[0]);
+
+    EXPECT_EQ(car->idleVoice, nullptr);
+    ASSERT_TRUE(car->SpawnAt(0, {0, 50, 0}, dcQuaternionIdentity, dcVector3Zero));
+    ASSERT_NE(car->idleVoice, nullptr);
+    ASSERT_NE(car->engineVoice, nullptr);
+    ASSERT_NE(car->skidVoice, nullptr);
+    ASSERT_NE(car->gearVoice, nullptr);
+    ASSERT_NE(car->fireVoice, nullptr);
+    EXPECT_TRUE(car->idleVoice->IsPlaying());
+    EXPECT_TRUE(car->engineVoice->IsPlaying());
+    EXPECT_FLOAT_EQ(car->skidVoice->GetVolume(), 0.0f);
+    EXPECT_FALSE(car->fireVoice->IsPlaying());
+    // Leaving the scene lets the voices go.
+    Scene()->Remove(car);
+    EXPECT_EQ(car->idleVoice, nullptr);
+    EXPECT_EQ(car->GetChassis(), nullptr);
+    delete car;
+    delete other;
 }
 
 } // namespace
