@@ -57,6 +57,12 @@ private:
 };
 DC_DEFINE_ENTITY(Mourner, dcEntity)
 
+// How far above a free spot the chassis is put.
+float Lift(const dcCarType& type)
+{
+    return std::fabs(type.wheelPos[0].y) + std::fabs(type.collisionBox.centre.y) + type.wheelRadius[0];
+}
+
 void StepWorld(dcWorld& world, int32_t steps)
 {
     dcPhysicsWorld& physics = world.GetPhysicsWorld();
@@ -130,7 +136,7 @@ TEST_F(CarInTheCity, BuildsItsModelAndSettles)
     }
     EXPECT_TRUE(car->GetChassis()->IsEnabled());
     // Placed on a free spot: lifted by the lift height, wheels around it.
-    const float lift = std::fabs(demo->wheelPos[0].y) + std::fabs(demo->collisionBox.centre.y) + demo->wheelRadius[0];
+    const float lift = Lift(*demo);
     EXPECT_NEAR(car->GetPosition().y, start.y + lift, 1e-3f);
     EXPECT_NEAR(car->GetWheelBody(2)->GetPosition().z, start.z + demo->wheelPos[2].z, 1e-3f);
 
@@ -165,7 +171,7 @@ TEST_F(CarInTheCity, PlaceKeepsAFreeSpotAndMovesOffAnOccupiedOne)
     // facing away from one of its neighbours.
     auto* second = new TestCar(demo);
     ASSERT_TRUE(second->SpawnAt(0, spot, dcQuaternionIdentity, dcVector3Zero));
-    const float lift = std::fabs(demo->wheelPos[0].y) + std::fabs(demo->collisionBox.centre.y) + demo->wheelRadius[0];
+    const float lift = Lift(*demo);
     const dcVector3 at = second->GetPosition();
     const dcNodeGraph& roads = dcGetRoadGraph();
     const dcGraphNode* node = nullptr;
@@ -202,7 +208,7 @@ TEST_F(CarInTheCity, WithNoRoadNodeTheCarStaysAtTheRequestedSpotLifted)
     auto* second = new TestCar(demo);
     ASSERT_TRUE(second->SpawnAt(0, spot, dcQuaternionIdentity, dcVector3Zero));
     EXPECT_EQ(log.Lines(), std::vector<std::string>{"No Node for Place"});
-    const float lift = std::fabs(demo->wheelPos[0].y) + std::fabs(demo->collisionBox.centre.y) + demo->wheelRadius[0];
+    const float lift = Lift(*demo);
     EXPECT_NEAR(second->GetPosition().x, spot.x, 1e-3f);
     EXPECT_NEAR(second->GetPosition().y, spot.y + lift, 1e-3f);
     dcGetRoadGraph().Nodes() = saved;
