@@ -11,7 +11,7 @@ namespace {
 float Touch(const dcCarType& type)
 {
     float sum = type.driveSpeed + type.drivePower + type.mass + type.spare4 + type.collisionBox.centre.y +
-                static_cast<float>(type.gearCount + type.name.Length());
+                static_cast<float>(type.gearCount) + static_cast<float>(type.name.Length());
     for (const dcVector3& w : type.wheelPos)
         sum += w.x + w.y + w.z;
     for (const auto* list : {&type.headLights, &type.tailLights, &type.reverseLights})
