@@ -12,6 +12,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsSpace.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "engine/render/Texture.h"
 #include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcAudioDevice.h"
@@ -210,7 +211,34 @@ void dcCar::Setup(dcCarType* type)
 
 void dcCar::LoadSounds()
 {
-    if (!m_type || !m_audio)
+    if (!m_type)
+        return;
+    if (video) {
+        m_haloTexture[0].reset(video->GetTexture(dcString::FromChars("Halo02.DCT")));
+        m_haloTexture[1].reset(video->GetTexture(dcString::FromChars("Halo01.DCT")));
+    }
+    if (haloEmitter) {
+        const struct {
+            const std::vector<dcCarLightPoint>* lights;
+            std::vector<dcParticle*>* halos;
+            Texture* texture;
+        } lists[3] = {{&m_type->headLights, &headHalos, m_haloTexture[0].get()},
+                      {&m_type->tailLights, &tailHalos, m_haloTexture[1].get()},
+                      {&m_type->reverseLights, &reverseHalos, m_haloTexture[0].get()}};
+        for (const auto& list : lists) {
+            for (const dcCarLightPoint& light : *list.lights) {
+                dcParticle* halo = haloEmitter->Spawn(dcParticleEmitter::kMakeNew);
+                if (!halo)
+                    continue;
+                halo->quads = {{0.0f, 0.0f, 1.0f, 1.0f, -2.5f, -2.5f, 5.0f, 5.0f}};
+                halo->texture = list.texture;
+                halo->position = light.position;
+                halo->UpdateRadius();
+                list.halos->push_back(halo);
+            }
+        }
+    }
+    if (!m_audio)
         return;
     const char* type = m_type->fileName.c_str();
     fireVoice = MakeVoice(m_audio, dcString::FromChars("Audio\\Fire.wav"), 50.0f, 250.0f);
@@ -240,6 +268,15 @@ void dcCar::StopVoice(dcSoundVoice*& voice, bool playing)
 
 void dcCar::ReleaseSounds()
 {
+    for (auto* halos : {&headHalos, &tailHalos, &reverseHalos}) {
+        for (dcParticle* halo : *halos)
+            if (haloEmitter)
+                haloEmitter->Free(halo);
+        halos->clear();
+    }
+    // Before the device that made them can go.
+    m_haloTexture[0].reset();
+    m_haloTexture[1].reset();
     StopVoice(idleVoice, true);
     StopVoice(engineVoice, true);
     StopVoice(skidVoice, true);
@@ -309,8 +346,10 @@ void dcCar::AddToScene(dcPhysicsWorld* world)
         wheel->ClearImmovable();
         wheel->Enable();
     }
-    // Skid marks, smoke and speed trails, the particle halos and the horn
-    // belong to the effects and come with them; the boost is the car's own.
+    haloEmitter = std::make_unique<dcParticleEmitter>(0);
+    // Skid marks, smoke and speed trails, the shared particle renderer and
+    // the horn belong to the effects and come with them; the boost is the
+    // car's own.
     m_boost.amount = 1.0f;
     LoadSounds();
 }

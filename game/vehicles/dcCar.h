@@ -14,6 +14,7 @@
 #include "engine/render/OcclusionQuery.h"
 #include "game/vehicles/dcCarBoost.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/world/dcParticle.h"
 #include "game/world/dcWorldCar.h"
 
 #include <cstdint>
@@ -34,6 +35,7 @@ class dcPhysicsWheelJoint;
 class dcPhysicsWorld;
 class dcPlayer;
 class dcSoundVoice;
+class Texture;
 struct dcCameraSlot;
 struct dcDamageMessage;
 struct dcOrientationReply;
@@ -192,6 +194,12 @@ public:
     dcSoundVoice* skidVoice = nullptr;
     dcSoundVoice* gearVoice = nullptr;
     dcSoundVoice* fireVoice = nullptr;
+    // One halo particle per light point of the type, from the car's own
+    // emitter (made when the car enters the scene).
+    std::unique_ptr<dcParticleEmitter> haloEmitter;
+    std::vector<dcParticle*> headHalos;
+    std::vector<dcParticle*> tailHalos;
+    std::vector<dcParticle*> reverseHalos;
     float skidSmoke[2] = {0.0f, 0.0f};
     uint8_t skidFlag[2] = {0, 0};
     float brakeGlow = 0.0f;
@@ -245,6 +253,8 @@ private:
                                             {1000.0f, 1000.0f}};
     dcPhysicsWorld* m_world = nullptr;
     dcAudioDevice* m_audio = nullptr;
+    // "Halo02.DCT" for head and reverse lights, "Halo01.DCT" for tail lights.
+    std::unique_ptr<Texture> m_haloTexture[2];
     dcCarBoost m_boost;
     int32_t m_cash = 0;
 };

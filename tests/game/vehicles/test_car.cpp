@@ -381,9 +381,19 @@ TEST_F(CarSounds, VoicesOfTheCrashesTheEngineAndTheSharedBulletHits)
     EXPECT_TRUE(car->engineVoice->IsPlaying());
     EXPECT_FLOAT_EQ(car->skidVoice->GetVolume(), 0.0f);
     EXPECT_FALSE(car->fireVoice->IsPlaying());
-    // Leaving the scene lets the voices go.
+    // A halo per light point: two head, two tail, one reverse light.
+    ASSERT_NE(car->haloEmitter, nullptr);
+    EXPECT_EQ(car->headHalos.size(), 2u);
+    EXPECT_EQ(car->tailHalos.size(), 2u);
+    ASSERT_EQ(car->reverseHalos.size(), 1u);
+    EXPECT_FLOAT_EQ(car->reverseHalos[0]->quads[0].sizeX, 5.0f);
+    EXPECT_FLOAT_EQ(car->reverseHalos[0]->quads[0].offsetY, -2.5f);
+    EXPECT_EQ(car->haloEmitter->GetActive().size(), 5u);
+    // Leaving the scene lets the voices and the halos go.
     Scene()->Remove(car);
     EXPECT_EQ(car->idleVoice, nullptr);
+    EXPECT_TRUE(car->headHalos.empty());
+    EXPECT_EQ(car->haloEmitter->FreeCount(), 5);
     EXPECT_EQ(car->GetChassis(), nullptr);
     delete car;
     delete other;
