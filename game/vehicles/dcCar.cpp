@@ -39,7 +39,8 @@ const int32_t dcMsgCamMode = dcHashName("dcCamMode");
 
 namespace {
 
-dcCarExplosionMaker g_explosionMaker = nullptr;
+// Set when the first car ever is set up.
+bool g_shadowMade = false;
 
 // Every car's chassis slides on one material; each wheel grips with its own.
 dcPhysicsMaterial& ChassisMaterial()
@@ -125,9 +126,10 @@ void dcMakeBulletHitVoices(dcAudioDevice* audio)
     }
 }
 
-void dcSetCarExplosionMaker(dcCarExplosionMaker maker)
+dcCarServices& dcGetCarServices()
 {
-    g_explosionMaker = maker;
+    static dcCarServices services;
+    return services;
 }
 
 dcCar::dcCar()
@@ -169,6 +171,10 @@ void dcCar::OnQueryResult(bool hiddenNow)
 void dcCar::Setup(dcCarType* type)
 {
     m_type = type;
+    if (!g_shadowMade && dcGetCarServices().makeShadow) {
+        g_shadowMade = true;
+        dcGetCarServices().makeShadow();
+    }
     const bool grummer = type && dcString::EndsWith(type->fileName, dcString::FromChars("Grummer"));
     health = maxHealth = grummer ? 2500.0f : 1000.0f;
     Video* device = dcGetEngine()->GetVideo();
@@ -351,6 +357,8 @@ void dcCar::AddToScene(dcPhysicsWorld* world)
     // the horn belong to the effects and come with them; the boost is the
     // car's own.
     m_boost.amount = 1.0f;
+    if (dcGetCarServices().addEffects)
+        dcGetCarServices().addEffects(*this);
     LoadSounds();
 }
 
@@ -375,6 +383,8 @@ void dcCar::RemoveFromScene(dcPhysicsWorld* world)
         m_space->RemoveFromWorld(world);
     m_space.reset();
     m_world = nullptr;
+    if (dcGetCarServices().removeEffects)
+        dcGetCarServices().removeEffects(*this);
     ReleaseSounds();
 }
 
@@ -463,20 +473,32 @@ void dcCar::SpawnKeepWeapon(const dcVector3& position, const dcQuaternion& rotat
 
 void dcCar::SetWeapon(dcCarWeapon* newWeapon)
 {
-    // The weapons attach and detach themselves when they come.
+    auto attach = dcGetCarServices().attachWeapon;
+    if (weapon && attach)
+        attach(weapon, nullptr);
     weapon = newWeapon;
+    if (weapon && attach)
+        attach(weapon, this);
 }
 
 void dcCar::SetSpecial(dcCarSpecial* newSpecial)
 {
+    auto attach = dcGetCarServices().attachSpecial;
+    if (special && attach)
+        attach(special, nullptr);
     special = newSpecial;
+    if (special && attach)
+        attach(special, this);
 }
 
 void dcCar::Kill(const dcDamageMessage* damage)
 {
     health = 0.0f;
-    if (g_explosionMaker && m_chassis)
-        g_explosionMaker(m_box.get(), GetPosition());
+    const dcCarServices& services = dcGetCarServices();
+    if (driver && services.carDestroyed)
+        services.carDestroyed(driver, *this);
+    if (services.explode && m_chassis)
+        services.explode(m_box.get(), GetPosition());
     dcEntityKilledMessage message;
     message.victim = GetInstanceId();
     dcEntity* source = damage ? damage->source : nullptr;

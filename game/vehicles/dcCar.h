@@ -67,10 +67,26 @@ dcBulletHitVoices& dcGetBulletHitVoices();
 // "Audio\bullethit_impact*.WAV", range 100 to 250, in the effects group.
 void dcMakeBulletHitVoices(dcAudioDevice* audio);
 
-// Made by the weapons when a car is wrecked (an explosion at the chassis);
-// nothing happens while none is installed.
-using dcCarExplosionMaker = void (*)(dcPhysicsGeom* owner, const dcVector3& position);
-void dcSetCarExplosionMaker(dcCarExplosionMaker maker);
+class dcCar;
+
+// What a car calls in the folders above its own (effects, weapons, drivers);
+// they install their entries, and a car does without any that is missing.
+struct dcCarServices {
+    // Once, when the first car ever is set up: the shared car shadow.
+    void (*makeShadow)() = nullptr;
+    // When a car enters the scene (skid marks, smoke and speed trails, the
+    // shared particle renderer, the horn) and when it leaves.
+    void (*addEffects)(dcCar& car) = nullptr;
+    void (*removeEffects)(dcCar& car) = nullptr;
+    // A wrecked car's explosion at its chassis.
+    void (*explode)(dcPhysicsGeom* owner, const dcVector3& position) = nullptr;
+    // The driver's car-destroyed notification.
+    void (*carDestroyed)(dcEntity* driver, dcCar& car) = nullptr;
+    // A weapon or special attached to a car, or detached (car null).
+    void (*attachWeapon)(dcCarWeapon* weapon, dcCar* car) = nullptr;
+    void (*attachSpecial)(dcCarSpecial* special, dcCar* car) = nullptr;
+};
+dcCarServices& dcGetCarServices();
 
 class dcCar : public OcclusionQuery, public dcEntity, public dcWorldCar {
     DC_DECLARE_ENTITY(dcCar);

@@ -321,6 +321,51 @@ TEST_F(CarInTheCity, ControlsAndCameraAnswersOfALiveAndAWreckedCar)
     car->Destroy();
 }
 
+// What the car asks of the folders above it, in the order it asks.
+std::vector<std::string>* g_calls = nullptr;
+
+void Note(const std::string& call)
+{
+    if (g_calls)
+        g_calls->push_back(call);
+}
+
+TEST_F(CarInTheCity, CallsTheServicesOfTheFoldersAboveInOrder)
+{
+    std::vector<std::string> calls;
+    g_calls = &calls;
+    dcCarServices& services = dcGetCarServices();
+    const dcCarServices saved = services;
+    services.makeShadow = [] { Note("shadow"); };
+    services.addEffects = [](dcCar&) { Note("add effects"); };
+    services.removeEffects = [](dcCar&) { Note("remove effects"); };
+    services.explode = [](dcPhysicsGeom* owner, const dcVector3&) { Note(owner ? "explode" : "explode nothing"); };
+    services.carDestroyed = [](dcEntity*, dcCar&) { Note("driver told"); };
+    services.attachWeapon = [](dcCarWeapon* w, dcCar* car) {
+        Note(std::string(car ? "attach " : "detach ") + (w ? "weapon" : "none"));
+    };
+    services.attachSpecial = [](dcCarSpecial*, dcCar* car) { Note(car ? "attach special" : "detach special"); };
+
+    auto* car = new TestCar(demo);
+    auto* other = new TestCar(demo);
+    ASSERT_TRUE(car->SpawnAt(0, Road(0), dcQuaternionIdentity, dcVector3Zero));
+    auto* weapon = reinterpret_cast<dcCarWeapon*>(&calls);
+    car->SetWeapon(weapon);
+    car->SetWeapon(weapon);
+    Mourner driver(&calls, "driver");
+    car->driver = &driver;
+    car->Kill(nullptr);
+    car->Spawn(Road(0), dcQuaternionIdentity, dcVector3Zero);
+    Scene()->Remove(car);
+    services = saved;
+    g_calls = nullptr;
+    EXPECT_EQ(calls, (std::vector<std::string>{"shadow", "add effects", "attach weapon", "detach weapon",
+                                               "attach weapon", "driver told", "explode", "detach weapon",
+                                               "remove effects"}));
+    delete car;
+    delete other;
+}
+
 TEST(CarHealth, AGrummerIsToughLetterCaseCounts)
 {
     for (const auto& [name, health] : {std::pair<const char*, float>{"Grummer", 2500.0f}, {"BigGrummer", 2500.0f},
