@@ -285,6 +285,21 @@ TEST(Quaternion, FromMatrixIdentityAndHalfTurnAboutY)
     EXPECT_TRUE(QuatNear(dcQuatFromMatrix(halfTurn), {0, 1, 0, 0}));
 }
 
+TEST(Quaternion, SetRotationKeepsTranslationAndFourthColumn)
+{
+    dcMatrix m = dcMatrixIdentity;
+    for (int32_t i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(i + 1);
+    const dcQuaternion q = {0.0f, 0.6f, 0.0f, 0.8f};
+    dcMatrixSetRotation(m, q);
+    const dcMatrix r = dcQuatToMatrix(q);
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t column = 0; column < 4; ++column) {
+            const float want = row < 3 && column < 3 ? r(row, column) : static_cast<float>(row * 4 + column + 1);
+            EXPECT_FLOAT_EQ(m(row, column), want) << row << " " << column;
+        }
+}
+
 TEST(Quaternion, MatrixRoundTrip)
 {
     for (const AxisAngleCase& c : kRotations) {
