@@ -25,6 +25,13 @@ dcVector3 dcVec3TransformNormal(const dcVector3& v, const dcMatrix& m)
             v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2)};
 }
 
+dcVector3 dcVector3::Transform(const dcVector3& point, const dcMatrix& m)
+{
+    return {point.x * m(0, 0) + point.y * m(1, 0) + point.z * m(2, 0) + m(3, 0),
+            point.x * m(0, 1) + point.y * m(1, 1) + point.z * m(2, 1) + m(3, 1),
+            point.x * m(0, 2) + point.y * m(1, 2) + point.z * m(2, 2) + m(3, 2)};
+}
+
 dcBox dcTransformBox(const dcBox& box, const dcMatrix& m)
 {
     // The centre moves as a point; each new half extent is the sum of the

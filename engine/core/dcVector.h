@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct dcMatrix;
+
 // Pixel or cell coordinates.
 struct dcIntVector2 {
     int32_t x;
@@ -29,6 +31,9 @@ struct dcVector3 {
     // In place; a zero vector becomes (0, 0, 1), so a direction made from
     // two equal points still points somewhere.
     void Normalize();
+    static constexpr dcVector3 Add(const dcVector3& a, const dcVector3& b) { return a + b; }
+    // The point times a 4 x 4 row-major matrix with its translation row.
+    static dcVector3 Transform(const dcVector3& point, const dcMatrix& m);
 
     constexpr dcVector3 operator+(const dcVector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
     constexpr dcVector3 operator-(const dcVector3& o) const { return {x - o.x, y - o.y, z - o.z}; }

@@ -126,6 +126,14 @@ TEST(Vector, NormalizeInPlaceTurnsZeroToForward)
     EXPECT_TRUE(VecNear(v, {0, 0, 1}));
 }
 
+TEST(Vector, AddAndTransformAPointWithTheTranslationRow)
+{
+    EXPECT_TRUE(VecNear(dcVector3::Add({1, 2, 3}, {4, 5, 6}), {5, 7, 9}));
+    const dcMatrix quarter = dcMatrixFromAxisAngle({0, 1, 0}, kPi / 2, {10, 20, 30});
+    EXPECT_TRUE(VecNear(dcVector3::Transform({1, 0, 0}, quarter), dcVec3TransformCoord({1, 0, 0}, quarter)));
+    EXPECT_TRUE(VecNear(dcVector3::Transform(dcVector3Zero, quarter), {10, 20, 30}));
+}
+
 TEST(Vector, LerpClampsItsFactor)
 {
     const dcVector3 a = {2, -2, 0}, b = {4, 2, 8};
