@@ -9,12 +9,6 @@
 
 #include <cstdint>
 
-// Axis-aligned box in world axes.
-struct dcBox {
-    dcVector3 centre;
-    dcVector3 halfExtents;
-};
-
 // view = S(scale) x T(-position) x R(orientation) x Ry(pi). The orientation is
 // the world-to-view rotation, used as is; the half turn makes an unrotated
 // camera look along world -Z.

@@ -25,6 +25,12 @@ void dcEntity::Destroy()
         delete this;
 }
 
+void dcEntity::RemoveSelf()
+{
+    if (m_scene)
+        m_scene->Remove(this);
+}
+
 dcDeliveryList::dcDeliveryList(dcEntity** entities, int32_t count)
     : m_entities(entities), m_count(count), m_outer(t_innermost)
 {

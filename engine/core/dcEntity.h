@@ -32,6 +32,9 @@ public:
     // Deletion through the scene: deferred until its next outermost broadcast
     // ends. An entity outside any scene is deleted at once.
     void Destroy();
+    // Leaves the scene without being deleted: what most entities do on
+    // "dcGameReset". Nothing when it is in no scene.
+    void RemoveSelf();
 
     dcScene* GetScene() const { return m_scene; }
     int32_t GetInstanceId() const { return m_id; }

@@ -25,6 +25,27 @@ dcVector3 dcVec3TransformNormal(const dcVector3& v, const dcMatrix& m)
             v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2)};
 }
 
+dcVector3 dcVector3::Transform(const dcVector3& point, const dcMatrix& m)
+{
+    return {point.x * m(0, 0) + point.y * m(1, 0) + point.z * m(2, 0) + m(3, 0),
+            point.x * m(0, 1) + point.y * m(1, 1) + point.z * m(2, 1) + m(3, 1),
+            point.x * m(0, 2) + point.y * m(1, 2) + point.z * m(2, 2) + m(3, 2)};
+}
+
+dcBox dcTransformBox(const dcBox& box, const dcMatrix& m)
+{
+    // The centre moves as a point; each new half extent is the sum of the
+    // old ones along that axis, weighted by the absolute rotation.
+    dcBox out;
+    out.centre = dcVec3TransformCoord(box.centre, m);
+    const dcVector3& h = box.halfExtents;
+    float e[3];
+    for (int32_t c = 0; c < 3; ++c)
+        e[c] = std::fabs(h.x * m(0, c)) + std::fabs(h.y * m(1, c)) + std::fabs(h.z * m(2, c));
+    out.halfExtents = {e[0], e[1], e[2]};
+    return out;
+}
+
 dcVector3 dcVec3TransformCoord(const dcVector3& v, const dcMatrix& m)
 {
     const dcVector3 r = {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + m(3, 0),

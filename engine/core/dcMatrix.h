@@ -42,6 +42,10 @@ dcVector3 dcVec3TransformNormal(const dcVector3& v, const dcMatrix& m);
 // Point: (v, 1) M, divided by the resulting w.
 dcVector3 dcVec3TransformCoord(const dcVector3& v, const dcMatrix& m);
 
+// The axis-aligned box around the box's eight corners carried through m
+// (as points, so with its translation).
+dcBox dcTransformBox(const dcBox& box, const dcMatrix& m);
+
 // Rotation about axis by angle (radians) with translation row t. The axis is
 // used as given, so a non-unit axis also scales.
 dcMatrix dcMatrixFromAxisAngle(const dcVector3& axis, float angle, const dcVector3& t);

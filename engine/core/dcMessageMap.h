@@ -7,10 +7,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 // Receives the whole object (not its dcEntity part), the payload, the size the
-// sender stated and the extra value (the sending client's id on a host).
-using dcMessageHandler = void (*)(void* owner, void* payload, int32_t size, int32_t extra);
+// sender stated and the extra value (the sending client's id on a host);
+// false when the object declines the message after all (a query it cannot
+// answer), so the sender counts it as not handled.
+using dcMessageHandler = bool (*)(void* owner, void* payload, int32_t size, int32_t extra);
+
+// What a member returns to decline a message it is bound to; members that
+// return anything else always count as handling it.
+enum class dcHandled : bool { No = false, Yes = true };
 
 struct dcMessageEntry {
     int32_t id;
@@ -45,8 +52,7 @@ public:
             return false;
         // Copied first: the handler may send messages that move the cache.
         dcMessageHandler handler = m_cache.handler;
-        handler(owner, payload, size, extra);
-        return true;
+        return handler(owner, payload, size, extra);
     }
 
     int32_t Count() const { return m_table.Count(); }
@@ -75,31 +81,42 @@ dcCriticalSection& dcMessageMapLock();
 // Adapters: call a member of the owner with what it asks for. A member may
 // take the payload only (typed as it likes), nothing, or the payload, size
 // and extra. Members may be virtual; the call then reaches the override.
-template <typename Owner, typename R, typename C, typename P>
-inline void dcCallHandler(Owner* o, R (C::*m)(P*), void* payload, int32_t, int32_t)
+template <typename R, typename Call>
+inline bool dcHandledBy(Call&& call)
 {
-    (o->*m)(static_cast<P*>(payload));
+    if constexpr (std::is_same_v<R, dcHandled>) {
+        return call() == dcHandled::Yes;
+    } else {
+        call();
+        return true;
+    }
+}
+
+template <typename Owner, typename R, typename C, typename P>
+inline bool dcCallHandler(Owner* o, R (C::*m)(P*), void* payload, int32_t, int32_t)
+{
+    return dcHandledBy<R>([&] { return (o->*m)(static_cast<P*>(payload)); });
 }
 
 template <typename Owner, typename R, typename C>
-inline void dcCallHandler(Owner* o, R (C::*m)(), void*, int32_t, int32_t)
+inline bool dcCallHandler(Owner* o, R (C::*m)(), void*, int32_t, int32_t)
 {
-    (o->*m)();
+    return dcHandledBy<R>([&] { return (o->*m)(); });
 }
 
 template <typename Owner, typename R, typename C, typename P>
-inline void dcCallHandler(Owner* o, R (C::*m)(P*, int32_t, int32_t), void* payload, int32_t size, int32_t extra)
+inline bool dcCallHandler(Owner* o, R (C::*m)(P*, int32_t, int32_t), void* payload, int32_t size, int32_t extra)
 {
-    (o->*m)(static_cast<P*>(payload), size, extra);
+    return dcHandledBy<R>([&] { return (o->*m)(static_cast<P*>(payload), size, extra); });
 }
 
 // The handler stored in a table. The owner pointer is cast to the class
 // whose table holds the entry before the member is applied, so a member
 // inherited from another base still sees the right object.
 template <typename Owner, auto Method>
-void dcMessageThunk(void* owner, void* payload, int32_t size, int32_t extra)
+bool dcMessageThunk(void* owner, void* payload, int32_t size, int32_t extra)
 {
-    dcCallHandler(static_cast<Owner*>(owner), Method, payload, size, extra);
+    return dcCallHandler(static_cast<Owner*>(owner), Method, payload, size, extra);
 }
 
 // In a constructor of a class that has DC_DECLARE_ENTITY: binds message `id`

@@ -47,6 +47,14 @@ void dcQuatRotateNegX(dcQuaternion& q, float angle)
     dcQuatRotateAxis(q, {-1.0f, 0.0f, 0.0f}, angle);
 }
 
+void dcMatrixSetRotation(dcMatrix& m, const dcQuaternion& q)
+{
+    const dcMatrix r = dcQuatToMatrix(q);
+    for (int32_t row = 0; row < 3; ++row)
+        for (int32_t column = 0; column < 3; ++column)
+            m(row, column) = r(row, column);
+}
+
 dcMatrix dcQuatToMatrix(const dcQuaternion& q)
 {
     const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;

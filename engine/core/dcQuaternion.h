@@ -32,6 +32,9 @@ void dcQuatRotateNegX(dcQuaternion& q, float angle);
 
 // Rotation matrix for row vectors, zero translation, element 15 = 1.
 dcMatrix dcQuatToMatrix(const dcQuaternion& q);
+// Writes the rotation of q into the upper 3x3 of m; the translation row and
+// the fourth column stay.
+void dcMatrixSetRotation(dcMatrix& m, const dcQuaternion& q);
 // From the upper 3x3 of a rotation matrix; picks the numerically safe branch.
 dcQuaternion dcQuatFromMatrix(const dcMatrix& m);
 

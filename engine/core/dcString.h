@@ -29,6 +29,9 @@ public:
     static dcString MakeEmpty();
 
     dcString Copy() const { return *this; }
+    // A record of its own with the same bytes, so that changing it in place
+    // leaves every other handle alone.
+    dcString Clone() const { return FromBytes(c_str(), Length()); }
     // Shares the source's record; assigning a string to itself changes nothing.
     void Assign(const dcString& source);
     // Drops this handle's share; the record is freed when none is left.

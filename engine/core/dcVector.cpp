@@ -66,6 +66,22 @@ dcVector3 dcVec3Normalize(const dcVector3& a)
     return dcVec3Scale(a, 1.0f / length);
 }
 
+dcVector3 dcVec3Lerp(const dcVector3& a, const dcVector3& b, float t)
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+void dcVector3::Normalize()
+{
+    const float length = Length();
+    if (length <= 0.0f) {
+        *this = {0.0f, 0.0f, 1.0f};
+        return;
+    }
+    *this = dcVec3Scale(*this, 1.0f / length);
+}
+
 void dcOrthonormalBasis(const dcVector3& n, dcVector3& p, dcVector3& q)
 {
     if (std::fabs(n.z) > 0.70710677f) {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+struct dcMatrix;
+
 // Pixel or cell coordinates.
 struct dcIntVector2 {
     int32_t x;
@@ -26,6 +28,12 @@ struct dcVector3 {
 
     constexpr float LengthSq() const { return x * x + y * y + z * z; }
     float Length() const;
+    // In place; a zero vector becomes (0, 0, 1), so a direction made from
+    // two equal points still points somewhere.
+    void Normalize();
+    static constexpr dcVector3 Add(const dcVector3& a, const dcVector3& b) { return a + b; }
+    // The point times a 4 x 4 row-major matrix with its translation row.
+    static dcVector3 Transform(const dcVector3& point, const dcMatrix& m);
 
     constexpr dcVector3 operator+(const dcVector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
     constexpr dcVector3 operator-(const dcVector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
@@ -55,6 +63,8 @@ float dcVec3Dot(const dcVector3& a, const dcVector3& b);
 dcVector3 dcVec3Cross(const dcVector3& a, const dcVector3& b);
 // Scales to unit length; a zero vector stays zero rather than turning NaN.
 dcVector3 dcVec3Normalize(const dcVector3& a);
+// a + (b - a) t with t clamped to 0..1, as dcLerp.
+dcVector3 dcVec3Lerp(const dcVector3& a, const dcVector3& b, float t);
 
 // Two unit vectors p and q perpendicular to the unit vector n and to each
 // other, with q = n x p. Stable for any n: the branch avoids the small axis.
@@ -94,6 +104,13 @@ bool dcPointInRect(const dcRect& rect, const dcVector2& p);
 struct dcSphere {
     dcVector3 centre;
     float radius;
+};
+
+// Axis-aligned box by its centre and half extents (in world axes where it
+// bounds something in the world).
+struct dcBox {
+    dcVector3 centre;
+    dcVector3 halfExtents;
 };
 
 // The surface counts as inside.

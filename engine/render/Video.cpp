@@ -117,3 +117,18 @@ Video* dcCreateVideo()
     }
     return new D3D9Video;
 }
+
+void Video::Reset(dcWindow* window, int32_t width, int32_t height, int32_t)
+{
+    Init(window, {width, height});
+}
+
+Texture* Video::CreateRenderTarget(int32_t width, int32_t height)
+{
+    TextureDesc desc;
+    desc.width = desc.thirdSize = width;
+    desc.height = desc.surfaceHeight = height;
+    desc.levels = 1;
+    desc.renderTarget = true;
+    return CreateTexture(desc);
+}

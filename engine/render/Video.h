@@ -73,10 +73,16 @@ public:
 
     // Creates the device the first time, resets it to the new size later.
     virtual void Init(dcWindow* window, VideoSize size) = 0;
+    // The display mode the menus (800 x 600) and a game (the configured
+    // resolution) ask for; the platform chooses the colour depth itself.
+    void Reset(dcWindow* window, int32_t width, int32_t height, int32_t bitDepth);
     virtual void AddDeviceListener(DeviceListener* listener) = 0;
     virtual void RemoveDeviceListener(DeviceListener* listener) = 0;
     virtual void SetGamma(float level) = 0;
     virtual Texture* CreateTexture(const TextureDesc& desc) = 0;
+    // A 2D 32-bit colour texture of one level that can be drawn into (the
+    // menu pages, the car previews); the caller deletes it.
+    Texture* CreateRenderTarget(int32_t width, int32_t height);
     virtual Shader* LoadShader(const dcString& name) = 0;
     virtual VBuffer* CreateVBuffer(int32_t stride, int32_t count, bool dynamic, bool hardware) = 0;
     virtual IBuffer* CreateIBuffer(int32_t indexCount, int32_t vertexCount, bool dynamic, bool hardware) = 0;

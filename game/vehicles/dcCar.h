@@ -1,51 +1,167 @@
-// A car in the game scene. As yet a box-shaped rigid body of its type with
-// the car's cash, boost and driver, which the world, the game layer's
-// commands and the scripts reach; wheels, handling, damage and drawing come
-// with the cars themselves. dcCar_S is the simulating form (host and single
-// player); every form answers the class id of "dcCar".
+// The drivable car: one entity of the game scene that owns a rigid-body
+// model built from its dcCarType (a chassis body with a box geometry and
+// four wheel bodies with spheres, joined by hinge-2 wheel joints), its
+// voices, its attached effects, weapon, special, boost and horn. dcCar_S is
+// the simulating form (host and single player); every form answers the
+// class id of "dcCar". The driving step, the networked records and the
+// drawing come with their own files; the world, the game layer's commands
+// and the scripts reach the car through dcWorldCar and its queries.
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcQuaternion.h"
+#include "engine/physics/dcPhysicsTypes.h"
+#include "engine/render/OcclusionQuery.h"
 #include "game/vehicles/dcCarBoost.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/world/dcParticle.h"
 #include "game/world/dcWorldCar.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class dcAudioDevice;
+class dcCarShadow;
+class dcCarSpecial;
+class dcCarWeapon;
 class dcPhysicsBody;
 class dcPhysicsBox;
 class dcPhysicsGeom;
+class dcPhysicsOffsetBody;
+class dcPhysicsSpace;
+class dcPhysicsSphere;
+class dcPhysicsWheelJoint;
+class dcPhysicsWorld;
+class dcPlayer;
+class dcSoundVoice;
+class Texture;
+struct dcCameraSlot;
+struct dcDamageMessage;
 struct dcOrientationReply;
 struct dcTargetInfo;
 
-class dcCar : public dcEntity, public dcWorldCar {
+// "dcCamOrientation" (32 bytes): the camera mode in, the car's place out.
+struct dcCamOrientationMessage {
+    int32_t mode;
+    dcVector3 position;
+    dcQuaternion orientation;
+};
+static_assert(sizeof(dcCamOrientationMessage) == 32, "the camera's orientation query is 32 bytes");
+static_assert(sizeof(dcCameraSlot) == 44, "a camera record is 44 bytes");
+
+extern const int32_t dcMsgCamOrientation;  // "dcCamOrientation"
+extern const int32_t dcMsgCamModeOverride; // "dcCamModeOverride": int32 mode, may be changed
+extern const int32_t dcMsgCamMode;         // "dcCamMode": a dcCameraSlot whose first int32 is the mode
+
+// The 32 voices every car shares for bullet hits, made by the first car set
+// up on an audio device; `next` cycles through them.
+struct dcBulletHitVoices {
+    static constexpr int32_t kCount = 32;
+    dcAudioDevice* device = nullptr;
+    dcSoundVoice* voices[kCount] = {};
+    int32_t next = 0;
+};
+dcBulletHitVoices& dcGetBulletHitVoices();
+// Once per device: voice j plays file j modulo the number of files of
+// "Audio\bullethit_impact*.WAV", range 100 to 250, in the effects group.
+void dcMakeBulletHitVoices(dcAudioDevice* audio);
+
+class dcCar;
+
+// What a car calls in the folders above its own (effects, weapons, drivers);
+// they install their entries, and a car does without any that is missing.
+struct dcCarServices {
+    // Once, when the first car ever is set up: the shared car shadow.
+    void (*makeShadow)() = nullptr;
+    // When a car enters the scene (skid marks, smoke and speed trails, the
+    // shared particle renderer, the horn) and when it leaves.
+    void (*addEffects)(dcCar& car) = nullptr;
+    void (*removeEffects)(dcCar& car) = nullptr;
+    // A wrecked car's explosion at its chassis.
+    void (*explode)(dcPhysicsGeom* owner, const dcVector3& position) = nullptr;
+    // The driver's car-destroyed notification.
+    void (*carDestroyed)(dcEntity* driver, dcCar& car) = nullptr;
+    // A weapon or special attached to a car, or detached (car null).
+    void (*attachWeapon)(dcCarWeapon* weapon, dcCar* car) = nullptr;
+    void (*attachSpecial)(dcCarSpecial* special, dcCar* car) = nullptr;
+};
+dcCarServices& dcGetCarServices();
+
+class dcCar : public OcclusionQuery, public dcEntity, public dcWorldCar {
     DC_DECLARE_ENTITY(dcCar);
 
 public:
-    // The chassis geometry's category: heavy props wake only for a fast car.
-    static constexpr uint32_t kChassisCategory = 0x200;
+    // Category bits of the chassis box and the car's space.
+    static constexpr uint32_t kChassisCategory = 0x204;
+    static constexpr uint32_t kCarCategory = 0x200;
+    static constexpr uint32_t kTrafficCategory = 0x800;
+    enum Flags : uint32_t { kFrozen = 1, kComputerDriven = 2, kLightsOn = 4, kCabFlag = 8 };
 
     ~dcCar() override;
 
-    // Into the game layer's scene under the id (a new one for 0), then at
-    // the place with the velocity. Without a game layer nothing happens
-    // (logged); false when the scene refuses the id.
-    bool SpawnAt(const dcVector3& position, const dcQuaternion& orientation, const dcVector3& velocity,
-                 int32_t id);
+    // Slot 0: the occlusion result, kept for the drawing.
+    void OnQueryResult(bool visible) override;
+    // Binds a type: health, controls, voices of the crashes.
+    virtual void Setup(dcCarType* type);
+    // Voices of fire, idle, engine, slip and gear (the idle, engine and skid
+    // voices looping).
+    virtual void LoadSounds();
+    // Builds the physical model in the world, then the effects and voices.
+    virtual void AddToScene(dcPhysicsWorld* world);
+    virtual void ReleaseSounds();
+    virtual void RemoveFromScene(dcPhysicsWorld* world);
+    virtual void ResetDrive();
+    virtual void SetThrottle(float value);
+    virtual void SetBrake(float value);
+    virtual void SetSteer(float value);
+    virtual void SetSteerNegated(float value);
+    virtual void SetHandbrake(float value);
+    virtual void GearForward();
+    virtual void GearReverse();
+    virtual void ToggleLights();
+    virtual void Spawn(const dcVector3& position, const dcQuaternion& rotation, const dcVector3& velocity);
+    virtual void SpawnKeepWeapon(const dcVector3& position, const dcQuaternion& rotation, const dcVector3& velocity);
+    virtual void Recover() {}
+    virtual void SetWeapon(dcCarWeapon* weapon);
+    virtual void SetSpecial(dcCarSpecial* special);
+    virtual void Kill(const dcDamageMessage* damage);
+
+    // Into the game layer's scene under the id (a new one for 0), then
+    // Spawn. False (logged) without a game scene or when the id is taken.
+    bool SpawnAt(int32_t id, const dcVector3& position, const dcQuaternion& rotation, const dcVector3& velocity);
+    // The earlier argument order, which the game layer's callers use.
+    bool SpawnAt(const dcVector3& position, const dcQuaternion& rotation, const dcVector3& velocity, int32_t id)
+    {
+        return SpawnAt(id, position, rotation, velocity);
+    }
+    void ClearControls();
+    void SetFrozen(bool frozen);
+    dcVector3 GetPosition() const;
+    dcQuaternion GetRotation() const;
+    void SetRotation(const dcQuaternion& rotation);
+    void SetVelocity(const dcVector3& velocity);
+    void SetSteerInput(float value);
+    void Reorient(const dcQuaternion& rotation);
+    // Frees the spot or takes a road node near it; see the .cpp.
+    void Place(const dcVector3& position, const dcQuaternion& rotation);
+    bool WeaponFlag() const;
 
     dcCarType* GetCarType() const { return m_type; }
     dcCarBoost* GetBoost() { return &m_boost; }
-    // The driver entity that drives the car now; none when nobody does.
-    dcEntity* driver = nullptr;
-    // Null when the car was made without a game layer.
-    dcPhysicsBody* GetChassis() const { return m_chassis.get(); }
+    // Null before the car is in a scene.
+    dcPhysicsBody* GetChassis() const;
     dcPhysicsGeom* GetChassisGeometry() const;
+    dcPhysicsBody* GetWheelBody(int32_t i) const;
+    dcPhysicsWheelJoint* GetWheelJoint(int32_t i) const;
+    dcPhysicsSphere* GetWheelSphere(int32_t i) const;
+    dcPhysicsSpace* GetSpace() const { return m_space.get(); }
+    const std::vector<int32_t>& GetListeners() const { return listeners; }
 
     // dcWorldCar.
     dcEntity* GetEntity() override { return this; }
     dcVector3& GetPosition(dcVector3& out) const override;
-    // At rest at the position.
+    // The chassis at the position at rest, each wheel at its place around it.
     void MoveTo(const dcVector3& position) override;
     dcVector3 GetLinearVelocity() const override;
     int32_t& Cash() override { return m_cash; }
@@ -53,21 +169,108 @@ public:
     dcString GetCarTypeName() const override;
     dcCameraSlot* GetCameraSlot(int32_t mode) override;
 
+    // Not owned: the driver entity that drives the car now, the player whose
+    // car this is, the fare passenger riding in it.
+    dcEntity* driver = nullptr;
+    dcPlayer* player = nullptr;
+    dcEntity* passenger = nullptr;
+    std::vector<int32_t> listeners;
+    uint8_t inWater = 0;
+    float health = 1000.0f;
+    float maxHealth = 1000.0f;
+    bool doorOpening = false;
+    float door = 0.0f;
+    float anyWheelContact = 0.0f;
+    float anyPartContact = 0.0f;
+    float wheelContact[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    dcMesh* chassisMesh = nullptr;
+    float skidVolume = 0.0f;
+    dcEntity* horn = nullptr;
+    dcCarSpecial* special = nullptr;
+    dcCarWeapon* weapon = nullptr;
+    float steerAngle = 0.0f;
+    float throttle = 0.0f;
+    float brake = 0.0f;
+    float handbrake = 0.0f;
+    float steer = 0.0f;
+    float handbrakePeak = 0.0f;
+    float drift = 0.0f;
+    float engineVolume = 0.0f;
+    float rpm = 0.0f;
+    int32_t gear = 1;
+    float slideTime = 0.0f;
+    float recoverTime = 0.0f;
+    float crashTimer = 0.0f;
+    float crashMeter = 0.0f;
+    float fireTime = 0.0f;
+    dcEntity* fireSource = nullptr;
+    std::vector<dcSoundVoice*> crashVoices[6];
+    dcSoundVoice* idleVoice = nullptr;
+    dcSoundVoice* engineVoice = nullptr;
+    dcSoundVoice* skidVoice = nullptr;
+    dcSoundVoice* gearVoice = nullptr;
+    dcSoundVoice* fireVoice = nullptr;
+    // One halo particle per light point of the type, from the car's own
+    // emitter (made when the car enters the scene).
+    std::unique_ptr<dcParticleEmitter> haloEmitter;
+    std::vector<dcParticle*> headHalos;
+    std::vector<dcParticle*> tailHalos;
+    std::vector<dcParticle*> reverseHalos;
+    float skidSmoke[2] = {0.0f, 0.0f};
+    uint8_t skidFlag[2] = {0, 0};
+    float brakeGlow = 0.0f;
+    uint32_t flags = 0;
+    float slipScale = 1.0f;
+    float downforceGate = 1.0f;
+    float downforceScale = 1.0f;
+    bool visible = true;
+
 protected:
-    // The chassis box in the game layer's physics world, owned by this car.
-    explicit dcCar(dcCarType* type);
+    // The type is bound by Setup, which the networked forms call.
+    dcCar();
+
+    // The message slots, each a virtual operation.
+    virtual void OnSceneAdd(dcEntity** self);
+    virtual void OnSceneDel(dcEntity** self);
+    virtual void OnGameReset();
+    virtual void OnCamOrientation(dcCamOrientationMessage* message, int32_t size, int32_t extra);
+    virtual void OnOrientation(dcOrientationReply* reply, int32_t size, int32_t extra);
+    virtual void OnGetGeometry(dcPhysicsGeom** reply, int32_t size, int32_t extra);
+    virtual void OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t extra);
+    virtual void OnDamage(dcDamageMessage* damage, int32_t size, int32_t extra);
+    virtual void OnCamModeOverride(int32_t* mode, int32_t size, int32_t extra);
+    // False (not handled) for a mode outside 0..9.
+    virtual dcHandled OnCamMode(dcCameraSlot* record, int32_t size, int32_t extra);
+    virtual void OnAddEntityListener(int32_t* id, int32_t size, int32_t extra);
+    virtual void OnDelEntityListener(int32_t* id, int32_t size, int32_t extra);
+    virtual void OnTriangleContact(void* payload, int32_t size, int32_t extra);
+    virtual void OnContact(void* payload, int32_t size, int32_t extra);
+    virtual void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
+    virtual void Update(float* dt, int32_t size, int32_t extra);
+    virtual void OnVisTest(void* payload, int32_t size, int32_t extra);
+    virtual void Render(void* payload, int32_t size, int32_t extra);
+
+    dcCarType* m_type = nullptr;
 
 private:
-    // "dcOrientation": position and orientation.
-    void OnOrientation(dcOrientationReply* reply, int32_t size, int32_t extra);
-    // "dcTargetMessage": chassis geometry, position, orientation, velocity.
-    void OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t extra);
-    // "dcGetGeometry": the chassis geometry, which the script volumes watch.
-    void OnGetGeometry(dcPhysicsGeom** reply, int32_t size, int32_t extra);
+    // How far above a free spot's ground the chassis goes.
+    float LiftHeight() const;
+    // Whether a live car or traffic car stands within the probe at the point.
+    bool Occupied(dcPhysicsWorld* world, const dcVector3& point) const;
+    void StopVoice(dcSoundVoice*& voice, bool playing);
 
-    dcCarType* m_type;
-    std::unique_ptr<dcPhysicsBody> m_chassis;
+    std::unique_ptr<dcPhysicsSpace> m_space;
+    std::unique_ptr<dcPhysicsOffsetBody> m_chassis;
     std::unique_ptr<dcPhysicsBox> m_box;
+    std::unique_ptr<dcPhysicsBody> m_wheelBody[4];
+    std::unique_ptr<dcPhysicsSphere> m_wheelSphere[4];
+    std::unique_ptr<dcPhysicsWheelJoint> m_wheelJoint[4];
+    dcPhysicsMaterial m_wheelMaterial[4] = {{1000.0f, 1000.0f}, {1000.0f, 1000.0f}, {1000.0f, 1000.0f},
+                                            {1000.0f, 1000.0f}};
+    dcPhysicsWorld* m_world = nullptr;
+    dcAudioDevice* m_audio = nullptr;
+    // "Halo02.DCT" for head and reverse lights, "Halo01.DCT" for tail lights.
+    std::unique_ptr<Texture> m_haloTexture[2];
     dcCarBoost m_boost;
     int32_t m_cash = 0;
 };

@@ -3,6 +3,8 @@
 // it never travels over the network.
 #pragma once
 
+#include "game/world/dcDamageScale.h"
+
 #include <cstdint>
 
 class dcEntity;
@@ -23,3 +25,6 @@ struct dcDamageMessage {
     int32_t damageClass;
     int32_t cause;
 };
+
+// Target classes of dcScaleDamage; cars and traffic cars are class 2.
+constexpr int32_t kDamageTargetCar = 2;

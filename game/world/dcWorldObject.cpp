@@ -16,17 +16,6 @@
 
 DC_DEFINE_ENTITY(dcWorldObject, dcEntity)
 
-dcBox dcTransformBox(const dcBox& box, const dcMatrix& m)
-{
-    dcBox out;
-    out.centre = dcVec3TransformCoord(box.centre, m);
-    const dcVector3& h = box.halfExtents;
-    out.halfExtents.x = h.x * std::fabs(m(0, 0)) + h.y * std::fabs(m(1, 0)) + h.z * std::fabs(m(2, 0));
-    out.halfExtents.y = h.x * std::fabs(m(0, 1)) + h.y * std::fabs(m(1, 1)) + h.z * std::fabs(m(2, 1));
-    out.halfExtents.z = h.x * std::fabs(m(0, 2)) + h.y * std::fabs(m(1, 2)) + h.z * std::fabs(m(2, 2));
-    return out;
-}
-
 dcMatrix dcPlacingMatrix(const dcVector3& position, const dcQuaternion& rotation)
 {
     dcMatrix m = dcQuatToMatrix(rotation);

@@ -13,11 +13,6 @@
 
 struct dcWorldMesh;
 
-// The axis-aligned box around `box` carried by m (row vectors, translation
-// in the fourth row): the centre as a point, each half extent the sum of the
-// local half extents weighted by the absolute rotation entries.
-dcBox dcTransformBox(const dcBox& box, const dcMatrix& m);
-
 // The rotation of q with the position as the fourth row.
 dcMatrix dcPlacingMatrix(const dcVector3& position, const dcQuaternion& rotation);
 

@@ -1,4 +1,5 @@
 #include "tools/dcmkdata/DemoData.h"
+#include "tools/dcmkdata/DemoCar.h"
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoScript.h"
 
@@ -753,46 +754,6 @@ std::vector<ZipMember> SkyMembers()
     };
 }
 
-// The player car type "Demo" and its ten camera slots: modes 0 to 3 chase
-// the car from behind at growing distances, 4 sits on the bonnet, 5 at the
-// driver's eyes, 6 to 9 look at the car from the sides, the front and above.
-std::vector<ZipMember> CarTypeMembers()
-{
-    fixtures::TxcCar demo;
-    demo.name = "Demo";
-    std::vector<ZipMember> members = {{"Vehicles/Demo.TXC", fixtures::MakeTxc(demo), true}};
-    const struct {
-        float offset[3];
-        float orientation[4];
-        float distance;
-        float lerp;
-        uint8_t viewCar;
-        uint8_t attached;
-    } slots[10] = {
-        {{0.0f, 18.0f, -10.0f}, {0.087f, 0.0f, 0.0f, 0.996f}, 80.0f, 0.2f, 1, 0},
-        {{0.0f, 22.0f, -10.0f}, {0.13f, 0.0f, 0.0f, 0.991f}, 120.0f, 0.15f, 1, 0},
-        {{0.0f, 30.0f, -10.0f}, {0.17f, 0.0f, 0.0f, 0.985f}, 180.0f, 0.1f, 1, 0},
-        {{0.0f, 40.0f, -10.0f}, {0.26f, 0.0f, 0.0f, 0.966f}, 260.0f, 0.08f, 1, 0},
-        {{0.0f, 9.0f, 12.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 1, 1},
-        {{-4.0f, 7.0f, 2.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0, 1},
-        {{0.0f, 10.0f, 0.0f}, {0.0f, 0.7071f, 0.0f, 0.7071f}, 60.0f, 0.5f, 1, 1},
-        {{0.0f, 10.0f, 0.0f}, {0.0f, -0.7071f, 0.0f, 0.7071f}, 60.0f, 0.5f, 1, 1},
-        {{0.0f, 10.0f, 0.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 70.0f, 0.5f, 1, 1},
-        {{0.0f, 0.0f, 0.0f}, {0.7071f, 0.0f, 0.0f, 0.7071f}, 150.0f, 0.3f, 1, 0},
-    };
-    for (int32_t k = 0; k < 10; ++k) {
-        fixtures::CamSlot slot;
-        std::copy(slots[k].offset, slots[k].offset + 3, slot.offset);
-        std::copy(slots[k].orientation, slots[k].orientation + 4, slot.orientation);
-        slot.distance = slots[k].distance;
-        slot.lerp = slots[k].lerp;
-        slot.viewCar = slots[k].viewCar;
-        slot.attached = slots[k].attached;
-        members.push_back({"Vehicles/Demo/" + std::to_string(k) + ".CAM", fixtures::MakeCam(slot), true});
-    }
-    return members;
-}
-
 } // namespace
 
 bool dcWriteDemoData(const std::string& folder)
@@ -802,8 +763,11 @@ bool dcWriteDemoData(const std::string& folder)
     if (!std::filesystem::is_directory(folder, ec))
         return false;
 
-    std::vector<ZipMember> members = {
-        {"Misc/English.DCL", fixtures::MakeDcl(EnglishTexts()), true},
+    std::vector<ZipMember> members;
+    std::vector<std::pair<int32_t, std::string>> texts = EnglishTexts();
+    dcAppendDemoCar(members, texts);
+    members.insert(members.end(), {
+        {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
         {"Shaders/Sprite.PSH", kSpritePixel, true},
         {"Shaders/dcSprite_Solid.DCS", SpriteShader({{"AlphaBlend", "0"}}), true},
@@ -824,7 +788,7 @@ bool dcWriteDemoData(const std::string& folder)
          true},
         {"Textures/Console.DCT", ConsoleTexture(), true},
         {"Audio/Console.WAV", ConsoleSound(), true},
-    };
+    });
     const std::vector<ZipMember> models = ModelMembers();
     members.insert(members.end(), models.begin(), models.end());
     const std::vector<ZipMember> menus = MenuMembers();
@@ -835,11 +799,9 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), life.begin(), life.end());
     const std::vector<ZipMember> sky = SkyMembers();
     members.insert(members.end(), sky.begin(), sky.end());
-    const std::vector<ZipMember> cars = CarTypeMembers();
-    members.insert(members.end(), cars.begin(), cars.end());
     // The tuning commands save into these folders, and files are written
     // straight to disk, which makes no folders.
-    for (const char* writable : {"Skies/Day", "Vehicles/Demo"}) {
+    for (const char* writable : {"Skies/Day", "Vehicles/DEMO"}) {
         std::filesystem::create_directories(folder + "/" + writable, ec);
         if (!std::filesystem::is_directory(folder + "/" + writable, ec))
             return false;
@@ -849,3 +811,22 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoScript(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
+
+namespace demokit {
+
+std::string LitModelFile(const fixtures::DcmModel& model, const char* shader)
+{
+    return ModelFile(model, shader);
+}
+
+std::string ToneWav(float from, float to, float seconds, float decay, float level, bool square)
+{
+    return Tone(from, to, seconds, decay, level, square);
+}
+
+fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz)
+{
+    return Stretched(model, sx, sy, sz);
+}
+
+} // namespace demokit

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -113,6 +114,35 @@ TEST(Vector, NormalizeKeepsZeroFinite)
 {
     EXPECT_TRUE(VecNear(dcVec3Normalize({0, 3, 4}), {0, 0.6f, 0.8f}));
     EXPECT_TRUE(VecNear(dcVec3Normalize(dcVector3Zero), dcVector3Zero));
+}
+
+TEST(Vector, NormalizeInPlaceTurnsZeroToForward)
+{
+    dcVector3 v = {0, 3, 4};
+    v.Normalize();
+    EXPECT_TRUE(VecNear(v, {0, 0.6f, 0.8f}));
+    v = dcVector3Zero;
+    v.Normalize();
+    EXPECT_TRUE(VecNear(v, {0, 0, 1}));
+}
+
+TEST(Vector, AddAndTransformAPointWithTheTranslationRow)
+{
+    EXPECT_TRUE(VecNear(dcVector3::Add({1, 2, 3}, {4, 5, 6}), {5, 7, 9}));
+    const dcMatrix quarter = dcMatrixFromAxisAngle({0, 1, 0}, kPi / 2, {10, 20, 30});
+    EXPECT_TRUE(VecNear(dcVector3::Transform({1, 0, 0}, quarter), dcVec3TransformCoord({1, 0, 0}, quarter)));
+    EXPECT_TRUE(VecNear(dcVector3::Transform(dcVector3Zero, quarter), {10, 20, 30}));
+}
+
+TEST(Vector, LerpClampsItsFactor)
+{
+    const dcVector3 a = {2, -2, 0}, b = {4, 2, 8};
+    const struct {
+        float t;
+        dcVector3 expected;
+    } cases[] = {{-1, a}, {0, a}, {0.25f, {2.5f, -1, 2}}, {1, b}, {3, b}};
+    for (const auto& c : cases)
+        EXPECT_TRUE(VecNear(dcVec3Lerp(a, b, c.t), c.expected)) << c.t;
 }
 
 TEST(Vector, ToIntTruncatesTowardZeroAndSaturates)
@@ -292,6 +322,21 @@ TEST(Quaternion, FromMatrixIdentityAndHalfTurnAboutY)
     halfTurn(0, 0) = -1;
     halfTurn(2, 2) = -1;
     EXPECT_TRUE(QuatNear(dcQuatFromMatrix(halfTurn), {0, 1, 0, 0}));
+}
+
+TEST(Quaternion, SetRotationKeepsTranslationAndFourthColumn)
+{
+    dcMatrix m = dcMatrixIdentity;
+    for (int32_t i = 0; i < 16; ++i)
+        m.m[i] = static_cast<float>(i + 1);
+    const dcQuaternion q = {0.0f, 0.6f, 0.0f, 0.8f};
+    dcMatrixSetRotation(m, q);
+    const dcMatrix r = dcQuatToMatrix(q);
+    for (int32_t row = 0; row < 4; ++row)
+        for (int32_t column = 0; column < 4; ++column) {
+            const float want = row < 3 && column < 3 ? r(row, column) : static_cast<float>(row * 4 + column + 1);
+            EXPECT_FLOAT_EQ(m(row, column), want) << row << " " << column;
+        }
 }
 
 TEST(Quaternion, MatrixRoundTrip)
@@ -486,6 +531,38 @@ TEST(Matrix, FromDirectionAndUp)
         }
         EXPECT_TRUE(IsRotation(m));
     }
+}
+
+TEST(Matrix, TransformBoxBoundsTheTurnedCorners)
+{
+    const dcBox box = {{1, 2, 3}, {4, 5, 6}};
+    // A half turn about y mirrors x and z of the centre and keeps the sizes.
+    dcMatrix half = dcMatrixFromAxisAngle({0, 1, 0}, kPi, dcVector3Zero);
+    dcBox turned = dcTransformBox(box, half);
+    EXPECT_TRUE(VecNear(turned.centre, {-1, 2, -3}));
+    EXPECT_TRUE(VecNear(turned.halfExtents, {4, 5, 6}));
+    // A quarter turn swaps x and z extents; the translation row moves it.
+    dcMatrix quarter = dcMatrixFromAxisAngle({0, 1, 0}, kPi / 2, {10, 0, 0});
+    turned = dcTransformBox(box, quarter);
+    EXPECT_TRUE(VecNear(turned.halfExtents, {6, 5, 4}));
+    EXPECT_TRUE(VecNear(turned.centre, dcVec3TransformCoord(box.centre, quarter)));
+    // An eighth turn: every corner inside, one corner on each face.
+    dcMatrix eighth = dcMatrixFromAxisAngle({0, 1, 0}, kPi / 4, dcVector3Zero);
+    turned = dcTransformBox(box, eighth);
+    float most[3] = {-1e9f, -1e9f, -1e9f};
+    for (int32_t i = 0; i < 8; ++i) {
+        const dcVector3 corner = {box.centre.x + ((i & 1) ? 4.0f : -4.0f), box.centre.y + ((i & 2) ? 5.0f : -5.0f),
+                                  box.centre.z + ((i & 4) ? 6.0f : -6.0f)};
+        const dcVector3 p = dcVec3TransformCoord(corner, eighth);
+        const float d[3] = {p.x - turned.centre.x, p.y - turned.centre.y, p.z - turned.centre.z};
+        const float h[3] = {turned.halfExtents.x, turned.halfExtents.y, turned.halfExtents.z};
+        for (int32_t c = 0; c < 3; ++c) {
+            EXPECT_LE(std::fabs(d[c]), h[c] + kTol);
+            most[c] = std::max(most[c], std::fabs(d[c]));
+        }
+    }
+    EXPECT_NEAR(most[0], turned.halfExtents.x, kTol);
+    EXPECT_NEAR(most[2], turned.halfExtents.z, kTol);
 }
 
 TEST(Matrix2, IdentityAndRowVectorTransform)

@@ -199,12 +199,31 @@ private:
         recordSize = size;
         recordExtra = extra;
     }
-    static void PongHandler(void* owner, void*, int32_t, int32_t)
+    static bool PongHandler(void* owner, void*, int32_t, int32_t)
     {
         static_cast<Mixed*>(owner)->pongOwner = owner;
+        return true;
     }
 };
 DC_DEFINE_ENTITY(Mixed, dcEntity)
+
+// Answers only the queries it can: a ping whose number is not positive is
+// declined, so the base's table gets it.
+class Picky : public Unit {
+    DC_DECLARE_ENTITY(Picky);
+
+public:
+    Picky() { DC_MESSAGE(kOther, OnQuery); }
+    int asked = 0;
+
+private:
+    dcHandled OnQuery(int32_t* number)
+    {
+        ++asked;
+        return *number > 0 ? dcHandled::Yes : dcHandled::No;
+    }
+};
+DC_DEFINE_ENTITY(Picky, Unit)
 
 // Hands out ids from 3 like the network scenes.
 class TestScene : public dcScene {
@@ -257,6 +276,18 @@ TEST(MessageMap, LookupFallsBackToTheBaseTable)
     // Each class keeps its own table.
     EXPECT_EQ(Unit::s_messageMap.Count(), 2);
     EXPECT_EQ(Tank::s_messageMap.Count(), 1);
+}
+
+TEST(MessageMap, AHandlerMayDeclineAndTheMessageCountsAsNotHandled)
+{
+    Picky picky;
+    int32_t yes = 1, no = 0;
+    EXPECT_TRUE(picky.HandlesMessage(kOther));
+    EXPECT_TRUE(picky.HandleMessage(kOther, &yes, 4, 0));
+    EXPECT_FALSE(picky.HandleMessage(kOther, &no, 4, 0));
+    EXPECT_EQ(picky.asked, 2);
+    // Members that return nothing still handle what they are bound to.
+    EXPECT_TRUE(picky.HandleMessage(kPong, nullptr, 0, 0));
 }
 
 TEST(MessageMap, ClassIdentity)
@@ -392,6 +423,19 @@ TEST_F(SceneTest, RemoveKeepsTheEntityAndItsId)
         EXPECT_TRUE(scene.Insert(&p, 12));
         scene.Remove(&p);
     }
+    EXPECT_EQ(deaths, 0);
+}
+
+TEST_F(SceneTest, RemoveSelfLeavesTheSceneAlive)
+{
+    Probe p;
+    p.RemoveSelf(); // in no scene: nothing
+    EXPECT_EQ(p.dels, 0);
+    ASSERT_TRUE(scene.AddWithId(&p, 21));
+    p.RemoveSelf();
+    EXPECT_EQ(p.dels, 1);
+    EXPECT_EQ(p.GetScene(), nullptr);
+    EXPECT_EQ(scene.Find(21), nullptr);
     EXPECT_EQ(deaths, 0);
 }
 

@@ -41,6 +41,17 @@ TEST(String, CopiesShareOneRecordAndLastReleaseClears)
     EXPECT_EQ(a.RefCount(), 2);
 }
 
+TEST(String, CloneHasItsOwnRecord)
+{
+    dcString a = S("Vehicles");
+    dcString b = a.Clone();
+    EXPECT_FALSE(b.SharesRecordWith(a));
+    b.ToUpper();
+    EXPECT_EQ(Str(a), "Vehicles");
+    EXPECT_EQ(Str(b), "VEHICLES");
+    EXPECT_EQ(dcString::MakeEmpty().Clone().Length(), 0);
+}
+
 TEST(String, EmptyAndEmbeddedNul)
 {
     dcString e = dcString::MakeEmpty();

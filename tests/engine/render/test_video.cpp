@@ -501,6 +501,28 @@ TEST(VideoTarget, RenderTargetTextureAndViewport)
     s.video->SetRenderTarget(nullptr);
 }
 
+TEST(VideoTarget, ARenderTargetOfASizeAndAResetToAnother)
+{
+    Scene s(32, 24);
+    ASSERT_TRUE(s.video->Gpu());
+    std::unique_ptr<Texture> target(s.video->CreateRenderTarget(16, 8));
+    ASSERT_NE(target, nullptr);
+    EXPECT_FLOAT_EQ(target->ImageWidth(), 16.0f);
+    EXPECT_FLOAT_EQ(target->ImageHeight(), 8.0f);
+    s.video->SetRenderTarget(target.get());
+    s.video->Clear(ClearFlags::Target, {1, 0, 0, 1}, 1, 0);
+    dcArray<uint32_t> pixels;
+    ASSERT_TRUE(s.video->GetTextureData(target.get(), pixels));
+    ASSERT_EQ(pixels.Count(), 16 * 8);
+    EXPECT_EQ(pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(pixels[16 * 8 - 1], 0xFFFF0000u);
+    s.video->SetRenderTarget(nullptr);
+
+    s.video->Reset(nullptr, 40, 30, 32);
+    EXPECT_EQ(s.video->screenWidth, 40);
+    EXPECT_EQ(s.video->screenHeight, 30);
+}
+
 TEST(VideoInit, VertexProcessingAndShaderModels)
 {
     osGpuCaps caps;

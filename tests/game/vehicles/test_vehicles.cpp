@@ -120,34 +120,42 @@ TEST_F(Vehicles, TheListAndTheLookupByName)
 {
     EXPECT_EQ(dcCarTypeIndexByName(S("Cab"), false), -1);
     EXPECT_EQ(dcCarTypeIndexByName(S("Cab"), true), -1);
-    for (const char* name : {"Cab", "Van", "Bus"})
+    // Upper-case file names: a type's id is the hash of its name as listed,
+    // the lookup hashes the upper-cased name.
+    for (const char* name : {"CAB", "VAN", "BUS", "Taxi"})
         ASSERT_TRUE(dir.Write(std::string("Vehicles\\") + name + ".TXC", fixtures::MakeTxc({})));
     ASSERT_TRUE(dir.Write("Vehicles\\Notes.TXT", "not a car"));
     fixtures::LogCapture log(0);
     dcLoadCarTypes();
     std::vector<std::unique_ptr<dcCarType>>& types = dcPlayerCarTypes();
-    ASSERT_EQ(types.size(), 3u);
-    EXPECT_STREQ(types[0]->fileName.c_str(), "Bus");
-    EXPECT_STREQ(types[2]->fileName.c_str(), "Van");
-    // No .CAM files: thirty lines, ten per type.
-    EXPECT_EQ(log.Lines().size(), 30u);
+    ASSERT_EQ(types.size(), 4u);
+    EXPECT_STREQ(types[0]->fileName.c_str(), "BUS");
+    EXPECT_STREQ(types[2]->fileName.c_str(), "Taxi");
+    EXPECT_STREQ(types[3]->fileName.c_str(), "VAN");
+    // No .CAM files: forty lines, ten per type.
+    int32_t missing = 0;
+    for (const std::string& line : log.Lines())
+        missing += line.find(".CAM is missing!") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(missing, 40);
     const dcCarType* first = types[0].get();
     dcLoadCarTypes();
-    ASSERT_EQ(types.size(), 3u);
+    ASSERT_EQ(types.size(), 4u);
     EXPECT_EQ(types[0].get(), first);
 
     EXPECT_EQ(dcCarTypeIndexByName(S("Cab"), false), 1);
     EXPECT_EQ(dcCarTypeIndexByName(S("cab"), false), 1);
-    EXPECT_EQ(dcCarTypeIndexByName(S("VAN"), true), 2);
+    EXPECT_EQ(dcCarTypeIndexByName(S("VAN"), true), 3);
+    // A mixed-case file name hashes otherwise than its upper-cased lookup.
     EXPECT_EQ(dcCarTypeIndexByName(S("Taxi"), false), -1);
+    EXPECT_EQ(dcFindCarTypeIndex(types[2]->id, false), 2);
     std::set<int32_t> seen;
     for (int32_t i = 0; i < 200; ++i) {
         const int32_t index = dcCarTypeIndexByName(S("Taxi"), true);
         ASSERT_GE(index, 0);
-        ASSERT_LT(index, 3);
+        ASSERT_LT(index, 4);
         seen.insert(index);
     }
-    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.size(), 4u);
     EXPECT_NE(types[0]->id, types[1]->id);
 }
 
@@ -176,12 +184,14 @@ TEST_F(Cars, ABoxBodyInTheGameScene)
     EXPECT_STREQ(car->GetClassName().c_str(), "dcCar_S");
     EXPECT_EQ(car->GetClassId(), dcHashName("dcCar"));
     EXPECT_EQ(car->GetScene(), nullptr);
-    ASSERT_NE(car->GetChassis(), nullptr);
-    ASSERT_NE(car->GetChassisGeometry(), nullptr);
-    EXPECT_EQ(car->GetChassisGeometry()->GetCategoryBits(), 0x200u);
-    EXPECT_EQ(car->GetChassisGeometry()->GetOwner(), car);
+    // The model is built when the car enters the scene.
+    EXPECT_EQ(car->GetChassis(), nullptr);
 
     ASSERT_TRUE(car->SpawnAt({10, 50, -20}, {0, 0.6f, 0, 0.8f}, {0, 0, 5}, 77));
+    ASSERT_NE(car->GetChassis(), nullptr);
+    ASSERT_NE(car->GetChassisGeometry(), nullptr);
+    EXPECT_EQ(car->GetChassisGeometry()->GetCategoryBits(), 0x204u);
+    EXPECT_EQ(car->GetChassisGeometry()->GetOwner(), car);
     EXPECT_EQ(car->GetScene(), layer->GetScene());
     EXPECT_EQ(car->GetInstanceId(), 77);
     dcVector3 at;
@@ -247,8 +257,8 @@ TEST_F(Cars, WithoutAGameLayerACarHasNoBody)
     dcVector3 at = {5, 5, 5};
     EXPECT_FLOAT_EQ(car.GetPosition(at).x, 0.0f);
     car.MoveTo({1, 1, 1});
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"dcCar: no game layer; the car has no body",
-                                                     "dcCar: no game scene to spawn in"}));
+    EXPECT_FLOAT_EQ(car.GetPosition(at).x, 0.0f);
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"dcCar: no game scene to spawn in"}));
 }
 
 // The player's car and figure reached through the game layer's commands,
@@ -350,13 +360,14 @@ TEST(DemoCarType, TheDemoTypeAndItsSlotsAreInTheDemoData)
     dcLoadCarTypes();
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
     const int32_t index = dcCarTypeIndexByName(S("Demo"), false);
+    EXPECT_EQ(dcFindCarType(S("demo")), dcPlayerCarTypes()[0].get());
     ASSERT_GE(index, 0);
     const dcCarType& demo = *dcPlayerCarTypes()[static_cast<size_t>(index)];
     // The chase camera behind and above, the others distinct.
     EXPECT_GT(demo.cameras[0].distance, 0.0f);
     EXPECT_FALSE(demo.cameras[0] == demo.cameras[1]);
     // SAVECARCAM writes into the folder the demo data made on disk.
-    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/Vehicles/Demo"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/Vehicles/DEMO"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/Skies/Day"));
     dcPlayerCarTypes().clear();
 }

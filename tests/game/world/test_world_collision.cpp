@@ -367,3 +367,18 @@ TEST_F(StreetLights, WhatALightDraws)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ScaleDamage, EveryFactorIsAnEighthAndOutsideTheTableNothing)
+{
+    for (int32_t target = 0; target < 3; ++target)
+        for (int32_t kind = 0; kind < 4; ++kind)
+            EXPECT_FLOAT_EQ(dcScaleDamage(80.0f, kind, target), 10.0f) << target << " " << kind;
+    const int32_t outside[][2] = {{-1, 2}, {4, 2}, {0, -1}, {0, 3}};
+    for (const auto& c : outside)
+        EXPECT_FLOAT_EQ(dcScaleDamage(80.0f, c[0], c[1]), 0.0f) << c[0] << " " << c[1];
+    EXPECT_EQ(kDamageTargetCar, 2);
+}
+
+} // namespace
