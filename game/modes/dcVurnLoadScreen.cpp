@@ -6,6 +6,7 @@
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
+#include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcMusicMaker.h"
 #include "game/world/dcSky.h"
@@ -84,6 +85,8 @@ void dcVurnLoadScreen::Finish()
         scene->Add(new dcMusicMaker);
     layer->RenderReflectionCube();
     layer->fadeIn = 1.5f;
+    // As the game begins: the car types once, then started.
+    dcLoadCarTypes();
     m_game->started = 1;
     dcGetEngine()->SetMLP(layer, true);
 }
