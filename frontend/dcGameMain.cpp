@@ -14,6 +14,7 @@
 #include "frontend/dcDisplayModes.h"
 #include "frontend/dcMainMenu.h"
 #include "game/modes/dcVurnLoadScreen.h"
+#include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
 
 #include <cctype>
@@ -94,6 +95,7 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     // The game (held by the load screen) before the layer it sits in.
     loadScreen.reset();
     delete gameLayer;
+    dcFreeCarTypes();
     dcDeleteMainMenu();
     dcGUIReleaseSharedTextures();
     engine->Shutdown();

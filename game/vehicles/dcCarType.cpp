@@ -420,6 +420,12 @@ std::vector<std::unique_ptr<dcCarType>>& dcTrafficCarTypes()
     return types;
 }
 
+void dcFreeCarTypes()
+{
+    dcPlayerCarTypes().clear();
+    dcTrafficCarTypes().clear();
+}
+
 void dcLoadCarTypes()
 {
     LoadList(dcPlayerCarTypes(), "Vehicles\\*.TXC", false);

@@ -146,6 +146,8 @@ std::vector<std::unique_ptr<dcCarType>>& dcTrafficCarTypes();
 // Fills each list from its folder when it is empty; a second call changes
 // nothing. Type i reads the language keys 50000 + 100 i .. 50005 + 100 i.
 void dcLoadCarTypes();
+// Empties both lists; their meshes go while the video device is still there.
+void dcFreeCarTypes();
 
 // The first player type whose upper-cased file name starts with the
 // upper-cased name; none: logs "Unable to find Car: %s" and gives the first
