@@ -94,10 +94,12 @@ TEST_F(ScriptPed, WithATargetAndWalkItFollowsTheTargetAndStopsThere)
     beacon->position = {150.0f, 0.0f, 0.0f};
     ASSERT_TRUE(ped->Spawn({0.0f, 0.0f, 0.0f}, dcQuaternionIdentity, beacon->GetInstanceId()));
     Command(1);
-    // The target moves on while it walks.
-    for (int32_t i = 0; i < 60; ++i)
-        ped->Step(0.05f);
+    // The target moves on before and while it walks.
     beacon->position = {150.0f, 0.0f, 150.0f};
+    for (int32_t i = 0; i < 20; ++i)
+        ped->Step(0.05f);
+    ASSERT_EQ(ped->GetState(), dcSmartPed::kWalk);
+    beacon->position = {0.0f, 0.0f, 150.0f};
     int32_t steps = 0;
     while (ped->GetState() == dcSmartPed::kWalk && steps < 2000) {
         ped->Step(0.05f);

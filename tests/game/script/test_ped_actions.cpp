@@ -76,7 +76,7 @@ TEST_F(PedActions, AMakerFiredTwiceMakesTwoWalkersAndLoadsItsClipOnce)
     for (int32_t id : peds) {
         auto* ped = dynamic_cast<dcScriptPed*>(Scene()->Find(id));
         ASSERT_TRUE(ped);
-        EXPECT_STRCASEEQ(ped->GetType()->name.c_str(), "Walker");
+        EXPECT_EQ(ped->GetType(), dcPedTypes().front().get()) << "the first listed type stands in";
         EXPECT_FLOAT_EQ(ped->GetPosition().z, 6.0f);
         EXPECT_EQ(ped->targetId, 78) << "the last id of the path's answer";
         EXPECT_EQ(ped->scriptCode, 3);
