@@ -62,8 +62,13 @@ std::unique_ptr<dcPedType> dcPedType::Make(const dcString& typeName)
     dcMatrix turn = dcMatrixIdentity;
     dcMatrixRotateAxis(turn, {0.0f, 1.0f, 0.0f}, 3.14159265f);
     const dcBox box = dcTransformBox({type->body->GetCentre(), type->body->GetHalfExtents()}, turn);
-    type->bodyCentre = box.centre;
-    type->bodySize = {2.0f * box.halfExtents.x, 2.0f * box.halfExtents.y, 2.0f * box.halfExtents.z};
+    // A body that did not load has empty bounds: such a type has no size
+    // rather than one that would cover the world.
+    const dcVector3 h = box.halfExtents;
+    const bool sane = std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.z) && h.x >= 0.0f && h.y >= 0.0f &&
+                      h.z >= 0.0f && h.x < 1e5f && h.y < 1e5f && h.z < 1e5f;
+    type->bodyCentre = sane ? box.centre : dcVector3Zero;
+    type->bodySize = sane ? dcVector3{2.0f * h.x, 2.0f * h.y, 2.0f * h.z} : dcVector3Zero;
     type->kind = KindOf(typeName);
 
     for (int32_t c = 0; c < kClipCount; ++c) {

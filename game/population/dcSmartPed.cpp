@@ -14,6 +14,8 @@
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/population/dcPedType.h"
 #include "game/world/dcDamageMessage.h"
+#include "game/world/dcDecal.h"
+#include "game/world/dcLightResources.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcPedGraph.h"
@@ -404,14 +406,31 @@ void dcSmartPed::OnVisTest(dcVisTestParams* params)
     if (!params || !params->camera)
         return;
     const dcCamera* camera = params->camera;
-    dcVector3 centre, half;
-    m_box->GetBounds(centre, half);
+    // The box's world bounds, from its own pose: the library's may lag a
+    // move made outside the collision pass.
+    const dcBox bounds = dcTransformBox({dcVector3Zero, m_box->GetHalfExtents()}, m_box->GetTransform());
+    const dcVector3 centre = bounds.centre;
+    const dcVector3 half = bounds.halfExtents;
     const float reach = std::sqrt(dcVec3Dot(half, half)) + 0.15f * camera->GetFarPlane();
     visible = 0;
     if ((centre - camera->GetPosition()).LengthSq() > reach * reach || !camera->IsBoxVisible({centre, half}))
         return;
     visible = 1;
     params->visible = 1;
+    // The shadow: a square of 20 around the model origin, 12.6 below it.
+    if (dcWorld* w = dcGetWorld()) {
+        const dcVector3 o = GetModelOrigin() - dcVector3{0.0f, kScale * 9.0f, 0.0f};
+        dcDecal shadow;
+        shadow.set = &w->GetLightResources().ForPedShadow().set;
+        const float corner[4][2] = {{-10.0f, -10.0f}, {-10.0f, 10.0f}, {10.0f, -10.0f}, {10.0f, 10.0f}};
+        const float uv[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
+        for (int32_t k = 0; k < 4; ++k) {
+            shadow.corners[k] = o + dcVector3{corner[k][0], 0.0f, corner[k][1]};
+            shadow.uv[k][0] = uv[k][0];
+            shadow.uv[k][1] = uv[k][1];
+        }
+        shadow.Submit();
+    }
 }
 
 void dcSmartPed::OnRender(dcRenderParams* params)

@@ -109,3 +109,19 @@ TEST_F(PedTypes, FindOnAnEmptyTableAnswersNone)
 }
 
 } // namespace
+
+namespace {
+
+// A folder without a body mesh gives a type of no size, not one whose box
+// would cover the world.
+TEST_F(PedTypes, ATypeWithoutABodyHasNoSize)
+{
+    ASSERT_TRUE(dir.Write("Pedestrians\\GHOST\\Walk.DCA", fixtures::WriteDca(fixtures::MakeWalkClip())));
+    dcLoadPedTypes();
+    ASSERT_EQ(dcPedTypes().size(), 1u);
+    const dcPedType& t = *dcPedTypes()[0];
+    EXPECT_FLOAT_EQ(t.bodySize.x + t.bodySize.y + t.bodySize.z, 0.0f);
+    EXPECT_FLOAT_EQ(t.bodyCentre.y, 0.0f);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedestrians.h"
 #include "game/world/dcDamageMessage.h"
+#include "game/world/dcDecal.h"
 #include "game/world/dcWorldLoadState.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/population/PedKit.h"
@@ -434,6 +435,47 @@ TEST_F(Fear, DamageNeverKills)
     }
     EXPECT_FLOAT_EQ(ped->health, before);
     EXPECT_GT(ped->health, 0.0f);
+}
+
+} // namespace
+
+namespace {
+
+// The view test: in view the pedestrian lays its shadow, a square of 20
+// around the point 12.6 below its model origin; beyond 0.15 of the far
+// distance it is not in view and lays none.
+TEST_F(Walking, InViewItLaysItsShadowBelowItself)
+{
+    dcDecalBatch::Clear();
+    struct Case {
+        dcVector3 at;
+        bool inView;
+    } cases[] = {{{0.0f, 0.0f, 70.0f}, true}, {{0.0f, 0.0f, -50.0f}, true}, {{0.0f, 0.0f, 900.0f}, false}, {{0.0f, 0.0f, -900.0f}, false}};
+    int32_t laid = 0;
+    for (const Case& c : cases) {
+        ped->SetFootPoint(c.at);
+        dcVisTestParams params{&camera, 0, 8, 0, 0};
+        // Whichever way the camera looks, one of the two near points is in view.
+        ped->HandleMessage(dcMsgVisTest, &params, 1, 0);
+        EXPECT_EQ(params.visible, ped->visible);
+        if (!c.inView) {
+            EXPECT_EQ(params.visible, 0) << "too far";
+            EXPECT_EQ(dcDecalBatch::Count(), laid);
+            continue;
+        }
+        if (!params.visible)
+            continue;
+        ++laid;
+        ASSERT_EQ(dcDecalBatch::Count(), laid);
+        const dcEffectVertex* v = dcDecalBatch::Record(laid - 1);
+        const dcVector3 o = ped->GetModelOrigin();
+        EXPECT_NEAR(v[0].position.x, o.x - 10.0f, 1e-3f);
+        EXPECT_NEAR(v[0].position.y, o.y - 12.6f, 1e-3f);
+        EXPECT_NEAR(v[3].position.z, o.z + 10.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(v[3].u, 1.0f);
+    }
+    EXPECT_EQ(laid, 1) << "one of the near points is in view, the other behind the camera";
+    dcDecalBatch::Clear();
 }
 
 } // namespace
