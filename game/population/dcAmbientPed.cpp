@@ -71,16 +71,7 @@ void dcAmbientPed::OnSceneAdd(dcEntity** self)
     dcSmartPed::OnSceneAdd(self);
     Calm();
     // Once more at a fresh point of the segment, as the base placed it.
-    if (fromNode && toNode) {
-        float t = dcRandomFloat(0.0f, 1.0f);
-        if (t >= 1.0f)
-            t = 0.0f;
-        const dcVector3 a = fromNode->position;
-        const dcVector3 b = toNode->position;
-        SetFootPoint(a + (b - a) * t);
-        SetRotation(Facing(b - a, false));
-        SetFootPoint(GetPosition() + RightAxis() * lateralOffset);
-    }
+    PlaceOnSegment();
 }
 
 void dcAmbientPed::FaceThreat(float dt)

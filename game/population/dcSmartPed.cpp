@@ -278,19 +278,24 @@ void dcSmartPed::OnSceneAdd(dcEntity**)
         m_box->AddToWorld(world);
         m_box->Enable();
     }
-    if (fromNode && toNode) {
-        float t = dcRandomFloat(0.0f, 1.0f);
-        if (t >= 1.0f)
-            t = 0.0f;
-        const dcVector3 a = fromNode->position;
-        const dcVector3 b = toNode->position;
-        SetFootPoint(a + (b - a) * t);
-        SetRotation(Facing(b - a, false));
-        SetFootPoint(GetPosition() + RightAxis() * lateralOffset);
-    }
+    PlaceOnSegment();
     health = maxHealth;
     gravity = 0;
     SetState(kIdle);
+}
+
+void dcSmartPed::PlaceOnSegment()
+{
+    if (!fromNode || !toNode)
+        return;
+    float t = dcRandomFloat(0.0f, 1.0f);
+    if (t >= 1.0f)
+        t = 0.0f;
+    const dcVector3 a = fromNode->position;
+    const dcVector3 b = toNode->position;
+    SetFootPoint(a + (b - a) * t);
+    SetRotation(Facing(b - a, false));
+    SetFootPoint(GetPosition() + RightAxis() * lateralOffset);
 }
 
 void dcSmartPed::OnSceneDel(dcEntity**)

@@ -109,6 +109,9 @@ protected:
     virtual void Update(float* dt);
     virtual void OnDamage(dcDamageMessage* damage);
     void Reset();
+    // At a random point of the path segment, facing along it, moved
+    // sideways by the offset; nothing without both nodes.
+    void PlaceOnSegment();
     void OnVisTest(dcVisTestParams* params);
     void OnRender(dcRenderParams* params);
     // Plays a random sound of the set at the foot point when the shared

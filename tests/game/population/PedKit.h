@@ -4,6 +4,7 @@
 
 #include "engine/core/dcScene.h"
 #include "game/population/dcPedType.h"
+#include "game/population/dcPedestrians.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldCar.h"
@@ -48,6 +49,10 @@ protected:
         delete player;
         delete car;
         dcGetPedGraph().Resize(0);
+        // The kind lists point into the type table.
+        dcPedestrians::ArmedTypes().clear();
+        dcPedestrians::StandingTypes().clear();
+        dcPedestrians::PoliceTypes().clear();
         dcPedTypes().clear();
         GameTest::TearDown();
     }
