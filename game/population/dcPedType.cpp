@@ -5,6 +5,7 @@
 #include "engine/render/dcAnimation.h"
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcSkeleton.h"
+#include "game/population/dcPedestrians.h"
 #include "game/world/dcGameLayer.h"
 
 #include <cmath>
@@ -124,6 +125,16 @@ void dcLoadPedTypes()
     types.reserve(static_cast<size_t>(folders.Count()));
     for (int32_t i = 0; i < folders.Count(); ++i)
         types.push_back(dcPedType::Make(folders[i]));
+}
+
+void dcFreePedTypes()
+{
+    PreviewSkeleton().reset();
+    // The kind lists point into the table.
+    dcPedestrians::ArmedTypes().clear();
+    dcPedestrians::StandingTypes().clear();
+    dcPedestrians::PoliceTypes().clear();
+    dcPedTypes().clear();
 }
 
 dcPedType* dcFindPedType(const dcString& name)

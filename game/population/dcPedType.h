@@ -77,6 +77,9 @@ std::vector<std::unique_ptr<dcPedType>>& dcPedTypes();
 // Fills the table when it is empty, one type per folder under
 // "Pedestrians" (on disk or in the package).
 void dcLoadPedTypes();
+// Empties the table (and the preview skeleton); the meshes go while the
+// video device is still there.
+void dcFreePedTypes();
 // The type of the name, compared without case; a name no type has logs
 // "Unable to find Ped: %s" and gives the first type. With no types at all
 // it logs the same line and gives null.

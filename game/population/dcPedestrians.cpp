@@ -225,3 +225,15 @@ void dcPedestrians::Update(float*)
     PutOut();
     KeepStanding();
 }
+
+void dcStartDemoPedestrians()
+{
+    dcScene* scene = GameScene();
+    if (!scene)
+        return;
+    auto* peds = new dcPedestrians;
+    peds->density = 1.0f;
+    peds->SortTypesByKind();
+    if (!scene->Add(peds))
+        delete peds;
+}

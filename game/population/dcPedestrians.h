@@ -71,3 +71,6 @@ private:
     // Every pedestrian made, owned here.
     std::vector<dcSmartPed*> m_all;
 };
+
+// The demo city's population: a manager at full density in the game scene.
+void dcStartDemoPedestrians();

@@ -4,7 +4,6 @@
 
 #include "engine/core/dcScene.h"
 #include "game/population/dcPedType.h"
-#include "game/population/dcPedestrians.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldCar.h"
@@ -49,11 +48,7 @@ protected:
         delete player;
         delete car;
         dcGetPedGraph().Resize(0);
-        // The kind lists point into the type table.
-        dcPedestrians::ArmedTypes().clear();
-        dcPedestrians::StandingTypes().clear();
-        dcPedestrians::PoliceTypes().clear();
-        dcPedTypes().clear();
+        dcFreePedTypes();
         GameTest::TearDown();
     }
     // A walker type (walk, run, idle, pray, show clips) and a standing one.
