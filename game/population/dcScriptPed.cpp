@@ -7,6 +7,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/render/dcSkeleton.h"
 #include "game/population/dcPedType.h"
+#include "game/vehicles/dcCar.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
@@ -23,6 +24,9 @@ dcScriptPed::dcScriptPed(dcPedType* type)
     DC_MESSAGE(dcMsgTargetMessage, OnTargetMessage);
     DC_MESSAGE(dcMsgAddEntityListener, OnAddListener);
     DC_MESSAGE(dcMsgDelEntityListener, OnDelListener);
+    // A camera that follows it keeps its own mode.
+    DC_MESSAGE(dcMsgCamModeOverride, OnCamNothing);
+    DC_MESSAGE(dcMsgCamMode, OnCamNothing);
     dcAmbientPed::Setup(type);
     facesThreat = (std::rand() % 2) == 0 ? 1 : 0;
 }

@@ -47,6 +47,7 @@ private:
     void OnOrientation(dcOrientationReply* r);
     void OnGetGeometry(dcPhysicsGeom** out);
     void OnTargetMessage(dcTargetInfo* r);
+    void OnCamNothing(void*) {}
     void OnAddListener(int32_t* id);
     void OnDelListener(int32_t* id);
     // The target's position now, when it answers.

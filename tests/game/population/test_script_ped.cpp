@@ -4,6 +4,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/render/dcSkeleton.h"
 #include "game/population/dcScriptPed.h"
+#include "game/vehicles/dcCar.h"
 #include "tests/game/population/PedKit.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,10 @@ TEST_F(ScriptPed, AnswersAndListeners)
     int32_t five = 5;
     ped->HandleMessage(dcMsgDelEntityListener, &five, 1, 0);
     EXPECT_EQ(ped->listeners, (std::vector<int32_t>{7, 5}));
+    // The camera's mode questions are taken and change nothing.
+    int32_t mode = 4;
+    EXPECT_TRUE(ped->HandleMessage(dcMsgCamModeOverride, &mode, 1, 0));
+    EXPECT_EQ(mode, 4);
 }
 
 } // namespace
