@@ -14,6 +14,7 @@
 #include "frontend/dcDisplayModes.h"
 #include "frontend/dcMainMenu.h"
 #include "game/modes/dcVurnLoadScreen.h"
+#include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
 
@@ -98,6 +99,7 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     loadScreen.reset();
     delete gameLayer;
     dcFreeCarTypes();
+    dcFreePedTypes();
     dcDeleteMainMenu();
     dcGUIReleaseSharedTextures();
     engine->Shutdown();
