@@ -388,15 +388,6 @@ void dcCar::RemoveFromScene(dcPhysicsWorld* world)
     ReleaseSounds();
 }
 
-void dcCar::ResetDrive()
-{
-    // The driving state starts over; the driving step owns its meaning.
-    throttle = brake = handbrake = steer = handbrakePeak = drift = steerAngle = 0.0f;
-    rpm = 0.0f;
-    gear = 1;
-    slideTime = 0.0f;
-}
-
 void dcCar::SetThrottle(float value)
 {
     if (health != 0.0f)
@@ -794,11 +785,6 @@ void dcCar::OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t)
     reply->b = maxHealth;
 }
 
-void dcCar::OnDamage(dcDamageMessage*, int32_t, int32_t)
-{
-    // Taken by the driving model's damage intake.
-}
-
 void dcCar::OnCamModeOverride(int32_t* mode, int32_t size, int32_t)
 {
     if (mode && size >= 4 && health == 0.0f && *mode != 13)
@@ -837,21 +823,6 @@ void dcCar::OnDelEntityListener(int32_t* id, int32_t size, int32_t)
 void dcCar::OnTriangleContact(void*, int32_t, int32_t)
 {
     // Handled: no triangle is rejected.
-}
-
-void dcCar::OnContact(void*, int32_t, int32_t)
-{
-    // The driving model reads the contacts.
-}
-
-void dcCar::OnPhysicsForce(void*, int32_t, int32_t)
-{
-    // The driving model reads the contact forces.
-}
-
-void dcCar::Update(float*, int32_t, int32_t)
-{
-    // The driving step runs here once the driving model comes.
 }
 
 void dcCar::OnVisTest(void*, int32_t, int32_t) {}
