@@ -31,7 +31,6 @@
 #include <set>
 
 DC_DEFINE_ENTITY(dcCar, dcEntity)
-DC_DEFINE_ENTITY_AS(dcCar_S, dcCar, "dcCar")
 
 const int32_t dcMsgCamOrientation = dcHashName("dcCamOrientation");
 const int32_t dcMsgCamModeOverride = dcHashName("dcCamModeOverride");
@@ -829,9 +828,4 @@ void dcCar::OnVisTest(void*, int32_t, int32_t) {}
 
 void dcCar::Render(void*, int32_t, int32_t) {}
 
-dcCar_S::dcCar_S(dcCarType* type)
-{
-    Setup(type);
-}
 
-dcCar_S::~dcCar_S() = default;

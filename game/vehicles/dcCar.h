@@ -107,6 +107,9 @@ struct dcCarServices {
     void (*hitSmoke)(dcCar& car, float amount) = nullptr;
     void (*contactSparks)(dcCar& car, const dcContactMessage& contact) = nullptr;
     void (*wheelContact)(dcCar& car, int32_t wheel, const dcContactMessage& contact) = nullptr;
+    // The simulating car's input for its horn, special and weapon.
+    void (*applyInput)(dcCar& car, bool hornHeld, bool hornPressed, bool fireHeld, bool firePressed,
+                       bool fireReleased, bool secondFireHeld) = nullptr;
 };
 dcCarServices& dcGetCarServices();
 
@@ -316,10 +319,37 @@ private:
     int32_t m_cash = 0;
 };
 
+struct dcCarInputRecord;
+struct dcCarDataRecord;
+struct dcCarSetRecord;
+
+// The simulating car (host and single player); its network part is in
+// dcCarNet.cpp.
 class dcCar_S : public dcCar {
     DC_DECLARE_ENTITY(dcCar_S);
 
 public:
     explicit dcCar_S(dcCarType* type);
     ~dcCar_S() override;
+
+    void Spawn(const dcVector3& position, const dcQuaternion& rotation, const dcVector3& velocity) override;
+    // Upright with the same heading, 10 units up.
+    void Recover() override;
+    void SetWeapon(dcCarWeapon* weapon) override;
+    void SetSpecial(dcCarSpecial* special) override;
+    void Kill(const dcDamageMessage* damage) override;
+
+    // The last input with its one-frame events cleared (28 bytes).
+    uint8_t lastInput[28] = {};
+    bool inputReceived = false;
+    float sendTimer = 0.0f;
+    bool killedEvent = false;
+    bool resetEvent = false;
+
+protected:
+    void Update(float* dt, int32_t size, int32_t extra) override;
+    virtual void OnCarInput(dcCarInputRecord* record, int32_t size, int32_t extra);
+    virtual void OnCarData(dcCarDataRecord* record, int32_t size, int32_t extra);
+    virtual void OnCarSetWeapon(dcCarSetRecord* record, int32_t size, int32_t extra);
+    virtual void OnCarSetSpecial(dcCarSetRecord* record, int32_t size, int32_t extra);
 };

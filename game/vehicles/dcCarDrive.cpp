@@ -7,6 +7,7 @@
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcMathUtil.h"
 #include "engine/core/dcMatrix.h"
+#include "engine/net/dcClientScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/physics/dcPhysicsMessages.h"
@@ -69,8 +70,11 @@ float Length(const dcVector3& v)
     return std::sqrt(dcVec3Dot(v, v));
 }
 
-bool PureClient()
+// A client's car never kills itself: the host's snapshot does.
+bool PureClient(const dcEntity& car)
 {
+    if (dynamic_cast<dcClientScene*>(car.GetScene()))
+        return true;
     dcGameLayer* layer = dcGameLayer::Get();
     return layer && layer->GetClient() && !layer->GetServer();
 }
@@ -524,7 +528,7 @@ void dcCar::OnDamage(dcDamageMessage* damage, int32_t size, int32_t)
         damage->amount > maxHealth * 0.001f && services.hitSmoke)
         services.hitSmoke(*this, damage->amount);
     // A pure network client waits for the host's word on deaths.
-    if (health <= 0.0f && !PureClient())
+    if (health <= 0.0f && !PureClient(*this))
         Kill(damage);
 }
 
