@@ -10,8 +10,12 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/dcMesh.h"
 #include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarNet.h"
 #include "game/world/dcDamageMessage.h"
+#include "game/world/dcGameMode.h"
 #include "game/world/dcNodeGraph.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "tests/game/AudioKit.h"
 #include "tests/game/world/WorldFileKit.h"
 #include "tools/dcmkdata/DemoData.h"
 
@@ -219,6 +223,130 @@ TEST_F(DrivingOnTheDemoRoad, ZeroDivisorsPutNothingUnboundedIntoTheModel)
             ASSERT_TRUE(std::isfinite(wp.x) && std::isfinite(wp.y)) << i << " wheel " << w;
         }
     }
+}
+
+TEST_F(DrivingOnTheDemoRoad, ATippedCarIsPutBackOnItsWheels)
+{
+    car->SetRotation({0.0f, 0.0f, 1.0f, 0.0f}); // upside down
+    car->resetEvent = false;
+    bool upright = false;
+    for (int32_t i = 0; i < 6 * 75 && !upright; ++i) {
+        Step(1);
+        upright = car->resetEvent;
+    }
+    ASSERT_TRUE(upright);
+    EXPECT_GT(dcQuatToMatrix(car->GetRotation())(1, 1), 0.99f);
+    EXPECT_EQ(car->recoverTime, 0.0f);
+}
+
+// Writes down what the car tells the game mode.
+class Referee : public dcGameMode {
+    DC_DECLARE_ENTITY(Referee);
+
+public:
+    void OnCarDamaged(dcEntity* car, dcEntity* source) override
+    {
+        damaged = car;
+        by = source;
+    }
+    void SpawnPlayer(dcEntity* car) override { spawned = car; }
+    dcEntity* damaged = nullptr;
+    dcEntity* by = nullptr;
+    dcEntity* spawned = nullptr;
+};
+DC_DEFINE_ENTITY(Referee, dcEntity)
+
+TEST_F(DrivingOnTheDemoRoad, TheGameModeHearsOfDamageActionAndFreezeOnlyWhenThereIsOne)
+{
+    // Without a game mode: nothing to tell, nothing frozen.
+    ASSERT_EQ(dcGetGameMode(), nullptr);
+    Damage(10.0f, dcDamageMessage::kImpact);
+    dcCarInputRecord action;
+    action.actionPressed = 1;
+    car->HandleMessage(dcMsgCarInput, &action, sizeof(action), 0);
+    car->driver = car; // any driver
+    Step(1);
+    EXPECT_EQ(car->flags & dcCar::kFrozen, 0u);
+
+    Referee referee;
+    game->SetGame(&referee);
+    Damage(10.0f, dcDamageMessage::kImpact);
+    EXPECT_EQ(referee.damaged, static_cast<dcEntity*>(car));
+    EXPECT_EQ(referee.by, static_cast<dcEntity*>(car)); // no source: the car itself
+    car->HandleMessage(dcMsgCarInput, &action, sizeof(action), 0);
+    EXPECT_EQ(referee.spawned, static_cast<dcEntity*>(car));
+    referee.freeze = 1;
+    Step(1);
+    EXPECT_NE(car->flags & dcCar::kFrozen, 0u);
+    EXPECT_TRUE(car->GetChassis()->IsImmovable());
+    car->driver = nullptr;
+    game->SetGame(nullptr);
+}
+
+// The idle and engine voices follow the engine speed and the throttle.
+class CarVoices : public gametest::AudioGameTest {
+protected:
+    void SetUp() override
+    {
+        AudioGameTest::SetUp();
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        dcPlayerCarTypes().clear();
+        dcLoadCarTypes();
+        demo = dcFindCarType(S("DEMO"));
+        ASSERT_NE(demo, nullptr);
+    }
+    void TearDown() override
+    {
+        AudioGameTest::TearDown();
+        dcPlayerCarTypes().clear();
+    }
+    dcCarType* demo = nullptr;
+};
+
+TEST_F(CarVoices, IdleAndEngineFollowRpmAndThrottle)
+{
+    auto* car = new dcCar_S(demo);
+    ASSERT_TRUE(car->SpawnAt(0, {0, 50, 0}, dcQuaternionIdentity, dcVector3Zero));
+    ASSERT_NE(car->idleVoice, nullptr);
+    ASSERT_NE(car->engineVoice, nullptr);
+    // The demo type leaves the sound numbers at 0; give it some.
+    demo->engineRpmScale = 1.2f;
+    demo->idlePitchLow = 0.8f;
+    demo->idlePitchHigh = 1.6f;
+    demo->enginePitchLow = 0.6f;
+    demo->enginePitchHigh = 2.0f;
+    struct Case {
+        float rpm, throttle;
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {0.4f, 0.0f}, {0.4f, 1.0f}, {0.9f, 0.5f}, {2.0f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rpm " << c.rpm << " throttle " << c.throttle);
+        car->rpm = c.rpm;
+        car->throttle = c.throttle;
+        car->engineVolume = 0.0f;
+        // A quarter second: the engine volume reaches its target at once.
+        float dt = 0.25f;
+        car->SetVelocity(dcVector3Zero);
+        car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        const float rpm = car->rpm;
+        const float r = std::min(rpm / demo->engineRpmScale, 1.0f);
+        EXPECT_NEAR(car->idleVoice->GetVolume(), 1.0f - r, 1e-4f);
+        EXPECT_NEAR(car->idleVoice->GetPitch(), demo->idlePitchLow + (demo->idlePitchHigh - demo->idlePitchLow) * rpm,
+                    1e-4f);
+        EXPECT_NEAR(car->engineVoice->GetVolume(), std::min(r / 2.0f * (1.0f + c.throttle), 1.0f), 1e-4f);
+        EXPECT_NEAR(car->engineVoice->GetPitch(),
+                    demo->enginePitchLow + (demo->enginePitchHigh - demo->enginePitchLow) * rpm, 1e-4f);
+    }
+    // A wreck: silent engine, the fire looping.
+    car->Kill(nullptr);
+    float dt = kDt;
+    car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    EXPECT_EQ(car->idleVoice->GetVolume(), 0.0f);
+    EXPECT_EQ(car->engineVoice->GetVolume(), 0.0f);
+    ASSERT_NE(car->fireVoice, nullptr);
+    EXPECT_TRUE(car->fireVoice->IsPlaying());
+    car->Destroy();
 }
 
 } // namespace
