@@ -15,9 +15,7 @@
 #include "game/world/dcGameMode.h"
 #include "game/world/dcNodeGraph.h"
 #include "engine/sound/dcSoundVoice.h"
-#include "tests/game/AudioKit.h"
-#include "tests/game/world/WorldFileKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>
 
@@ -30,24 +28,13 @@ using gametest::S;
 constexpr float kDt = 1.0f / 75.0f;
 constexpr float kPi = 3.14159265358979f;
 
-class DrivingOnTheDemoRoad : public gametest::WorldFileTest {
+class DrivingOnTheDemoRoad : public gametest::DemoCityTest {
 protected:
     void SetUp() override
     {
-        WorldFileTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
-        dcPlayerCarTypes().clear();
-        dcTrafficCarTypes().clear();
-        World().SetFileName(S("Maps\\Test.DCW"));
-        gametest::LoadDriver driver;
-        driver.RunAll(World());
-        ASSERT_TRUE(driver.Loaded());
-        dcLoadCarTypes();
-        demo = dcFindCarType(S("demo"));
-        ASSERT_NE(demo, nullptr);
-        ASSERT_GT(dcGetRoadGraph().Count(), 1);
+        DemoCityTest::SetUp();
+        if (HasFatalFailure())
+            return;
         car = new dcCar_S(demo);
         ASSERT_TRUE(car->SpawnAt(0, dcGetRoadGraph().Nodes()[0].position, dcQuaternionIdentity, dcVector3Zero));
         Step(75); // settle on the wheels
@@ -56,9 +43,7 @@ protected:
     {
         if (car)
             car->Destroy();
-        dcPlayerCarTypes().clear();
-        dcTrafficCarTypes().clear();
-        WorldFileTest::TearDown();
+        DemoCityTest::TearDown();
     }
 
     void Step(int32_t steps)
@@ -90,7 +75,6 @@ protected:
         return dcVec3TransformNormal({0.0f, 0.0f, -speed}, dcQuatToMatrix(car->GetRotation()));
     }
 
-    dcCarType* demo = nullptr;
     dcCar_S* car = nullptr;
 };
 
@@ -284,25 +268,7 @@ TEST_F(DrivingOnTheDemoRoad, TheGameModeHearsOfDamageActionAndFreezeOnlyWhenTher
 }
 
 // The idle and engine voices follow the engine speed and the throttle.
-class CarVoices : public gametest::AudioGameTest {
-protected:
-    void SetUp() override
-    {
-        AudioGameTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        dcPlayerCarTypes().clear();
-        dcLoadCarTypes();
-        demo = dcFindCarType(S("DEMO"));
-        ASSERT_NE(demo, nullptr);
-    }
-    void TearDown() override
-    {
-        AudioGameTest::TearDown();
-        dcPlayerCarTypes().clear();
-    }
-    dcCarType* demo = nullptr;
-};
+using CarVoices = gametest::DemoCarSoundTest;
 
 TEST_F(CarVoices, IdleAndEngineFollowRpmAndThrottle)
 {

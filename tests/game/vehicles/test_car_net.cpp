@@ -7,8 +7,7 @@
 #include "game/vehicles/dcCarNet.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/game/NetKit.h"
-#include "tests/game/world/WorldFileKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/game/vehicles/DemoCarKit.h"
 #include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -27,23 +26,13 @@ float Distance(const dcVector3& a, const dcVector3& b)
     return std::sqrt(dcVec3Dot(d, d));
 }
 
-class CarsOverLoopback : public gametest::WorldFileTest {
+class CarsOverLoopback : public gametest::DemoCityTest {
 protected:
     void SetUp() override
     {
-        WorldFileTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
-        dcPlayerCarTypes().clear();
-        dcTrafficCarTypes().clear();
-        World().SetFileName(S("Maps\\Test.DCW"));
-        gametest::LoadDriver driver;
-        driver.RunAll(World());
-        ASSERT_TRUE(driver.Loaded());
-        dcLoadCarTypes();
-        demo = dcFindCarType(S("demo"));
-        ASSERT_NE(demo, nullptr);
+        DemoCityTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(net.Start(*game));
         hostCar = new dcCar_S(demo);
         ASSERT_TRUE(hostCar->SpawnAt(0, dcGetRoadGraph().Nodes()[0].position, dcQuaternionIdentity, dcVector3Zero));
@@ -56,9 +45,7 @@ protected:
     {
         delete clientCar;
         net.Stop();
-        dcPlayerCarTypes().clear();
-        dcTrafficCarTypes().clear();
-        WorldFileTest::TearDown();
+        DemoCityTest::TearDown();
     }
 
     // The client's mirror under the host car's id, in the client's world.
@@ -76,7 +63,6 @@ protected:
     }
 
     gametest::NetKit net;
-    dcCarType* demo = nullptr;
     dcCar_S* hostCar = nullptr;
     dcCar_C* clientCar = nullptr;
 };
