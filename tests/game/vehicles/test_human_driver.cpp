@@ -1,0 +1,263 @@
+// The human driver on injected keys: the records it hands its car, when it
+// sends one, the full stop while the controls are locked, getting out only
+// at a crawl, and what the driver base does without a car or a camera.
+#include "engine/input/dcInputDevice.h"
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcDriver.h"
+#include "game/world/dcEntityCamera.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcGameMode.h"
+#include "game/world/dcKeyBindings.h"
+#include "game/world/dcPlayer.h"
+#include "tests/game/GameTestKit.h"
+#include "tools/fixtures/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+using gametest::S;
+
+// Keys as the test sets them for the next input step.
+class Keys : public dcInputDevice {
+public:
+    void Init(dcWindow*, bool) override {}
+    void Update(float) override {}
+    bool WasReleased(dcInputCode code) override { return released.count(code) != 0; }
+    bool IsDown(dcInputCode code) override { return down.count(code) != 0; }
+    bool WasPressed(dcInputCode code) override { return pressed.count(code) != 0; }
+    bool Repeat(dcInputCode, float, float) override { return false; }
+    bool IsHeldFor(dcInputCode, float) override { return false; }
+    dcString GetName(dcInputCode) override { return dcString::FromChars("None"); }
+    void PushTextTarget(dcTextTarget*) override {}
+    void RemoveTextTarget(dcTextTarget*) override {}
+    const dcMouseMovement* GetMouseMovement() override { return &mouse; }
+    const dcCursorPos* GetCursor() override { return &cursor; }
+    void SetCursor(const dcCursorPos&) override {}
+    int32_t JoystickCount() override { return 0; }
+    const dcJoystickAxes* GetJoystickAxes(int32_t) override { return &axes; }
+
+    // A key goes down: held, and pressed in this step only.
+    void Press(dcInputCode code)
+    {
+        down.insert(code);
+        pressed.insert(code);
+    }
+    void Release(dcInputCode code)
+    {
+        down.erase(code);
+        released.insert(code);
+    }
+    // The step's events are over.
+    void EndStep()
+    {
+        pressed.clear();
+        released.clear();
+    }
+
+    std::set<dcInputCode> down;
+    std::set<dcInputCode> pressed;
+    std::set<dcInputCode> released;
+    dcMouseMovement mouse{};
+    dcCursorPos cursor{};
+    dcJoystickAxes axes{};
+};
+
+class TestMode : public dcGameMode {
+    DC_DECLARE_ENTITY(TestMode);
+};
+DC_DEFINE_ENTITY(TestMode, dcEntity)
+
+class TestCar : public dcCar {
+public:
+    explicit TestCar(dcCarType* type) { Setup(type); }
+};
+
+class HumanDriver : public gametest::GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        dcSetDefaultKeyBindings();
+        dcSetInputDevice(&keys);
+        game->SetGame(&mode);
+        game->SetCamera(&gameCamera);
+        type = dcCarType::Make(S("Cab"));
+        car = new TestCar(type.get());
+        ASSERT_TRUE(car->SpawnAt(0, {0.0f, 0.0f, 0.0f}, dcQuaternionIdentity, {0.0f, 0.0f, 0.0f}));
+        player = new dcPlayer;
+        player->SetCarId(car->GetInstanceId());
+        ASSERT_TRUE(Scene()->Add(player));
+        driver = new dcHumanDriver;
+        ASSERT_TRUE(Scene()->Add(driver));
+        driver->Attach(player, &gameCamera);
+        ASSERT_EQ(driver->GetCar(), car);
+    }
+    void TearDown() override
+    {
+        Scene()->DestroyById(driver->GetInstanceId());
+        Scene()->FlushDeletions();
+        game->SetGame(nullptr);
+        game->SetCamera(nullptr);
+        dcSetInputDevice(nullptr);
+        GameTest::TearDown();
+    }
+
+    // One world step of the driver; the step's key events end with it.
+    void Step()
+    {
+        float dt = 1.0f / 75.0f;
+        driver->OnUserInput(&dt);
+        keys.EndStep();
+    }
+
+    Keys keys;
+    TestMode mode;
+    dcEntityCamera gameCamera;
+    std::unique_ptr<dcCarType> type;
+    TestCar* car = nullptr;
+    dcPlayer* player = nullptr;
+    dcHumanDriver* driver = nullptr;
+};
+
+TEST_F(HumanDriver, AttachBindsPlayerCarAndCamera)
+{
+    EXPECT_EQ(player->inCar, 1);
+    EXPECT_EQ(car->driver, driver);
+    EXPECT_EQ(car->player, player);
+    EXPECT_EQ(driver->GetCamera(), &gameCamera);
+    EXPECT_EQ(gameCamera.mode, 0);
+}
+
+TEST_F(HumanDriver, AHeldKeySendsOneRecordAndItsReleaseTheNext)
+{
+    Step();
+    EXPECT_EQ(driver->SentRecords(), 0); // nothing changed from the zero record
+    keys.Press(dcKeyUp);
+    Step();
+    EXPECT_EQ(driver->SentRecords(), 1);
+    EXPECT_EQ(driver->LastInput().throttle, 1.0f);
+    for (int32_t i = 0; i < 150; ++i) // 2 s held
+        Step();
+    EXPECT_EQ(driver->SentRecords(), 1);
+    keys.Release(dcKeyUp);
+    Step();
+    EXPECT_EQ(driver->SentRecords(), 2);
+    EXPECT_EQ(driver->LastInput().throttle, 0.0f);
+    Step();
+    EXPECT_EQ(driver->SentRecords(), 2);
+}
+
+TEST_F(HumanDriver, RecordFieldsFollowTheirBindings)
+{
+    struct Case {
+        const char* what;
+        std::set<dcInputCode> held;
+        float throttle, reverse, steer, handbrake;
+    };
+    const Case cases[] = {
+        {"throttle and reverse together", {dcKeyUp, dcKeyDown}, 1.0f, 1.0f, 0.0f, 0.0f},
+        {"left and right cancel", {dcKeyLeft, dcKeyRight}, 0.0f, 0.0f, 0.0f, 0.0f},
+        {"right", {dcKeyRight}, 0.0f, 0.0f, 1.0f, 0.0f},
+        {"left", {dcKeyLeft}, 0.0f, 0.0f, -1.0f, 0.0f},
+        {"left alt is the second handbrake", {dcKeyLeftAlt}, 0.0f, 0.0f, 0.0f, 1.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        keys.down = c.held;
+        Step();
+        const dcCarInput& in = driver->LastInput();
+        EXPECT_EQ(in.throttle, c.throttle);
+        EXPECT_EQ(in.reverse, c.reverse);
+        EXPECT_EQ(in.steer, c.steer);
+        EXPECT_EQ(in.handbrake, c.handbrake);
+    }
+    keys.down.clear();
+    keys.Press(dcKeyLeftShift); // fire
+    keys.Press(35);             // horn
+    Step();
+    EXPECT_EQ(driver->LastInput().fireDown, 1);
+    EXPECT_EQ(driver->LastInput().firePressed, 1);
+    EXPECT_EQ(driver->LastInput().hornPressed, 1);
+    Step();
+    EXPECT_EQ(driver->LastInput().firePressed, 0);
+    EXPECT_EQ(driver->LastInput().fireDown, 1);
+    keys.Release(dcKeyLeftShift);
+    Step();
+    EXPECT_EQ(driver->LastInput().fireReleased, 1);
+    EXPECT_EQ(driver->LastInput().fireDown, 0);
+}
+
+TEST_F(HumanDriver, LockedControlsSendOneFullStopAndIgnoreEnterAndScrollLock)
+{
+    auto* figure = new dcPlayer; // any entity can stand for the figure
+    ASSERT_TRUE(Scene()->Add(figure));
+    player->SetCharacterId(figure->GetInstanceId());
+    mode.controlsLocked = 1;
+    keys.down = {dcKeyUp, dcKeyLeft};
+    Step();
+    EXPECT_EQ(driver->SentRecords(), 1);
+    EXPECT_EQ(driver->LastInput().reverse, 1.0f);
+    EXPECT_EQ(driver->LastInput().throttle, 0.0f);
+    EXPECT_EQ(driver->LastInput().steer, 0.0f);
+    keys.Press(dcKeyReturn);
+    keys.Press(dcKeyScrollLock);
+    Step();
+    Step();
+    EXPECT_EQ(driver->SentRecords(), 1);
+    EXPECT_EQ(player->inCar, 1);
+    EXPECT_TRUE(driver->HudShown());
+    // Input resumes.
+    mode.controlsLocked = 0;
+    keys.Press(dcKeyScrollLock);
+    Step();
+    EXPECT_EQ(driver->SentRecords(), 2);
+    EXPECT_EQ(driver->LastInput().throttle, 1.0f);
+    EXPECT_FALSE(driver->HudShown());
+}
+
+TEST_F(HumanDriver, EnterGetsOutOnlyBelowTenUnitsASecond)
+{
+    auto* figure = new dcPlayer;
+    ASSERT_TRUE(Scene()->Add(figure));
+    player->SetCharacterId(figure->GetInstanceId());
+    car->SetVelocity({0.0f, 0.0f, 10.0f});
+    keys.Press(dcKeyReturn);
+    Step();
+    EXPECT_EQ(player->inCar, 1);
+    mode.leaveCar = 0;
+    car->SetVelocity({0.0f, 0.0f, 9.0f});
+    keys.Press(dcKeyPadEnter);
+    Step();
+    EXPECT_EQ(player->inCar, 1); // the game mode does not let it out
+    mode.leaveCar = 1;
+    keys.Press(dcKeyPadEnter);
+    Step();
+    EXPECT_EQ(player->inCar, 0);
+}
+
+TEST_F(HumanDriver, WithoutACarOrACameraTheBaseLogsAndDoesNothing)
+{
+    fixtures::LogCapture log;
+    dcPlayer walker;
+    dcHumanDriver lone;
+    lone.Attach(&walker, &gameCamera); // no car
+    EXPECT_EQ(lone.GetPlayer(), nullptr);
+    lone.Attach(player, nullptr); // no camera
+    EXPECT_EQ(lone.GetPlayer(), nullptr);
+    EXPECT_EQ(car->driver, driver);
+    const dcVector3 at = lone.GetCarPosition();
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(lone.GetCarRotation().w, 1.0f);
+    for (const char* line : {"dcDriver: attached without a car", "dcDriver: attached without a camera",
+                             "dcDriver: no car to take the position of", "dcDriver: no car to take the rotation of"})
+        EXPECT_TRUE(log.Contains(line)) << line;
+    float dt = 0.01f;
+    lone.OnUserInput(&dt); // no player: nothing
+    EXPECT_EQ(lone.SentRecords(), 0);
+}
+
+} // namespace
