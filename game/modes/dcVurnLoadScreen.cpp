@@ -88,6 +88,8 @@ void dcVurnLoadScreen::Finish()
     // As the game begins: the car types once, then started.
     dcLoadCarTypes();
     m_game->started = 1;
+    // The demo's script gives the player a car to drive.
+    m_game->LoadScript(dcString::FromChars("Scripts\\Demo.dcScript"));
     dcGetEngine()->SetMLP(layer, true);
 }
 

@@ -69,6 +69,7 @@ class dcHumanDriver : public dcDriver {
 public:
     // HUD shown; the HUD textures from the video device, when there is one.
     dcHumanDriver();
+    ~dcHumanDriver() override;
 
     // One world step of the keys (below in the .cpp).
     void OnUserInput(void* stepTime);

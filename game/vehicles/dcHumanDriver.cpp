@@ -1,6 +1,7 @@
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
 #include "engine/input/dcInputDevice.h"
+#include "engine/render/Texture.h"
 #include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/vehicles/dcCar.h"
@@ -48,6 +49,14 @@ dcHumanDriver::dcHumanDriver()
     if (Video* video = dcGetEngine()->GetVideo())
         for (int32_t i = 0; i < kHudTextures; ++i)
             m_hud[i] = video->GetTexture(dcString::FromChars(kHudNames[i]));
+}
+
+dcHumanDriver::~dcHumanDriver()
+{
+    for (Texture*& texture : m_hud) {
+        delete texture;
+        texture = nullptr;
+    }
 }
 
 void dcHumanDriver::OnSceneDel(void*)
