@@ -85,6 +85,8 @@ struct dcCarServices {
     // A weapon or special attached to a car, or detached (car null).
     void (*attachWeapon)(dcCarWeapon* weapon, dcCar* car) = nullptr;
     void (*attachSpecial)(dcCarSpecial* special, dcCar* car) = nullptr;
+    // Whether the weapon lets the driving HUD show; every one does without.
+    bool (*weaponShowsHud)(dcCarWeapon* weapon) = nullptr;
 };
 dcCarServices& dcGetCarServices();
 

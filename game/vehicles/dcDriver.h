@@ -6,6 +6,9 @@
 
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcQuaternion.h"
+#include "engine/core/dcColor.h"
+#include "engine/core/dcMatrix.h"
+#include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
 #include "game/vehicles/dcCarInput.h"
 
@@ -60,8 +63,28 @@ protected:
     dcEntityCamera* m_camera = nullptr;
 };
 
+class Shader;
 class Texture;
+class dcCamera;
+class dcFont;
 class dcSpriteBatch;
+
+// One thing the driving HUD draws, in screen pixels from the top-left
+// corner: a sprite (its source texels at a place, centred and turned, or
+// stretched over the rectangle), a text, or a plain rectangle.
+struct dcHudItem {
+    enum Kind { kSprite, kTurned, kStretched, kText, kRect };
+    Kind kind = kSprite;
+    Texture* texture = nullptr;
+    dcRect source = {};
+    dcVector2 at = {};
+    dcMatrix2 turn = {1.0f, 0.0f, 0.0f, 1.0f};
+    Shader* shader = nullptr; // null: the alpha sprite shader
+    dcString text;
+    const dcFont* font = nullptr;
+    dcRect rect = {};
+    dcColor colour = {1.0f, 1.0f, 1.0f, 1.0f};
+};
 
 class dcHumanDriver : public dcDriver {
     DC_DECLARE_ENTITY(dcHumanDriver);
@@ -75,6 +98,9 @@ public:
     void OnUserInput(void* stepTime);
     // The driving HUD in pass 30 (dcHumanDriverHud.cpp).
     void OnRender(void* params);
+    // What the HUD draws this frame, seen from the camera, in order.
+    void BuildHud(const dcCamera* camera, std::vector<dcHudItem>& items);
+    Texture* HudTexture(int32_t which) const { return m_hud[which]; }
 
     const dcCarInput& LastInput() const { return m_lastInput; }
     // Records handed to the car so far.
@@ -86,7 +112,7 @@ public:
 
 private:
     void Send(const dcCarInput& record);
-    void DrawMiniMap(dcSpriteBatch& sprites, const struct dcRenderParams* render);
+    void BuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items);
     void OnSceneDel(void*);
 
     uint8_t m_hudShown = 1;
