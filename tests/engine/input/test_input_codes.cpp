@@ -1,51 +1,26 @@
 // The input-code tests on a device that records every code it is asked
 // about, so a code that should never reach the device shows up.
 #include "engine/input/dcInputDevice.h"
+#include "tools/fixtures/KeyDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <vector>
 
 namespace {
 
-class SpyDevice : public dcInputDevice {
-public:
-    void Init(dcWindow*, bool) override {}
-    void Update(float) override {}
-    bool WasReleased(dcInputCode code) override { return Asked(code); }
-    bool IsDown(dcInputCode code) override { return Asked(code); }
-    bool WasPressed(dcInputCode code) override { return Asked(code); }
-    bool Repeat(dcInputCode code, float, float) override { return Asked(code); }
-    bool IsHeldFor(dcInputCode code, float) override { return Asked(code); }
-    dcString GetName(dcInputCode) override { return dcString::FromChars("None"); }
-    void PushTextTarget(dcTextTarget*) override {}
-    void RemoveTextTarget(dcTextTarget*) override {}
-    const dcMouseMovement* GetMouseMovement() override { return &mouse; }
-    const dcCursorPos* GetCursor() override { return &cursor; }
-    void SetCursor(const dcCursorPos&) override {}
-    int32_t JoystickCount() override { return joysticks; }
-    const dcJoystickAxes* GetJoystickAxes(int32_t) override { return &axes; }
-
-    // Every code asked about is down, pressed and released.
-    bool Asked(dcInputCode code)
-    {
-        asked.push_back(code);
-        return true;
-    }
-
-    std::vector<dcInputCode> asked;
-    dcMouseMovement mouse{};
-    dcCursorPos cursor{};
-    dcJoystickAxes axes{};
-    int32_t joysticks = 0;
-};
-
 class InputCodes : public ::testing::Test {
 protected:
-    void SetUp() override { dcSetInputDevice(&device); }
+    void SetUp() override
+    {
+        dcSetInputDevice(&device);
+        // Whatever reaches the device is down, pressed and released.
+        for (dcInputCode code = 0; code < dcInputCodeEnd; ++code)
+            device.down.insert(code);
+        device.pressed = device.released = device.down;
+    }
     void TearDown() override { dcSetInputDevice(nullptr); }
-    SpyDevice device;
+    fixtures::KeyDevice device;
 };
 
 TEST_F(InputCodes, CodesOutsideTheSpaceCountAsNoneAndNeverReachTheDevice)

@@ -14,6 +14,7 @@
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/SpriteKit.h"
+#include "tests/game/vehicles/DriverKit.h"
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,6 @@ class HudMode : public dcGameMode {
     DC_DECLARE_ENTITY(HudMode);
 };
 DC_DEFINE_ENTITY(HudMode, dcEntity)
-
-class HudCar : public dcCar {
-public:
-    explicit HudCar(dcCarType* type) { Setup(type); }
-};
 
 std::string Str(const dcString& s)
 {
@@ -56,14 +52,11 @@ protected:
         game->SetGame(&mode);
         game->SetCamera(&gameCamera);
         type = dcCarType::Make(S("Cab"));
-        car = new HudCar(type.get());
-        ASSERT_TRUE(car->SpawnAt(0, {0.0f, 0.0f, 0.0f}, dcQuaternionIdentity, {0.0f, 0.0f, 0.0f}));
-        player = new dcPlayer;
-        player->SetCarId(car->GetInstanceId());
-        ASSERT_TRUE(Scene()->Add(player));
-        driver = new dcHumanDriver;
-        ASSERT_TRUE(Scene()->Add(driver));
-        driver->Attach(player, &gameCamera);
+        drivertest::Seat seat;
+        ASSERT_TRUE(drivertest::SeatHumanDriver(Scene(), type.get(), &gameCamera, seat));
+        car = seat.car;
+        player = seat.player;
+        driver = seat.driver;
     }
     void TearDown() override
     {
@@ -103,7 +96,7 @@ protected:
     dcEntityCamera gameCamera;
     std::vector<std::unique_ptr<Texture>> maps;
     std::unique_ptr<dcCarType> type;
-    HudCar* car = nullptr;
+    drivertest::TestCar* car = nullptr;
     dcPlayer* player = nullptr;
     dcHumanDriver* driver = nullptr;
 };

@@ -10,70 +10,23 @@
 #include "game/world/dcKeyBindings.h"
 #include "game/world/dcPlayer.h"
 #include "tests/game/GameTestKit.h"
+#include "tests/game/vehicles/DriverKit.h"
+#include "tools/fixtures/KeyDevice.h"
 #include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <memory>
 
 namespace {
 
 using gametest::S;
 
-// Keys as the test sets them for the next input step.
-class Keys : public dcInputDevice {
-public:
-    void Init(dcWindow*, bool) override {}
-    void Update(float) override {}
-    bool WasReleased(dcInputCode code) override { return released.count(code) != 0; }
-    bool IsDown(dcInputCode code) override { return down.count(code) != 0; }
-    bool WasPressed(dcInputCode code) override { return pressed.count(code) != 0; }
-    bool Repeat(dcInputCode, float, float) override { return false; }
-    bool IsHeldFor(dcInputCode, float) override { return false; }
-    dcString GetName(dcInputCode) override { return dcString::FromChars("None"); }
-    void PushTextTarget(dcTextTarget*) override {}
-    void RemoveTextTarget(dcTextTarget*) override {}
-    const dcMouseMovement* GetMouseMovement() override { return &mouse; }
-    const dcCursorPos* GetCursor() override { return &cursor; }
-    void SetCursor(const dcCursorPos&) override {}
-    int32_t JoystickCount() override { return 0; }
-    const dcJoystickAxes* GetJoystickAxes(int32_t) override { return &axes; }
-
-    // A key goes down: held, and pressed in this step only.
-    void Press(dcInputCode code)
-    {
-        down.insert(code);
-        pressed.insert(code);
-    }
-    void Release(dcInputCode code)
-    {
-        down.erase(code);
-        released.insert(code);
-    }
-    // The step's events are over.
-    void EndStep()
-    {
-        pressed.clear();
-        released.clear();
-    }
-
-    std::set<dcInputCode> down;
-    std::set<dcInputCode> pressed;
-    std::set<dcInputCode> released;
-    dcMouseMovement mouse{};
-    dcCursorPos cursor{};
-    dcJoystickAxes axes{};
-};
-
 class TestMode : public dcGameMode {
     DC_DECLARE_ENTITY(TestMode);
 };
 DC_DEFINE_ENTITY(TestMode, dcEntity)
-
-class TestCar : public dcCar {
-public:
-    explicit TestCar(dcCarType* type) { Setup(type); }
-};
 
 class HumanDriver : public gametest::GameTest {
 protected:
@@ -85,15 +38,11 @@ protected:
         game->SetGame(&mode);
         game->SetCamera(&gameCamera);
         type = dcCarType::Make(S("Cab"));
-        car = new TestCar(type.get());
-        ASSERT_TRUE(car->SpawnAt(0, {0.0f, 0.0f, 0.0f}, dcQuaternionIdentity, {0.0f, 0.0f, 0.0f}));
-        player = new dcPlayer;
-        player->SetCarId(car->GetInstanceId());
-        ASSERT_TRUE(Scene()->Add(player));
-        driver = new dcHumanDriver;
-        ASSERT_TRUE(Scene()->Add(driver));
-        driver->Attach(player, &gameCamera);
-        ASSERT_EQ(driver->GetCar(), car);
+        drivertest::Seat seat;
+        ASSERT_TRUE(drivertest::SeatHumanDriver(Scene(), type.get(), &gameCamera, seat));
+        car = seat.car;
+        player = seat.player;
+        driver = seat.driver;
     }
     void TearDown() override
     {
@@ -113,11 +62,11 @@ protected:
         keys.EndStep();
     }
 
-    Keys keys;
+    fixtures::KeyDevice keys;
     TestMode mode;
     dcEntityCamera gameCamera;
     std::unique_ptr<dcCarType> type;
-    TestCar* car = nullptr;
+    drivertest::TestCar* car = nullptr;
     dcPlayer* player = nullptr;
     dcHumanDriver* driver = nullptr;
 };
