@@ -87,6 +87,9 @@ struct dcCarServices {
     void (*attachSpecial)(dcCarSpecial* special, dcCar* car) = nullptr;
     // Whether the weapon lets the driving HUD show; every one does without.
     bool (*weaponShowsHud)(dcCarWeapon* weapon) = nullptr;
+    // The HUD's ammunition gauge (0..1) and the weapon's icon (null: none).
+    float (*weaponAmmo)(dcCarWeapon* weapon) = nullptr;
+    Texture* (*weaponIcon)(dcCarWeapon* weapon) = nullptr;
 };
 dcCarServices& dcGetCarServices();
 

@@ -8,8 +8,14 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
+#include "game/world/dcWorldMessages.h"
 
 DC_DEFINE_ENTITY(dcDriver, dcEntity)
+
+dcDriver::dcDriver()
+{
+    DC_MESSAGE(dcMsgGameReset, OnGameReset);
+}
 
 dcDriver::~dcDriver()
 {

@@ -51,9 +51,11 @@ public:
     void LeaveCar();
 
 protected:
-    dcDriver() = default;
+    // A game reset ends the driver.
+    dcDriver();
     // The scene to look ids up in: its own, else the game scene.
     dcScene* LookupScene() const;
+    void OnGameReset(void*) { Destroy(); }
 
     int32_t m_carId = 0;
     // A player in a scene is looked up by its id; one outside any (the game

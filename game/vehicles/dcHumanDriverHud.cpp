@@ -184,9 +184,13 @@ void dcHumanDriver::BuildHud(const dcCamera* camera, std::vector<dcHudItem>& ite
     const float rpm = car ? std::clamp(car->rpm, 0.0f, 1.0f) : 0.0f;
     Gauge(items, m_hud[kHudTachometer], rpm * rpm, screen);
 
-    // In the car the weapon's gauge and icon come with the weapons; without
-    // one there is neither. On foot the figure's gun.
-    if (!player->inCar) {
+    // In the car the weapon's gauge and icon; without a weapon neither. On
+    // foot the figure's gun.
+    if (player->inCar && car && car->weapon) {
+        const dcCarServices& services = dcGetCarServices();
+        Gauge(items, m_hud[kHudAmmometer], services.weaponAmmo ? services.weaponAmmo(car->weapon) : 0.0f, screen);
+        AtBottomLeft(items, services.weaponIcon ? services.weaponIcon(car->weapon) : nullptr, screen, 173.0f, -4.0f);
+    } else if (!player->inCar) {
         AtBottomLeft(items, m_hud[kHudAmmometer], screen, 0.0f, 0.0f);
         AtBottomLeft(items, m_hud[kHudXM8], screen, 173.0f, -4.0f);
     }

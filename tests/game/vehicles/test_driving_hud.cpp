@@ -61,6 +61,8 @@ protected:
     void TearDown() override
     {
         dcGetCarServices().weaponShowsHud = nullptr;
+        dcGetCarServices().weaponAmmo = nullptr;
+        dcGetCarServices().weaponIcon = nullptr;
         if (game) {
             game->SetGame(nullptr);
             game->SetCamera(nullptr);
@@ -150,6 +152,23 @@ TEST_F(DrivingHud, TheTachometerFillsWithTheSquareOfTheRpmAndNoWeaponHasNoGauge)
     EXPECT_EQ(ItemOf(items, driver->HudTexture(dcHumanDriver::kHudXM8)), nullptr);
     car->rpm = 0.0f;
     EXPECT_EQ(ItemOf(Items(), tacho), nullptr);
+
+    // A weapon fills the ammunition gauge and shows its icon at (173, -4).
+    Texture* ammo = driver->HudTexture(dcHumanDriver::kHudAmmometer);
+    Texture* icon = driver->HudTexture(dcHumanDriver::kHudXM8);
+    static Texture* s_icon = icon;
+    dcGetCarServices().weaponAmmo = [](dcCarWeapon*) { return 0.5f; };
+    dcGetCarServices().weaponIcon = [](dcCarWeapon*) { return s_icon; };
+    car->weapon = reinterpret_cast<dcCarWeapon*>(car); // never used through
+    items = Items();
+    car->weapon = nullptr;
+    const dcHudItem* gaugeItem = ItemOf(items, ammo);
+    ASSERT_TRUE(gaugeItem);
+    EXPECT_FLOAT_EQ(gaugeItem->source.minY, ammo->ImageHeight() * 0.5f);
+    const dcHudItem* iconItem = ItemOf(items, icon);
+    ASSERT_TRUE(iconItem);
+    EXPECT_FLOAT_EQ(iconItem->at.x, 173.0f);
+    EXPECT_FLOAT_EQ(iconItem->at.y + icon->ImageHeight(), dcGetEngine()->ViewportHeight() - 4.0f);
 }
 
 TEST_F(DrivingHud, AWeaponThatHidesTheHudHidesAllOfIt)

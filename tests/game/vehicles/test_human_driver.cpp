@@ -9,6 +9,7 @@
 #include "game/world/dcGameMode.h"
 #include "game/world/dcKeyBindings.h"
 #include "game/world/dcPlayer.h"
+#include "game/world/dcWorldMessages.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/vehicles/DriverKit.h"
 #include "tools/fixtures/KeyDevice.h"
@@ -43,10 +44,11 @@ protected:
         car = seat.car;
         player = seat.player;
         driver = seat.driver;
+        driverId = driver->GetInstanceId();
     }
     void TearDown() override
     {
-        Scene()->DestroyById(driver->GetInstanceId());
+        Scene()->DestroyById(driverId);
         Scene()->FlushDeletions();
         game->SetGame(nullptr);
         game->SetCamera(nullptr);
@@ -69,6 +71,7 @@ protected:
     drivertest::TestCar* car = nullptr;
     dcPlayer* player = nullptr;
     dcHumanDriver* driver = nullptr;
+    int32_t driverId = 0;
 };
 
 TEST_F(HumanDriver, AttachBindsPlayerCarAndCamera)
@@ -78,6 +81,16 @@ TEST_F(HumanDriver, AttachBindsPlayerCarAndCamera)
     EXPECT_EQ(car->player, player);
     EXPECT_EQ(driver->GetCamera(), &gameCamera);
     EXPECT_EQ(gameCamera.mode, 0);
+}
+
+TEST_F(HumanDriver, AGameResetEndsTheDriverAndItsPlayerWithIt)
+{
+    const int32_t playerId = player->GetInstanceId();
+    uint8_t byte = 0;
+    Scene()->Broadcast(dcMsgGameReset, &byte, 1, 0);
+    Scene()->FlushDeletions();
+    EXPECT_EQ(Scene()->Find(driverId), nullptr);
+    EXPECT_EQ(Scene()->Find(playerId), nullptr);
 }
 
 TEST_F(HumanDriver, AHeldKeySendsOneRecordAndItsReleaseTheNext)
