@@ -51,12 +51,23 @@ std::string Map()
     });
 }
 
-std::string SpriteShader(bool additive)
+// The mask marks its opaque disc in the stencil and draws nothing; the map
+// draws only where it is marked, so it shows as a disc.
+std::string MaskShader()
+{
+    return fixtures::WriteDcs(fixtures::MakeDcs(
+        "Default", "Sprite.VSH", "Sprite.PSH", 0,
+        {{"Culling", "None"}, {"ZTest", "Always"}, {"ZWrite", "0"}, {"AlphaBlend", "1"}, {"SrcBlend", "Zero"},
+         {"DestBlend", "One"}, {"AlphaTest", "Greater"}, {"RefAlpha", "128"}, {"StencilEnable", "1"},
+         {"StencilTest", "Always"}, {"StencilPass", "Set"}, {"RefStencil", "1"}}));
+}
+
+std::string MapShader()
 {
     return fixtures::WriteDcs(fixtures::MakeDcs(
         "Default", "Sprite.VSH", "Sprite.PSH", 0,
         {{"Culling", "None"}, {"ZTest", "Always"}, {"ZWrite", "0"}, {"AlphaBlend", "1"}, {"SrcBlend", "SrcAlpha"},
-         {"DestBlend", additive ? "One" : "InvSrcAlpha"}}));
+         {"DestBlend", "InvSrcAlpha"}, {"StencilEnable", "1"}, {"StencilTest", "Equal"}, {"RefStencil", "1"}}));
 }
 
 // A flat arrow pointing along +z.
@@ -104,8 +115,8 @@ void dcAppendDemoHud(std::vector<fixtures::ZipMember>& members)
                  }),
          true},
         {"Textures/MapDot.DCT", Picture(4, 4, [](int32_t, int32_t) { return 0xFFFFFFFFu; }), true},
-        {"Shaders/dcSprite_MapMask.DCS", SpriteShader(false), true},
-        {"Shaders/dcSprite_Map.DCS", SpriteShader(false), true},
+        {"Shaders/dcSprite_MapMask.DCS", MaskShader(), true},
+        {"Shaders/dcSprite_Map.DCS", MapShader(), true},
         {"Models/Arrow.DCM", ArrowModel(), true},
     });
 }
