@@ -15,6 +15,13 @@ float HalfOf(float value, dcInputCode code)
     return value < 0.0f ? -value : 0.0f;
 }
 
+// A damaged configuration can hold any int: codes outside the input-code
+// space count as none and never reach the device's tables.
+bool InSpace(dcInputCode code)
+{
+    return code >= 0 && code < dcInputCodeEnd;
+}
+
 } // namespace
 
 dcInputDevice* dcGetInputDevice()
@@ -29,17 +36,17 @@ void dcSetInputDevice(dcInputDevice* device)
 
 bool dcInputPressed(dcInputCode code)
 {
-    return code != dcInputNone && g_device && g_device->WasPressed(code);
+    return InSpace(code) && g_device && g_device->WasPressed(code);
 }
 
 bool dcInputReleased(dcInputCode code)
 {
-    return code != dcInputNone && g_device && g_device->WasReleased(code);
+    return InSpace(code) && g_device && g_device->WasReleased(code);
 }
 
 float dcInputValue(dcInputCode code)
 {
-    if (code < 0 || !g_device)
+    if (!InSpace(code) || !g_device)
         return 0.0f;
     if (dcIsMouseAxisCode(code)) {
         const dcMouseMovement* m = g_device->GetMouseMovement();

@@ -1,6 +1,10 @@
 #include "game/modes/dcGame.h"
 
 #include "engine/core/dcScene.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Video.h"
+#include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGameScript.h"
 #include "game/world/dcGameLayer.h"
@@ -34,6 +38,36 @@ dcGame::dcGame() : m_camera(std::make_unique<dcEntityCamera>())
         // The game mode's own command; the layer keeps the first of a name.
         dcAddLoadScriptCommand(*layer);
     }
+    LoadMiniMap();
+}
+
+void dcGame::LoadMiniMap()
+{
+    Video* video = dcGetEngine()->GetVideo();
+    if (!video)
+        return;
+    auto texture = [video](const char* name) { return std::unique_ptr<Texture>(video->GetTexture(dcString::FromChars(name))); };
+    m_mapMask = texture("MapMask.DCT");
+    m_map = texture("Map.DCT");
+    m_mapBorder = texture("MapBorder.DCT");
+    m_mapArrow = texture("MapArrow.DCT");
+    m_mapDot = texture("MapDot.DCT");
+    // The map's shaders read the sprite batcher's variables.
+    dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch();
+    auto shader = [video, sprites](const char* name) {
+        std::unique_ptr<Shader> s(video->LoadShader(dcString::FromChars(name)));
+        if (s && sprites)
+            s->SetParent(sprites);
+        return s;
+    };
+    m_mapMaskShader = shader("dcSprite_MapMask.DCS");
+    m_mapShader = shader("dcSprite_Map.DCS");
+    mapMaskTexture = m_mapMask.get();
+    mapTexture = m_map.get();
+    mapBorderTexture = m_mapBorder.get();
+    mapArrowTexture = m_mapArrow.get();
+    mapMaskShader = m_mapMaskShader.get();
+    mapShader = m_mapShader.get();
 }
 
 dcGame::~dcGame()

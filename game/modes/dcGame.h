@@ -1,15 +1,23 @@
 // The base of the game modes: the game-mode object of a running game, an
 // entity of the game scene that the game layer holds. It makes the game
-// camera and hands it to the game layer and the world, and (until the
-// drivers arrive) keeps the local player itself; the game's rules come with
-// the game modes themselves.
+// camera and hands it to the game layer and the world, loads the mini-map,
+// keeps the local player until a human driver brings its own and feeds the
+// message ticker; the game's rules come with the game modes themselves.
 #pragma once
 
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcGameMode.h"
 #include "game/world/dcPlayer.h"
 
+#include "engine/core/dcColor.h"
+#include "engine/core/dcMatrix.h"
+
 #include <memory>
+
+class Shader;
+class Texture;
+class dcCamera;
+class dcMesh;
 
 class dcGame : public dcGameMode {
     DC_DECLARE_ENTITY(dcGame);
@@ -23,10 +31,54 @@ public:
     // Ends the script nodes of the scene and loads the dump's (dcGameScript.cpp).
     void LoadScript(const dcString& name);
     void ShowMessage(int32_t tag, int32_t key); // The key's text in the ticker, and its voice (dcGameMessage.cpp).
+    // The car types once, started, then BeginLevel.
+    void Begin();
+
+    // The operations every game mode keeps; the base's are below.
+    // Not started, controls free, the ticker empty.
+    virtual void OnLoaded();
+    // Clears the freeze flag.
+    virtual void RestartPopulation();
+    virtual void BeginLevel() {}
+    virtual void SpawnPlayer(dcEntity*) {}
+    virtual void OnPlayersCreated() {}
+    virtual void OnCarDamaged(int32_t, int32_t) {}
+
+    // The ticker's first line.
+    const dcString* HudMessage() const override;
 
     dcEntityCamera& GetCamera() { return *m_camera; }
 
+    // Markers of the radar: own, other players, the nearest opponent.
+    dcColor green = {0.0f, 220.0f / 255.0f, 0.0f, 1.0f};
+    dcColor orange = {1.0f, 150.0f / 255.0f, 0.0f, 1.0f};
+    dcColor darkRed = {180.0f / 255.0f, 0.0f, 0.0f, 1.0f};
+    // Cars whose driver has the game camera stand still while set.
+    uint8_t freeze = 0;
+    // Computer drivers brake to a stop while set.
+    uint8_t stop = 0;
+    // The end-of-game fade of the multiplayer games, seconds.
+    float endFade = 0.0f;
+
 private:
+    void LoadMiniMap();
+
     std::unique_ptr<dcEntityCamera> m_camera;
     dcPlayer m_localPlayer;
+    std::unique_ptr<Texture> m_mapMask;
+    std::unique_ptr<Texture> m_map;
+    std::unique_ptr<Texture> m_mapBorder;
+    std::unique_ptr<Texture> m_mapArrow;
+    std::unique_ptr<Texture> m_mapDot;
+    std::unique_ptr<Shader> m_mapMaskShader;
+    std::unique_ptr<Shader> m_mapShader;
 };
+
+// "m:ss" of the seconds; negative times read 0:00.
+dcString dcFormatMinutes(float seconds);
+
+// The arrow mesh 100 units ahead of the camera, level, pointing along the
+// horizontal part of the direction and raised with the local car's speed.
+void dcPlaceGuideArrow(dcMesh* arrow, float dx, float dy, float dz, const dcCamera* camera, int32_t pass);
+// Its world matrix (rows: turned x, y, z; translation: the place).
+dcMatrix dcGuideArrowMatrix(float dx, float dz, const dcCamera* camera, float speed);

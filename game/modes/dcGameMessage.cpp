@@ -12,7 +12,7 @@ void dcGame::ShowMessage(int32_t tag, int32_t key)
     const dcString* text = engine->GetText(key);
     dcLogger::Print(dcGetLogger(), "%s", text->c_str());
     if (dcMessageTicker* ticker = dcMessageTicker::Get())
-        ticker->Add(tag, *text);
+        ticker->AddText(tag, *text);
     // A missing voice file is skipped without a word.
     const dcString voice = dcFormat("Audio\\%d.WAV", key);
     if (dcAudioDevice* audio = engine->GetAudio(); audio && dcFileExists(voice))

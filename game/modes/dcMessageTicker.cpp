@@ -2,8 +2,7 @@
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
-#include "engine/render/dcSpriteBatch.h"
-#include "engine/runtime/dcEngine.h"
+#include "engine/render/dcFont.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
@@ -11,7 +10,6 @@ namespace {
 
 constexpr float kFirstLine = 6.0f;
 constexpr float kNextLine = 4.0f;
-constexpr int32_t kTickerPass = 31;
 
 dcMessageTicker* g_ticker = nullptr;
 
@@ -22,7 +20,6 @@ DC_DEFINE_ENTITY(dcMessageTicker, dcEntity)
 dcMessageTicker::dcMessageTicker()
 {
     DC_MESSAGE(dcMsgUpdate, OnUpdate);
-    DC_MESSAGE(dcMsgRender, OnRender);
     DC_MESSAGE(dcMsgGameReset, OnGameReset);
 }
 
@@ -50,6 +47,49 @@ dcMessageTicker* dcMessageTicker::Get()
     return ticker;
 }
 
+dcMessageTicker* dcMessageTicker::Find()
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    dcScene* scene = layer ? layer->GetScene() : nullptr;
+    return g_ticker && scene && scene->Find(g_ticker->GetInstanceId()) == g_ticker ? g_ticker : nullptr;
+}
+
+std::vector<dcString> dcMessageTicker::SplitLines(const dcString& text, float maxWidth,
+                                                  const std::function<float(const dcString&)>& width)
+{
+    std::vector<dcString> lines;
+    dcString rest = text;
+    while (true) {
+        if (width(rest) < maxWidth || rest.FindChar(' ') >= rest.Length()) {
+            lines.push_back(rest);
+            return lines;
+        }
+        int32_t cut = -1;
+        for (int32_t n = 1;; ++n) {
+            const int32_t blank = rest.FindCharReverse(' ', n);
+            if (blank < 0)
+                break;
+            cut = blank;
+            if (width(rest.Substring(0, blank)) <= maxWidth)
+                break;
+        }
+        lines.push_back(rest.Substring(0, cut));
+        rest = rest.Mid(cut + 1);
+    }
+}
+
+void dcMessageTicker::AddText(int32_t tag, const dcString& text)
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    const dcFont* font = layer ? layer->Fonts().Hud(10) : nullptr;
+    if (!font) {
+        Add(tag, text);
+        return;
+    }
+    for (const dcString& line : SplitLines(text, kLineWidth, [font](const dcString& s) { return font->GetTextWidth(s); }))
+        Add(tag, line);
+}
+
 void dcMessageTicker::Add(int32_t tag, const dcString& text)
 {
     if (m_lines.empty())
@@ -66,14 +106,4 @@ void dcMessageTicker::OnUpdate(float* dt)
         m_lines.erase(m_lines.begin());
         m_timer = kNextLine;
     }
-}
-
-void dcMessageTicker::OnRender(void* params)
-{
-    if (m_lines.empty() || !params || static_cast<dcRenderParams*>(params)->pass != kTickerPass)
-        return;
-    dcEngine* engine = dcGetEngine();
-    if (dcSpriteBatch* sprites = engine->GetSpriteBatch(); sprites && engine->GetFont())
-        sprites->DrawText(m_lines.front().text, engine->GetFont(), {15.0f, 30.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
-                          dcSpriteBatch::AlphaShader(), true);
 }

@@ -90,6 +90,8 @@ void dcVurnLoadScreen::Finish()
     dcLoadCarTypes();
     dcStartDemoPedestrians();
     m_game->started = 1;
+    // The demo's script gives the player a car to drive.
+    m_game->LoadScript(dcString::FromChars("Scripts\\Demo.dcScript"));
     dcGetEngine()->SetMLP(layer, true);
 }
 

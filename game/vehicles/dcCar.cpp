@@ -683,8 +683,8 @@ void dcCar::Place(const dcVector3& position, const dcQuaternion& rotation)
 
 bool dcCar::WeaponFlag() const
 {
-    // Every weapon shows its HUD until the weapons say otherwise.
-    return true;
+    bool (*showsHud)(dcCarWeapon*) = dcGetCarServices().weaponShowsHud;
+    return !weapon || !showsHud || showsHud(weapon);
 }
 
 dcPhysicsBody* dcCar::GetChassis() const

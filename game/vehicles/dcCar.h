@@ -110,6 +110,11 @@ struct dcCarServices {
     // The simulating car's input for its horn, special and weapon.
     void (*applyInput)(dcCar& car, bool hornHeld, bool hornPressed, bool fireHeld, bool firePressed,
                        bool fireReleased, bool secondFireHeld) = nullptr;
+    // Whether the weapon lets the driving HUD show; every one does without.
+    bool (*weaponShowsHud)(dcCarWeapon* weapon) = nullptr;
+    // The HUD's ammunition gauge (0..1) and the weapon's icon (null: none).
+    float (*weaponAmmo)(dcCarWeapon* weapon) = nullptr;
+    Texture* (*weaponIcon)(dcCarWeapon* weapon) = nullptr;
 };
 dcCarServices& dcGetCarServices();
 

@@ -8,8 +8,14 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
+#include "game/world/dcWorldMessages.h"
 
 DC_DEFINE_ENTITY(dcDriver, dcEntity)
+
+dcDriver::dcDriver()
+{
+    DC_MESSAGE(dcMsgGameReset, OnGameReset);
+}
 
 dcDriver::~dcDriver()
 {
@@ -52,25 +58,62 @@ void dcDriver::AssignCar(dcCar* car)
 
 void dcDriver::Attach(dcPlayer* player, dcEntityCamera* camera)
 {
-    m_player = player;
-    m_playerId = player ? player->GetInstanceId() : 0;
-    if (!player)
-        return;
     dcScene* scene = LookupScene();
-    dcCar* car = scene ? dynamic_cast<dcCar*>(scene->Find(player->GetCarId())) : nullptr;
-    if (car)
-        AssignCar(car);
-    player->inCar = car ? 1 : 0;
-    if (camera) {
-        camera->followId = player->GetCarId();
-        if (camera->mode != dcEntityCamera::kFreeMode)
-            camera->mode = 0;
+    dcCar* car = player && scene ? dynamic_cast<dcCar*>(scene->Find(player->GetCarId())) : nullptr;
+    if (!car || !camera) {
+        dcLogger::Error(dcGetLogger(), "dcDriver: attached without a %s", car ? "camera" : "car");
+        return;
     }
+    m_player = player;
+    m_playerId = player->GetInstanceId();
+    m_camera = camera;
+    AssignCar(car);
+    car->player = player;
+    player->inCar = 1;
+    // The camera follows the car the player sits in.
+    camera->followId = player->GetCarId();
+    if (camera->mode != dcEntityCamera::kFreeMode)
+        camera->mode = 0;
 }
 
-DC_DEFINE_ENTITY(dcHumanDriver, dcDriver)
+dcVector3 dcDriver::GetCarPosition() const
+{
+    if (dcCar* car = GetCar())
+        return car->GetPosition();
+    dcLogger::Error(dcGetLogger(), "dcDriver: no car to take the position of");
+    return {0.0f, 0.0f, 0.0f};
+}
 
-dcHumanDriver::dcHumanDriver() = default;
+dcQuaternion dcDriver::GetCarRotation() const
+{
+    if (dcCar* car = GetCar())
+        return car->GetRotation();
+    dcLogger::Error(dcGetLogger(), "dcDriver: no car to take the rotation of");
+    return dcQuaternionIdentity;
+}
+
+void dcDriver::PlaceCar(const dcVector3& position, const dcQuaternion& orientation)
+{
+    if (dcCar* car = GetCar())
+        car->Spawn(position, orientation, {0.0f, 0.0f, 0.0f});
+}
+
+void dcDriver::EnterCar()
+{
+    dcPlayer* player = GetPlayer();
+    if (!player || player->inCar)
+        return;
+    player->inCar = 1;
+}
+
+void dcDriver::LeaveCar()
+{
+    dcPlayer* player = GetPlayer();
+    if (!player || !player->inCar)
+        return;
+    player->inCar = 0;
+}
+
 
 DC_DEFINE_ENTITY(dcAIDriver, dcDriver)
 

@@ -1,13 +1,16 @@
 // The drivers of cars. A driver is an entity of the game scene bound to one
-// car and one player: the human driver is the local player's, the computer
-// driver follows the road graph and a route of script points. As yet they
-// are stand-ins that hold the car and the player and place the car; the
-// steering, the input and the HUD come with the drivers themselves.
+// car and one player: the human driver turns the key bindings into the
+// car's input records once per world step and draws the driving HUD; the
+// computer driver follows the road graph and a route of script points.
 #pragma once
 
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcQuaternion.h"
+#include "engine/core/dcColor.h"
+#include "engine/core/dcMatrix.h"
+#include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
+#include "game/vehicles/dcCarNet.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,31 +30,99 @@ public:
     // id to the new car's (0 for none) and becomes the new car's driver.
     virtual void AssignCar(dcCar* car);
     // Binds the driver to the player and the game camera: the player's car
-    // becomes its car, the in-car flag says whether there is one, and the
-    // camera follows the car in mode 0 unless it is the free camera.
+    // becomes its car, the in-car flag is set, and the camera follows the
+    // player in mode 0 unless it is the free camera. Without a player with a
+    // car, or without a camera, it logs and binds nothing.
     void Attach(dcPlayer* player, dcEntityCamera* camera);
 
     // Looked up by id, so a car that has gone is null.
     dcCar* GetCar() const;
     dcPlayer* GetPlayer() const;
+    dcEntityCamera* GetCamera() const { return m_camera; }
+    // The car's chassis place; without a car it logs and gives the origin
+    // and the identity.
+    dcVector3 GetCarPosition() const;
+    dcQuaternion GetCarRotation() const;
+    // Respawns the car there at rest.
+    virtual void PlaceCar(const dcVector3& position, const dcQuaternion& orientation);
+    // Into and out of the car; nothing when the player already is where it
+    // is asked to be.
+    void EnterCar();
+    void LeaveCar();
 
 protected:
-    dcDriver() = default;
+    // A game reset ends the driver.
+    dcDriver();
     // The scene to look ids up in: its own, else the game scene.
     dcScene* LookupScene() const;
+    void OnGameReset(void*) { Destroy(); }
 
     int32_t m_carId = 0;
     // A player in a scene is looked up by its id; one outside any (the game
     // mode's own) by the pointer.
     int32_t m_playerId = 0;
     dcPlayer* m_player = nullptr;
+    dcEntityCamera* m_camera = nullptr;
+};
+
+class Shader;
+class Texture;
+class dcCamera;
+class dcFont;
+class dcSpriteBatch;
+
+// One thing the driving HUD draws, in screen pixels from the top-left
+// corner: a sprite (its source texels at a place, centred and turned, or
+// stretched over the rectangle), a text, or a plain rectangle.
+struct dcHudItem {
+    enum Kind { kSprite, kTurned, kStretched, kText, kRect };
+    Kind kind = kSprite;
+    Texture* texture = nullptr;
+    dcRect source = {};
+    dcVector2 at = {};
+    dcMatrix2 turn = {1.0f, 0.0f, 0.0f, 1.0f};
+    Shader* shader = nullptr; // null: the alpha sprite shader
+    dcString text;
+    const dcFont* font = nullptr;
+    dcRect rect = {};
+    dcColor colour = {1.0f, 1.0f, 1.0f, 1.0f};
 };
 
 class dcHumanDriver : public dcDriver {
     DC_DECLARE_ENTITY(dcHumanDriver);
 
 public:
+    // HUD shown; the HUD textures from the video device, when there is one.
     dcHumanDriver();
+    ~dcHumanDriver() override;
+
+    // One world step of the keys (below in the .cpp).
+    void OnUserInput(void* stepTime);
+    // The driving HUD in pass 30 (dcHumanDriverHud.cpp).
+    void OnRender(void* params);
+    // What the HUD draws this frame, seen from the camera, in order.
+    void BuildHud(const dcCamera* camera, std::vector<dcHudItem>& items);
+    Texture* HudTexture(int32_t which) const { return m_hud[which]; }
+
+    const dcCarInputRecord& LastInput() const { return m_lastInput; }
+    // Records handed to the car so far.
+    int32_t SentRecords() const { return m_sent; }
+    bool HudShown() const { return m_hudShown != 0; }
+    bool CanEnter() const { return m_canEnter != 0; }
+
+    enum HudTexture { kHudMain, kHudObjective, kHudTachometer, kHudAmmometer, kHudSniper, kHudCrosshair, kHudXM8, kHudTextures };
+
+private:
+    void Send(const dcCarInputRecord& record);
+    void BuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items);
+    void OnSceneDel(void*);
+
+    uint8_t m_hudShown = 1;
+    Texture* m_hud[kHudTextures] = {};
+    uint8_t m_scope[2] = {0, 0};
+    uint8_t m_canEnter = 0;
+    dcCarInputRecord m_lastInput{};
+    int32_t m_sent = 0;
 };
 
 class dcAIDriver : public dcDriver {

@@ -4,9 +4,11 @@
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcString.h"
 
 #include <cstdint>
 
+class Shader;
 class Texture;
 class dcPlayer;
 
@@ -30,6 +32,25 @@ public:
     // sizes place the map. Null until the game mode loads them.
     Texture* mapTexture = nullptr;
     Texture* mapArrowTexture = nullptr;
+    // The rest of the mini-map: "MapMask.DCT" drawn with its shader, the map
+    // with its own, "MapBorder.DCT" (not owned; null until loaded).
+    Texture* mapMaskTexture = nullptr;
+    Texture* mapBorderTexture = nullptr;
+    Shader* mapMaskShader = nullptr;
+    Shader* mapShader = nullptr;
+    // While set the human driver stops its car and ignores the keys.
+    uint8_t controlsLocked = 0;
+    // The human driver lets its player out of the car only while set.
+    uint8_t leaveCar = 1;
+    // The driving HUD draws only while set.
+    uint8_t hud = 1;
+    // The mini-map's arrow points at the target only in the engine frame
+    // stored with it; otherwise the map shows its plain border.
+    int32_t guideFrame = 0;
+    float guideTarget[3] = {0.0f, 0.0f, 0.0f};
+
+    // The line the HUD shows at the top left; null for none.
+    virtual const dcString* HudMessage() const { return nullptr; }
 
     // A car took damage from the source (the car itself when none).
     virtual void OnCarDamaged(dcEntity* /*car*/, dcEntity* /*source*/) {}

@@ -1,5 +1,7 @@
 #include "tools/dcmkdata/DemoCity.h"
 
+#include "tools/dcmkdata/DemoHud.h"
+
 #include "tools/fixtures/DcvWriter.h"
 #include "tools/fixtures/DcwCity.h"
 #include "tools/fixtures/OggWriter.h"
@@ -177,6 +179,8 @@ fixtures::DcwFile City()
     b.AddLocator("HOOKER_01", {-250.0f, 0.0f, 65.0f}, {-230.0f, 0.0f, 65.0f});
     b.AddLocator("HOOKER_02", {250.0f, 0.0f, -65.0f}, {230.0f, 0.0f, -65.0f});
     b.AddLocator("TERRORIST_GOOD_01", {300.0f, 0.0f, -70.0f}, {320.0f, 0.0f, -70.0f});
+    b.AddLocator("SPAWN_1", {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]},
+                 {kDemoSpawnLookAt[0], kDemoSpawnLookAt[1], kDemoSpawnLookAt[2]});
     return b.file;
 }
 

@@ -2,6 +2,7 @@
 #include "tools/dcmkdata/DemoCar.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
+#include "tools/dcmkdata/DemoHud.h"
 #include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
@@ -811,6 +812,7 @@ bool dcWriteDemoData(const std::string& folder)
     if (!dcWriteDemoCity(folder, members))
         return false;
     dcAppendDemoScript(members);
+    dcAppendDemoHud(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
 

@@ -1,5 +1,7 @@
 #include "tools/dcmkdata/DemoScript.h"
 
+#include "tools/dcmkdata/DemoHud.h"
+
 #include "tools/fixtures/DctWriter.h"
 #include "tools/fixtures/ScriptDumpWriter.h"
 #include "tools/fixtures/WavWriter.h"
@@ -146,6 +148,9 @@ std::string Tone(float hertz, float seconds)
 void dcAppendDemoScript(std::vector<fixtures::ZipMember>& members)
 {
     fixtures::DumpFile f = fixtures::MakeDemoScriptDump();
+    // The player's car first, so the cut-scene's camera takes over from
+    // the one that follows it.
+    dcAddDemoPlayerCar(f);
     AddCutScene(f);
     members.push_back({"Scripts/Demo.dcScript", f.Bytes(), true});
     members.push_back({"Textures/Title.DCT", TitleTexture(), true});

@@ -96,9 +96,16 @@ TEST_F(DemoCutScene, PlaysOnTheWorldsSteps)
     EXPECT_FLOAT_EQ(title->Fade(), 0.0f);
 
     // The car and its computer driver, heading for the point east of the
-    // junction; the junction's detector watches the car.
-    auto* car = Find<dcCar>();
+    // junction; the junction's detector watches the car. The player's car
+    // has the human driver.
+    dcCar* car = nullptr;
+    dcCar* playerCar = nullptr;
+    for (const auto& [id, e] : layer->GetScene()->Entities())
+        if (auto* c = dynamic_cast<dcCar*>(e))
+            (dynamic_cast<dcHumanDriver*>(c->driver) ? playerCar : car) = c;
     ASSERT_TRUE(car);
+    ASSERT_TRUE(playerCar);
+    EXPECT_NEAR(playerCar->GetPosition().x, 200.0f, 1.0f);
     EXPECT_STRCASEEQ(car->GetCarTypeName().c_str(), "Demo");
     auto* driver = dynamic_cast<dcAIDriver*>(car->driver);
     ASSERT_TRUE(driver);

@@ -69,12 +69,12 @@ TEST_F(LoadScript, TheDemoScriptsNodesEnterTheSceneAndTheRootIsFired)
     fixtures::LogCapture capture(3);
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Demo")));
     // The volume placed its detector at once; without player car types the
-    // car maker made nothing.
+    // car makers (the cut-scene's and the player's) made nothing.
     const std::map<std::string, int32_t> expected = {
-        {"dcStartTrigger", 2},      {"dcTimeTrigger", 1},   {"dcCountTrigger", 1},   {"dcRandomTrigger", 1},
+        {"dcStartTrigger", 3},      {"dcTimeTrigger", 1},   {"dcCountTrigger", 1},   {"dcRandomTrigger", 1},
         {"dcKeyTrigger", 1},        {"dcDelayTrigger", 1},  {"dcCutSceneBars", 1},   {"dcCreateCamera", 1},
         {"dcResetTrigger", 1},      {"dcScreenImage", 1},   {"dcCreateTextMessage", 1}, {"dcCreateSound", 2},
-        {"dcCreateCar", 1},         {"dcCreateAIDriver", 1}, {"dcTriggerTarget", 1}, {"dcVolumeTrigger", 1},
+        {"dcCreateCar", 2},         {"dcCreateAIDriver", 1}, {"dcCreateHumanDriver", 1}, {"dcTriggerTarget", 1}, {"dcVolumeTrigger", 1},
         {"dcEnterEvent", 1},        {"dcEntityDetector", 1}};
     EXPECT_EQ(Classes(), expected);
     EXPECT_TRUE(capture.Contains("No player car types; no car Demo is made"));
@@ -105,7 +105,7 @@ TEST_F(LoadScript, TheDemoScriptsNodesEnterTheSceneAndTheRootIsFired)
     layer->GetScene()->DumpEntities();
     for (const auto& [name, n] : expected)
         EXPECT_TRUE(capture.Contains(std::string("EntityType: Name = ") + name)) << name;
-    EXPECT_TRUE(capture.Contains("^1EntityDump list (20 entities active)"));
+    EXPECT_TRUE(capture.Contains("^1EntityDump list (23 entities active)"));
 }
 
 TEST_F(LoadScript, LoadingTwiceLeavesOneSetAndBuildsTheFactoryOnce)
@@ -115,9 +115,9 @@ TEST_F(LoadScript, LoadingTwiceLeavesOneSetAndBuildsTheFactoryOnce)
     ASSERT_EQ(first.size(), 28u);
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Demo")));
     EXPECT_EQ(dcTriggerFactory::List(), first);
-    // The new 19 nodes and their detector, and the first load's volume with
+    // The new 22 nodes and their detector, and the first load's volume with
     // its detector.
-    EXPECT_EQ(layer->GetScene()->Count(), 22);
+    EXPECT_EQ(layer->GetScene()->Count(), 25);
     EXPECT_EQ(Classes()["dcVolumeTrigger"], 2);
     EXPECT_EQ(Classes()["dcEntityDetector"], 2);
     EXPECT_EQ(Classes()["dcTimeTrigger"], 1);
@@ -127,7 +127,7 @@ TEST_F(LoadScript, LoadingTwiceLeavesOneSetAndBuildsTheFactoryOnce)
 TEST_F(LoadScript, AMissingScriptStillEndsTheOldNodes)
 {
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Demo")));
-    ASSERT_EQ(layer->GetScene()->Count(), 20);
+    ASSERT_EQ(layer->GetScene()->Count(), 23);
     fixtures::LogCapture capture(1);
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Nowhere")));
     // Only the volume and its detector stay.

@@ -1,0 +1,81 @@
+#include "engine/core/dcCamera.h"
+#include "engine/render/dcMesh.h"
+#include "game/modes/dcGame.h"
+#include "game/modes/dcMessageTicker.h"
+#include "game/vehicles/dcCarType.h"
+#include "game/world/dcPlayer.h"
+#include "game/world/dcWorldCar.h"
+
+#include <algorithm>
+#include <cmath>
+
+void dcGame::Begin()
+{
+    dcLoadCarTypes();
+    started = 1;
+    BeginLevel();
+}
+
+void dcGame::OnLoaded()
+{
+    started = 0;
+    controlsLocked = 0;
+    if (dcMessageTicker* ticker = dcMessageTicker::Get())
+        ticker->Clear();
+}
+
+void dcGame::RestartPopulation()
+{
+    freeze = 0;
+}
+
+const dcString* dcGame::HudMessage() const
+{
+    dcMessageTicker* ticker = dcMessageTicker::Find();
+    return ticker && !ticker->Lines().empty() ? &ticker->Lines().front().text : nullptr;
+}
+
+dcString dcFormatMinutes(float seconds)
+{
+    if (!(seconds > 0.0f))
+        seconds = 0.0f;
+    const int32_t minutes = static_cast<int32_t>(seconds / 60.0f);
+    const int32_t rest = static_cast<int32_t>(seconds - 60.0f * static_cast<float>(minutes));
+    return dcFormat(rest >= 10 ? "%d:%d" : "%d:0%d", minutes, rest);
+}
+
+dcMatrix dcGuideArrowMatrix(float dx, float dz, const dcCamera* camera, float speed)
+{
+    dcVector3 h{dx, 0.0f, dz};
+    if (dx == 0.0f && dz == 0.0f)
+        h = {0.0f, 0.0f, 1.0f};
+    else
+        h.Normalize();
+    const dcQuaternion& q = camera->GetOrientation();
+    const dcVector3 f{2.0f * (q.x * q.z - q.y * q.w), 2.0f * (q.y * q.z + q.x * q.w),
+                      1.0f - 2.0f * (q.x * q.x + q.y * q.y)};
+    const float s = std::min(1.0f, std::pow(speed * 0.36f / 300.0f, 2.0f));
+    const dcVector3 at = camera->GetPosition() - f * 100.0f + dcVector3{0.0f, 20.0f + 30.0f * s, 0.0f};
+    dcMatrix m = dcMatrixIdentity;
+    const float rows[3][3] = {{h.z, 0.0f, -h.x}, {0.0f, 1.0f, 0.0f}, {h.x, 0.0f, h.z}};
+    for (int32_t r = 0; r < 3; ++r)
+        for (int32_t c = 0; c < 3; ++c)
+            m(r, c) = rows[r][c];
+    m(3, 0) = at.x;
+    m(3, 1) = at.y;
+    m(3, 2) = at.z;
+    return m;
+}
+
+void dcPlaceGuideArrow(dcMesh* arrow, float dx, float, float dz, const dcCamera* camera, int32_t pass)
+{
+    if (!arrow || !camera)
+        return;
+    float speed = 0.0f;
+    if (dcGameMode* game = dcGetGameMode(); game && game->localPlayer)
+        if (dcWorldCar* car = game->localPlayer->GetCar()) {
+            const dcVector3 v = car->GetLinearVelocity();
+            speed = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        }
+    arrow->Draw(dcGuideArrowMatrix(dx, dz, camera, speed), pass);
+}

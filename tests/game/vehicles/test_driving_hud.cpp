@@ -1,0 +1,228 @@
+// The driving HUD on the headless device with the demo data's pictures: what
+// it shows for the car's speed, armour and engine, when it hides, which
+// mini-map frame it draws, and the tachometer's pixels.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/render/D3D9Video.h"
+#include "engine/render/Texture.h"
+#include "engine/render/dcFont.h"
+#include "engine/runtime/dcEngine.h"
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcDriver.h"
+#include "game/world/dcEntityCamera.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcGameMode.h"
+#include "game/world/dcPlayer.h"
+#include "game/world/dcWorldMessages.h"
+#include "tests/game/SpriteKit.h"
+#include "tests/game/vehicles/DriverKit.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using gametest::S;
+
+class HudMode : public dcGameMode {
+    DC_DECLARE_ENTITY(HudMode);
+};
+DC_DEFINE_ENTITY(HudMode, dcEntity)
+
+std::string Str(const dcString& s)
+{
+    return std::string(s.c_str(), s.Length());
+}
+
+class DrivingHud : public gametest::SpriteGameTest {
+protected:
+    void SetUp() override
+    {
+        SpriteGameTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        for (const char* name : {"MapMask.DCT", "Map.DCT", "MapBorder.DCT", "MapArrow.DCT"})
+            maps.emplace_back(video->GetTexture(S(name)));
+        mode.mapMaskTexture = maps[0].get();
+        mode.mapTexture = maps[1].get();
+        mode.mapBorderTexture = maps[2].get();
+        mode.mapArrowTexture = maps[3].get();
+        game->SetGame(&mode);
+        game->SetCamera(&gameCamera);
+        type = dcCarType::Make(S("Cab"));
+        drivertest::Seat seat;
+        ASSERT_TRUE(drivertest::SeatHumanDriver(Scene(), type.get(), &gameCamera, seat));
+        car = seat.car;
+        player = seat.player;
+        driver = seat.driver;
+    }
+    void TearDown() override
+    {
+        dcGetCarServices().weaponShowsHud = nullptr;
+        dcGetCarServices().weaponAmmo = nullptr;
+        dcGetCarServices().weaponIcon = nullptr;
+        if (game) {
+            game->SetGame(nullptr);
+            game->SetCamera(nullptr);
+        }
+        maps.clear();
+        SpriteGameTest::TearDown();
+    }
+
+    std::vector<dcHudItem> Items()
+    {
+        std::vector<dcHudItem> items;
+        driver->BuildHud(&gameCamera, items);
+        return items;
+    }
+    // The text items in order.
+    std::vector<std::string> Texts()
+    {
+        std::vector<std::string> texts;
+        for (const dcHudItem& item : Items())
+            if (item.kind == dcHudItem::kText)
+                texts.push_back(Str(item.text));
+        return texts;
+    }
+    const dcHudItem* ItemOf(const std::vector<dcHudItem>& items, Texture* texture)
+    {
+        for (const dcHudItem& item : items)
+            if (item.texture == texture)
+                return &item;
+        return nullptr;
+    }
+
+    HudMode mode;
+    dcEntityCamera gameCamera;
+    std::vector<std::unique_ptr<Texture>> maps;
+    std::unique_ptr<dcCarType> type;
+    drivertest::TestCar* car = nullptr;
+    dcPlayer* player = nullptr;
+    dcHumanDriver* driver = nullptr;
+};
+
+TEST_F(DrivingHud, SpeedArmourAndBoostTexts)
+{
+    std::vector<dcHudItem> items = Items();
+    ASSERT_GE(items.size(), 3u);
+    // Standing: "0", and "km/h" right after it in the large font.
+    const dcHudItem& speed = items[1];
+    const dcHudItem& unit = items[2];
+    ASSERT_EQ(speed.kind, dcHudItem::kText);
+    EXPECT_EQ(Str(speed.text), "0");
+    EXPECT_EQ(Str(unit.text), "km/h");
+    const float h = static_cast<float>(dcGetEngine()->ViewportHeight());
+    EXPECT_FLOAT_EQ(speed.at.y, h - 120.0f);
+    EXPECT_FLOAT_EQ(unit.at.x, 5.0f + (speed.font ? speed.font->GetTextWidth(S("0")) : 0.0f));
+    EXPECT_FLOAT_EQ(unit.at.y, h - 78.0f);
+
+    const struct {
+        float speed;
+        float health;
+        float boost;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {0.0f, 1000.0f, 0.0f, {"0", "km/h", "Armor:", "100%", "Boost:", "0%"}},
+        {100.0f, 999.0f, 0.5f, {"24", "km/h", "Armor:", "99%", "Boost:", "50%"}},
+        {100.0f, 0.0f, 1.0f, {"24", "km/h", "Armor:", "0%", "Boost:", "100%"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        car->SetVelocity({0.0f, 0.0f, c.speed});
+        car->health = c.health;
+        car->GetBoost()->amount = c.boost;
+        EXPECT_EQ(Texts(), c.texts);
+    }
+}
+
+TEST_F(DrivingHud, TheTachometerFillsWithTheSquareOfTheRpmAndNoWeaponHasNoGauge)
+{
+    Texture* tacho = driver->HudTexture(dcHumanDriver::kHudTachometer);
+    ASSERT_TRUE(tacho);
+    const float th = tacho->ImageHeight();
+    car->rpm = 0.5f;
+    std::vector<dcHudItem> items = Items();
+    const dcHudItem* gauge = ItemOf(items, tacho);
+    ASSERT_TRUE(gauge);
+    EXPECT_FLOAT_EQ(gauge->source.minY, th * 0.75f);
+    EXPECT_FLOAT_EQ(gauge->source.maxY, th);
+    EXPECT_EQ(ItemOf(items, driver->HudTexture(dcHumanDriver::kHudAmmometer)), nullptr);
+    EXPECT_EQ(ItemOf(items, driver->HudTexture(dcHumanDriver::kHudXM8)), nullptr);
+    car->rpm = 0.0f;
+    EXPECT_EQ(ItemOf(Items(), tacho), nullptr);
+
+    // A weapon fills the ammunition gauge and shows its icon at (173, -4).
+    Texture* ammo = driver->HudTexture(dcHumanDriver::kHudAmmometer);
+    Texture* icon = driver->HudTexture(dcHumanDriver::kHudXM8);
+    static Texture* s_icon = icon;
+    dcGetCarServices().weaponAmmo = [](dcCarWeapon*) { return 0.5f; };
+    dcGetCarServices().weaponIcon = [](dcCarWeapon*) { return s_icon; };
+    car->weapon = reinterpret_cast<dcCarWeapon*>(car); // never used through
+    items = Items();
+    car->weapon = nullptr;
+    const dcHudItem* gaugeItem = ItemOf(items, ammo);
+    ASSERT_TRUE(gaugeItem);
+    EXPECT_FLOAT_EQ(gaugeItem->source.minY, ammo->ImageHeight() * 0.5f);
+    const dcHudItem* iconItem = ItemOf(items, icon);
+    ASSERT_TRUE(iconItem);
+    EXPECT_FLOAT_EQ(iconItem->at.x, 173.0f);
+    EXPECT_FLOAT_EQ(iconItem->at.y + icon->ImageHeight(), dcGetEngine()->ViewportHeight() - 4.0f);
+}
+
+TEST_F(DrivingHud, AWeaponThatHidesTheHudHidesAllOfIt)
+{
+    EXPECT_FALSE(Items().empty());
+    dcGetCarServices().weaponShowsHud = [](dcCarWeapon*) { return false; };
+    EXPECT_FALSE(Items().empty()) << "no weapon: the HUD shows";
+    car->weapon = reinterpret_cast<dcCarWeapon*>(car); // never used through
+    EXPECT_TRUE(Items().empty());
+    car->weapon = nullptr;
+    // The game mode's flag hides it as well.
+    mode.hud = 0;
+    EXPECT_TRUE(Items().empty());
+}
+
+TEST_F(DrivingHud, TheArrowShowsOnlyInTheFrameItsTargetWasSet)
+{
+    mode.guideTarget[0] = 500.0f;
+    mode.guideFrame = dcGetEngine()->GetFrameCount();
+    std::vector<dcHudItem> items = Items();
+    EXPECT_TRUE(ItemOf(items, mode.mapArrowTexture));
+    EXPECT_FALSE(ItemOf(items, mode.mapBorderTexture));
+    mode.guideFrame = dcGetEngine()->GetFrameCount() - 1;
+    items = Items();
+    EXPECT_FALSE(ItemOf(items, mode.mapArrowTexture));
+    const dcHudItem* border = ItemOf(items, mode.mapBorderTexture);
+    ASSERT_TRUE(border);
+    // Centred in the bottom-right corner by half the arrow's size.
+    EXPECT_FLOAT_EQ(border->at.x, dcGetEngine()->ViewportWidth() - mode.mapArrowTexture->ImageWidth() / 2.0f);
+    // The player's dot ends the HUD: black, 3 by 3.
+    EXPECT_EQ(items.back().kind, dcHudItem::kRect);
+    EXPECT_FLOAT_EQ(items.back().rect.maxX - items.back().rect.minX, 3.0f);
+    EXPECT_FLOAT_EQ(items.back().colour.r, 0.0f);
+}
+
+// Pixels: at rpm 0.5 the tachometer's strip at the left edge is lit in its
+// lowest quarter (its texture is taller than the screen, so the lit rows
+// are the bottom quarter of the texture's height) and dark above.
+TEST_F(DrivingHud, TheTachometersPixelsOnTheDevice)
+{
+    Texture* tacho = driver->HudTexture(dcHumanDriver::kHudTachometer);
+    ASSERT_TRUE(tacho);
+    car->rpm = 0.5f;
+    BeginFrame();
+    dcRenderParams render{&gameCamera, 30, dcPassBit(30)};
+    driver->HandleMessage(dcMsgRender, &render, sizeof(render), 0);
+    const std::vector<uint32_t> pixels = EndFrame();
+    EXPECT_GT(drawCalls, 0);
+    const int32_t lit = static_cast<int32_t>(tacho->ImageHeight() * 0.25f);
+    auto red = [&](int32_t x, int32_t y) { return (pixels[static_cast<size_t>(y * kSize + x)] >> 16) & 0xFF; };
+    // Rows of the gauge's stripes that are whole (every eighth is dimmer).
+    EXPECT_GT(red(4, kSize - 2), 200u);
+    EXPECT_GT(red(4, kSize - lit + 2), 200u);
+    EXPECT_LT(red(4, kSize - lit - 3), 100u);
+}
+
+} // namespace

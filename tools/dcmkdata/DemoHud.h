@@ -1,0 +1,18 @@
+// The driving HUD's pictures, the mini-map of the demo city with its
+// shaders, the guidance arrow's model, and the script nodes that give the
+// player a car to drive at "SPAWN_1".
+#pragma once
+
+#include "tools/fixtures/ScriptDumpWriter.h"
+#include "tools/fixtures/ZipWriter.h"
+
+#include <vector>
+
+// Where the player's car starts, and the point it faces.
+constexpr float kDemoSpawn[3] = {200.0f, 0.0f, 20.0f};
+constexpr float kDemoSpawnLookAt[3] = {180.0f, 0.0f, 20.0f};
+
+void dcAppendDemoHud(std::vector<fixtures::ZipMember>& members);
+// A start node that makes a DEMO car at the spawn point and a human driver
+// for it, as a further root of the dump.
+void dcAddDemoPlayerCar(fixtures::DumpFile& f);
