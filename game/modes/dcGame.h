@@ -34,15 +34,14 @@ public:
     // The car types once, started, then BeginLevel.
     void Begin();
 
-    // The operations every game mode keeps; the base's are below.
+    // The operations every game mode keeps; the base's are below (the game
+    // mode's freeze flag, OnCarDamaged and SpawnPlayer are the world's).
     // Not started, controls free, the ticker empty.
     virtual void OnLoaded();
     // Clears the freeze flag.
     virtual void RestartPopulation();
     virtual void BeginLevel() {}
-    virtual void SpawnPlayer(dcEntity*) {}
     virtual void OnPlayersCreated() {}
-    virtual void OnCarDamaged(int32_t, int32_t) {}
 
     // The ticker's first line.
     const dcString* HudMessage() const override;
@@ -53,8 +52,6 @@ public:
     dcColor green = {0.0f, 220.0f / 255.0f, 0.0f, 1.0f};
     dcColor orange = {1.0f, 150.0f / 255.0f, 0.0f, 1.0f};
     dcColor darkRed = {180.0f / 255.0f, 0.0f, 0.0f, 1.0f};
-    // Cars whose driver has the game camera stand still while set.
-    uint8_t freeze = 0;
     // Computer drivers brake to a stop while set.
     uint8_t stop = 0;
     // The end-of-game fade of the multiplayer games, seconds.
