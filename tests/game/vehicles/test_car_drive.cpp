@@ -11,6 +11,12 @@
 #include "engine/render/dcMesh.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarNet.h"
+#include "game/vehicles/dcDriver.h"
+#include "game/world/dcEntityCamera.h"
+#include "game/world/dcKeyBindings.h"
+#include "game/world/dcPlayer.h"
+#include "engine/input/dcInputDevice.h"
+#include "tools/fixtures/KeyDevice.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcGameMode.h"
 #include "game/world/dcNodeGraph.h"
@@ -77,6 +83,54 @@ protected:
 
     dcCar_S* car = nullptr;
 };
+
+// The human driver on injected keys drives the real car: Up held for 2 s
+// moves it forward along its heading, and nothing moves it while no key is
+// held.
+TEST_F(DrivingOnTheDemoRoad, UpHeldTwoSecondsDrivesTheCarForward)
+{
+    fixtures::KeyDevice keys;
+    dcSetDefaultKeyBindings();
+    dcSetInputDevice(&keys);
+    auto* player = new dcPlayer;
+    player->SetCarId(car->GetInstanceId());
+    ASSERT_TRUE(Scene()->Add(player));
+    auto* driver = new dcHumanDriver;
+    ASSERT_TRUE(Scene()->Add(driver));
+    dcEntityCamera camera;
+    driver->Attach(player, &camera);
+    ASSERT_EQ(driver->GetCar(), car);
+
+    auto drive = [&](int32_t steps) {
+        for (int32_t i = 0; i < steps; ++i) {
+            float dt = kDt;
+            driver->OnUserInput(&dt);
+            keys.EndStep();
+            Step(1);
+        }
+    };
+    const dcVector3 start = car->GetPosition();
+    const dcVector3 ahead = Forward(1.0f);
+    drive(75);
+    const dcVector3 idle = car->GetPosition() - start;
+    EXPECT_LT(std::fabs(dcVec3Dot(idle, ahead)), 1.0f) << "no key, no motion";
+
+    keys.Press(dcKeyUp);
+    drive(150);
+    const dcVector3 moved = car->GetPosition() - start;
+    EXPECT_GT(dcVec3Dot(moved, ahead), 50.0f) << "Up held 2 s drives it forward";
+    EXPECT_GT(dcVec3Dot(car->GetLinearVelocity(), ahead), 20.0f);
+
+    keys.Release(dcKeyUp);
+    drive(1);
+    dcSetInputDevice(nullptr);
+    // The driver takes its player along, and the player its car.
+    const int32_t carId = car->GetInstanceId();
+    Scene()->DestroyById(driver->GetInstanceId());
+    Scene()->FlushDeletions();
+    if (!Scene()->Find(carId))
+        car = nullptr;
+}
 
 TEST_F(DrivingOnTheDemoRoad, AtRestTheFrontWheelsHold)
 {
