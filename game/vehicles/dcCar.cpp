@@ -760,14 +760,6 @@ void dcCar::OnGameReset()
     Destroy();
 }
 
-void dcCar::OnCamOrientation(dcCamOrientationMessage* message, int32_t size, int32_t)
-{
-    if (!message || size < static_cast<int32_t>(sizeof(*message)) || !m_chassis)
-        return;
-    message->position = GetPosition();
-    message->orientation = GetRotation();
-}
-
 void dcCar::OnOrientation(dcOrientationReply* reply, int32_t size, int32_t)
 {
     if (!reply || size < static_cast<int32_t>(sizeof(dcOrientationReply)) || !m_chassis)
@@ -853,10 +845,6 @@ void dcCar::Update(float*, int32_t, int32_t)
 {
     // The driving step runs here once the driving model comes.
 }
-
-void dcCar::OnVisTest(void*, int32_t, int32_t) {}
-
-void dcCar::Render(void*, int32_t, int32_t) {}
 
 dcCar_S::dcCar_S(dcCarType* type)
 {
