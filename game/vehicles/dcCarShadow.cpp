@@ -39,13 +39,7 @@ dcCarShadow::dcCarShadow(Video* video)
             indices[static_cast<size_t>(6 * q + k)] = static_cast<uint16_t>(4 * q + kOrder[k]);
     }
     m_mesh.UploadIndices(indices.data(), 6 * kQuads);
-    if (m_video) {
-        m_texture.reset(m_video->GetTexture(dcString::FromChars("CarShadow.DCT")));
-        SetTexture(m_texVar, m_texture.get());
-        m_shader.reset(m_video->LoadShader(dcString::FromChars("dcCarShadow.DCS")));
-        if (m_shader)
-            m_shader->SetParent(this);
-    }
+    dcLoadEffectLook(m_video, *this, m_texVar, "CarShadow.DCT", "dcCarShadow.DCS", m_texture, m_shader);
 }
 
 dcCarShadow::~dcCarShadow()
@@ -91,12 +85,9 @@ bool dcCarShadow::Render(void* payload, int32_t size, int32_t)
         return false;
     const auto* params = static_cast<const dcRenderParams*>(payload);
     quadsDrawn = 0;
-    if (!m_shader || !(m_shader->GetPassMask() & params->passBit) || m_count == 0)
+    if (m_count == 0 ||
+        !m_mesh.Prepare(m_shader.get(), params->passBit, m_dirty, m_vertices.data(), 4 * m_count, nullptr, 0))
         return true;
-    if (m_dirty) {
-        m_mesh.UploadVertices(m_vertices.data(), 4 * m_count);
-        m_dirty = false;
-    }
     m_mesh.Draw(m_shader.get(), params->pass, {0, 6 * m_count}, {0, 4 * m_count});
     quadsDrawn = m_count;
     return true;

@@ -1,6 +1,9 @@
 #include "game/vehicles/dcEffectMesh.h"
 
+#include "engine/core/dcString.h"
 #include "engine/render/IBuffer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 #include "engine/render/VBuffer.h"
 #include "engine/render/VertexFormat.h"
 #include "engine/render/Video.h"
@@ -58,4 +61,30 @@ void dcEffectMesh::Draw(Shader* shader, int32_t pass, const VideoRange& indices,
     m_video->SetVertexFormat(m_format.get());
     m_video->SetShader(shader, pass);
     m_video->DrawIndexed(indices, vertices, PrimitiveType::TriangleList);
+}
+
+bool dcEffectMesh::Prepare(Shader* shader, int32_t passBit, bool& dirty, const void* vertices, int32_t vertexCount,
+                           const uint16_t* indices, int32_t indexCount)
+{
+    if (!shader || !(shader->GetPassMask() & passBit))
+        return false;
+    if (dirty) {
+        UploadVertices(vertices, vertexCount);
+        if (indices)
+            UploadIndices(indices, indexCount);
+        dirty = false;
+    }
+    return true;
+}
+
+void dcLoadEffectLook(Video* video, ShaderVarBlock& block, int32_t texVar, const char* textureFile,
+                      const char* shaderFile, std::unique_ptr<Texture>& texture, std::unique_ptr<Shader>& shader)
+{
+    if (!video)
+        return;
+    texture.reset(video->GetTexture(dcString::FromChars(textureFile)));
+    block.SetTexture(texVar, texture.get());
+    shader.reset(video->LoadShader(dcString::FromChars(shaderFile)));
+    if (shader)
+        shader->SetParent(&block);
 }

@@ -11,6 +11,8 @@
 
 class IBuffer;
 class Shader;
+class ShaderVarBlock;
+class Texture;
 class VBuffer;
 class Video;
 class VertexFormat;
@@ -28,6 +30,10 @@ public:
     // Copies `count` vertices of `stride` bytes to the buffer's start.
     void UploadVertices(const void* data, int32_t count);
     void UploadIndices(const uint16_t* data, int32_t count);
+    // Before the draws of a pass: whether the shader draws in it; if so,
+    // copies the CPU rings to the device when they changed since.
+    bool Prepare(Shader* shader, int32_t passBit, bool& dirty, const void* vertices, int32_t vertexCount,
+                 const uint16_t* indices, int32_t indexCount);
     // Binds the buffers and draws the ranges as a triangle list.
     void Draw(Shader* shader, int32_t pass, const VideoRange& indices, const VideoRange& vertices);
 
@@ -38,3 +44,8 @@ private:
     std::unique_ptr<IBuffer> m_indices;
     std::unique_ptr<VertexFormat> m_format;
 };
+
+// The effect's texture on the block's "Tex0" variable and its shader parented
+// to the block; both stay null without a device or a file.
+void dcLoadEffectLook(Video* video, ShaderVarBlock& block, int32_t texVar, const char* textureFile,
+                      const char* shaderFile, std::unique_ptr<Texture>& texture, std::unique_ptr<Shader>& shader);

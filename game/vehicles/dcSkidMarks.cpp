@@ -34,13 +34,7 @@ dcSkidMarks::dcSkidMarks(Video* video)
 {
     DC_MESSAGE(dcMsgUpdate, OnTick);
     DC_MESSAGE(dcMsgRender, Render);
-    if (m_video) {
-        m_texture.reset(m_video->GetTexture(dcString::FromChars("Skid.DCT")));
-        SetTexture(m_texVar, m_texture.get());
-        m_shader.reset(m_video->LoadShader(dcString::FromChars("dcSkidMarks.DCS")));
-        if (m_shader)
-            m_shader->SetParent(this);
-    }
+    dcLoadEffectLook(m_video, *this, m_texVar, "Skid.DCT", "dcSkidMarks.DCS", m_texture, m_shader);
 }
 
 dcSkidMarks::~dcSkidMarks() = default;
@@ -155,13 +149,9 @@ bool dcSkidMarks::Render(void* payload, int32_t size, int32_t)
         return false;
     const auto* params = static_cast<const dcRenderParams*>(payload);
     stripsDrawn = 0;
-    if (!m_shader || !(m_shader->GetPassMask() & params->passBit))
+    if (!m_mesh.Prepare(m_shader.get(), params->passBit, m_dirty, m_vertices.data(), kVertices, m_indices.data(),
+                        kIndices))
         return true;
-    if (m_dirty) {
-        m_mesh.UploadVertices(m_vertices.data(), kVertices);
-        m_mesh.UploadIndices(m_indices.data(), kIndices);
-        m_dirty = false;
-    }
     for (const dcSkidStrip& s : m_strips) {
         if (s.indexCount <= 0)
             continue;

@@ -5,6 +5,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
+#include "game/vehicles/dcEffectMesh.h"
 
 DC_DEFINE_ENTITY(dcSmokeTrail, dcEntity)
 
@@ -13,13 +14,7 @@ dcSmokeTrail::dcSmokeTrail(Video* video)
 {
     DC_MESSAGE(dcMsgUpdate, Tick);
     DC_MESSAGE(dcMsgRender, Render);
-    if (video) {
-        m_texture.reset(video->GetTexture(dcString::FromChars("SmokeTrail.DCT")));
-        SetTexture(m_texVar, m_texture.get());
-        m_shader.reset(video->LoadShader(dcString::FromChars("dcSmokeTrail.DCS")));
-        if (m_shader)
-            m_shader->SetParent(this);
-    }
+    dcLoadEffectLook(video, *this, m_texVar, "SmokeTrail.DCT", "dcSmokeTrail.DCS", m_texture, m_shader);
 }
 
 dcSmokeTrail::~dcSmokeTrail() = default;

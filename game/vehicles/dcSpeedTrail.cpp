@@ -50,13 +50,7 @@ dcSpeedTrail::dcSpeedTrail(Video* video)
     static_assert(sizeof(Vertex) == 48);
     DC_MESSAGE(dcMsgUpdate, OnTick);
     DC_MESSAGE(dcMsgRender, Render);
-    if (m_video) {
-        m_texture.reset(m_video->GetTexture(dcString::FromChars("Trail.DCT")));
-        SetTexture(m_texVar, m_texture.get());
-        m_shader.reset(m_video->LoadShader(dcString::FromChars("dcSpeedTrail.DCS")));
-        if (m_shader)
-            m_shader->SetParent(this);
-    }
+    dcLoadEffectLook(m_video, *this, m_texVar, "Trail.DCT", "dcSpeedTrail.DCS", m_texture, m_shader);
 }
 
 dcSpeedTrail::~dcSpeedTrail() = default;
@@ -164,13 +158,9 @@ bool dcSpeedTrail::Render(void* payload, int32_t size, int32_t)
         return false;
     const auto* params = static_cast<const dcRenderParams*>(payload);
     recordsDrawn = 0;
-    if (!m_shader || !(m_shader->GetPassMask() & params->passBit))
+    if (!m_mesh.Prepare(m_shader.get(), params->passBit, m_dirty, m_vertices.data(), kVertices, m_indices.data(),
+                        kIndices))
         return true;
-    if (m_dirty) {
-        m_mesh.UploadVertices(m_vertices.data(), kVertices);
-        m_mesh.UploadIndices(m_indices.data(), kIndices);
-        m_dirty = false;
-    }
     for (const dcTrailRecord& r : m_records) {
         if (r.indexCount <= 0)
             continue;
