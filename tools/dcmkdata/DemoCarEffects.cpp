@@ -11,8 +11,8 @@
 
 namespace {
 
-// Shadow and skid quads in world space, textured; "Alpha" fades the skid
-// strips (the shadow's block has none, so it reads 0 and is used as 1).
+// Skid strips in world space, textured by the model shaders' pixel program
+// and faded by "Alpha".
 const char kGroundVertex[] = R"(
 float4x4 View;
 float4x4 Proj;
@@ -22,12 +22,13 @@ Out main(float4 pos : POSITION, float2 uv : TEXCOORD0)
 {
     Out o;
     o.pos = mul(mul(pos, View), Proj);
-    o.colour = float4(1.0, 1.0, 1.0, Alpha > 0.0 ? Alpha : 1.0);
+    o.colour = float4(1.0, 1.0, 1.0, Alpha);
     o.uv = uv;
     return o;
 }
 )";
 
+// Shadow quads the same way, never faded.
 const char kGroundShadowVertex[] = R"(
 float4x4 View;
 float4x4 Proj;
@@ -39,14 +40,6 @@ Out main(float4 pos : POSITION, float2 uv : TEXCOORD0)
     o.colour = float4(1.0, 1.0, 1.0, 1.0);
     o.uv = uv;
     return o;
-}
-)";
-
-const char kTexturedPixel[] = R"(
-sampler2D Tex0 : register(s0);
-float4 main(float4 colour : COLOR0, float2 uv : TEXCOORD0) : COLOR
-{
-    return tex2D(Tex0, uv) * colour;
 }
 )";
 
@@ -161,17 +154,16 @@ void dcAppendDemoCarEffects(std::vector<fixtures::ZipMember>& members)
     const std::vector<fixtures::ZipMember> effects = {
         {"Shaders/Ground.VSH", kGroundVertex, true},
         {"Shaders/GroundShadow.VSH", kGroundShadowVertex, true},
-        {"Shaders/Textured.PSH", kTexturedPixel, true},
         {"Shaders/Trail.VSH", kTrailVertex, true},
         {"Shaders/Smoke.VSH", kSmokeVertex, true},
         {"Shaders/dcCarShadow.DCS",
-         fixtures::WriteDcs(fixtures::MakeDcs("Default", "GroundShadow.VSH", "Textured.PSH", 1, Blended(false))), true},
+         fixtures::WriteDcs(fixtures::MakeDcs("Default", "GroundShadow.VSH", "Model.PSH", 1, Blended(false))), true},
         {"Shaders/dcSkidMarks.DCS",
-         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Ground.VSH", "Textured.PSH", 1, Blended(false))), true},
+         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Ground.VSH", "Model.PSH", 1, Blended(false))), true},
         {"Shaders/dcSmokeTrail.DCS",
-         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Smoke.VSH", "Textured.PSH", 2, Blended(false))), true},
+         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Smoke.VSH", "Model.PSH", 2, Blended(false))), true},
         {"Shaders/dcSpeedTrail.DCS",
-         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Trail.VSH", "Textured.PSH", 2, Blended(true))), true},
+         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Trail.VSH", "Model.PSH", 2, Blended(true))), true},
         {"Textures/CarShadow.DCT", Painted(ShadowPixel), true},
         {"Textures/Skid.DCT", Painted(SkidPixel), true},
         {"Textures/SmokeTrail.DCT", Painted(SmokePixel), true},
