@@ -165,6 +165,7 @@ dcCar::~dcCar()
 
 void dcCar::OnQueryResult(bool hiddenNow)
 {
+    hidden = hiddenNow;
     visible = !hiddenNow;
 }
 
