@@ -6,6 +6,7 @@
 #include "engine/physics/dcPhysicsSpace.h"
 #include "engine/render/dcMesh.h"
 #include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarEffects.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcFrontEndServices.h"
@@ -22,6 +23,10 @@
 namespace {
 
 dcCarMeshDrawFn g_meshDraw = nullptr;
+
+// Every car gets its effects and the shared shadow unless a folder above
+// installs its own makers first.
+const bool g_effectsInstalled = (dcInstallCarEffects(), true);
 
 // A wheel off the ground this long drops its shadow corner to the city.
 constexpr float kAirborne = 0.05f;

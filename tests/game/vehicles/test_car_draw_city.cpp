@@ -7,6 +7,10 @@
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarDraw.h"
+#include "game/vehicles/dcCarEffects.h"
+#include "game/vehicles/dcSkidMarks.h"
+#include "game/vehicles/dcSmokeTrail.h"
+#include "game/vehicles/dcSpeedTrail.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcNodeGraph.h"
@@ -178,6 +182,22 @@ TEST_F(CarDrawInTheCity, DrawsItsMeshesOrTheUnitBoxWhileHidden)
     car->Draw(1);
     ASSERT_EQ(Drawn().size(), 1u);
     EXPECT_EQ(Drawn()[0], game->GetUnitBox());
+}
+
+TEST_F(CarDrawInTheCity, EntersTheSceneWithItsSkidMarksAndTrails)
+{
+    const dcCarEffectSet* set = dcGetCarEffects(*car);
+    ASSERT_NE(set, nullptr);
+    for (dcSkidMarks* skid : set->skid) {
+        ASSERT_NE(skid, nullptr);
+        EXPECT_EQ(skid->GetScene(), car->GetScene());
+    }
+    for (dcSmokeTrail* smoke : set->smoke)
+        EXPECT_EQ(smoke->GetScene(), car->GetScene());
+    EXPECT_EQ(set->trails.size(), demo->trailPoints.size());
+    Scene()->Remove(car);
+    EXPECT_EQ(dcGetCarEffects(*car), nullptr) << "they leave with the car";
+    delete car;
 }
 
 } // namespace
