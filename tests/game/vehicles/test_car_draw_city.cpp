@@ -184,6 +184,25 @@ TEST_F(CarDrawInTheCity, DrawsItsMeshesOrTheUnitBoxWhileHidden)
     EXPECT_EQ(Drawn()[0], game->GetUnitBox());
 }
 
+TEST_F(CarDrawInTheCity, HalosFaceTheCameraAndFadeWithTheLights)
+{
+    ASSERT_FALSE(car->headHalos.empty());
+    ASSERT_FALSE(car->tailHalos.empty());
+    // The camera stands behind the car (its front is -z): the tail lights
+    // face it, the head lights do not.
+    car->flags |= dcCar::kLightsOn;
+    car->headHalos[0]->colour[3] = 0.0f;
+    dcUpdateCarHalos(*car, viewer, 0.05f);
+    ASSERT_FALSE(car->headHalos[0]->quads.empty());
+    EXPECT_FLOAT_EQ(car->headHalos[0]->quads[0].sizeX, 0.0f);
+    EXPECT_GT(car->tailHalos[0]->quads[0].sizeX, 0.0f);
+    EXPECT_FLOAT_EQ(car->tailHalos[0]->quads[0].offsetX, -0.5f * car->tailHalos[0]->quads[0].sizeX);
+    EXPECT_NEAR(car->headHalos[0]->colour[3], 0.5f, 1e-4f) << "lights on: alpha up by 10 dt";
+    car->flags &= ~dcCar::kLightsOn;
+    dcUpdateCarHalos(*car, viewer, 0.05f);
+    EXPECT_NEAR(car->headHalos[0]->colour[3], 0.25f, 1e-4f) << "lights off: down by 5 dt";
+}
+
 TEST_F(CarDrawInTheCity, EntersTheSceneWithItsSkidMarksAndTrails)
 {
     const dcCarEffectSet* set = dcGetCarEffects(*car);
