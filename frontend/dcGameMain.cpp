@@ -14,6 +14,7 @@
 #include "frontend/dcDisplayModes.h"
 #include "frontend/dcMainMenu.h"
 #include "game/modes/dcVurnLoadScreen.h"
+#include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
 
@@ -92,10 +93,13 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     dcLogger::Print(dcGetLogger(), "Shutting down...");
     // The menu goes while the devices it drew with are still there.
     engine->SetMLP(nullptr, false);
-    // The game (held by the load screen) before the layer it sits in.
+    // The game ends (what lives only in its scene goes), then the game
+    // (held by the load screen) before the layer it sits in.
+    gameLayer->Reset();
     loadScreen.reset();
     delete gameLayer;
     dcFreeCarTypes();
+    dcFreePedTypes();
     dcDeleteMainMenu();
     dcGUIReleaseSharedTextures();
     engine->Shutdown();

@@ -3,6 +3,7 @@
 #include "os/osFiles.h"
 
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -53,4 +54,21 @@ bool dcDirectoryFileSystem::Find(dcStringArray& out, const dcString& pattern, bo
     if (sort)
         dcSortNames(out);
     return true;
+}
+
+bool dcDirectoryFileSystem::FindFolders(dcStringArray& out, const dcString& folder)
+{
+    std::vector<std::string> names;
+    if (!osFindFiles(std::string(folder.c_str()) + "\\*", names))
+        return false;
+    bool any = false;
+    for (const std::string& n : names) {
+        struct stat st;
+        const std::string path = osResolvePath(std::string(folder.c_str()) + "\\" + n);
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            out.Add(dcString::FromChars(n.c_str()));
+            any = true;
+        }
+    }
+    return any;
 }

@@ -11,4 +11,5 @@ public:
     bool ExistsForWrite(const dcString& name) override;
     dcFile* Open(const dcString& name) override;
     bool Find(dcStringArray& out, const dcString& pattern, bool keepDir, bool sort) override;
+    bool FindFolders(dcStringArray& out, const dcString& folder) override;
 };

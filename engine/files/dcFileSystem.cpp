@@ -1,6 +1,7 @@
 #include "engine/files/dcFileSystem.h"
 
 #include <algorithm>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -67,6 +68,25 @@ dcStringArray dcListFiles(const dcString& pattern)
 {
     dcStringArray list;
     dcFindFiles(list, pattern, false, true);
+    return list;
+}
+
+dcStringArray dcListFolders(const dcString& folder)
+{
+    dcStringArray list;
+    for (dcFileSystem* fs : Mounts()) {
+        dcStringArray found;
+        if (!fs->FindFolders(found, folder))
+            continue;
+        for (int32_t i = 0; i < found.Count(); ++i) {
+            bool known = false;
+            for (int32_t j = 0; j < list.Count() && !known; ++j)
+                known = strcasecmp(list[j].c_str(), found[i].c_str()) == 0;
+            if (!known)
+                list.Add(found[i]);
+        }
+    }
+    dcSortNames(list);
     return list;
 }
 

@@ -21,6 +21,10 @@ public:
     // Appends the names matching the pattern; true when this file system
     // answered, which stops the search of the mount list.
     virtual bool Find(dcStringArray& out, const dcString& pattern, bool keepDir, bool sort) = 0;
+    // Appends the names of the folders directly inside `folder` (no
+    // wildcards); a package has no folder entries, so it takes them from
+    // its member paths. False when this file system has none.
+    virtual bool FindFolders(dcStringArray&, const dcString&) { return false; }
 };
 
 // Adds a file system at the end of the mount list; the list owns it for the
@@ -37,6 +41,9 @@ dcFile* dcOpenFile(const dcString& name);
 bool dcFindFiles(dcStringArray& out, const dcString& pattern, bool keepDir, bool sort);
 // Names without folder, sorted.
 dcStringArray dcListFiles(const dcString& pattern);
+// The folders directly inside `folder` in every mounted file system, each
+// name once (compared without case, the first mount's spelling kept), sorted.
+dcStringArray dcListFolders(const dcString& folder);
 
 // Byte-wise ascending order, a name before any longer name it begins;
 // equal names keep their order.

@@ -233,3 +233,27 @@ void dcPackageFile::Seek(int32_t offset)
     }
     Skip(static_cast<int32_t>(target - Tell()));
 }
+
+bool dcPackageFileSystem::FindFolders(dcStringArray& out, const dcString& folder)
+{
+    std::string prefix = UpperCopy(folder).c_str();
+    if (!prefix.empty() && prefix.back() != '\\')
+        prefix += '\\';
+    std::string last;
+    for (const auto& member : m_members) {
+        const std::string key = member.first.c_str();
+        if (key.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        // Only a name with a further backslash lies in a folder; a plain
+        // member there is no folder.
+        const size_t cut = key.find('\\', prefix.size());
+        if (cut == std::string::npos || cut == prefix.size())
+            continue;
+        std::string name = key.substr(prefix.size(), cut - prefix.size());
+        if (name == last)
+            continue;
+        last = name;
+        out.Add(dcString::FromChars(name.c_str()));
+    }
+    return out.Count() > 0;
+}

@@ -24,6 +24,7 @@ public:
     bool ExistsForWrite(const dcString&) override { return false; }
     dcFile* Open(const dcString& name) override;
     bool Find(dcStringArray& out, const dcString& pattern, bool keepDir, bool sort) override;
+    bool FindFolders(dcStringArray& out, const dcString& folder) override;
 
     int32_t MemberCount() const { return static_cast<int32_t>(m_members.size()); }
     // Every indexed name, in index order.

@@ -1,4 +1,5 @@
 #include "game/modes/dcVurnLoadScreen.h"
+#include "game/population/dcPedestrians.h"
 
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
@@ -87,6 +88,7 @@ void dcVurnLoadScreen::Finish()
     layer->fadeIn = 1.5f;
     // As the game begins: the car types once, then started.
     dcLoadCarTypes();
+    dcStartDemoPedestrians();
     m_game->started = 1;
     dcGetEngine()->SetMLP(layer, true);
 }

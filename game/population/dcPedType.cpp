@@ -2,27 +2,93 @@
 
 #include "engine/core/dcLogger.h"
 #include "engine/files/dcFileSystem.h"
+#include "engine/render/dcAnimation.h"
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcSkeleton.h"
+#include "game/population/dcPedestrians.h"
 #include "game/world/dcGameLayer.h"
 
+#include <cmath>
 #include <strings.h>
 
-dcPedType::dcPedType() = default;
+namespace {
 
-// The skeleton refers to the body: it goes first.
-dcPedType::~dcPedType()
+const char* const kClipFiles[dcPedType::kClipCount] = {
+    "Walk", "Jump", "Run", "Launch", "Show1", "Show2", "StandShoot",
+    "RunFShoot", "WalkLShoot", "WalkRShoot", "Wave", "Idle", "Pray",
+};
+const char* const kSoundSets[dcPedType::kSoundSetCount] = {"Hit", "Die", "Jump", "Shout", "gun_fire", "Pray"};
+
+// The preview skeleton all types share, made from the first drawn type.
+std::unique_ptr<dcSkeleton>& PreviewSkeleton()
 {
-    skeleton.reset();
-    body.reset();
+    static std::unique_ptr<dcSkeleton> skeleton;
+    return skeleton;
 }
 
-std::unique_ptr<dcPedType> dcPedType::Make(const dcString& name)
+} // namespace
+
+dcPedType::dcPedType() = default;
+dcPedType::~dcPedType() = default;
+
+uint32_t dcPedType::KindOf(const dcString& typeName)
+{
+    dcString upper = dcString::FromBytes(typeName.c_str(), typeName.Length());
+    upper.ToUpper();
+    auto begins = [&](const char* prefix) { return dcString::StartsWith(upper, dcString::FromChars(prefix)); };
+    uint32_t kind = 0;
+    if (begins("TERRORIST"))
+        kind |= kArmed;
+    if (begins("HOOKER"))
+        kind |= kStanding;
+    if (begins("COP"))
+        kind |= kPolice;
+    if (begins("SPECIAL") || begins("SP_"))
+        kind |= kSpecial;
+    return kind == 0 ? kOrdinary : kind;
+}
+
+std::unique_ptr<dcPedType> dcPedType::Make(const dcString& typeName)
 {
     auto type = std::make_unique<dcPedType>();
-    type->name = name;
-    type->body = std::make_unique<dcMesh>(dcFormat("Pedestrians\\%s\\Body.DCM", name.c_str()));
-    type->skeleton = std::make_unique<dcSkeleton>(dcFormat("Pedestrians\\%s\\Body.DCSK", name.c_str()), type->body.get());
+    const char* n = typeName.c_str();
+    type->name = typeName;
+    type->skeletonFile = dcFormat("Pedestrians\\%s\\Body.DCSK", n);
+    type->body = std::make_unique<dcMesh>(dcFormat("Pedestrians\\%s\\Body.DCM", n));
+    const dcString body2 = dcFormat("Pedestrians\\%s\\Body2.DCM", n);
+    if (dcFileExists(body2))
+        type->body2 = std::make_unique<dcMesh>(body2);
+
+    // The bounds as the figure stands in the world: turned half about y.
+    dcMatrix turn = dcMatrixIdentity;
+    dcMatrixRotateAxis(turn, {0.0f, 1.0f, 0.0f}, 3.14159265f);
+    const dcBox box = dcTransformBox({type->body->GetCentre(), type->body->GetHalfExtents()}, turn);
+    // A body that did not load has empty bounds: such a type has no size
+    // rather than one that would cover the world.
+    const dcVector3 h = box.halfExtents;
+    const bool sane = std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.z) && h.x >= 0.0f && h.y >= 0.0f &&
+                      h.z >= 0.0f && h.x < 1e5f && h.y < 1e5f && h.z < 1e5f;
+    type->bodyCentre = sane ? box.centre : dcVector3Zero;
+    type->bodySize = sane ? dcVector3{2.0f * h.x, 2.0f * h.y, 2.0f * h.z} : dcVector3Zero;
+    type->kind = KindOf(typeName);
+
+    for (int32_t c = 0; c < kClipCount; ++c) {
+        const dcString file = dcFormat("Pedestrians\\%s\\%s.DCA", n, kClipFiles[c]);
+        // Only walk, jump and run are expected; the loader logs their lack.
+        const bool required = c == kWalk || c == kJump || c == kRun;
+        if (dcFileExists(file))
+            type->clips[c] = std::make_unique<dcAnimation>(file, required);
+        else if (required)
+            dcAnimation(file, true);
+    }
+    for (int32_t s = 0; s < kSoundSetCount; ++s) {
+        const dcStringArray listed = dcListFiles(dcFormat("Pedestrians\\%s\\%s*.WAV", n, kSoundSets[s]));
+        for (int32_t i = 0; i < listed.Count(); ++i)
+            type->sounds[s].push_back(dcFormat("Pedestrians\\%s\\%s", n, listed[i].c_str()));
+    }
+    type->walkSpeed = 20.0f;
+    type->runSpeed = 60.0f;
+    type->shootWalkSpeed = 20.0f;
     return type;
 }
 
@@ -30,7 +96,18 @@ void dcPedType::RenderAt(const dcMatrix& world, int32_t pass)
 {
     if (dcWorld* w = dcGetWorld())
         body->SetParent(w);
-    skeleton->Draw(world, pass);
+    auto& skeleton = PreviewSkeleton();
+    if (!skeleton)
+        skeleton = std::make_unique<dcSkeleton>(skeletonFile, body.get());
+    skeleton->BindBoneVars(body.get());
+    skeleton->SetModel(body.get());
+    dcMatrix m = dcMatrixIdentity;
+    dcMatrixScale(m, {1.4f, 1.4f, 1.4f});
+    m = dcMatrixMultiply(m, world);
+    const dcVector3 up = {0.0f, 1.4f * (bodyCentre.y + 10.0f), 0.0f};
+    dcMatrixTranslate(m, up);
+    dcMatrixTranslate(m, up);
+    skeleton->Draw(m, pass);
 }
 
 std::vector<std::unique_ptr<dcPedType>>& dcPedTypes()
@@ -42,20 +119,34 @@ std::vector<std::unique_ptr<dcPedType>>& dcPedTypes()
 void dcLoadPedTypes()
 {
     auto& types = dcPedTypes();
-    if (types.empty() && dcFileExists(dcString::FromChars("Pedestrians\\Walker\\Body.DCM")))
-        types.push_back(dcPedType::Make(dcString::FromChars("Walker")));
+    if (!types.empty())
+        return;
+    const dcStringArray folders = dcListFolders(dcString::FromChars("Pedestrians"));
+    types.reserve(static_cast<size_t>(folders.Count()));
+    for (int32_t i = 0; i < folders.Count(); ++i)
+        types.push_back(dcPedType::Make(folders[i]));
+}
+
+void dcFreePedTypes()
+{
+    PreviewSkeleton().reset();
+    // The kind lists point into the table.
+    dcPedestrians::ArmedTypes().clear();
+    dcPedestrians::StandingTypes().clear();
+    dcPedestrians::PoliceTypes().clear();
+    dcPedTypes().clear();
 }
 
 dcPedType* dcFindPedType(const dcString& name)
 {
     auto& types = dcPedTypes();
-    if (types.empty()) {
-        dcLogger::Error(dcGetLogger(), "No pedestrian types; no Ped %s is made", name.c_str());
-        return nullptr;
-    }
     for (auto& type : types)
         if (strcasecmp(type->name.c_str(), name.c_str()) == 0)
             return type.get();
     dcLogger::Print(dcGetLogger(), "Unable to find Ped: %s", name.c_str());
+    if (types.empty()) {
+        dcLogger::Error(dcGetLogger(), "No pedestrian types; no Ped %s is made", name.c_str());
+        return nullptr;
+    }
     return types.front().get();
 }

@@ -29,7 +29,8 @@ dcEntity* SpawnScriptPed(const dcPedType* type, const std::shared_ptr<dcAnimatio
     auto* ped = new dcScriptPed(const_cast<dcPedType*>(type));
     if (extra) {
         ped->Keep(extra);
-        ped->GetSkeleton().AddAnimation(extra.get());
+        if (ped->GetSkeleton())
+            ped->GetSkeleton()->AddAnimation(extra.get());
     }
     if (!ped->Spawn(position, orientation, destination)) {
         delete ped;

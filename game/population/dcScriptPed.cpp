@@ -2,51 +2,83 @@
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcLogger.h"
+#include "engine/core/dcMathUtil.h"
 #include "engine/core/dcScene.h"
-#include "engine/render/dcMesh.h"
+#include "engine/physics/dcPhysicsShapes.h"
 #include "engine/render/dcSkeleton.h"
 #include "game/population/dcPedType.h"
+#include "game/vehicles/dcCar.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcWorldMessages.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-DC_DEFINE_ENTITY(dcScriptPed, dcEntity)
+DC_DEFINE_ENTITY(dcScriptPed, dcAmbientPed)
 
-dcScriptPed::dcScriptPed(dcPedType* type) : m_type(type)
+dcScriptPed::dcScriptPed(dcPedType* type)
 {
     DC_MESSAGE(dcMsgPedScript, OnPedScript);
     DC_MESSAGE(dcMsgOrientation, OnOrientation);
+    DC_MESSAGE(dcMsgGetGeometry, OnGetGeometry);
     DC_MESSAGE(dcMsgTargetMessage, OnTargetMessage);
-    DC_MESSAGE(dcMsgUpdate, OnUpdate);
-    DC_MESSAGE(dcMsgRender, OnRender);
     DC_MESSAGE(dcMsgAddEntityListener, OnAddListener);
     DC_MESSAGE(dcMsgDelEntityListener, OnDelListener);
-    const dcString name = type ? type->name : dcString::FromChars("Walker");
-    m_body = std::make_unique<dcMesh>(dcFormat("Pedestrians\\%s\\Body.DCM", name.c_str()));
-    m_skeleton = std::make_unique<dcSkeleton>(dcFormat("Pedestrians\\%s\\Body.DCSK", name.c_str()), m_body.get());
+    // A camera that follows it keeps its own mode.
+    DC_MESSAGE(dcMsgCamModeOverride, OnCamNothing);
+    DC_MESSAGE(dcMsgCamMode, OnCamNothing);
+    dcAmbientPed::Setup(type);
+    facesThreat = (std::rand() % 2) == 0 ? 1 : 0;
 }
 
-// The skeleton refers to the body and the clips: it goes first.
+// The skeleton refers to the clips kept here: it goes first.
 dcScriptPed::~dcScriptPed()
 {
     m_skeleton.reset();
-    m_body.reset();
 }
 
-bool dcScriptPed::Spawn(const dcVector3& at, const dcQuaternion& facing, int32_t to)
+dcVolumeGroup* dcScriptPed::CryGroup() const
 {
-    position = at;
-    orientation = facing;
-    destination = to;
-    state = to != 0 ? 1 : 0;
+    return dcGetSoundEffectsGroup();
+}
+
+bool dcScriptPed::Spawn(const dcVector3& at, const dcQuaternion& facing, int32_t target)
+{
+    SetFootPoint(at);
+    SetRotation(facing);
+    targetId = target;
+    fromNode = &startPoint;
+    startPoint.links.clear();
+    // The path starts where the script put the pedestrian and ends where the
+    // target is now: entering the scene places it between the two.
+    startPoint.position = at;
+    endPoint.position = at;
+    if (target != 0) {
+        startPoint.links.push_back(&endPoint);
+        toNode = &endPoint;
+        state = kWalk;
+    } else {
+        toNode = nullptr;
+        state = kIdle;
+    }
     dcGameLayer* layer = dcGameLayer::Get();
     dcScene* scene = layer ? layer->GetScene() : nullptr;
     if (!scene) {
         dcLogger::Print(dcGetLogger(), "dcScriptPed: no game scene to spawn in");
         return false;
     }
+    if (dcEntity* e = target != 0 ? scene->Find(target) : nullptr) {
+        dcOrientationReply reply;
+        if (e->HandleMessage(dcMsgOrientation, &reply, 1, 0))
+            endPoint.position = reply.position;
+    }
     return scene->Add(this);
+}
+
+void dcScriptPed::OnSceneAdd(dcEntity** self)
+{
+    dcSmartPed::OnSceneAdd(self);
+    Calm();
 }
 
 void dcScriptPed::Keep(const std::shared_ptr<dcAnimation>& clip)
@@ -55,56 +87,68 @@ void dcScriptPed::Keep(const std::shared_ptr<dcAnimation>& clip)
         m_clips.push_back(clip);
 }
 
+bool dcScriptPed::TargetPosition(dcVector3& out) const
+{
+    dcScene* scene = GetScene();
+    dcEntity* e = scene && targetId != 0 ? scene->Find(targetId) : nullptr;
+    dcOrientationReply reply;
+    if (!e || !e->HandleMessage(dcMsgOrientation, &reply, 1, 0))
+        return false;
+    out = reply.position;
+    return true;
+}
+
+void dcScriptPed::Update(float* dt)
+{
+    dcVector3 at;
+    if (TargetPosition(at))
+        endPoint.position = at;
+    FaceThreat(dt ? *dt : 0.0f);
+    dcSmartPed::Update(dt);
+}
+
 void dcScriptPed::OnPedScript(dcPedScriptMessage* m)
 {
     scriptCode = m->state;
     switch (m->state) {
     case 0:
-    case 1:
     case 2:
-        state = m->state;
+        SetState(m->state);
+        break;
+    case 1:
+        SetState(kWalk);
         break;
     case 3:
-        state = 6;
+        SetState(kHold);
         break;
     case 6:
-        state = 9;
+        SetState(kCower);
         break;
     default:
         break;
     }
-    if (m->animation)
+    if (m->animation && m_skeleton)
         m_skeleton->PlayAnimation(m->animation, 0.0f, -1, 1.0f, 1.0f);
 }
 
 void dcScriptPed::OnOrientation(dcOrientationReply* r)
 {
-    r->position = position;
-    r->orientation = orientation;
+    r->position = GetPosition();
+    r->orientation = GetRotation();
+}
+
+void dcScriptPed::OnGetGeometry(dcPhysicsGeom** out)
+{
+    *out = m_box.get();
 }
 
 void dcScriptPed::OnTargetMessage(dcTargetInfo* r)
 {
-    r->position = position;
-    r->orientation = orientation;
-}
-
-void dcScriptPed::OnUpdate(float* dt)
-{
-    m_skeleton->Update(*dt);
-}
-
-void dcScriptPed::OnRender(void* params)
-{
-    if (!params)
-        return;
-    if (dcWorld* w = dcGetWorld())
-        m_body->SetParent(w);
-    dcMatrix m = dcQuatToMatrix(orientation);
-    m(3, 0) = position.x;
-    m(3, 1) = position.y;
-    m(3, 2) = position.z;
-    m_skeleton->Draw(m, static_cast<dcRenderParams*>(params)->pass);
+    r->geometry = m_box.get();
+    r->position = GetPosition();
+    r->orientation = GetRotation();
+    r->a = health;
+    r->b = maxHealth;
 }
 
 void dcScriptPed::OnAddListener(int32_t* id)

@@ -31,7 +31,6 @@
 #include <set>
 
 DC_DEFINE_ENTITY(dcCar, dcEntity)
-DC_DEFINE_ENTITY_AS(dcCar_S, dcCar, "dcCar")
 
 const int32_t dcMsgCamOrientation = dcHashName("dcCamOrientation");
 const int32_t dcMsgCamModeOverride = dcHashName("dcCamModeOverride");
@@ -387,15 +386,6 @@ void dcCar::RemoveFromScene(dcPhysicsWorld* world)
     if (dcGetCarServices().removeEffects)
         dcGetCarServices().removeEffects(*this);
     ReleaseSounds();
-}
-
-void dcCar::ResetDrive()
-{
-    // The driving state starts over; the driving step owns its meaning.
-    throttle = brake = handbrake = steer = handbrakePeak = drift = steerAngle = 0.0f;
-    rpm = 0.0f;
-    gear = 1;
-    slideTime = 0.0f;
 }
 
 void dcCar::SetThrottle(float value)
@@ -787,11 +777,6 @@ void dcCar::OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t)
     reply->b = maxHealth;
 }
 
-void dcCar::OnDamage(dcDamageMessage*, int32_t, int32_t)
-{
-    // Taken by the driving model's damage intake.
-}
-
 void dcCar::OnCamModeOverride(int32_t* mode, int32_t size, int32_t)
 {
     if (mode && size >= 4 && health == 0.0f && *mode != 13)
@@ -832,24 +817,4 @@ void dcCar::OnTriangleContact(void*, int32_t, int32_t)
     // Handled: no triangle is rejected.
 }
 
-void dcCar::OnContact(void*, int32_t, int32_t)
-{
-    // The driving model reads the contacts.
-}
 
-void dcCar::OnPhysicsForce(void*, int32_t, int32_t)
-{
-    // The driving model reads the contact forces.
-}
-
-void dcCar::Update(float*, int32_t, int32_t)
-{
-    // The driving step runs here once the driving model comes.
-}
-
-dcCar_S::dcCar_S(dcCarType* type)
-{
-    Setup(type);
-}
-
-dcCar_S::~dcCar_S() = default;

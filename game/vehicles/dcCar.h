@@ -14,6 +14,7 @@
 #include "engine/render/OcclusionQuery.h"
 #include "game/vehicles/dcCarBoost.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/world/dcDamageMessage.h"
 #include "game/world/dcParticle.h"
 #include "game/world/dcWorldCar.h"
 
@@ -37,6 +38,7 @@ class dcPlayer;
 class dcSoundVoice;
 class Texture;
 struct dcCameraSlot;
+struct dcContactMessage;
 struct dcDamageMessage;
 struct dcOrientationReply;
 struct dcTargetInfo;
@@ -49,6 +51,16 @@ struct dcCamOrientationMessage {
 };
 static_assert(sizeof(dcCamOrientationMessage) == 32, "the camera's orientation query is 32 bytes");
 static_assert(sizeof(dcCameraSlot) == 44, "a camera record is 44 bytes");
+
+// "dcExtDamageMessage" (44 bytes): a car's blow on a static geometry's
+// owner, with the contact; an owner that does not take it gets the plain
+// damage record.
+struct dcExtDamageMessage {
+    dcDamageMessage damage;
+    dcVector3 position;
+    dcVector3 normal;
+};
+extern const int32_t dcMsgExtDamage;
 
 extern const int32_t dcMsgCamOrientation;  // "dcCamOrientation"
 extern const int32_t dcMsgCamModeOverride; // "dcCamModeOverride": int32 mode, may be changed
@@ -85,6 +97,19 @@ struct dcCarServices {
     // A weapon or special attached to a car, or detached (car null).
     void (*attachWeapon)(dcCarWeapon* weapon, dcCar* car) = nullptr;
     void (*attachSpecial)(dcCarSpecial* special, dcCar* car) = nullptr;
+    // Each driving step, first: boost, horn, special and weapon.
+    void (*updateGear)(dcCar& car, float dt) = nullptr;
+    // The driver's notice of an explosion or impact on its car.
+    void (*carHit)(dcEntity* driver, dcCar& car) = nullptr;
+    // Particles: the damage-stage puff, the smoke of a hit, the sparks of a
+    // chassis contact; a wheel's contact for its skid marks.
+    void (*damagePuff)(dcCar& car) = nullptr;
+    void (*hitSmoke)(dcCar& car, float amount) = nullptr;
+    void (*contactSparks)(dcCar& car, const dcContactMessage& contact) = nullptr;
+    void (*wheelContact)(dcCar& car, int32_t wheel, const dcContactMessage& contact) = nullptr;
+    // The simulating car's input for its horn, special and weapon.
+    void (*applyInput)(dcCar& car, bool hornHeld, bool hornPressed, bool fireHeld, bool firePressed,
+                       bool fireReleased, bool secondFireHeld) = nullptr;
 };
 dcCarServices& dcGetCarServices();
 
@@ -224,6 +249,15 @@ public:
     float downforceGate = 1.0f;
     float downforceScale = 1.0f;
     bool visible = true;
+    // What the last driving step did: the front wheels' motor and the
+    // slide amount; the last crash sound's loudness step (-1 none yet).
+    float motorSpin = 0.0f;
+    float motorForce = 0.0f;
+    float lastSlide = 0.0f;
+    int32_t lastCrashStep = -1;
+
+    // The engine and brake part of the driving step.
+    void Drive(float dt);
 
 protected:
     // The type is bound by Setup, which the networked forms call.
@@ -258,6 +292,16 @@ private:
     // Whether a live car or traffic car stands within the probe at the point.
     bool Occupied(dcPhysicsWorld* world, const dcVector3& point) const;
     void StopVoice(dcSoundVoice*& voice, bool playing);
+    // Parts of the driving step.
+    void DriveStep(float dt);
+    void ArcadeSlide(const dcMatrix& rotation);
+    void UpdateVoices(float dt);
+    void DamageStage();
+    // Only the spin about the chassis x axis stays; the front wheels steer.
+    void OrientWheels();
+    void Downforce(float dt, const dcMatrix& rotation, float speed);
+    void CrashSound(float dt);
+    void AddCrash(float amount);
 
     std::unique_ptr<dcPhysicsSpace> m_space;
     std::unique_ptr<dcPhysicsOffsetBody> m_chassis;
@@ -275,10 +319,37 @@ private:
     int32_t m_cash = 0;
 };
 
+struct dcCarInputRecord;
+struct dcCarDataRecord;
+struct dcCarSetRecord;
+
+// The simulating car (host and single player); its network part is in
+// dcCarNet.cpp.
 class dcCar_S : public dcCar {
     DC_DECLARE_ENTITY(dcCar_S);
 
 public:
     explicit dcCar_S(dcCarType* type);
     ~dcCar_S() override;
+
+    void Spawn(const dcVector3& position, const dcQuaternion& rotation, const dcVector3& velocity) override;
+    // Upright with the same heading, 10 units up.
+    void Recover() override;
+    void SetWeapon(dcCarWeapon* weapon) override;
+    void SetSpecial(dcCarSpecial* special) override;
+    void Kill(const dcDamageMessage* damage) override;
+
+    // The last input with its one-frame events cleared (28 bytes).
+    uint8_t lastInput[28] = {};
+    bool inputReceived = false;
+    float sendTimer = 0.0f;
+    bool killedEvent = false;
+    bool resetEvent = false;
+
+protected:
+    void Update(float* dt, int32_t size, int32_t extra) override;
+    virtual void OnCarInput(dcCarInputRecord* record, int32_t size, int32_t extra);
+    virtual void OnCarData(dcCarDataRecord* record, int32_t size, int32_t extra);
+    virtual void OnCarSetWeapon(dcCarSetRecord* record, int32_t size, int32_t extra);
+    virtual void OnCarSetSpecial(dcCarSetRecord* record, int32_t size, int32_t extra);
 };

@@ -4,4 +4,6 @@
 
 struct dcCarBoost {
     float amount = 1.0f;
+    // The driver holds the boost key.
+    bool engaged = false;
 };

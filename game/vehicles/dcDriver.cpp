@@ -112,8 +112,12 @@ void dcAIDriver::DestroyPlayer()
     if (id == 0)
         return;
     dcScene* scene = LookupScene();
-    if (dcEntity* player = scene ? scene->Find(id) : nullptr)
+    if (dcEntity* player = scene ? scene->Find(id) : nullptr) {
+        // The script's car outlives the driver: the player lets it go first.
+        if (auto* made = dynamic_cast<dcPlayer*>(player))
+            made->SetCarId(0);
         player->Destroy();
+    }
     if (m_playerId == id) {
         m_playerId = 0;
         m_player = nullptr;

@@ -24,10 +24,17 @@ public:
     uint8_t damageSwitch = 1;
     // The human player on this machine (not owned); null until one drives.
     dcPlayer* localPlayer = nullptr;
+    // While nonzero the local driver's car stands frozen.
+    uint8_t freeze = 0;
     // The mini-map "Map.DCT" and its arrow "MapArrow.DCT" (not owned); their
     // sizes place the map. Null until the game mode loads them.
     Texture* mapTexture = nullptr;
     Texture* mapArrowTexture = nullptr;
+
+    // A car took damage from the source (the car itself when none).
+    virtual void OnCarDamaged(dcEntity* /*car*/, dcEntity* /*source*/) {}
+    // The action key of the car's driver: put the player back in the game.
+    virtual void SpawnPlayer(dcEntity* /*car*/) {}
 
 protected:
     dcGameMode() = default;

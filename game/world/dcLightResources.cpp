@@ -44,6 +44,26 @@ void dcLightResources::AddSet(dcDecalSet& set, Texture* texture)
         decals->AddDecalSet(&set);
 }
 
+dcLightResources::PedShadow& dcLightResources::ForPedShadow()
+{
+    if (!m_pedShadow) {
+        m_pedShadow = std::make_unique<PedShadow>();
+        PedShadow& p = *m_pedShadow;
+        p.set.texture = Load(p.texture, "PedShadow.DCT");
+        const dcString name = dcString::FromChars("dcDecal_Mod.DCS");
+        dcDecalService* decals = m_world ? m_world->GetDecalRenderer() : nullptr;
+        if (decals) {
+            p.set.shader = decals->LoadShader(name);
+        } else if (Video* video = m_world ? m_world->GetVideo() : nullptr) {
+            p.ownShader.reset(video->LoadShader(name));
+            p.set.shader = p.ownShader.get();
+        }
+        if (decals)
+            decals->AddDecalSet(&p.set);
+    }
+    return *m_pedShadow;
+}
+
 dcLightResources::TrafficLamps& dcLightResources::ForTrafficLamps()
 {
     if (!m_lamps) {

@@ -44,10 +44,19 @@ public:
         dcDecalSet pool;
     };
 
+    // The shadow under every pedestrian: "PedShadow.DCT" modulating the
+    // ground with "dcDecal_Mod.DCS".
+    struct PedShadow {
+        std::unique_ptr<Texture> texture;
+        std::unique_ptr<Shader> ownShader;
+        dcDecalSet set;
+    };
+
     // Made on first use; the sets are then drawn by the world's decal
     // renderer (when it has one).
     TrafficLamps& ForTrafficLamps();
     StreetLights& ForStreetLights();
+    PedShadow& ForPedShadow();
 
 private:
     // The pools' shader, loaded once through the decal renderer (or the
@@ -59,6 +68,7 @@ private:
     dcWorld* m_world;
     std::unique_ptr<TrafficLamps> m_lamps;
     std::unique_ptr<StreetLights> m_streets;
+    std::unique_ptr<PedShadow> m_pedShadow;
     Shader* m_poolShader = nullptr;
     std::unique_ptr<Shader> m_ownPoolShader;
 };

@@ -151,6 +151,16 @@ fixtures::DcwFile City()
             f.pedestrians.push_back(node);
         }
     }
+    // A pavement ring 1750 units around the start, where the population
+    // puts its pedestrians out.
+    const int32_t ringFirst = static_cast<int32_t>(f.pedestrians.size());
+    for (int32_t i = 0; i < 48; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 48.0f;
+        fixtures::DcwPedNode node;
+        node.position = {1750.0f * std::cos(a), 0.0f, 1750.0f * std::sin(a)};
+        node.links = {ringFirst + (i + 47) % 48, ringFirst + (i + 1) % 48};
+        f.pedestrians.push_back(node);
+    }
     f.paths = {{{-1000, 2, -1100}, 40.0f, {1}},
                {{1000, 2, -1100}, 40.0f, {2}},
                {{1000, 2, -1000}, 30.0f, {3}},
@@ -165,6 +175,7 @@ fixtures::DcwFile City()
     b.AddLocator("DROPPOINT ", {-500.0f, 5.0f, 0.0f}, {-500.0f, 5.0f, 0.0f});
     b.AddLocator("DROPPOINT Station", {500.0f, 5.0f, 300.0f}, {500.0f, 5.0f, 300.0f});
     b.AddLocator("HOOKER_01", {-250.0f, 0.0f, 65.0f}, {-230.0f, 0.0f, 65.0f});
+    b.AddLocator("HOOKER_02", {250.0f, 0.0f, -65.0f}, {230.0f, 0.0f, -65.0f});
     b.AddLocator("TERRORIST_GOOD_01", {300.0f, 0.0f, -70.0f}, {320.0f, 0.0f, -70.0f});
     return b.file;
 }

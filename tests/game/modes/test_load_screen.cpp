@@ -81,6 +81,8 @@ TEST_F(LoadScreen, RunsOneStepAFrameThenStartsTheGameUnderTheSky)
     for (const auto& [id, entity] : Scene()->Entities())
         musicMakers += entity->GetClassId() == dcMusicMaker::s_classInfo.id ? 1 : 0;
     EXPECT_EQ(musicMakers, 1) << "the music follows the loaded world";
+    // The end of the game takes the music maker away.
+    game->Reset();
 
     engine->SetMLP(nullptr, false);
     Scene()->Remove(&recorder);

@@ -76,12 +76,12 @@ TEST_F(PedActions, AMakerFiredTwiceMakesTwoWalkersAndLoadsItsClipOnce)
     for (int32_t id : peds) {
         auto* ped = dynamic_cast<dcScriptPed*>(Scene()->Find(id));
         ASSERT_TRUE(ped);
-        EXPECT_STREQ(ped->GetType()->name.c_str(), "Walker");
-        EXPECT_FLOAT_EQ(ped->position.z, 6.0f);
-        EXPECT_EQ(ped->destination, 78) << "the last id of the path's answer";
+        EXPECT_EQ(ped->GetType(), dcPedTypes().front().get()) << "the first listed type stands in";
+        EXPECT_FLOAT_EQ(ped->GetPosition().z, 6.0f);
+        EXPECT_EQ(ped->targetId, 78) << "the last id of the path's answer";
         EXPECT_EQ(ped->scriptCode, 3);
-        EXPECT_EQ(ped->state, 6) << "code 3 selects state 6";
-        EXPECT_EQ(ped->GetSkeleton().GetCurrentAnimation(), clip.get());
+        EXPECT_EQ(ped->GetState(), 6) << "code 3 selects state 6";
+        EXPECT_EQ(ped->GetSkeleton()->GetCurrentAnimation(), clip.get());
     }
 
     // Its end takes its pedestrians with it.

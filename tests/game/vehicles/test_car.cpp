@@ -14,7 +14,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcNodeGraph.h"
-#include "tests/game/AudioKit.h"
+#include "tests/game/vehicles/DemoCarKit.h"
 #include "tests/game/world/WorldFileKit.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/LogCapture.h"
@@ -73,37 +73,7 @@ void StepWorld(dcWorld& world, int32_t steps)
     }
 }
 
-class CarInTheCity : public gametest::WorldFileTest {
-protected:
-    void SetUp() override
-    {
-        WorldFileTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
-        dcPlayerCarTypes().clear();
-        dcTrafficCarTypes().clear();
-        World().SetFileName(S("Maps\\Test.DCW"));
-        gametest::LoadDriver driver;
-        driver.RunAll(World());
-        ASSERT_TRUE(driver.Loaded());
-        dcLoadCarTypes();
-        demo = dcFindCarType(S("demo"));
-        ASSERT_NE(demo, nullptr);
-        ASSERT_GT(dcGetRoadGraph().Count(), 1);
-    }
-    void TearDown() override
-    {
-        game.reset();
-        dcPlayerCarTypes().clear();
-        dcTrafficCarTypes().clear();
-        WorldFileTest::TearDown();
-    }
-
-    dcVector3 Road(int32_t i) { return dcGetRoadGraph().Nodes()[static_cast<size_t>(i)].position; }
-
-    dcCarType* demo = nullptr;
-};
+using CarInTheCity = gametest::DemoCityTest;
 
 TEST_F(CarInTheCity, BuildsItsModelAndSettles)
 {
@@ -382,25 +352,7 @@ TEST(CarHealth, AGrummerIsToughLetterCaseCounts)
 
 namespace {
 
-class CarSounds : public gametest::AudioGameTest {
-protected:
-    void SetUp() override
-    {
-        AudioGameTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        dcPlayerCarTypes().clear();
-        dcLoadCarTypes();
-        demo = dcFindCarType(S("DEMO"));
-        ASSERT_NE(demo, nullptr);
-    }
-    void TearDown() override
-    {
-        AudioGameTest::TearDown();
-        dcPlayerCarTypes().clear();
-    }
-    dcCarType* demo = nullptr;
-};
+using CarSounds = gametest::DemoCarSoundTest;
 
 TEST_F(CarSounds, VoicesOfTheCrashesTheEngineAndTheSharedBulletHits)
 {

@@ -3,7 +3,6 @@
 // camera hides), a wheel off the ground drops its corner to the city, and
 // its passes draw its meshes, or only the unit box while its query saw
 // nothing.
-#include "engine/files/dcPackageFileSystem.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarDraw.h"
@@ -13,10 +12,8 @@
 #include "game/vehicles/dcSpeedTrail.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcNodeGraph.h"
 #include "game/world/dcWorldMessages.h"
-#include "tests/game/world/WorldFileKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>
 
@@ -54,26 +51,16 @@ std::vector<dcMesh*>& Drawn()
     return drawn;
 }
 
-class CarDrawInTheCity : public gametest::WorldFileTest {
+class CarDrawInTheCity : public gametest::DemoCityTest {
 protected:
     void SetUp() override
     {
-        WorldFileTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
-        dcPlayerCarTypes().clear();
-        dcTrafficCarTypes().clear();
-        World().SetFileName(S("Maps\\Test.DCW"));
-        gametest::LoadDriver driver;
-        driver.RunAll(World());
-        ASSERT_TRUE(driver.Loaded());
-        dcLoadCarTypes();
-        demo = dcFindCarType(S("demo"));
-        ASSERT_NE(demo, nullptr);
+        DemoCityTest::SetUp();
+        if (HasFatalFailure())
+            return;
         dcCarShadow::Set(&shadow);
         car = new TestCar(demo);
-        start = dcGetRoadGraph().Nodes()[0].position;
+        start = Road(0);
         ASSERT_TRUE(car->SpawnAt(0, start, dcQuaternionIdentity, dcVector3Zero));
         // Well above the car, looking down on it.
         viewer.SetViewport(0, 0, 64, 64);
@@ -88,10 +75,7 @@ protected:
     {
         dcSetCarMeshDraw(nullptr);
         dcCarShadow::Set(nullptr);
-        game.reset();
-        dcPlayerCarTypes().clear();
-        dcTrafficCarTypes().clear();
-        WorldFileTest::TearDown();
+        DemoCityTest::TearDown();
     }
 
     dcVisTestParams Test()
@@ -101,7 +85,6 @@ protected:
         return p;
     }
 
-    dcCarType* demo = nullptr;
     TestCar* car = nullptr;
     dcVector3 start = {0.0f, 0.0f, 0.0f};
     dcCamera viewer;

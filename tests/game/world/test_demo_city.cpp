@@ -66,13 +66,13 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         }
         EXPECT_EQ(decorations, 2);
         EXPECT_EQ(sounds, 4) << "two sounds and two music spots";
-        EXPECT_EQ(State().hookers.size(), 1u);
+        EXPECT_EQ(State().hookers.size(), 2u);
         EXPECT_EQ(State().terrorists.size(), 1u);
         EXPECT_EQ(State().terrorists[0]->level, 0);
         EXPECT_STREQ(World().Locators()[4].name.c_str(), "DROPPOINT Main Street");
         EXPECT_STREQ(World().Locators()[5].name.c_str(), "DROPPOINT Station");
         EXPECT_EQ(dcGetRoadGraph().Count(), 16);
-        EXPECT_EQ(dcGetPedGraph().Count(), 20);
+        EXPECT_EQ(dcGetPedGraph().Count(), 68) << "Main Street's pavements and the ring around the start";
 
         // The cells list every object.
         EXPECT_EQ(World().GetGrid().Tested().Count(), 0);

@@ -1,0 +1,131 @@
+// The population on the demo city as the game loads it from the package:
+// its types, its pavement ring around the start, its HOOKER points and the
+// end of a game.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "game/population/dcAmbientPed.h"
+#include "game/population/dcPedestrians.h"
+#include "game/world/dcWorldLoadState.h"
+#include "game/world/dcWorldMessages.h"
+#include "tests/game/population/PedKit.h"
+#include "tests/game/world/WorldFileKit.h"
+#include "tools/dcmkdata/DemoData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using gametest::S;
+
+
+class DemoPeds : public gametest::WorldFileTest {
+protected:
+    void SetUp() override
+    {
+        WorldFileTest::SetUp();
+        dcFreePedTypes();
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        World().SetFileName(S("Maps\\World.DCW"));
+        gametest::LoadDriver driver;
+        driver.RunAll(World());
+        ASSERT_TRUE(driver.Loaded());
+        ASSERT_TRUE(Scene()->Add(&car));
+        player.SetCarId(car.GetInstanceId());
+        game->Players().push_back(&player);
+    }
+    void TearDown() override
+    {
+        game->Players().clear();
+        if (peds && peds->GetScene())
+            Scene()->Remove(peds);
+        delete peds;
+        if (car.GetScene())
+            Scene()->Remove(&car);
+        dcFreePedTypes();
+        WorldFileTest::TearDown();
+    }
+    dcPedestrians* Make(float density)
+    {
+        delete peds;
+        peds = new dcPedestrians;
+        peds->density = density;
+        peds->SortTypesByKind();
+        return peds;
+    }
+    pedtest::TestCar car;
+    dcPlayer player;
+    dcPedestrians* peds = nullptr;
+};
+
+TEST_F(DemoPeds, TheDemoTypesAndItsRingLetTheDensitysShareOut)
+{
+    ASSERT_EQ(dcPedTypes().size(), 0u);
+    Make(0.0f);
+    ASSERT_EQ(dcPedTypes().size(), 2u);
+    EXPECT_STREQ(dcPedTypes()[0]->name.c_str(), "HOOKER_A");
+    EXPECT_EQ(dcPedTypes()[0]->kind, uint32_t(dcPedType::kStanding));
+    EXPECT_STREQ(dcPedTypes()[1]->name.c_str(), "WALKER");
+    EXPECT_EQ(dcPedTypes()[1]->sounds[dcPedType::kPraySound].size(), 1u);
+    EXPECT_TRUE(dcPedTypes()[0]->GetClip(dcPedType::kShow2));
+    for (dcAmbientPed* p : peds->Idle())
+        EXPECT_EQ(p->GetType(), dcPedTypes()[1].get()) << "only ordinary types wander";
+
+    struct Case {
+        float density;
+        int32_t most;
+    } cases[] = {{1.0f, 64}, {0.5f, 32}, {0.0f, 0}};
+    for (const Case& c : cases) {
+        Make(c.density);
+        for (int32_t step = 1; step <= 70; ++step) {
+            peds->Step();
+            ASSERT_EQ(static_cast<int32_t>(peds->Active().size()), std::min(step, c.most)) << c.density;
+        }
+        for (dcAmbientPed* p : peds->Active()) {
+            const dcVector3 at = p->GetPosition();
+            const float d = std::sqrt(at.x * at.x + at.z * at.z);
+            EXPECT_GT(d, 1400.0f);
+            EXPECT_LT(d, 2100.0f);
+        }
+    }
+}
+
+TEST_F(DemoPeds, AHookerPointForLevelFiveStaysEmptyOnLevelZero)
+{
+    auto& hookers = State().hookers;
+    ASSERT_EQ(hookers.size(), 2u);
+    // The point names carry no level; the level is set as a game would.
+    hookers[1]->level = 5;
+    camera.SetPosition({0.0f, 50.0f, 0.0f});
+    camera.Update();
+    Make(0.0f);
+    peds->level = 0;
+    peds->Step();
+    EXPECT_TRUE(peds->StandingAt(hookers[0].get()));
+    EXPECT_EQ(peds->StandingAt(hookers[1].get()), nullptr);
+    peds->level = 5;
+    peds->Step();
+    EXPECT_TRUE(peds->StandingAt(hookers[1].get()));
+}
+
+TEST_F(DemoPeds, AfterAGameResetNoneOfTheManagersPedestriansIsInTheScene)
+{
+    Make(1.0f);
+    ASSERT_TRUE(Scene()->Add(peds));
+    for (int32_t i = 0; i < 64; ++i)
+        peds->Step();
+    ASSERT_EQ(peds->Active().size(), 64u);
+    Scene()->Broadcast(dcMsgGameReset, nullptr, 0, 0);
+    Scene()->FlushDeletions();
+    peds = nullptr;
+    int32_t left = 0;
+    for (int32_t id = 1; id < 400; ++id)
+        if (dcEntity* e = Scene()->Find(id))
+            left += dynamic_cast<dcSmartPed*>(e) != nullptr;
+    EXPECT_EQ(left, 0);
+}
+
+} // namespace

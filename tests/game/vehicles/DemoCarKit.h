@@ -1,0 +1,69 @@
+// Fixtures of the car tests: the demo city loaded into the game layer's
+// world with the car types, and the demo car types beside an audio device.
+#pragma once
+
+#include "engine/files/dcPackageFileSystem.h"
+#include "game/vehicles/dcCarType.h"
+#include "game/world/dcNodeGraph.h"
+#include "tests/game/AudioKit.h"
+#include "tests/game/world/WorldFileKit.h"
+#include "tools/dcmkdata/DemoData.h"
+
+#include <gtest/gtest.h>
+
+namespace gametest {
+
+class DemoCityTest : public WorldFileTest {
+protected:
+    void SetUp() override
+    {
+        WorldFileTest::SetUp();
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        AddFolderOnce(dcResourceFactory(), "Models");
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        World().SetFileName(S("Maps\\Test.DCW"));
+        LoadDriver driver;
+        driver.RunAll(World());
+        ASSERT_TRUE(driver.Loaded());
+        dcLoadCarTypes();
+        demo = dcFindCarType(S("demo"));
+        ASSERT_NE(demo, nullptr);
+        ASSERT_GT(dcGetRoadGraph().Count(), 1);
+    }
+    void TearDown() override
+    {
+        game.reset();
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        WorldFileTest::TearDown();
+    }
+
+    dcVector3 Road(int32_t i) { return dcGetRoadGraph().Nodes()[static_cast<size_t>(i)].position; }
+
+    dcCarType* demo = nullptr;
+};
+
+class DemoCarSoundTest : public AudioGameTest {
+protected:
+    void SetUp() override
+    {
+        AudioGameTest::SetUp();
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        dcPlayerCarTypes().clear();
+        dcLoadCarTypes();
+        demo = dcFindCarType(S("DEMO"));
+        ASSERT_NE(demo, nullptr);
+    }
+    void TearDown() override
+    {
+        AudioGameTest::TearDown();
+        dcPlayerCarTypes().clear();
+    }
+
+    dcCarType* demo = nullptr;
+};
+
+} // namespace gametest

@@ -1,0 +1,318 @@
+// The driving step on the demo road: gears under full throttle, the held
+// front wheels at rest, braking to a stop, the steering range when fast, the
+// handbrake slide; damage: burning, the end of the slide memory on a hit,
+// the wreck; and a type whose divisors are all 0 never going wild.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcMatrix.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "engine/physics/dcPhysicsJoint.h"
+#include "engine/physics/dcPhysicsWorld.h"
+#include "engine/render/dcMesh.h"
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarNet.h"
+#include "game/world/dcDamageMessage.h"
+#include "game/world/dcGameMode.h"
+#include "game/world/dcNodeGraph.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "tests/game/vehicles/DemoCarKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using gametest::S;
+
+constexpr float kDt = 1.0f / 75.0f;
+constexpr float kPi = 3.14159265358979f;
+
+class DrivingOnTheDemoRoad : public gametest::DemoCityTest {
+protected:
+    void SetUp() override
+    {
+        DemoCityTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        car = new dcCar_S(demo);
+        ASSERT_TRUE(car->SpawnAt(0, dcGetRoadGraph().Nodes()[0].position, dcQuaternionIdentity, dcVector3Zero));
+        Step(75); // settle on the wheels
+    }
+    void TearDown() override
+    {
+        if (car)
+            car->Destroy();
+        DemoCityTest::TearDown();
+    }
+
+    void Step(int32_t steps)
+    {
+        dcPhysicsWorld& physics = World().GetPhysicsWorld();
+        for (int32_t i = 0; i < steps; ++i) {
+            float dt = kDt;
+            car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+            physics.BeginStep();
+            physics.Collide();
+            physics.Step(kDt);
+        }
+    }
+    void Damage(float amount, int32_t damageClass)
+    {
+        dcDamageMessage damage{nullptr, nullptr, amount, damageClass, 0};
+        car->HandleMessage(dcMsgDamage, &damage, sizeof(damage), 0);
+    }
+    float Speed() const { return std::sqrt(dcVec3Dot(car->GetLinearVelocity(), car->GetLinearVelocity())); }
+    // Velocity in car space (x side, y up, z back).
+    dcVector3 Local(const dcVector3& v) const
+    {
+        const dcMatrix r = dcQuatToMatrix(car->GetRotation());
+        return {v.x * r(0, 0) + v.y * r(0, 1) + v.z * r(0, 2), v.x * r(1, 0) + v.y * r(1, 1) + v.z * r(1, 2),
+                v.x * r(2, 0) + v.y * r(2, 1) + v.z * r(2, 2)};
+    }
+    dcVector3 Forward(float speed) const
+    {
+        return dcVec3TransformNormal({0.0f, 0.0f, -speed}, dcQuatToMatrix(car->GetRotation()));
+    }
+
+    dcCar_S* car = nullptr;
+};
+
+TEST_F(DrivingOnTheDemoRoad, AtRestTheFrontWheelsHold)
+{
+    car->SetThrottle(0.0f);
+    Step(1);
+    EXPECT_EQ(car->motorSpin, 0.0f);
+    EXPECT_EQ(car->motorForce, 30000.0f);
+    EXPECT_EQ(car->gear, 1);
+}
+
+TEST_F(DrivingOnTheDemoRoad, FullThrottleClimbsOneGearAStepUpToTheTop)
+{
+    car->SetThrottle(1.0f);
+    int32_t last = car->gear;
+    int32_t top = last;
+    for (int32_t i = 0; i < 750; ++i) {
+        Step(1);
+        ASSERT_LE(std::abs(car->gear - last), 1) << i;
+        last = car->gear;
+        top = std::max(top, last);
+        ASSERT_LE(car->gear, demo->gearCount);
+        ASSERT_TRUE(std::isfinite(car->rpm));
+        if (i == 150) {
+            // Forward is the car's -z.
+            EXPECT_LT(Local(car->GetLinearVelocity()).z, -100.0f);
+        }
+    }
+    EXPECT_GT(top, 1);
+}
+
+TEST_F(DrivingOnTheDemoRoad, FullBrakeStopsTheCar)
+{
+    car->SetThrottle(1.0f);
+    Step(120);
+    ASSERT_GT(Speed(), 100.0f);
+    car->SetThrottle(0.0f);
+    car->SetBrake(1.0f);
+    Step(600);
+    EXPECT_LT(Speed(), 5.0f);
+}
+
+TEST_F(DrivingOnTheDemoRoad, FastTheSteeringStaysWithinAQuarterTurn)
+{
+    car->SetSteer(1.0f);
+    for (int32_t i = 0; i < 60; ++i) {
+        car->SetVelocity(Forward(300.0f)); // 108 km/h
+        Step(1);
+        EXPECT_LE(std::fabs(2.0f * car->steerAngle), kPi / 4.0f + 1e-4f) << i;
+    }
+}
+
+TEST_F(DrivingOnTheDemoRoad, AHandbrakeTurnAboveSpeed300SlidesAtOnce)
+{
+    car->SetHandbrake(0.6f);
+    const dcVector3 side = dcVec3TransformNormal({120.0f, 0.0f, 0.0f}, dcQuatToMatrix(car->GetRotation()));
+    car->SetVelocity(Forward(400.0f) + side);
+    Step(1);
+    EXPECT_GE(car->lastSlide, 0.05f);
+    EXPECT_LE(car->lastSlide, 1.0f);
+    EXPECT_GT(car->slideTime, 0.0f);
+}
+
+TEST_F(DrivingOnTheDemoRoad, ABurningCarLoses625HealthASecondForFiveSeconds)
+{
+    Damage(1000.0f, dcDamageMessage::kFlame); // fire for the full 5 s
+    EXPECT_FLOAT_EQ(car->fireTime, 5.0f);
+    const float start = car->health;
+    Step(75);
+    EXPECT_NEAR(start - car->health, 6.25f, 0.1f);
+    Step(6 * 75);
+    EXPECT_NEAR(start - car->health, 31.25f, 0.2f);
+    EXPECT_LE(car->fireTime, 0.0f);
+}
+
+TEST_F(DrivingOnTheDemoRoad, AHitTriplesTheSlideTimeAndEndsTheSlideMemory)
+{
+    car->slideTime = 1.5f;
+    car->drift = 0.5f;
+    car->handbrakePeak = 0.7f;
+    Damage(0.0f, dcDamageMessage::kImpact);
+    EXPECT_FLOAT_EQ(car->slideTime, 4.5f);
+    EXPECT_EQ(car->drift, 0.0f);
+    EXPECT_EQ(car->handbrakePeak, 0.0f);
+}
+
+TEST_F(DrivingOnTheDemoRoad, AWreckShowsItsMeshAndLosesItsWheels)
+{
+    Damage(1e6f, dcDamageMessage::kImpact);
+    EXPECT_EQ(car->health, 0.0f);
+    Step(2);
+    if (demo->wreckMesh) {
+        EXPECT_EQ(car->chassisMesh, demo->wreckMesh.get());
+    }
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_FALSE(car->GetWheelJoint(i)->IsActive()) << i;
+}
+
+TEST_F(DrivingOnTheDemoRoad, WithoutChassisMeshesTheDamageStageKeepsTheMesh)
+{
+    dcMesh* shown = car->chassisMesh;
+    demo->chassisMeshes.clear();
+    car->health = 500.0f;
+    Step(2);
+    EXPECT_EQ(car->chassisMesh, shown);
+}
+
+TEST_F(DrivingOnTheDemoRoad, ZeroDivisorsPutNothingUnboundedIntoTheModel)
+{
+    // A type without its .TXC numbers.
+    demo->driveSpeed = 0.0f;
+    demo->steerSpeedRef = 0.0f;
+    demo->steerSpeedScale = 0.0f;
+    demo->engineRpmScale = 0.0f;
+    for (float& r : demo->wheelRadius)
+        r = 0.0f;
+    car->SetThrottle(1.0f);
+    car->SetSteer(1.0f);
+    for (int32_t i = 0; i < 150; ++i) {
+        Step(1);
+        ASSERT_TRUE(std::isfinite(car->rpm) && std::isfinite(car->steerAngle) && std::isfinite(car->engineVolume))
+            << i;
+        const dcVector3 p = car->GetPosition();
+        ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+        const dcQuaternion q = car->GetRotation();
+        ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.w)) << i;
+        for (int32_t w = 0; w < 4; ++w) {
+            const dcVector3 wp = car->GetWheelBody(w)->GetPosition();
+            ASSERT_TRUE(std::isfinite(wp.x) && std::isfinite(wp.y)) << i << " wheel " << w;
+        }
+    }
+}
+
+TEST_F(DrivingOnTheDemoRoad, ATippedCarIsPutBackOnItsWheels)
+{
+    car->SetRotation({0.0f, 0.0f, 1.0f, 0.0f}); // upside down
+    car->resetEvent = false;
+    bool upright = false;
+    for (int32_t i = 0; i < 6 * 75 && !upright; ++i) {
+        Step(1);
+        upright = car->resetEvent;
+    }
+    ASSERT_TRUE(upright);
+    EXPECT_GT(dcQuatToMatrix(car->GetRotation())(1, 1), 0.99f);
+    EXPECT_EQ(car->recoverTime, 0.0f);
+}
+
+// Writes down what the car tells the game mode.
+class Referee : public dcGameMode {
+    DC_DECLARE_ENTITY(Referee);
+
+public:
+    void OnCarDamaged(dcEntity* car, dcEntity* source) override
+    {
+        damaged = car;
+        by = source;
+    }
+    void SpawnPlayer(dcEntity* car) override { spawned = car; }
+    dcEntity* damaged = nullptr;
+    dcEntity* by = nullptr;
+    dcEntity* spawned = nullptr;
+};
+DC_DEFINE_ENTITY(Referee, dcEntity)
+
+TEST_F(DrivingOnTheDemoRoad, TheGameModeHearsOfDamageActionAndFreezeOnlyWhenThereIsOne)
+{
+    // Without a game mode: nothing to tell, nothing frozen.
+    ASSERT_EQ(dcGetGameMode(), nullptr);
+    Damage(10.0f, dcDamageMessage::kImpact);
+    dcCarInputRecord action;
+    action.actionPressed = 1;
+    car->HandleMessage(dcMsgCarInput, &action, sizeof(action), 0);
+    car->driver = car; // any driver
+    Step(1);
+    EXPECT_EQ(car->flags & dcCar::kFrozen, 0u);
+
+    Referee referee;
+    game->SetGame(&referee);
+    Damage(10.0f, dcDamageMessage::kImpact);
+    EXPECT_EQ(referee.damaged, static_cast<dcEntity*>(car));
+    EXPECT_EQ(referee.by, static_cast<dcEntity*>(car)); // no source: the car itself
+    car->HandleMessage(dcMsgCarInput, &action, sizeof(action), 0);
+    EXPECT_EQ(referee.spawned, static_cast<dcEntity*>(car));
+    referee.freeze = 1;
+    Step(1);
+    EXPECT_NE(car->flags & dcCar::kFrozen, 0u);
+    EXPECT_TRUE(car->GetChassis()->IsImmovable());
+    car->driver = nullptr;
+    game->SetGame(nullptr);
+}
+
+// The idle and engine voices follow the engine speed and the throttle.
+using CarVoices = gametest::DemoCarSoundTest;
+
+TEST_F(CarVoices, IdleAndEngineFollowRpmAndThrottle)
+{
+    auto* car = new dcCar_S(demo);
+    ASSERT_TRUE(car->SpawnAt(0, {0, 50, 0}, dcQuaternionIdentity, dcVector3Zero));
+    ASSERT_NE(car->idleVoice, nullptr);
+    ASSERT_NE(car->engineVoice, nullptr);
+    // The demo type leaves the sound numbers at 0; give it some.
+    demo->engineRpmScale = 1.2f;
+    demo->idlePitchLow = 0.8f;
+    demo->idlePitchHigh = 1.6f;
+    demo->enginePitchLow = 0.6f;
+    demo->enginePitchHigh = 2.0f;
+    struct Case {
+        float rpm, throttle;
+    };
+    const Case cases[] = {{0.0f, 0.0f}, {0.4f, 0.0f}, {0.4f, 1.0f}, {0.9f, 0.5f}, {2.0f, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rpm " << c.rpm << " throttle " << c.throttle);
+        car->rpm = c.rpm;
+        car->throttle = c.throttle;
+        car->engineVolume = 0.0f;
+        // A quarter second: the engine volume reaches its target at once.
+        float dt = 0.25f;
+        car->SetVelocity(dcVector3Zero);
+        car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        const float rpm = car->rpm;
+        const float r = std::min(rpm / demo->engineRpmScale, 1.0f);
+        EXPECT_NEAR(car->idleVoice->GetVolume(), 1.0f - r, 1e-4f);
+        EXPECT_NEAR(car->idleVoice->GetPitch(), demo->idlePitchLow + (demo->idlePitchHigh - demo->idlePitchLow) * rpm,
+                    1e-4f);
+        EXPECT_NEAR(car->engineVoice->GetVolume(), std::min(r / 2.0f * (1.0f + c.throttle), 1.0f), 1e-4f);
+        EXPECT_NEAR(car->engineVoice->GetPitch(),
+                    demo->enginePitchLow + (demo->enginePitchHigh - demo->enginePitchLow) * rpm, 1e-4f);
+    }
+    // A wreck: silent engine, the fire looping.
+    car->Kill(nullptr);
+    float dt = kDt;
+    car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    EXPECT_EQ(car->idleVoice->GetVolume(), 0.0f);
+    EXPECT_EQ(car->engineVoice->GetVolume(), 0.0f);
+    ASSERT_NE(car->fireVoice, nullptr);
+    EXPECT_TRUE(car->fireVoice->IsPlaying());
+    car->Destroy();
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// Players: the queries they pass to the body they occupy, their position
+// and death, the bodies their removal deletes (a shared car once), and their
+// listener list.
+#include "engine/core/dcScene.h"
+#include "game/world/dcPlayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+class Scene : public dcScene {
+public:
+    uint32_t NextId() override { return m_next++; }
+
+private:
+    uint32_t m_next = 1;
+};
+
+// A body that answers the queries a player forwards and counts its deletion.
+class Body : public dcEntity {
+    DC_DECLARE_ENTITY(Body);
+
+public:
+    explicit Body(int32_t* deleted = nullptr) : deleted(deleted)
+    {
+        DC_MESSAGE(dcHashName("dcCamMode"), OnCamMode);
+        DC_MESSAGE(dcHashName("dcCamOrientation"), OnCamMode);
+    }
+    ~Body() override
+    {
+        if (deleted)
+            ++*deleted;
+    }
+    int32_t* deleted;
+
+private:
+    void OnCamMode(int32_t* mode) { *mode += 100; }
+};
+DC_DEFINE_ENTITY(Body, dcEntity)
+
+const int32_t kForwarded[] = {dcHashName("dcCamOrientation"), dcHashName("dcOrientation"),
+                              dcHashName("dcTargetMessage"),  dcHashName("dcGetGeometry"),
+                              dcHashName("dcCamModeOverride"), dcHashName("dcCamMode")};
+
+TEST(Player, WithoutABodyNothingIsForwardedAndThePositionIsTheOrigin)
+{
+    Scene scene;
+    auto* player = new dcPlayer;
+    ASSERT_TRUE(scene.Add(player));
+    for (int32_t id : kForwarded) {
+        int64_t record[16] = {};
+        EXPECT_FALSE(player->HandleMessage(id, record, sizeof(record), 0)) << id;
+    }
+    EXPECT_EQ(player->GetCar(), nullptr);
+    const dcVector3 at = player->GetPosition();
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(at.z, 0.0f);
+    EXPECT_TRUE(player->IsDead());
+    scene.DeferDelete(player);
+}
+
+TEST(Player, OnFootWithoutAFigureNothingFallsBackToTheCar)
+{
+    Scene scene;
+    auto* car = new Body;
+    auto* player = new dcPlayer;
+    ASSERT_TRUE(scene.Add(car));
+    ASSERT_TRUE(scene.Add(player));
+    player->SetCarId(car->GetInstanceId());
+    int32_t mode[11] = {3};
+    EXPECT_TRUE(player->HandleMessage(dcHashName("dcCamMode"), mode, sizeof(mode), 0));
+    EXPECT_EQ(mode[0], 103);
+    player->inCar = 0;
+    EXPECT_FALSE(player->HandleMessage(dcHashName("dcCamMode"), mode, sizeof(mode), 0));
+    EXPECT_EQ(mode[0], 103);
+    // The car is no dcCar: the player does not call it one.
+    EXPECT_EQ(player->GetCar(), nullptr);
+    EXPECT_TRUE(player->OwnsEntity(car));
+    EXPECT_FALSE(player->OwnsEntity(player));
+}
+
+TEST(Player, RemovingPlayersDeletesASharedCarOnce)
+{
+    int32_t deleted = 0;
+    {
+        Scene scene;
+        auto* car = new Body(&deleted);
+        auto* first = new dcPlayer;
+        auto* second = new dcPlayer;
+        ASSERT_TRUE(scene.Add(car));
+        ASSERT_TRUE(scene.Add(first));
+        ASSERT_TRUE(scene.Add(second));
+        first->SetCarId(car->GetInstanceId());
+        second->SetCarId(car->GetInstanceId());
+        first->Destroy();
+        second->Destroy();
+        scene.FlushDeletions();
+        EXPECT_EQ(deleted, 1);
+        EXPECT_EQ(scene.Find(car->GetInstanceId()), nullptr);
+    }
+    EXPECT_EQ(deleted, 1);
+}
+
+TEST(Player, AListenerAddedTwiceAndRemovedOnceStaysOnce)
+{
+    dcPlayer player;
+    int32_t id = 7;
+    int32_t other = 9;
+    player.HandleMessage(dcHashName("dcAddEntityListener"), &id, 4, 0);
+    player.HandleMessage(dcHashName("dcAddEntityListener"), &other, 4, 0);
+    player.HandleMessage(dcHashName("dcAddEntityListener"), &id, 4, 0);
+    player.HandleMessage(dcHashName("dcDelEntityListener"), &id, 4, 0);
+    int32_t missing = 42;
+    player.HandleMessage(dcHashName("dcDelEntityListener"), &missing, 4, 0);
+    ASSERT_EQ(player.GetListeners().size(), 2u);
+    EXPECT_EQ(player.GetListeners()[0], 9);
+    EXPECT_EQ(player.GetListeners()[1], 7);
+}
+
+} // namespace
