@@ -164,6 +164,7 @@ dcCar::~dcCar()
 
 void dcCar::OnQueryResult(bool hiddenNow)
 {
+    hidden = hiddenNow;
     visible = !hiddenNow;
 }
 
@@ -750,14 +751,6 @@ void dcCar::OnGameReset()
     Destroy();
 }
 
-void dcCar::OnCamOrientation(dcCamOrientationMessage* message, int32_t size, int32_t)
-{
-    if (!message || size < static_cast<int32_t>(sizeof(*message)) || !m_chassis)
-        return;
-    message->position = GetPosition();
-    message->orientation = GetRotation();
-}
-
 void dcCar::OnOrientation(dcOrientationReply* reply, int32_t size, int32_t)
 {
     if (!reply || size < static_cast<int32_t>(sizeof(dcOrientationReply)) || !m_chassis)
@@ -823,9 +816,5 @@ void dcCar::OnTriangleContact(void*, int32_t, int32_t)
 {
     // Handled: no triangle is rejected.
 }
-
-void dcCar::OnVisTest(void*, int32_t, int32_t) {}
-
-void dcCar::Render(void*, int32_t, int32_t) {}
 
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class dcFile;
+class ShaderVarBlock;
 class dcMesh;
 
 // A halo point: position and a colour whose first three channels come from
@@ -126,6 +127,9 @@ struct dcCarType {
     void LoadCameras(const char* folder, bool traffic);
     // Draws the type as a car of it would stand at the matrix, for one pass.
     void DrawPreviewPass(const dcMatrix& world, int32_t pass);
+    // Parents chassis mesh 0 and the wheel meshes to the block, then draws
+    // the 32 passes.
+    void DrawPreview(ShaderVarBlock* parent, const dcMatrix& world);
 
 private:
     void Clear();

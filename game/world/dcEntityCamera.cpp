@@ -1,21 +1,238 @@
 #include "game/world/dcEntityCamera.h"
 
 #include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcMatrix.h"
+#include "engine/core/dcMessageMap.h"
+#include "engine/core/dcScene.h"
+#include "engine/input/dcInputDevice.h"
+#include "engine/physics/dcPhysicsMessages.h"
+#include "engine/physics/dcPhysicsWorld.h"
+#include "engine/render/Video.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcAudioDevice.h"
+#include "game/world/dcGameLayer.h"
+
+#include <algorithm>
+#include <numbers>
+
+namespace {
+
+// The target's answers; the cars and players define the same names.
+const int32_t kMsgCamOrientation = dcHashName("dcCamOrientation");
+const int32_t kMsgCamModeOverride = dcHashName("dcCamModeOverride");
+const int32_t kMsgCamMode = dcHashName("dcCamMode");
+const int32_t kMsgOrientation = dcHashName("dcOrientation");
+
+struct CamOrientation {
+    int32_t mode;
+    dcVector3 position;
+    dcQuaternion orientation;
+};
+
+struct Orientation {
+    dcVector3 position = {0.0f, 0.0f, 0.0f};
+    dcQuaternion orientation = dcQuaternionIdentity;
+};
+
+constexpr dcInputCode kKeyF1 = 0x3B;
+constexpr dcInputCode kKeyF10 = 0x44;
+constexpr dcInputCode kKeyF11 = 0x57;
+constexpr dcInputCode kKeyF12 = 0x58;
+constexpr dcInputCode kKeyX = 0x2D;
+
+dcQuaternion Conjugate(const dcQuaternion& q)
+{
+    return {-q.x, -q.y, -q.z, q.w};
+}
+
+dcMatrix LookAlong(const dcVector3& d)
+{
+    dcMatrix m;
+    dcMatrixLookDirection(m, d);
+    return m;
+}
+
+} // namespace
 
 DC_DEFINE_ENTITY(dcEntityCamera, dcEntity)
 
-dcEntityCamera::dcEntityCamera()
+dcEntityCamera::dcEntityCamera() : m_ray(1.0f)
 {
+    DC_MESSAGE(dcMsgUserInput, OnUserInput);
     DC_MESSAGE(dcMsgUpdate, OnUpdate);
+    DC_MESSAGE(dcMsgContact, OnContact);
+    slot.distance = 10.0f;
+    slot.lerp = 1.0f;
+    slot.viewCar = 1;
+    slot.attached = 1;
+    m_ray.SetOwner(this);
+    m_ray.SetParams(false, false);
+    SetFarPlane(20000.0f);
 }
 
 dcEntityCamera::~dcEntityCamera() = default;
 
-bool dcEntityCamera::OnUpdate(void*, int32_t, int32_t)
+dcEntity* dcEntityCamera::Target() const
 {
+    dcScene* scene = GetScene();
+    return scene && followId != 0 ? scene->Find(followId) : nullptr;
+}
+
+dcVector3 dcEntityCamera::TargetPosition() const
+{
+    Orientation reply;
+    if (dcEntity* t = Target())
+        t->HandleMessage(kMsgOrientation, &reply, sizeof(reply), 0);
+    return reply.position;
+}
+
+void dcEntityCamera::ReadKeys()
+{
+    for (int32_t k = 0; k < 9; ++k)
+        if (dcInputValue(kKeyF1 + k) != 0.0f)
+            mode = k;
+    if (dcInputValue(kKeyF10) != 0.0f)
+        mode = 9;
+    if (dcInputValue(kKeyF11) != 0.0f)
+        mode = 10;
+    if (dcInputValue(kKeyF12) != 0.0f)
+        mode = 11;
+    dcGameLayer* layer = dcGameLayer::Get();
+    if (dcInputValue(kKeyX) != 0.0f && layer && layer->FreeCamera())
+        mode = kFreeMode;
+}
+
+bool dcEntityCamera::OnUserInput(void*, int32_t, int32_t)
+{
+    if (flag)
+        ReadKeys();
+    return true;
+}
+
+bool dcEntityCamera::OnUpdate(void* payload, int32_t size, int32_t)
+{
+    float dt = 0.0f;
+    if (payload && size >= static_cast<int32_t>(sizeof(float)))
+        dt = *static_cast<const float*>(payload);
+    Step(dt);
+    return true;
+}
+
+void dcEntityCamera::Step(float dt)
+{
+    dcEngine* engine = dcGetEngine();
+    Video* video = engine ? engine->GetVideo() : nullptr;
+    if (flag && video)
+        SetViewport(0, 0, video->viewportWidth, video->viewportHeight);
+
+    m_flags &= ~FlagOrthographic;
+    if (mode == kOrthoMode)
+        m_flags |= FlagOrthographic;
+    if (mode != kOrthoMode && mode != kScriptMode && mode != kFreeMode) {
+        dcVector3 t = {0.0f, 0.0f, 0.0f};
+        dcEntity* followed = Target();
+        CamOrientation pose = {mode, {0.0f, 0.0f, 0.0f}, dcQuaternionIdentity};
+        if (followed && followed->HandleMessage(kMsgCamOrientation, &pose, sizeof(pose), 0)) {
+            t = pose.position;
+            int32_t m = mode;
+            followed->HandleMessage(kMsgCamModeOverride, &m, sizeof(m), 0);
+            if (m == kOrbitMode) {
+                const dcVector3 d = dcVec3Normalize(GetPosition() - t);
+                SetOrientation(Conjugate(dcQuatFromMatrix(LookAlong(d))));
+                viewCar = 1;
+            } else {
+                dcCameraSlot record;
+                bool have = false;
+                if (m == 10 || m == 11) {
+                    record = slot;
+                    have = true;
+                } else if (m != kTargetPoseMode) {
+                    record.reserved = m;
+                    have = followed->HandleMessage(kMsgCamMode, &record, sizeof(record), 0);
+                }
+                if (have)
+                    viewCar = record.viewCar;
+                if (!have) {
+                    SetPosition(t);
+                    SetOrientation(pose.orientation);
+                } else {
+                    dcMatrix b = m == 11 ? dcMatrixIdentity : dcQuatToMatrix(pose.orientation);
+                    if (!record.attached) {
+                        dcVector3 back = dcVec3TransformNormal({0.0f, 0.0f, -1.0f}, b);
+                        back.y = 0.0f;
+                        if (back.LengthSq() > 1e-12f)
+                            b = LookAlong(dcVec3Normalize(back));
+                    }
+                    dcQuaternion w = record.orientation;
+                    if (lookBack) {
+                        dcQuaternion half = dcQuaternionIdentity;
+                        dcQuatRotateY(half, std::numbers::pi_v<float>);
+                        w = dcQuatMultiply(w, half);
+                    }
+                    const dcQuaternion c = Conjugate(GetOrientation());
+                    const dcQuaternion f = dcQuatMultiply(w, dcQuatFromMatrix(b));
+                    const float turn = std::clamp(record.lerp * dt * 4.0f, 0.0f, 1.0f);
+                    const dcQuaternion n = dcQuaternionSlerp(c, f, turn);
+                    target = t + dcVec3TransformNormal(record.offset, b);
+                    const dcVector3 eye = target + dcVec3TransformNormal({0.0f, 0.0f, record.distance}, dcQuatToMatrix(n));
+                    SetPosition(eye);
+                    SetOrientation(Conjugate(n));
+                }
+            }
+        }
+        WallTest(t);
+    }
     if (mode == kFreeMode) {
         SetPosition(freePosition);
         SetOrientation(freeOrientation);
+    } else {
+        freePosition = GetPosition();
+        freeOrientation = GetOrientation();
     }
+    if (flag && engine && engine->GetAudio()) {
+        if (dcAudioListener* listener = engine->GetAudio()->GetListener()) {
+            dcQuaternion q = freeOrientation;
+            dcQuatRotateY(q, std::numbers::pi_v<float>);
+            listener->SetPosition(freePosition);
+            listener->SetOrientation(q);
+        }
+    }
+}
+
+void dcEntityCamera::WallTest(const dcVector3& from)
+{
+    const dcVector3 d = GetPosition() - from;
+    const float length = d.Length();
+    if (length <= 0.0f)
+        return;
+    dcPhysicsWorld* world = physics;
+    dcPhysicsGeom* geometry = walls;
+    if (!world || !geometry) {
+        dcGameLayer* layer = dcGameLayer::Get();
+        if (!layer)
+            return;
+        world = &layer->GetWorld().GetPhysicsWorld();
+        geometry = &layer->GetWorld().GetCollision();
+    }
+    m_ray.Set(from, d * (1.0f / length));
+    m_ray.SetLength(length);
+    dcPhysicsCollideGeoms(world, &m_ray, geometry);
+}
+
+void dcEntityCamera::OnWallContact(const dcVector3& position, const dcVector3& normal)
+{
+    const dcVector3 t = TargetPosition();
+    if ((GetPosition() - t).LengthSq() > (position - t).LengthSq())
+        SetPosition(position + normal * kWallGap);
+}
+
+bool dcEntityCamera::OnContact(void* payload, int32_t size, int32_t)
+{
+    if (!payload || size < static_cast<int32_t>(sizeof(dcContactMessage)))
+        return false;
+    auto* contact = static_cast<dcContactMessage*>(payload);
+    OnWallContact(contact->position, contact->normal);
+    // The ray only measures; it never makes a contact joint.
+    contact->accept = 0;
     return true;
 }

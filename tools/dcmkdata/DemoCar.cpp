@@ -87,8 +87,9 @@ std::string Panel(float x)
     return demokit::LitModelFile(Shifted(door, at), "Model.DCS");
 }
 
-// Chase views behind and above at growing distances, the bonnet, the
-// driver's eyes, the sides, the front and above.
+// A level chase view, the bonnet, a chase view that pitches and rolls with
+// the car, a far chase view, the bonnet again, the driver's eyes, the sides,
+// the front and above.
 std::vector<ZipMember> CameraSlots()
 {
     const struct {
@@ -100,8 +101,8 @@ std::vector<ZipMember> CameraSlots()
         uint8_t attached;
     } slots[10] = {
         {{0.0f, 18.0f, 10.0f}, {0.087f, 0.0f, 0.0f, 0.996f}, 80.0f, 0.2f, 1, 0},
-        {{0.0f, 22.0f, 10.0f}, {0.13f, 0.0f, 0.0f, 0.991f}, 120.0f, 0.15f, 1, 0},
-        {{0.0f, 30.0f, 10.0f}, {0.17f, 0.0f, 0.0f, 0.985f}, 180.0f, 0.1f, 1, 0},
+        {{0.0f, 15.0f, -12.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 1, 1},
+        {{0.0f, 22.0f, 10.0f}, {0.13f, 0.0f, 0.0f, 0.991f}, 120.0f, 0.5f, 1, 1},
         {{0.0f, 40.0f, 10.0f}, {0.26f, 0.0f, 0.0f, 0.966f}, 260.0f, 0.08f, 1, 0},
         {{0.0f, 15.0f, -12.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 1, 1},
         {{-4.0f, 13.0f, 2.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0, 1},

@@ -1,5 +1,6 @@
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/dcmkdata/DemoCar.h"
+#include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoHud.h"
@@ -802,6 +803,7 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), life.begin(), life.end());
     const std::vector<ZipMember> sky = SkyMembers();
     members.insert(members.end(), sky.begin(), sky.end());
+    dcAppendDemoCarEffects(members);
     // The tuning commands save into these folders, and files are written
     // straight to disk, which makes no folders.
     for (const char* writable : {"Skies/Day", "Vehicles/DEMO"}) {

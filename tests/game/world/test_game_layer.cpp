@@ -351,7 +351,7 @@ TEST_F(GameLayer, CarCameraEditingTurnsTheLocalPlayersCarTypeSlotOfTheMode)
     dcGetEngine()->ProcessInput(0.01f);
     EXPECT_FLOAT_EQ(car.slots[4].distance, 500.0f) << "no limits for the car type's slots";
     EXPECT_FLOAT_EQ(car.slots[3].distance, 0.0f);
-    EXPECT_FLOAT_EQ(camera.slot.distance, 0.0f);
+    EXPECT_FLOAT_EQ(camera.slot.distance, 10.0f) << "the camera's own slot keeps its made distance";
     Scene()->Remove(&car);
 }
 

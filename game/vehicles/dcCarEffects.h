@@ -1,0 +1,24 @@
+// The effects every car gets when it enters the scene (four skid-mark
+// strips, one per wheel, two smoke trails for the back wheels, one speed
+// trail per TRAIL node of its type) and the one car shadow all cars share.
+// They are entities of the car's scene; the driving step feeds them.
+#pragma once
+
+#include <vector>
+
+class dcCar;
+class dcSkidMarks;
+class dcSmokeTrail;
+class dcSpeedTrail;
+
+struct dcCarEffectSet {
+    dcSkidMarks* skid[4] = {};
+    dcSmokeTrail* smoke[2] = {};
+    std::vector<dcSpeedTrail*> trails;
+};
+
+// The car's effects while it is in a scene, else null.
+dcCarEffectSet* dcGetCarEffects(const dcCar& car);
+
+// Puts the shadow and effect makers into the car services where none is set.
+void dcInstallCarEffects();
