@@ -409,9 +409,15 @@ void dcCar::OrientWheels()
             y = {0.0f, 1.0f, 0.0f};
             z = {0.0f, 0.0f, 1.0f};
         }
+        // Without their x parts y and z need not stay square to each other:
+        // make the three axes orthonormal again, or the physics refuses the
+        // rotation and the wheel keeps a stale one.
         y = dcVec3Normalize(y);
-        z = dcVec3Normalize(z);
         dcVector3 x = dcVec3Cross(y, z);
+        if (Length(x) < 1e-6f)
+            x = {1.0f, 0.0f, 0.0f};
+        x = dcVec3Normalize(x);
+        z = dcVec3Cross(x, y);
         if (reversed) {
             // Half a turn about y: the axle points along the chassis x again.
             x = -x;
