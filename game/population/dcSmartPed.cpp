@@ -13,6 +13,7 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/population/dcPedType.h"
+#include "game/vehicles/dcCar.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcDecal.h"
 #include "game/world/dcLightResources.h"
@@ -63,6 +64,7 @@ dcSmartPed::dcSmartPed() : m_box(std::make_unique<dcPhysicsBox>(dcVector3{1.0f, 
     DC_MESSAGE(dcMsgVisTest, OnVisTest);
     DC_MESSAGE(dcMsgRender, OnRender);
     DC_MESSAGE(dcMsgDamage, OnDamage);
+    DC_MESSAGE(dcMsgExtDamage, OnExtDamage);
 }
 
 // The skeleton refers to the type's body: it goes first; the box leaves the
@@ -308,6 +310,12 @@ void dcSmartPed::OnDamage(dcDamageMessage*)
 {
     if (health > 0.0f && state == kWalk)
         SetState(kRun);
+}
+
+void dcSmartPed::OnExtDamage(dcExtDamageMessage* damage)
+{
+    if (health > 0.0f)
+        OnDamage(&damage->damage);
 }
 
 void dcSmartPed::OnGroundContact(const dcVector3&, float) {}

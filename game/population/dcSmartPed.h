@@ -23,6 +23,7 @@ class dcPhysicsWorld;
 class dcSkeleton;
 class dcVolumeGroup;
 struct dcDamageMessage;
+struct dcExtDamageMessage;
 struct dcPedType;
 
 class dcSmartPed : public dcCollisionHandler, public dcEntity {
@@ -108,6 +109,9 @@ protected:
     virtual void OnSceneDel(dcEntity** self);
     virtual void Update(float* dt);
     virtual void OnDamage(dcDamageMessage* damage);
+    // A blow with its contact: a living pedestrian takes it as plain damage,
+    // so the kinds' own damage rules apply to it too.
+    void OnExtDamage(dcExtDamageMessage* damage);
     void Reset();
     // At a random point of the path segment, facing along it, moved
     // sideways by the offset; nothing without both nodes.

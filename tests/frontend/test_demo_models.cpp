@@ -3,6 +3,7 @@
 // and draw without a complaint, the crate shows its texture lit by the key
 // light, and the walker's skinned body follows its walk clip.
 #include "tools/dcmkdata/DemoData.h"
+#include "tools/dcmkdata/DemoPeds.h"
 
 #include "engine/core/dcCamera.h"
 #include "engine/files/ResourceFactory.h"
@@ -44,6 +45,25 @@ void AddFolderOnce(ResourceFactory& factory, const char* folder)
         if (std::strcmp(f.c_str(), folder) == 0)
             return;
     factory.AddFolder(folder);
+}
+
+// The demo walker is made at the city's scale; drawn through this world
+// matrix it stands at the size it was modelled at (1.8 units, feet at the
+// origin), where these tests look.
+dcMatrix WalkerAtModelSize()
+{
+    dcMatrix m = dcMatrixIdentity;
+    for (int32_t i = 0; i < 3; ++i) {
+        m(i, i) = 1.0f / kDemoWalkerScale;
+        m(3, i) = -kDemoWalkerLift[i] / kDemoWalkerScale;
+    }
+    return m;
+}
+
+dcVector3 WalkerPlaced(const dcVector3& p)
+{
+    return {p.x * kDemoWalkerScale + kDemoWalkerLift[0], p.y * kDemoWalkerScale + kDemoWalkerLift[1],
+            p.z * kDemoWalkerScale + kDemoWalkerLift[2]};
 }
 
 dcMatrix Transposed(const dcMatrix& m)
@@ -230,7 +250,7 @@ TEST_F(DemoModels, EveryModelLoadsAndDrawsWithoutComplaint)
             skeleton = std::make_unique<dcSkeleton>(S("Pedestrians\\Walker\\Body.DCSK"), mesh.get());
         Begin();
         if (skeleton)
-            skeleton->Draw(dcMatrixIdentity, kModelPass);
+            skeleton->Draw(WalkerAtModelSize(), kModelPass);
         else
             mesh->Draw(dcMatrixIdentity, kModelPass);
         EXPECT_EQ(video->stats.drawCalls, m.drawCalls);
@@ -343,9 +363,10 @@ TEST_F(DemoModels, WalkerFollowsItsWalkClip)
     for (int32_t i = 0; i < 2; ++i) {
         skeleton.Update(steps[i]);
         Begin();
-        skeleton.Draw(dcMatrixIdentity, kModelPass);
+        skeleton.Draw(WalkerAtModelSize(), kModelPass);
         shots[i] = Shot();
-        posed[i] = dcVec3TransformCoord(shoe, skeleton.GetBoneMatrix(foot));
+        posed[i] = dcVec3TransformCoord(dcVec3TransformCoord(WalkerPlaced(shoe), skeleton.GetBoneMatrix(foot)),
+                                        WalkerAtModelSize());
         const uint32_t chest = At(shots[i], camera.camera, {0.0f, 1.4f, 0.0f});
         EXPECT_TRUE(IsShirt(chest)) << "time " << steps[i] << ": " << Hex(chest);
     }

@@ -363,10 +363,10 @@ std::vector<ZipMember> ModelMembers()
         {"Textures/Walker.DCT", PaintedTexture(WalkerPixel), true},
         {"Models/Box.DCM", ModelFile(fixtures::MakeBoxModel(0.5f), "Model.DCS"), true},
         {"Models/Wheel.DCM", ModelFile(fixtures::MakeClosedWheelModel(24, 0.35f, 0.25f), "Model.DCS"), true},
-        {"Pedestrians/Walker/Body.DCM", ModelFile(fixtures::MakeWalkerBodyModel(), "Skinned.DCS"), true},
+        {"Pedestrians/Walker/Body.DCM", ModelFile(dcDemoWalkerBody(), "Skinned.DCS"), true},
         {"Pedestrians/Walker/Body.DCSK", fixtures::WriteDcsk(fixtures::MakeWalkerSkeleton()), true},
-        {"Pedestrians/Walker/Walk.DCA", fixtures::WriteDca(fixtures::MakeWalkClip()), true},
-        {"Pedestrians/Walker/Idle.DCA", fixtures::WriteDca(fixtures::MakeIdleClip()), true},
+        {"Pedestrians/Walker/Walk.DCA", fixtures::WriteDca(dcDemoWalkClip()), true},
+        {"Pedestrians/Walker/Idle.DCA", fixtures::WriteDca(dcDemoIdleClip()), true},
     };
 }
 

@@ -38,10 +38,27 @@ std::string ShadowTexture()
 
 } // namespace
 
+fixtures::DcmModel dcDemoWalkerBody()
+{
+    fixtures::DcmModel m = fixtures::MakeWalkerBodyModel();
+    fixtures::PlaceModel(m, kDemoWalkerScale, kDemoWalkerLift);
+    return m;
+}
+
+fixtures::DcaClip dcDemoWalkClip()
+{
+    return fixtures::PlaceClip(fixtures::MakeWalkClip(), kDemoWalkerScale, kDemoWalkerLift);
+}
+
+fixtures::DcaClip dcDemoIdleClip()
+{
+    return fixtures::PlaceClip(fixtures::MakeIdleClip(), kDemoWalkerScale, kDemoWalkerLift);
+}
+
 void dcAppendDemoPeds(std::vector<fixtures::ZipMember>& members)
 {
-    const std::string walk = fixtures::WriteDca(fixtures::MakeWalkClip());
-    const std::string idle = fixtures::WriteDca(fixtures::MakeIdleClip());
+    const std::string walk = fixtures::WriteDca(dcDemoWalkClip());
+    const std::string idle = fixtures::WriteDca(dcDemoIdleClip());
     const std::string body = Member(members, "Pedestrians/Walker/Body.DCM");
     const std::string skeleton = Member(members, "Pedestrians/Walker/Body.DCSK");
     members.insert(members.end(), {

@@ -3,9 +3,23 @@
 // pedestrian shadow's texture and shader.
 #pragma once
 
+#include "tools/fixtures/DcaWriter.h"
+#include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/ZipWriter.h"
 
 #include <vector>
+
+// The walker is made 1.8 units tall with its feet at the origin; the city
+// draws pedestrians 1.4 times their model size with the model origin 14 units
+// above the foot point. Scaled by 10 and lowered by 10, the figure stands
+// 18 model units (about 25 world units) tall with its soles on the ground.
+constexpr float kDemoWalkerScale = 10.0f;
+constexpr float kDemoWalkerLift[3] = {0.0f, -10.0f, 0.0f};
+
+// The walker's body, walk and idle at the city's scale.
+fixtures::DcmModel dcDemoWalkerBody();
+fixtures::DcaClip dcDemoWalkClip();
+fixtures::DcaClip dcDemoIdleClip();
 
 // Appends the members; the walker's body and skeleton must be among them.
 void dcAppendDemoPeds(std::vector<fixtures::ZipMember>& members);

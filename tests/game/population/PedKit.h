@@ -4,6 +4,7 @@
 
 #include "engine/core/dcScene.h"
 #include "game/population/dcPedType.h"
+#include "game/script/dcScriptMessages.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldCar.h"
@@ -30,6 +31,16 @@ public:
 
     dcVector3 position = dcVector3Zero;
     int32_t cash = 0;
+};
+
+// An entity that answers where it is: a script pedestrian's target.
+class Beacon : public dcEntity {
+    DC_DECLARE_ENTITY(Beacon);
+
+public:
+    Beacon() { DC_MESSAGE(dcMsgOrientation, OnOrientation); }
+    void OnOrientation(dcOrientationReply* r) { r->position = position; }
+    dcVector3 position = {0.0f, 0.0f, 0.0f};
 };
 
 class PedTest : public gametest::GameTest {

@@ -3,6 +3,7 @@
 // end of a game.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/files/dcPackageFileSystem.h"
+#include "engine/physics/dcPhysicsShapes.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedestrians.h"
 #include "game/world/dcWorldLoadState.h"
@@ -90,6 +91,26 @@ TEST_F(DemoPeds, TheDemoTypesAndItsRingLetTheDensitysShareOut)
             EXPECT_GT(d, 1400.0f);
             EXPECT_LT(d, 2100.0f);
         }
+    }
+}
+
+// The city's pavement lies on its ground (height 0): every pedestrian put out
+// there has the box the world sees standing on the ground, as tall as a
+// person next to the city's cars and buildings.
+TEST_F(DemoPeds, ItsPedestriansStandOnTheGroundAtPersonSize)
+{
+    Make(1.0f);
+    for (int32_t step = 0; step < 8; ++step)
+        peds->Step();
+    ASSERT_FALSE(peds->Active().empty());
+    for (dcAmbientPed* p : peds->Active()) {
+        ASSERT_NEAR(p->GetPosition().y, 0.0f, 0.01f);
+        dcVector3 centre;
+        dcVector3 half;
+        p->GetBox()->GetBounds(centre, half);
+        EXPECT_NEAR(centre.y - half.y, 0.0f, 1.0f) << "its soles";
+        EXPECT_GE(2.0f * half.y, 25.0f);
+        EXPECT_LE(2.0f * half.y, 30.0f);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedestrians.h"
+#include "game/vehicles/dcCar.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcDecal.h"
 #include "game/world/dcWorldLoadState.h"
@@ -422,6 +423,42 @@ TEST_F(Fear, WithoutAToNodeCarsAndHitsLeaveThePathAlone)
         EXPECT_EQ(ped->fromNode, dcGetPedGraph().Node(0)) << "a hit never swaps in a missing node";
         EXPECT_NE(ped->toNode, ped->fromNode);
     }
+}
+
+// A car's blow with its contact: the living pedestrian takes it exactly as
+// the plain hit (the wandering kind's own fear included), the dead one not
+// at all; either way the pedestrian answers it, so no plain hit follows.
+TEST_F(Fear, AHitWithItsContactIsAPlainHitToTheLivingOnly)
+{
+    Street(true);
+    dcPedGraph& g = dcGetPedGraph();
+    struct Outcome {
+        int32_t state;
+        dcPedNode* to;
+    };
+    auto hit = [&](bool extended, float health) {
+        if (ped->GetScene())
+            Scene()->Remove(ped);
+        ped->cowers = 0;
+        Walk(g.Node(0), g.Node(1), 0.0f);
+        ped->health = health;
+        std::srand(7);
+        dcDamageMessage plain{nullptr, nullptr, 10.0f, dcDamageMessage::kImpact, 0};
+        dcExtDamageMessage ext{plain, ped->GetPosition(), {1.0f, 0.0f, 0.0f}};
+        const bool answered = extended ? ped->HandleMessage(dcMsgExtDamage, &ext, sizeof(ext), 0)
+                                       : ped->HandleMessage(dcMsgDamage, &plain, sizeof(plain), 0);
+        EXPECT_TRUE(answered) << (extended ? "extended" : "plain");
+        EXPECT_FLOAT_EQ(ped->health, health);
+        return Outcome{ped->GetState(), ped->toNode};
+    };
+    const Outcome plain = hit(false, dcSmartPed::kMaxHealth);
+    const Outcome extended = hit(true, dcSmartPed::kMaxHealth);
+    EXPECT_NE(plain.state, dcSmartPed::kWalk) << "the hit frightens it";
+    EXPECT_EQ(extended.state, plain.state);
+    EXPECT_EQ(extended.to, plain.to);
+    const Outcome dead = hit(true, 0.0f);
+    EXPECT_EQ(dead.state, dcSmartPed::kWalk);
+    EXPECT_EQ(dead.to, g.Node(1));
 }
 
 TEST_F(Fear, DamageNeverKills)

@@ -9,18 +9,13 @@
 
 #include <gtest/gtest.h>
 
+namespace pedtest {
+DC_DEFINE_ENTITY(Beacon, dcEntity)
+}
+
 namespace {
 
-// An entity that answers where it is.
-class Beacon : public dcEntity {
-    DC_DECLARE_ENTITY(Beacon);
-
-public:
-    Beacon() { DC_MESSAGE(dcMsgOrientation, OnOrientation); }
-    void OnOrientation(dcOrientationReply* r) { r->position = position; }
-    dcVector3 position = {0.0f, 0.0f, 0.0f};
-};
-DC_DEFINE_ENTITY(Beacon, dcEntity)
+using pedtest::Beacon;
 
 class ScriptPed : public pedtest::PedTest {
 protected:
