@@ -12,6 +12,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/world/dcDamageMessage.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameMode.h"
 #include "game/world/dcNodeGraph.h"
 #include "engine/sound/dcSoundVoice.h"
@@ -221,6 +222,121 @@ TEST_F(DrivingOnTheDemoRoad, ATippedCarIsPutBackOnItsWheels)
     ASSERT_TRUE(upright);
     EXPECT_GT(dcQuatToMatrix(car->GetRotation())(1, 1), 0.99f);
     EXPECT_EQ(car->recoverTime, 0.0f);
+}
+
+// What the car asks of its engine-smoke and fire hooks.
+struct EngineParticles {
+    int32_t smokeCalls = 0, smokeCount = 0, fireCalls = 0, fireCount = 0;
+    bool dark = false;
+    int32_t shader = -1;
+    dcVector3 point = dcVector3Zero;
+};
+EngineParticles s_engine;
+
+class EngineParticleHooks : public DrivingOnTheDemoRoad {
+protected:
+    void SetUp() override
+    {
+        DrivingOnTheDemoRoad::SetUp();
+        s_engine = {};
+        dcGetCarServices().engineSmoke = [](dcCar&, const dcVector3& point, int32_t count, bool dark, int32_t shader) {
+            ++s_engine.smokeCalls;
+            s_engine.smokeCount += count;
+            s_engine.dark = dark;
+            s_engine.shader = shader;
+            s_engine.point = point;
+        };
+        dcGetCarServices().engineFire = [](dcCar&, const dcVector3& point, int32_t count) {
+            ++s_engine.fireCalls;
+            s_engine.fireCount += count;
+            s_engine.point = point;
+        };
+        detail = dcGetConfig().effectsDetail;
+    }
+    void TearDown() override
+    {
+        dcGetCarServices().engineSmoke = nullptr;
+        dcGetCarServices().engineFire = nullptr;
+        dcGetCarServices().weaponAmmo = nullptr;
+        dcGetConfig().effectsDetail = detail;
+        DrivingOnTheDemoRoad::TearDown();
+    }
+    int32_t detail = 2;
+};
+
+TEST_F(EngineParticleHooks, DamageSmokeDarkensAsHealthFallsAtTheTopDetail)
+{
+    struct Case {
+        float healthShare;
+        int32_t detail;
+        bool smoke, dark;
+        int32_t shader;
+    };
+    const Case cases[] = {{0.5f, 3, false, false, 0},  {0.4f, 3, false, false, 0}, {0.39f, 3, true, false, 1},
+                          {0.25f, 3, true, false, 1},  {0.2f, 3, true, false, 0},  {0.05f, 3, true, false, 0},
+                          {0.04f, 3, true, true, 0},   {0.04f, 2, false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "health share " << c.healthShare << " detail " << c.detail);
+        dcGetConfig().effectsDetail = c.detail;
+        car->health = car->maxHealth * c.healthShare;
+        s_engine = {};
+        Step(1);
+        EXPECT_EQ(s_engine.smokeCalls, c.smoke ? 1 : 0);
+        if (!c.smoke)
+            continue;
+        EXPECT_EQ(s_engine.smokeCount, 1) << "ceil(64 dt) at 75 steps a second";
+        EXPECT_EQ(s_engine.dark, c.dark);
+        EXPECT_EQ(s_engine.shader, c.shader);
+    }
+    // At 30 steps a second: ceil(64 / 30) = 3 a step, from the engine point.
+    dcGetConfig().effectsDetail = 3;
+    car->health = car->maxHealth * 0.1f;
+    s_engine = {};
+    float dt = 1.0f / 30.0f;
+    car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    EXPECT_EQ(s_engine.smokeCount, 3);
+    const dcVector3 engine =
+        car->GetPosition() + dcVec3TransformNormal(demo->frontAxleCentre, dcQuatToMatrix(car->GetRotation()));
+    EXPECT_NEAR(s_engine.point.x, engine.x, 1e-3f);
+    EXPECT_NEAR(s_engine.point.y, engine.y, 1e-3f);
+    EXPECT_NEAR(s_engine.point.z, engine.z, 1e-3f);
+}
+
+TEST_F(EngineParticleHooks, ABurningCarFlamesEachStepWhileTheFireLasts)
+{
+    Damage(100.0f, dcDamageMessage::kFlame); // 1 s of fire
+    Step(37);
+    EXPECT_EQ(s_engine.fireCalls, 37);
+    EXPECT_EQ(s_engine.fireCount, 37);
+    Step(75);
+    EXPECT_GE(s_engine.fireCalls, 75);
+    EXPECT_LE(s_engine.fireCalls, 76) << "the fire ends with its time";
+    const int32_t burnt = s_engine.fireCalls;
+    car->Kill(nullptr);
+    Damage(100.0f, dcDamageMessage::kFlame);
+    Step(10);
+    EXPECT_EQ(s_engine.fireCalls, burnt) << "a wreck does not burn again";
+}
+
+// An emptied weapon leaves the car; a weapon with any ammunition stays, and
+// without the ammunition hook nothing is dropped.
+float s_ammo = 0.0f;
+
+TEST_F(EngineParticleHooks, AnEmptiedWeaponIsDropped)
+{
+    auto* weapon = reinterpret_cast<dcCarWeapon*>(car); // never used through
+    car->weapon = weapon;
+    Step(1);
+    EXPECT_EQ(car->weapon, weapon) << "no ammunition hook";
+    dcGetCarServices().weaponAmmo = [](dcCarWeapon*) { return s_ammo; };
+    s_ammo = 0.0001f;
+    Step(1);
+    EXPECT_EQ(car->weapon, weapon);
+    s_ammo = 0.0f;
+    Step(1);
+    EXPECT_EQ(car->weapon, nullptr);
+    Step(1); // nothing left to drop
+    EXPECT_EQ(car->weapon, nullptr);
 }
 
 // Writes down what the car tells the game mode.
