@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -428,6 +429,82 @@ TEST_F(CarVoices, IdleAndEngineFollowRpmAndThrottle)
     EXPECT_EQ(car->engineVoice->GetVolume(), 0.0f);
     ASSERT_NE(car->fireVoice, nullptr);
     EXPECT_TRUE(car->fireVoice->IsPlaying());
+    car->Destroy();
+}
+
+// The same voices heard: the mixed output's loudness and its tone's
+// frequency (the demo idle hums at 55 Hz, the engine at 110 Hz, each scaled
+// by its voice's pitch). Each case leaves one voice audible: at rpm 0 the
+// engine is silent, at full rpm the idle.
+struct Heard {
+    double rms = 0.0;
+    double hz = 0.0;
+};
+
+Heard Listen(DS8Audio* audio)
+{
+    audio->Update(0.0f); // the frame's 3D pass hands the voices' settings to the mixer
+    constexpr int32_t kFrames = 441; // 10 ms
+    std::vector<int16_t> left;
+    std::vector<int16_t> out(kFrames * 2);
+    // A few chunks for the voices to settle, then half a second.
+    for (int32_t chunk = 0; chunk < 60; ++chunk) {
+        audio->Mixer().Mix(kFrames * 4);
+        audio->Mixer().WriteClipped(out.data());
+        if (chunk < 10)
+            continue;
+        for (int32_t i = 0; i < kFrames; ++i)
+            left.push_back(out[static_cast<size_t>(2 * i)]);
+    }
+    Heard heard;
+    int32_t crossings = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        heard.rms += static_cast<double>(left[i]) * left[i];
+        if (i > 0 && (left[i - 1] < 0) != (left[i] < 0))
+            ++crossings;
+    }
+    heard.rms = std::sqrt(heard.rms / static_cast<double>(left.size()));
+    heard.hz = crossings / 2.0 / (static_cast<double>(left.size()) / 44100.0);
+    return heard;
+}
+
+TEST_F(CarVoices, TheMixFollowsTheIdleAndEngineVoices)
+{
+    auto* car = new dcCar_S(demo);
+    ASSERT_TRUE(car->SpawnAt(0, {0, 50, 0}, dcQuaternionIdentity, dcVector3Zero));
+    demo->engineRpmScale = 1.2f;
+    demo->idlePitchLow = 0.8f;
+    demo->idlePitchHigh = 1.6f;
+    demo->enginePitchLow = 0.6f;
+    demo->enginePitchHigh = 1.0f;
+    // rpm is set before a quarter-second step, which halves it at rest.
+    struct Case {
+        float rpmBefore, throttle;
+        double hz;      // the audible voice's tone
+        double loudness; // its volume
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 55.0 * 0.8, 1.0},               // idle alone, full
+        {2.4f, 0.0f, 110.0 * (0.6 + 0.4 * 1.2), 0.5}, // engine alone, half: no throttle
+        {2.4f, 1.0f, 110.0 * (0.6 + 0.4 * 1.2), 1.0}, // engine alone, full throttle
+        {3.2f, 1.0f, 110.0 * (0.6 + 0.4 * 1.6), 1.0}, // higher rpm, higher tone
+    };
+    double unit = 0.0; // the loudness of a full voice
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rpm " << c.rpmBefore << " throttle " << c.throttle);
+        car->rpm = c.rpmBefore;
+        car->throttle = c.throttle;
+        car->engineVolume = 0.0f;
+        float dt = 0.25f;
+        car->SetVelocity(dcVector3Zero);
+        car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        const Heard heard = Listen(audio);
+        EXPECT_NEAR(heard.hz, c.hz, c.hz * 0.05);
+        if (unit == 0.0)
+            unit = heard.rms;
+        ASSERT_GT(unit, 100.0) << "the idle is heard";
+        EXPECT_NEAR(heard.rms / unit, c.loudness, 0.1);
+    }
     car->Destroy();
 }
 
