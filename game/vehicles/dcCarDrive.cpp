@@ -205,6 +205,19 @@ void dcCar::DriveStep(float dt)
 
     UpdateVoices(dt);
 
+    // Streaks of light behind a fast car.
+    if (speed > 400.0f) {
+        if (services.speedTrail) {
+            const float w = std::min((speed - 400.0f) * 0.002f, 1.0f);
+            const dcVector3 at = m_chassis->GetPosition();
+            for (size_t i = 0; i < type.trailPoints.size(); ++i)
+                services.speedTrail(*this, static_cast<int32_t>(i), at + dcVec3TransformNormal(type.trailPoints[i], R),
+                                    Row(R, 2), 2.0f, w);
+        }
+    } else if (services.resetSpeedTrails) {
+        services.resetSpeedTrails(*this);
+    }
+
     for (int32_t w = 0; w < 2; ++w) {
         if (skidFlag[w])
             skidSmoke[w] += (1.0f - skidSmoke[w]) * Clamp(6.0f * dt, 0.0f, 1.0f);

@@ -234,7 +234,7 @@ struct EngineParticles {
 };
 EngineParticles s_engine;
 
-class EngineParticleHooks : public DrivingOnTheDemoRoad {
+class CarServiceHooks : public DrivingOnTheDemoRoad {
 protected:
     void SetUp() override
     {
@@ -259,13 +259,15 @@ protected:
         dcGetCarServices().engineSmoke = nullptr;
         dcGetCarServices().engineFire = nullptr;
         dcGetCarServices().weaponAmmo = nullptr;
+        dcGetCarServices().speedTrail = nullptr;
+        dcGetCarServices().resetSpeedTrails = nullptr;
         dcGetConfig().effectsDetail = detail;
         DrivingOnTheDemoRoad::TearDown();
     }
     int32_t detail = 2;
 };
 
-TEST_F(EngineParticleHooks, DamageSmokeDarkensAsHealthFallsAtTheTopDetail)
+TEST_F(CarServiceHooks, DamageSmokeDarkensAsHealthFallsAtTheTopDetail)
 {
     struct Case {
         float healthShare;
@@ -303,7 +305,7 @@ TEST_F(EngineParticleHooks, DamageSmokeDarkensAsHealthFallsAtTheTopDetail)
     EXPECT_NEAR(s_engine.point.z, engine.z, 1e-3f);
 }
 
-TEST_F(EngineParticleHooks, ABurningCarFlamesEachStepWhileTheFireLasts)
+TEST_F(CarServiceHooks, ABurningCarFlamesEachStepWhileTheFireLasts)
 {
     Damage(100.0f, dcDamageMessage::kFlame); // 1 s of fire
     Step(37);
@@ -319,11 +321,71 @@ TEST_F(EngineParticleHooks, ABurningCarFlamesEachStepWhileTheFireLasts)
     EXPECT_EQ(s_engine.fireCalls, burnt) << "a wreck does not burn again";
 }
 
+// What the car feeds its speed trails.
+struct TrailFeed {
+    int32_t resets = 0;
+    std::vector<int32_t> trails;
+    std::vector<dcVector3> points;
+    dcVector3 axis = dcVector3Zero;
+    float width = 0.0f, intensity = -1.0f;
+};
+TrailFeed s_trails;
+
+TEST_F(CarServiceHooks, AFastCarFeedsItsSpeedTrailsAndASlowOneResetsThem)
+{
+    dcGetCarServices().speedTrail = [](dcCar&, int32_t trail, const dcVector3& point, const dcVector3& axis,
+                                       float width, float intensity) {
+        s_trails.trails.push_back(trail);
+        s_trails.points.push_back(point);
+        s_trails.axis = axis;
+        s_trails.width = width;
+        s_trails.intensity = intensity;
+    };
+    dcGetCarServices().resetSpeedTrails = [](dcCar&) { ++s_trails.resets; };
+    const std::vector<dcVector3> kept = demo->trailPoints;
+    demo->trailPoints = {{4.0f, 3.0f, 20.0f}, {-4.0f, 3.0f, 20.0f}};
+    struct Case {
+        float speed;
+        bool fed;
+        float intensity;
+    };
+    const Case cases[] = {{0.0f, false, 0.0f}, {399.0f, false, 0.0f}, {450.0f, true, 0.1f}, {700.0f, true, 0.6f},
+                          {2000.0f, true, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed);
+        s_trails = {};
+        car->SetVelocity(Forward(c.speed));
+        const dcVector3 at = car->GetPosition();
+        const dcMatrix r = dcQuatToMatrix(car->GetRotation());
+        Step(1);
+        if (!c.fed) {
+            EXPECT_EQ(s_trails.resets, 1);
+            EXPECT_TRUE(s_trails.trails.empty());
+            continue;
+        }
+        EXPECT_EQ(s_trails.resets, 0);
+        ASSERT_EQ(s_trails.trails, (std::vector<int32_t>{0, 1}));
+        EXPECT_NEAR(s_trails.intensity, c.intensity, 0.01f);
+        EXPECT_FLOAT_EQ(s_trails.width, 2.0f);
+        // Behind the car: its back axis, the points carried by its pose.
+        EXPECT_NEAR(s_trails.axis.x, r(2, 0), 1e-3f);
+        EXPECT_NEAR(s_trails.axis.y, r(2, 1), 1e-3f);
+        EXPECT_NEAR(s_trails.axis.z, r(2, 2), 1e-3f);
+        for (size_t i = 0; i < 2; ++i) {
+            const dcVector3 want = at + dcVec3TransformNormal(demo->trailPoints[i], r);
+            EXPECT_NEAR(s_trails.points[i].x, want.x, 0.05f);
+            EXPECT_NEAR(s_trails.points[i].y, want.y, 0.05f);
+            EXPECT_NEAR(s_trails.points[i].z, want.z, 0.05f);
+        }
+    }
+    demo->trailPoints = kept;
+}
+
 // An emptied weapon leaves the car; a weapon with any ammunition stays, and
 // without the ammunition hook nothing is dropped.
 float s_ammo = 0.0f;
 
-TEST_F(EngineParticleHooks, AnEmptiedWeaponIsDropped)
+TEST_F(CarServiceHooks, AnEmptiedWeaponIsDropped)
 {
     auto* weapon = reinterpret_cast<dcCarWeapon*>(car); // never used through
     car->weapon = weapon;
