@@ -1,7 +1,9 @@
 // The driving step on the demo road: gears under full throttle, the held
 // front wheels at rest, braking to a stop, the steering range when fast, the
 // handbrake slide; damage: burning, the end of the slide memory on a hit,
-// the wreck; and a type whose divisors are all 0 never going wild.
+// the wreck; and a type whose divisors are all 0 never going wild. Then what
+// the step hands its service hooks (engine smoke and fire, speed trails, the
+// dropping of an emptied weapon) and the engine voices in the mixed output.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/files/dcPackageFileSystem.h"
@@ -446,6 +448,16 @@ TEST_F(DrivingOnTheDemoRoad, TheGameModeHearsOfDamageActionAndFreezeOnlyWhenTher
     game->SetGame(nullptr);
 }
 
+// The demo type leaves the sound numbers at 0; give it some.
+void GiveSoundNumbers(dcCarType& type)
+{
+    type.engineRpmScale = 1.2f;
+    type.idlePitchLow = 0.8f;
+    type.idlePitchHigh = 1.6f;
+    type.enginePitchLow = 0.6f;
+    type.enginePitchHigh = 2.0f;
+}
+
 // The idle and engine voices follow the engine speed and the throttle.
 using CarVoices = gametest::DemoCarSoundTest;
 
@@ -455,12 +467,7 @@ TEST_F(CarVoices, IdleAndEngineFollowRpmAndThrottle)
     ASSERT_TRUE(car->SpawnAt(0, {0, 50, 0}, dcQuaternionIdentity, dcVector3Zero));
     ASSERT_NE(car->idleVoice, nullptr);
     ASSERT_NE(car->engineVoice, nullptr);
-    // The demo type leaves the sound numbers at 0; give it some.
-    demo->engineRpmScale = 1.2f;
-    demo->idlePitchLow = 0.8f;
-    demo->idlePitchHigh = 1.6f;
-    demo->enginePitchLow = 0.6f;
-    demo->enginePitchHigh = 2.0f;
+    GiveSoundNumbers(*demo);
     struct Case {
         float rpm, throttle;
     };
@@ -534,11 +541,7 @@ TEST_F(CarVoices, TheMixFollowsTheIdleAndEngineVoices)
 {
     auto* car = new dcCar_S(demo);
     ASSERT_TRUE(car->SpawnAt(0, {0, 50, 0}, dcQuaternionIdentity, dcVector3Zero));
-    demo->engineRpmScale = 1.2f;
-    demo->idlePitchLow = 0.8f;
-    demo->idlePitchHigh = 1.6f;
-    demo->enginePitchLow = 0.6f;
-    demo->enginePitchHigh = 1.0f;
+    GiveSoundNumbers(*demo);
     // rpm is set before a quarter-second step, which halves it at rest.
     struct Case {
         float rpmBefore, throttle;
@@ -547,9 +550,9 @@ TEST_F(CarVoices, TheMixFollowsTheIdleAndEngineVoices)
     };
     const Case cases[] = {
         {0.0f, 0.0f, 55.0 * 0.8, 1.0},               // idle alone, full
-        {2.4f, 0.0f, 110.0 * (0.6 + 0.4 * 1.2), 0.5}, // engine alone, half: no throttle
-        {2.4f, 1.0f, 110.0 * (0.6 + 0.4 * 1.2), 1.0}, // engine alone, full throttle
-        {3.2f, 1.0f, 110.0 * (0.6 + 0.4 * 1.6), 1.0}, // higher rpm, higher tone
+        {2.4f, 0.0f, 110.0 * (0.6 + 1.4 * 1.2), 0.5}, // engine alone, half: no throttle
+        {2.4f, 1.0f, 110.0 * (0.6 + 1.4 * 1.2), 1.0}, // engine alone, full throttle
+        {3.2f, 1.0f, 110.0 * (0.6 + 1.4 * 1.6), 1.0}, // higher rpm, higher tone
     };
     double unit = 0.0; // the loudness of a full voice
     for (const Case& c : cases) {
