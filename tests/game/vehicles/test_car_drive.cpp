@@ -458,6 +458,18 @@ void GiveSoundNumbers(dcCarType& type)
     type.enginePitchHigh = 2.0f;
 }
 
+// One quarter-second step of a car at rest from this rpm and throttle: the
+// engine volume reaches its target at once, the rpm halves.
+void QuarterSecondAt(dcCar& car, float rpm, float throttle)
+{
+    car.rpm = rpm;
+    car.throttle = throttle;
+    car.engineVolume = 0.0f;
+    float dt = 0.25f;
+    car.SetVelocity(dcVector3Zero);
+    car.HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+}
+
 // The idle and engine voices follow the engine speed and the throttle.
 using CarVoices = gametest::DemoCarSoundTest;
 
@@ -474,13 +486,7 @@ TEST_F(CarVoices, IdleAndEngineFollowRpmAndThrottle)
     const Case cases[] = {{0.0f, 0.0f}, {0.4f, 0.0f}, {0.4f, 1.0f}, {0.9f, 0.5f}, {2.0f, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rpm " << c.rpm << " throttle " << c.throttle);
-        car->rpm = c.rpm;
-        car->throttle = c.throttle;
-        car->engineVolume = 0.0f;
-        // A quarter second: the engine volume reaches its target at once.
-        float dt = 0.25f;
-        car->SetVelocity(dcVector3Zero);
-        car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        QuarterSecondAt(*car, c.rpm, c.throttle);
         const float rpm = car->rpm;
         const float r = std::min(rpm / demo->engineRpmScale, 1.0f);
         EXPECT_NEAR(car->idleVoice->GetVolume(), 1.0f - r, 1e-4f);
@@ -557,12 +563,7 @@ TEST_F(CarVoices, TheMixFollowsTheIdleAndEngineVoices)
     double unit = 0.0; // the loudness of a full voice
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rpm " << c.rpmBefore << " throttle " << c.throttle);
-        car->rpm = c.rpmBefore;
-        car->throttle = c.throttle;
-        car->engineVolume = 0.0f;
-        float dt = 0.25f;
-        car->SetVelocity(dcVector3Zero);
-        car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        QuarterSecondAt(*car, c.rpmBefore, c.throttle);
         const Heard heard = Listen(audio);
         EXPECT_NEAR(heard.hz, c.hz, c.hz * 0.05);
         if (unit == 0.0)
