@@ -1,6 +1,7 @@
 #include "game/effects/dcGameEffectsSet.h"
 
 #include "engine/core/dcScene.h"
+#include "game/effects/dcCarParticles.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameLayer.h"
@@ -44,9 +45,14 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
     decals->SetParent(&world);
     world.SetDecalRenderer(std::move(decals));
     m_steamer = std::make_unique<dcSteamer>();
+    dcInstallCarParticles({m_smoke.get(), m_fire.get(), m_sparks.get()});
 }
 
-dcGameEffectsSet::~dcGameEffectsSet() = default;
+dcGameEffectsSet::~dcGameEffectsSet()
+{
+    // The cars outlive the makers only without their particles.
+    dcInstallCarParticles({});
+}
 
 void dcGameEffectsSet::MakeLensFlare(dcScene* scene)
 {

@@ -6,13 +6,35 @@
 
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcString.h"
+#include "engine/core/dcVector.h"
 #include "engine/render/ShaderVarBlock.h"
 
 #include <cstdint>
 
+// What a maker was asked to emit: the particles themselves are not made
+// yet, so a maker counts the requests and keeps the last one.
+struct dcParticleRequest {
+    dcVector3 position = {0.0f, 0.0f, 0.0f};
+    dcVector3 velocity = {0.0f, 0.0f, 0.0f};
+    float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    int32_t shader = 0;
+};
+
+struct dcParticleTally {
+    void Emit(const dcParticleRequest& request);
+
+    int32_t count = 0;
+    // Requests by shader index 0 and 1, and black ones.
+    int32_t byShader[2] = {0, 0};
+    int32_t dark = 0;
+    dcParticleRequest last;
+};
+
 class FireMaker : public ShaderVarBlock {
 public:
     FireMaker() = default;
+
+    dcParticleTally emitted;
 };
 
 class SmokeMaker : public ShaderVarBlock, public dcEntity {
@@ -25,6 +47,7 @@ public:
     uint8_t firstFlag = 0;
     // Set on the second smoke maker.
     uint8_t secondFlag = 0;
+    dcParticleTally emitted;
 };
 
 class SparkMaker : public ShaderVarBlock {
@@ -33,6 +56,7 @@ public:
 
     dcString textureName;
     int32_t variant;
+    dcParticleTally emitted;
 };
 
 class BloodMaker : public ShaderVarBlock {

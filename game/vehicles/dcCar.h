@@ -107,6 +107,16 @@ struct dcCarServices {
     void (*hitSmoke)(dcCar& car, float amount) = nullptr;
     void (*contactSparks)(dcCar& car, const dcContactMessage& contact) = nullptr;
     void (*wheelContact)(dcCar& car, int32_t wheel, const dcContactMessage& contact) = nullptr;
+    // A damaged car's smoke from its engine point: count particles, dark
+    // (black) or light, with the smoke maker's shader index; and a burning
+    // car's fire particles there.
+    void (*engineSmoke)(dcCar& car, const dcVector3& point, int32_t count, bool dark, int32_t shader) = nullptr;
+    void (*engineFire)(dcCar& car, const dcVector3& point, int32_t count) = nullptr;
+    // A fast car's speed trail i (one per trail point of its type) grows
+    // at the point along the car's back axis; a slow car's trails reset.
+    void (*speedTrail)(dcCar& car, int32_t trail, const dcVector3& point, const dcVector3& axis, float width,
+                       float intensity) = nullptr;
+    void (*resetSpeedTrails)(dcCar& car) = nullptr;
     // The simulating car's input for its horn, special and weapon.
     void (*applyInput)(dcCar& car, bool hornHeld, bool hornPressed, bool fireHeld, bool firePressed,
                        bool fireReleased, bool secondFireHeld) = nullptr;

@@ -14,6 +14,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "game/world/dcDamageMessage.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcGameMode.h"
 
@@ -109,6 +110,9 @@ void dcCar::DriveStep(float dt)
     const dcCarServices& services = dcGetCarServices();
     if (services.updateGear)
         services.updateGear(*this, dt);
+    // An emptied weapon is dropped.
+    if (weapon && services.weaponAmmo && services.weaponAmmo(weapon) == 0.0f)
+        SetWeapon(nullptr);
 
     // Door.
     if (doorOpening) {
@@ -201,6 +205,19 @@ void dcCar::DriveStep(float dt)
 
     UpdateVoices(dt);
 
+    // Streaks of light behind a fast car.
+    if (speed > 400.0f) {
+        if (services.speedTrail) {
+            const float w = std::min((speed - 400.0f) * 0.002f, 1.0f);
+            const dcVector3 at = m_chassis->GetPosition();
+            for (size_t i = 0; i < type.trailPoints.size(); ++i)
+                services.speedTrail(*this, static_cast<int32_t>(i), at + dcVec3TransformNormal(type.trailPoints[i], R),
+                                    Row(R, 2), 2.0f, w);
+        }
+    } else if (services.resetSpeedTrails) {
+        services.resetSpeedTrails(*this);
+    }
+
     for (int32_t w = 0; w < 2; ++w) {
         if (skidFlag[w])
             skidSmoke[w] += (1.0f - skidSmoke[w]) * Clamp(6.0f * dt, 0.0f, 1.0f);
@@ -221,8 +238,23 @@ void dcCar::DriveStep(float dt)
     if (recoverTime > 5.0f && health > 0.0f)
         Recover();
 
+    // Smoke and fire rise from the engine.
+    const dcVector3 engine = m_chassis->GetPosition() + dcVec3TransformNormal(type.frontAxleCentre, R);
+    const int32_t puffs = static_cast<int32_t>(std::ceil(Finite(64.0f * dt)));
+    if (services.engineSmoke && dcGetConfig().effectsDetail == 3 && maxHealth > 0.0f && puffs > 0) {
+        const float left = health / maxHealth;
+        if (left < 0.05f)
+            services.engineSmoke(*this, engine, puffs, true, 0);
+        else if (left < 0.25f)
+            services.engineSmoke(*this, engine, puffs, false, 0);
+        else if (left < 0.4f)
+            services.engineSmoke(*this, engine, puffs, false, 1);
+    }
+
     if (fireTime > 0.0f && health > 0.0f) {
         fireTime -= dt;
+        if (services.engineFire && puffs > 0)
+            services.engineFire(*this, engine, puffs);
         dcDamageMessage burn{fireSource, nullptr, 50.0f * dt, dcDamageMessage::kImpact, 1};
         OnDamage(&burn, sizeof(burn), 0);
     }

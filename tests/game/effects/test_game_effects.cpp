@@ -5,6 +5,7 @@
 // pass 31.
 #include "engine/core/dcScene.h"
 #include "game/effects/dcGameEffectsSet.h"
+#include "game/vehicles/dcCar.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameServices.h"
@@ -46,6 +47,22 @@ TEST_F(GameEffects, TheLayerMakesTheMakersTheRendererAndTheWorldsDecalRenderer)
     auto* decals = dynamic_cast<dcDecalRenderer*>(World().GetDecalRenderer());
     ASSERT_NE(decals, nullptr);
     EXPECT_EQ(decals->GetParent(), &World());
+}
+
+TEST_F(GameEffects, TheCarsReachTheMakersWhileTheSetLasts)
+{
+    const dcCarServices& services = dcGetCarServices();
+    EXPECT_NE(services.damagePuff, nullptr);
+    EXPECT_NE(services.hitSmoke, nullptr);
+    EXPECT_NE(services.contactSparks, nullptr);
+    EXPECT_NE(services.engineSmoke, nullptr);
+    EXPECT_NE(services.engineFire, nullptr);
+    game.reset();
+    EXPECT_EQ(services.damagePuff, nullptr);
+    EXPECT_EQ(services.hitSmoke, nullptr);
+    EXPECT_EQ(services.contactSparks, nullptr);
+    EXPECT_EQ(services.engineSmoke, nullptr);
+    EXPECT_EQ(services.engineFire, nullptr);
 }
 
 TEST_F(GameEffects, TheFirstLoadStepMakesTheLensFlareInTheScene)

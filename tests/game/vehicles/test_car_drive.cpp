@@ -1,7 +1,9 @@
 // The driving step on the demo road: gears under full throttle, the held
 // front wheels at rest, braking to a stop, the steering range when fast, the
 // handbrake slide; damage: burning, the end of the slide memory on a hit,
-// the wreck; and a type whose divisors are all 0 never going wild.
+// the wreck; and a type whose divisors are all 0 never going wild. Then what
+// the step hands its service hooks (engine smoke and fire, speed trails, the
+// dropping of an emptied weapon) and the engine voices in the mixed output.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/files/dcPackageFileSystem.h"
@@ -18,6 +20,7 @@
 #include "engine/input/dcInputDevice.h"
 #include "tools/fixtures/KeyDevice.h"
 #include "game/world/dcDamageMessage.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameMode.h"
 #include "game/world/dcNodeGraph.h"
 #include "engine/sound/dcSoundVoice.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -277,6 +281,183 @@ TEST_F(DrivingOnTheDemoRoad, ATippedCarIsPutBackOnItsWheels)
     EXPECT_EQ(car->recoverTime, 0.0f);
 }
 
+// What the car asks of its engine-smoke and fire hooks.
+struct EngineParticles {
+    int32_t smokeCalls = 0, smokeCount = 0, fireCalls = 0, fireCount = 0;
+    bool dark = false;
+    int32_t shader = -1;
+    dcVector3 point = dcVector3Zero;
+};
+EngineParticles s_engine;
+
+class CarServiceHooks : public DrivingOnTheDemoRoad {
+protected:
+    void SetUp() override
+    {
+        DrivingOnTheDemoRoad::SetUp();
+        s_engine = {};
+        dcGetCarServices().engineSmoke = [](dcCar&, const dcVector3& point, int32_t count, bool dark, int32_t shader) {
+            ++s_engine.smokeCalls;
+            s_engine.smokeCount += count;
+            s_engine.dark = dark;
+            s_engine.shader = shader;
+            s_engine.point = point;
+        };
+        dcGetCarServices().engineFire = [](dcCar&, const dcVector3& point, int32_t count) {
+            ++s_engine.fireCalls;
+            s_engine.fireCount += count;
+            s_engine.point = point;
+        };
+        detail = dcGetConfig().effectsDetail;
+    }
+    void TearDown() override
+    {
+        dcGetCarServices().engineSmoke = nullptr;
+        dcGetCarServices().engineFire = nullptr;
+        dcGetCarServices().weaponAmmo = nullptr;
+        dcGetCarServices().speedTrail = nullptr;
+        dcGetCarServices().resetSpeedTrails = nullptr;
+        dcGetConfig().effectsDetail = detail;
+        DrivingOnTheDemoRoad::TearDown();
+    }
+    int32_t detail = 2;
+};
+
+TEST_F(CarServiceHooks, DamageSmokeDarkensAsHealthFallsAtTheTopDetail)
+{
+    struct Case {
+        float healthShare;
+        int32_t detail;
+        bool smoke, dark;
+        int32_t shader;
+    };
+    const Case cases[] = {{0.5f, 3, false, false, 0},  {0.4f, 3, false, false, 0}, {0.39f, 3, true, false, 1},
+                          {0.25f, 3, true, false, 1},  {0.2f, 3, true, false, 0},  {0.05f, 3, true, false, 0},
+                          {0.04f, 3, true, true, 0},   {0.04f, 2, false, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "health share " << c.healthShare << " detail " << c.detail);
+        dcGetConfig().effectsDetail = c.detail;
+        car->health = car->maxHealth * c.healthShare;
+        s_engine = {};
+        Step(1);
+        EXPECT_EQ(s_engine.smokeCalls, c.smoke ? 1 : 0);
+        if (!c.smoke)
+            continue;
+        EXPECT_EQ(s_engine.smokeCount, 1) << "ceil(64 dt) at 75 steps a second";
+        EXPECT_EQ(s_engine.dark, c.dark);
+        EXPECT_EQ(s_engine.shader, c.shader);
+    }
+    // At 30 steps a second: ceil(64 / 30) = 3 a step, from the engine point.
+    dcGetConfig().effectsDetail = 3;
+    car->health = car->maxHealth * 0.1f;
+    s_engine = {};
+    float dt = 1.0f / 30.0f;
+    car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    EXPECT_EQ(s_engine.smokeCount, 3);
+    const dcVector3 engine =
+        car->GetPosition() + dcVec3TransformNormal(demo->frontAxleCentre, dcQuatToMatrix(car->GetRotation()));
+    EXPECT_NEAR(s_engine.point.x, engine.x, 1e-3f);
+    EXPECT_NEAR(s_engine.point.y, engine.y, 1e-3f);
+    EXPECT_NEAR(s_engine.point.z, engine.z, 1e-3f);
+}
+
+TEST_F(CarServiceHooks, ABurningCarFlamesEachStepWhileTheFireLasts)
+{
+    Damage(100.0f, dcDamageMessage::kFlame); // 1 s of fire
+    Step(37);
+    EXPECT_EQ(s_engine.fireCalls, 37);
+    EXPECT_EQ(s_engine.fireCount, 37);
+    Step(75);
+    EXPECT_GE(s_engine.fireCalls, 75);
+    EXPECT_LE(s_engine.fireCalls, 76) << "the fire ends with its time";
+    const int32_t burnt = s_engine.fireCalls;
+    car->Kill(nullptr);
+    Damage(100.0f, dcDamageMessage::kFlame);
+    Step(10);
+    EXPECT_EQ(s_engine.fireCalls, burnt) << "a wreck does not burn again";
+}
+
+// What the car feeds its speed trails.
+struct TrailFeed {
+    int32_t resets = 0;
+    std::vector<int32_t> trails;
+    std::vector<dcVector3> points;
+    dcVector3 axis = dcVector3Zero;
+    float width = 0.0f, intensity = -1.0f;
+};
+TrailFeed s_trails;
+
+TEST_F(CarServiceHooks, AFastCarFeedsItsSpeedTrailsAndASlowOneResetsThem)
+{
+    dcGetCarServices().speedTrail = [](dcCar&, int32_t trail, const dcVector3& point, const dcVector3& axis,
+                                       float width, float intensity) {
+        s_trails.trails.push_back(trail);
+        s_trails.points.push_back(point);
+        s_trails.axis = axis;
+        s_trails.width = width;
+        s_trails.intensity = intensity;
+    };
+    dcGetCarServices().resetSpeedTrails = [](dcCar&) { ++s_trails.resets; };
+    const std::vector<dcVector3> kept = demo->trailPoints;
+    demo->trailPoints = {{4.0f, 3.0f, 20.0f}, {-4.0f, 3.0f, 20.0f}};
+    struct Case {
+        float speed;
+        bool fed;
+        float intensity;
+    };
+    const Case cases[] = {{0.0f, false, 0.0f}, {399.0f, false, 0.0f}, {450.0f, true, 0.1f}, {700.0f, true, 0.6f},
+                          {2000.0f, true, 1.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed);
+        s_trails = {};
+        car->SetVelocity(Forward(c.speed));
+        const dcVector3 at = car->GetPosition();
+        const dcMatrix r = dcQuatToMatrix(car->GetRotation());
+        Step(1);
+        if (!c.fed) {
+            EXPECT_EQ(s_trails.resets, 1);
+            EXPECT_TRUE(s_trails.trails.empty());
+            continue;
+        }
+        EXPECT_EQ(s_trails.resets, 0);
+        ASSERT_EQ(s_trails.trails, (std::vector<int32_t>{0, 1}));
+        EXPECT_NEAR(s_trails.intensity, c.intensity, 0.01f);
+        EXPECT_FLOAT_EQ(s_trails.width, 2.0f);
+        // Behind the car: its back axis, the points carried by its pose.
+        EXPECT_NEAR(s_trails.axis.x, r(2, 0), 1e-3f);
+        EXPECT_NEAR(s_trails.axis.y, r(2, 1), 1e-3f);
+        EXPECT_NEAR(s_trails.axis.z, r(2, 2), 1e-3f);
+        for (size_t i = 0; i < 2; ++i) {
+            const dcVector3 want = at + dcVec3TransformNormal(demo->trailPoints[i], r);
+            EXPECT_NEAR(s_trails.points[i].x, want.x, 0.05f);
+            EXPECT_NEAR(s_trails.points[i].y, want.y, 0.05f);
+            EXPECT_NEAR(s_trails.points[i].z, want.z, 0.05f);
+        }
+    }
+    demo->trailPoints = kept;
+}
+
+// An emptied weapon leaves the car; a weapon with any ammunition stays, and
+// without the ammunition hook nothing is dropped.
+float s_ammo = 0.0f;
+
+TEST_F(CarServiceHooks, AnEmptiedWeaponIsDropped)
+{
+    auto* weapon = reinterpret_cast<dcCarWeapon*>(car); // never used through
+    car->weapon = weapon;
+    Step(1);
+    EXPECT_EQ(car->weapon, weapon) << "no ammunition hook";
+    dcGetCarServices().weaponAmmo = [](dcCarWeapon*) { return s_ammo; };
+    s_ammo = 0.0001f;
+    Step(1);
+    EXPECT_EQ(car->weapon, weapon);
+    s_ammo = 0.0f;
+    Step(1);
+    EXPECT_EQ(car->weapon, nullptr);
+    Step(1); // nothing left to drop
+    EXPECT_EQ(car->weapon, nullptr);
+}
+
 // Writes down what the car tells the game mode.
 class Referee : public dcGameMode {
     DC_DECLARE_ENTITY(Referee);
@@ -321,6 +502,28 @@ TEST_F(DrivingOnTheDemoRoad, TheGameModeHearsOfDamageActionAndFreezeOnlyWhenTher
     game->SetGame(nullptr);
 }
 
+// The demo type leaves the sound numbers at 0; give it some.
+void GiveSoundNumbers(dcCarType& type)
+{
+    type.engineRpmScale = 1.2f;
+    type.idlePitchLow = 0.8f;
+    type.idlePitchHigh = 1.6f;
+    type.enginePitchLow = 0.6f;
+    type.enginePitchHigh = 2.0f;
+}
+
+// One quarter-second step of a car at rest from this rpm and throttle: the
+// engine volume reaches its target at once, the rpm halves.
+void QuarterSecondAt(dcCar& car, float rpm, float throttle)
+{
+    car.rpm = rpm;
+    car.throttle = throttle;
+    car.engineVolume = 0.0f;
+    float dt = 0.25f;
+    car.SetVelocity(dcVector3Zero);
+    car.HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+}
+
 // The idle and engine voices follow the engine speed and the throttle.
 using CarVoices = gametest::DemoCarSoundTest;
 
@@ -330,25 +533,14 @@ TEST_F(CarVoices, IdleAndEngineFollowRpmAndThrottle)
     ASSERT_TRUE(car->SpawnAt(0, {0, 50, 0}, dcQuaternionIdentity, dcVector3Zero));
     ASSERT_NE(car->idleVoice, nullptr);
     ASSERT_NE(car->engineVoice, nullptr);
-    // The demo type leaves the sound numbers at 0; give it some.
-    demo->engineRpmScale = 1.2f;
-    demo->idlePitchLow = 0.8f;
-    demo->idlePitchHigh = 1.6f;
-    demo->enginePitchLow = 0.6f;
-    demo->enginePitchHigh = 2.0f;
+    GiveSoundNumbers(*demo);
     struct Case {
         float rpm, throttle;
     };
     const Case cases[] = {{0.0f, 0.0f}, {0.4f, 0.0f}, {0.4f, 1.0f}, {0.9f, 0.5f}, {2.0f, 1.0f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "rpm " << c.rpm << " throttle " << c.throttle);
-        car->rpm = c.rpm;
-        car->throttle = c.throttle;
-        car->engineVolume = 0.0f;
-        // A quarter second: the engine volume reaches its target at once.
-        float dt = 0.25f;
-        car->SetVelocity(dcVector3Zero);
-        car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        QuarterSecondAt(*car, c.rpm, c.throttle);
         const float rpm = car->rpm;
         const float r = std::min(rpm / demo->engineRpmScale, 1.0f);
         EXPECT_NEAR(car->idleVoice->GetVolume(), 1.0f - r, 1e-4f);
@@ -366,6 +558,73 @@ TEST_F(CarVoices, IdleAndEngineFollowRpmAndThrottle)
     EXPECT_EQ(car->engineVoice->GetVolume(), 0.0f);
     ASSERT_NE(car->fireVoice, nullptr);
     EXPECT_TRUE(car->fireVoice->IsPlaying());
+    car->Destroy();
+}
+
+// The same voices heard: the mixed output's loudness and its tone's
+// frequency (the demo idle hums at 55 Hz, the engine at 110 Hz, each scaled
+// by its voice's pitch). Each case leaves one voice audible: at rpm 0 the
+// engine is silent, at full rpm the idle.
+struct Heard {
+    double rms = 0.0;
+    double hz = 0.0;
+};
+
+Heard Listen(DS8Audio* audio)
+{
+    audio->Update(0.0f); // the frame's 3D pass hands the voices' settings to the mixer
+    constexpr int32_t kFrames = 441; // 10 ms
+    std::vector<int16_t> left;
+    std::vector<int16_t> out(kFrames * 2);
+    // A few chunks for the voices to settle, then half a second.
+    for (int32_t chunk = 0; chunk < 60; ++chunk) {
+        audio->Mixer().Mix(kFrames * 4);
+        audio->Mixer().WriteClipped(out.data());
+        if (chunk < 10)
+            continue;
+        for (int32_t i = 0; i < kFrames; ++i)
+            left.push_back(out[static_cast<size_t>(2 * i)]);
+    }
+    Heard heard;
+    int32_t crossings = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        heard.rms += static_cast<double>(left[i]) * left[i];
+        if (i > 0 && (left[i - 1] < 0) != (left[i] < 0))
+            ++crossings;
+    }
+    heard.rms = std::sqrt(heard.rms / static_cast<double>(left.size()));
+    heard.hz = crossings / 2.0 / (static_cast<double>(left.size()) / 44100.0);
+    return heard;
+}
+
+TEST_F(CarVoices, TheMixFollowsTheIdleAndEngineVoices)
+{
+    auto* car = new dcCar_S(demo);
+    ASSERT_TRUE(car->SpawnAt(0, {0, 50, 0}, dcQuaternionIdentity, dcVector3Zero));
+    GiveSoundNumbers(*demo);
+    // rpm is set before a quarter-second step, which halves it at rest.
+    struct Case {
+        float rpmBefore, throttle;
+        double hz;      // the audible voice's tone
+        double loudness; // its volume
+    };
+    const Case cases[] = {
+        {0.0f, 0.0f, 55.0 * 0.8, 1.0},               // idle alone, full
+        {2.4f, 0.0f, 110.0 * (0.6 + 1.4 * 1.2), 0.5}, // engine alone, half: no throttle
+        {2.4f, 1.0f, 110.0 * (0.6 + 1.4 * 1.2), 1.0}, // engine alone, full throttle
+        {3.2f, 1.0f, 110.0 * (0.6 + 1.4 * 1.6), 1.0}, // higher rpm, higher tone
+    };
+    double unit = 0.0; // the loudness of a full voice
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rpm " << c.rpmBefore << " throttle " << c.throttle);
+        QuarterSecondAt(*car, c.rpmBefore, c.throttle);
+        const Heard heard = Listen(audio);
+        EXPECT_NEAR(heard.hz, c.hz, c.hz * 0.05);
+        if (unit == 0.0)
+            unit = heard.rms;
+        ASSERT_GT(unit, 100.0) << "the idle is heard";
+        EXPECT_NEAR(heard.rms / unit, c.loudness, 0.1);
+    }
     car->Destroy();
 }
 
