@@ -17,6 +17,7 @@
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
+#include "game/world/dcKeyBindings.h"
 
 #include <cctype>
 #include <memory>
@@ -71,6 +72,8 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     input->Init(window, cl.fullScreen);
     audio->Init(window);
 
+    // The configuration file is not read yet: the keys are bound as shipped.
+    dcSetDefaultKeyBindings();
     dcInstallGameHooks();
     auto* gameLayer = new dcGameLayer(video);
     dcGUIScreen* mainMenu = dcCreateMainMenu();
