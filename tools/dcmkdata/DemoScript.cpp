@@ -44,9 +44,10 @@ void AddCutScene(fixtures::DumpFile& f)
     f.Rec(scene).Base({bars, camera, title, carMaker, volume});
     f.Rec(bars).Base({});
     // Facing north-east at the start, north-west at the end: the city's
-    // centre stays in view.
-    const float s = std::sin(0.3926991f);
-    const float c = std::cos(0.3926991f);
+    // centre stays in view. A camera looks down its -z axis, so these are
+    // turns of 135 degrees each way about y.
+    const float s = std::sin(1.1780972f);
+    const float c = std::cos(1.1780972f);
     f.Rec(camera)
         .Ref(kNoNode)
         .Int(13)
