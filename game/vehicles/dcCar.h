@@ -258,6 +258,10 @@ public:
     std::vector<dcParticle*> reverseHalos;
     float skidSmoke[2] = {0.0f, 0.0f};
     uint8_t skidFlag[2] = {0, 0};
+    // Per wheel: time to the next skid-mark segment and the last point it
+    // slid on (a jump starts a new strip).
+    float skidTimer[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    dcVector3 skidPoint[4] = {};
     float brakeGlow = 0.0f;
     uint32_t flags = 0;
     float slipScale = 1.0f;

@@ -13,6 +13,11 @@
 #include "engine/physics/dcPhysicsMessages.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/sound/dcSoundVoice.h"
+#include "game/vehicles/dcCarDraw.h"
+#include "game/vehicles/dcCarEffects.h"
+#include "game/vehicles/dcDriver.h"
+#include "game/vehicles/dcSmokeTrail.h"
+#include "game/world/dcEntityCamera.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -174,6 +179,20 @@ void dcCar::DriveStep(float dt)
         m_wheelMaterial[i].slip2 = creep;
     }
 
+    // The driver's view widens with speed in the chase modes.
+    if (auto* own = dynamic_cast<dcDriver*>(driver)) {
+        if (dcEntityCamera* camera = own->GetCamera()) {
+            if (camera->mode <= dcEntityCamera::kOrbitMode) {
+                const float r = kmh / 300.0f;
+                const float wanted = std::min(55.0f + 30.0f * Clamp(r * r, 0.0f, 1.0f), 100.0f) * kPi / 180.0f;
+                const float fov = camera->GetFieldOfView();
+                camera->SetFieldOfView(Finite(fov + (wanted - fov) * Clamp(2.0f * dt, 0.0f, 1.0f)));
+            } else {
+                camera->SetFieldOfView(75.0f * kPi / 180.0f);
+            }
+        }
+    }
+
     // Steering: less grip as the speed grows, a narrower range when fast.
     const float q = Finite(Ratio(std::pow(Ratio(speed, type.steerSpeedRef), type.steerSpeedExp),
                                  type.steerSpeedScale * 50000.0f));
@@ -225,6 +244,15 @@ void dcCar::DriveStep(float dt)
             skidSmoke[w] = std::max(0.0f, skidSmoke[w] - dt);
         skidFlag[w] = 0;
     }
+    // Tyre smoke follows the back wheel on the side of each skid value.
+    if (dcCarEffectSet* effects = dcGetCarEffects(*this))
+        for (int32_t w = 0; w < 2; ++w)
+            if (skidSmoke[w] > 0.0f && effects->smoke[w] && m_wheelBody[w + 2])
+                effects->smoke[w]->AddPoint(m_wheelBody[w + 2]->GetPosition(), 3.0f, skidSmoke[w]);
+
+    if (dcGameLayer* layer = dcGameLayer::Get())
+        if (const dcCamera* camera = layer->GetWorld().GetCamera())
+            dcUpdateCarHalos(*this, *camera, dt);
 
     // Tipped: back on the wheels after a while, sooner while resting on
     // something.

@@ -20,5 +20,6 @@ struct dcCarEffectSet {
 // The car's effects while it is in a scene, else null.
 dcCarEffectSet* dcGetCarEffects(const dcCar& car);
 
-// Puts the shadow and effect makers into the car services where none is set.
+// Puts the shadow and effect makers, and the feeds of the skid marks and
+// speed trails, into the car services where none is set.
 void dcInstallCarEffects();

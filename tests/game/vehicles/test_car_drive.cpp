@@ -3,7 +3,9 @@
 // handbrake slide; damage: burning, the end of the slide memory on a hit,
 // the wreck; and a type whose divisors are all 0 never going wild. Then what
 // the step hands its service hooks (engine smoke and fire, speed trails, the
-// dropping of an emptied weapon) and the engine voices in the mixed output.
+// dropping of an emptied weapon), what it feeds the car's own skid marks and
+// speed trails, the driver camera's field of view, and the engine voices in
+// the mixed output.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/files/dcPackageFileSystem.h"
@@ -12,8 +14,11 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/dcMesh.h"
 #include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarEffects.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcDriver.h"
+#include "game/vehicles/dcSkidMarks.h"
+#include "game/vehicles/dcSpeedTrail.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcKeyBindings.h"
 #include "game/world/dcPlayer.h"
@@ -85,6 +90,29 @@ protected:
         return dcVec3TransformNormal({0.0f, 0.0f, -speed}, dcQuatToMatrix(car->GetRotation()));
     }
 
+    // A human driver of the car with its player, on the camera; null (with
+    // a failure) when the scene refuses them.
+    dcHumanDriver* AttachDriver(dcEntityCamera& camera)
+    {
+        auto* player = new dcPlayer;
+        player->SetCarId(car->GetInstanceId());
+        EXPECT_TRUE(Scene()->Add(player));
+        auto* driver = new dcHumanDriver;
+        EXPECT_TRUE(Scene()->Add(driver));
+        driver->Attach(player, &camera);
+        EXPECT_EQ(driver->GetCar(), car);
+        return driver->GetCar() == car ? driver : nullptr;
+    }
+    // The driver takes its player along, and the player its car.
+    void DropDriver(dcHumanDriver* driver)
+    {
+        const int32_t carId = car->GetInstanceId();
+        Scene()->DestroyById(driver->GetInstanceId());
+        Scene()->FlushDeletions();
+        if (!Scene()->Find(carId))
+            car = nullptr;
+    }
+
     dcCar_S* car = nullptr;
 };
 
@@ -96,14 +124,9 @@ TEST_F(DrivingOnTheDemoRoad, UpHeldTwoSecondsDrivesTheCarForward)
     fixtures::KeyDevice keys;
     dcSetDefaultKeyBindings();
     dcSetInputDevice(&keys);
-    auto* player = new dcPlayer;
-    player->SetCarId(car->GetInstanceId());
-    ASSERT_TRUE(Scene()->Add(player));
-    auto* driver = new dcHumanDriver;
-    ASSERT_TRUE(Scene()->Add(driver));
     dcEntityCamera camera;
-    driver->Attach(player, &camera);
-    ASSERT_EQ(driver->GetCar(), car);
+    dcHumanDriver* driver = AttachDriver(camera);
+    ASSERT_NE(driver, nullptr);
 
     auto drive = [&](int32_t steps) {
         for (int32_t i = 0; i < steps; ++i) {
@@ -128,12 +151,38 @@ TEST_F(DrivingOnTheDemoRoad, UpHeldTwoSecondsDrivesTheCarForward)
     keys.Release(dcKeyUp);
     drive(1);
     dcSetInputDevice(nullptr);
-    // The driver takes its player along, and the player its car.
-    const int32_t carId = car->GetInstanceId();
-    Scene()->DestroyById(driver->GetInstanceId());
-    Scene()->FlushDeletions();
-    if (!Scene()->Find(carId))
-        car = nullptr;
+    DropDriver(driver);
+}
+
+// The driver's game camera widens toward 85 degrees at 300 km/h in the
+// chase modes (up to the orbit mode 9) and is held at 75 in the others.
+TEST_F(DrivingOnTheDemoRoad, TheDriversCameraWidensWithSpeedInTheChaseModes)
+{
+    dcEntityCamera camera;
+    dcHumanDriver* driver = AttachDriver(camera);
+    ASSERT_NE(driver, nullptr);
+    constexpr float kDeg = kPi / 180.0f;
+    const float share = 2.0f * kDt;
+    struct Case {
+        float kmh;
+        int32_t mode;
+        float from, to; // degrees
+    };
+    const Case cases[] = {{0.0f, 0, 75.0f, 75.0f + (55.0f - 75.0f) * share},
+                          {300.0f, 0, 55.0f, 55.0f + 30.0f * share},
+                          {150.0f, 3, 55.0f, 55.0f + 7.5f * share},
+                          {600.0f, 9, 55.0f, 55.0f + 30.0f * share},
+                          {300.0f, 10, 55.0f, 75.0f},
+                          {0.0f, 15, 40.0f, 75.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kmh << " km/h, mode " << c.mode);
+        camera.mode = c.mode;
+        camera.SetFieldOfView(c.from * kDeg);
+        car->SetVelocity(Forward(c.kmh / 0.36f));
+        Step(1);
+        EXPECT_NEAR(camera.GetFieldOfView() / kDeg, c.to, 0.05f);
+    }
+    DropDriver(driver);
 }
 
 TEST_F(DrivingOnTheDemoRoad, AtRestTheFrontWheelsHold)
@@ -435,6 +484,105 @@ TEST_F(CarServiceHooks, AFastCarFeedsItsSpeedTrailsAndASlowOneResetsThem)
         }
     }
     demo->trailPoints = kept;
+}
+
+// The step and the wheel contacts feed the car's own effect entities.
+class CarEffectFeeds : public DrivingOnTheDemoRoad {
+protected:
+    void SetUp() override
+    {
+        dcInstallCarEffects();
+        DrivingOnTheDemoRoad::SetUp();
+        if (HasFatalFailure())
+            return;
+        effects = dcGetCarEffects(*car);
+        ASSERT_NE(effects, nullptr);
+    }
+    // Steps with the skid loudness held where the test wants it.
+    void Slide(int32_t steps, float skid)
+    {
+        for (int32_t i = 0; i < steps; ++i) {
+            car->skidVolume = skid;
+            Step(1);
+        }
+    }
+    dcCarEffectSet* effects = nullptr;
+};
+
+TEST_F(CarEffectFeeds, ASlidingWheelMarksTheGroundEveryTenthOfASecondAndAJumpStartsANewStrip)
+{
+    // Quiet tyres leave nothing.
+    Slide(30, 0.2f);
+    for (int32_t w = 0; w < 4; ++w)
+        EXPECT_EQ(effects->skid[w]->GetVertexCount(), 0) << "wheel " << w;
+    EXPECT_EQ(car->skidSmoke[0], 0.0f);
+
+    // One second of loud sliding on one strip: every contact counts down
+    // the wheel's 0.1 s, so a wheel touching two or three triangles of the
+    // ground at once lays sections that much closer.
+    Slide(75, 1.0f);
+    for (int32_t w = 0; w < 4; ++w) {
+        SCOPED_TRACE(testing::Message() << "wheel " << w);
+        ASSERT_EQ(effects->skid[w]->GetStrips().size(), 1u);
+        const int32_t sections = effects->skid[w]->GetVertexCount() / 2;
+        EXPECT_GE(sections, 10);
+        EXPECT_LE(sections, 4 * 10 + 1);
+    }
+    EXPECT_GT(car->skidSmoke[0], 0.5f) << "the front wheels' skid flags raise the smoke";
+    EXPECT_GT(car->skidSmoke[1], 0.5f);
+
+    // The last contact point far away: the next segment opens a new strip.
+    car->skidPoint[2] = car->skidPoint[2] + dcVector3{0.0f, 0.0f, 11.0f};
+    car->skidPoint[3] = car->skidPoint[3] + dcVector3{0.0f, 0.0f, 9.0f};
+    Slide(8, 1.0f);
+    EXPECT_EQ(effects->skid[2]->GetStrips().size(), 2u) << "a jump of 11 breaks the strip";
+    EXPECT_EQ(effects->skid[3]->GetStrips().size(), 1u) << "a jump of 9 does not";
+}
+
+TEST_F(CarEffectFeeds, AFastCarGrowsItsSpeedTrailsAndASlowOneClosesThem)
+{
+    // The trails are made with the car's effects, one per trail point.
+    const std::vector<dcVector3> kept = demo->trailPoints;
+    demo->trailPoints = {{4.0f, 3.0f, 20.0f}, {-4.0f, 3.0f, 20.0f}};
+    dcGetCarServices().removeEffects(*car);
+    dcGetCarServices().addEffects(*car);
+    effects = dcGetCarEffects(*car);
+    ASSERT_NE(effects, nullptr);
+    ASSERT_EQ(effects->trails.size(), 2u);
+    for (int32_t i = 0; i < 3; ++i) {
+        car->SetVelocity(Forward(700.0f));
+        Step(1);
+    }
+    for (dcSpeedTrail* trail : effects->trails) {
+        EXPECT_TRUE(trail->IsOpen());
+        EXPECT_EQ(trail->GetVertexCount(), 3 * dcSpeedTrail::kRing) << "a ring a step";
+    }
+    car->SetVelocity(dcVector3Zero);
+    Step(1);
+    for (dcSpeedTrail* trail : effects->trails)
+        EXPECT_FALSE(trail->IsOpen()) << "slow: the next ring starts a new record";
+    demo->trailPoints = kept;
+}
+
+TEST_F(CarEffectFeeds, TheHalosFollowTheWorldsCameraEachStep)
+{
+    ASSERT_FALSE(car->tailHalos.empty()) << "the demo type has tail lights";
+    dcCamera* kept = World().GetCamera();
+    World().SetCamera(nullptr);
+    car->SetBrake(1.0f);
+    const float resting = car->brakeGlow;
+    Step(1);
+    EXPECT_EQ(car->brakeGlow, resting) << "no camera, no halo update";
+    dcCamera viewer;
+    viewer.SetPosition(car->GetPosition() + dcVec3TransformNormal({0.0f, 20.0f, 200.0f},
+                                                                  dcQuatToMatrix(car->GetRotation())));
+    World().SetCamera(&viewer);
+    Step(1);
+    World().SetCamera(kept);
+    // Each tail halo moves the glow 2 dt of the way to full.
+    const float first = resting + (1.0f - resting) * 2.0f * kDt;
+    EXPECT_GE(car->brakeGlow, first - 1e-5f) << "the brake lights glow toward full";
+    EXPECT_LT(car->brakeGlow, 1.0f);
 }
 
 // An emptied weapon leaves the car; a weapon with any ammunition stays, and
