@@ -11,7 +11,7 @@
 
 class dcCamera;
 class dcCar;
-class dcCarType;
+struct dcCarType;
 class dcMesh;
 
 // Every mesh the car and the car-type preview draw goes through here; a

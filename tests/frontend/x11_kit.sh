@@ -69,7 +69,8 @@ start_game() {
 # Waits for the program to end by itself and fails unless it ended with 0.
 expect_exit() {
   ended() { ! kill -0 "$game_pid" 2>/dev/null; }
-  wait_for 10 ended || fail "$1"
+  # Generous: a sanitizer build on a loaded machine tears down slowly.
+  wait_for 30 ended || fail "$1"
   local status=0
   wait "$game_pid" || status=$?
   game_pid=""

@@ -74,6 +74,11 @@ protected:
     void TearDown() override
     {
         dcSetCarMeshDraw(nullptr);
+        // The car takes its skid marks and trails along.
+        if (car) {
+            car->Destroy();
+            Scene()->FlushDeletions();
+        }
         dcCarShadow::Set(nullptr);
         DemoCityTest::TearDown();
     }
@@ -200,6 +205,8 @@ TEST_F(CarDrawInTheCity, EntersTheSceneWithItsSkidMarksAndTrails)
     Scene()->Remove(car);
     EXPECT_EQ(dcGetCarEffects(*car), nullptr) << "they leave with the car";
     delete car;
+    car = nullptr;
+    Scene()->FlushDeletions();
 }
 
 } // namespace

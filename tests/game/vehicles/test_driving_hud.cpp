@@ -63,6 +63,13 @@ protected:
         dcGetCarServices().weaponShowsHud = nullptr;
         dcGetCarServices().weaponAmmo = nullptr;
         dcGetCarServices().weaponIcon = nullptr;
+        // The driver takes its player along, the player its car, the car its
+        // skid marks and trails.
+        if (driver && Scene()) {
+            Scene()->DestroyById(driver->GetInstanceId());
+            Scene()->FlushDeletions();
+            Scene()->FlushDeletions();
+        }
         if (game) {
             game->SetGame(nullptr);
             game->SetCamera(nullptr);

@@ -80,6 +80,14 @@ TEST(Player, OnFootWithoutAFigureNothingFallsBackToTheCar)
     EXPECT_EQ(player->GetCar(), nullptr);
     EXPECT_TRUE(player->OwnsEntity(car));
     EXPECT_FALSE(player->OwnsEntity(player));
+    // The player takes its car along when it goes.
+    const int32_t carId = car->GetInstanceId();
+    player->Destroy();
+    scene.FlushDeletions();
+    if (dcEntity* left = scene.Find(carId)) {
+        left->Destroy();
+        scene.FlushDeletions();
+    }
 }
 
 TEST(Player, RemovingPlayersDeletesASharedCarOnce)
@@ -93,13 +101,14 @@ TEST(Player, RemovingPlayersDeletesASharedCarOnce)
         ASSERT_TRUE(scene.Add(car));
         ASSERT_TRUE(scene.Add(first));
         ASSERT_TRUE(scene.Add(second));
-        first->SetCarId(car->GetInstanceId());
-        second->SetCarId(car->GetInstanceId());
+        const int32_t carId = car->GetInstanceId();
+        first->SetCarId(carId);
+        second->SetCarId(carId);
         first->Destroy();
         second->Destroy();
         scene.FlushDeletions();
         EXPECT_EQ(deleted, 1);
-        EXPECT_EQ(scene.Find(car->GetInstanceId()), nullptr);
+        EXPECT_EQ(scene.Find(carId), nullptr);
     }
     EXPECT_EQ(deleted, 1);
 }
