@@ -106,8 +106,9 @@ TEST_F(DemoCutScene, PlaysOnTheWorldsSteps)
     ASSERT_TRUE(playerCar);
     EXPECT_NEAR(playerCar->GetPosition().x, 200.0f, 1.0f);
     // The flight's frames are offsets from the player's car, which it
-    // follows: 110 units above the car, which is made 10 units above the
-    // spawn point, so the flight starts at a height of 120.
+    // follows: 110 units above the car (the script's frames are the old
+    // ones less the car's position in the script, 10 units above the spawn
+    // point).
     ASSERT_TRUE(game->localPlayer);
     EXPECT_EQ(camera.followId, game->localPlayer->GetInstanceId());
     EXPECT_FLOAT_EQ(camera.GetPosition().y - playerCar->GetPosition().y, 110.0f);
