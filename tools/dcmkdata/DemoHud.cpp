@@ -121,7 +121,7 @@ void dcAppendDemoHud(std::vector<fixtures::ZipMember>& members)
     });
 }
 
-void dcAddDemoPlayerCar(fixtures::DumpFile& f)
+int32_t dcAddDemoPlayerCar(fixtures::DumpFile& f, const std::vector<int32_t>& driverTargets)
 {
     const int32_t start = f.Add("dcStartTrigger");
     const int32_t carMaker = f.Add("dcCreateCar");
@@ -135,6 +135,7 @@ void dcAddDemoPlayerCar(fixtures::DumpFile& f)
         .Quat(0.0f, -0.7071068f, 0.0f, 0.7071068f)
         .Vec3(0.0f, 0.0f, 0.0f)
         .Base({driver});
-    f.Rec(driver).Ref(fixtures::kNoNode).Ref(fixtures::kNoNode).Base({});
+    f.Rec(driver).Ref(fixtures::kNoNode).Ref(fixtures::kNoNode).Base(driverTargets);
     f.roots.push_back(start);
+    return driver;
 }

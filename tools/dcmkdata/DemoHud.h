@@ -14,5 +14,7 @@ constexpr float kDemoSpawnLookAt[3] = {180.0f, 0.0f, 20.0f};
 
 void dcAppendDemoHud(std::vector<fixtures::ZipMember>& members);
 // A start node that makes a DEMO car at the spawn point and a human driver
-// for it, as a further root of the dump.
-void dcAddDemoPlayerCar(fixtures::DumpFile& f);
+// for it, as a further root of the dump. The driver maker fires
+// driverTargets with itself as the sender (it answers with the player);
+// returns the driver maker's node.
+int32_t dcAddDemoPlayerCar(fixtures::DumpFile& f, const std::vector<int32_t>& driverTargets = {});

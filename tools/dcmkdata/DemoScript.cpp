@@ -18,49 +18,76 @@ constexpr int32_t kWelcomeKey = 10001;
 // Adds the cut-scene and the junction's events as a second root beside the
 // logic nodes of the fixture demo:
 // - bars, a camera flying along the south of the city from west to east
-//   (it hides the bars when it arrives), and the title picture that fades in
-//   for 1 s, holds 3 s and fades out; at the end of its hold the text node
-//   shows the welcome text and a chime sounds;
+//   (it hides the bars when it arrives and hands the camera back to the
+//   player's car), and the title picture that fades in for 1 s, holds 3 s
+//   and fades out; at the end of its hold the text node shows the welcome
+//   text and a chime sounds;
 // - a car of the type Demo west of the junction with a computer driver whose
 //   route is a point east of it;
 // - a volume at the junction watching that maker's cars: one entering plays
 //   a horn there.
-void AddCutScene(fixtures::DumpFile& f)
+// The flight is the node `flight`, fired by the player's driver maker
+// `driver`: fired by it, the camera follows the player, so in the free
+// camera F1 at once shows the player's car, and the flight's frames are
+// offsets from the player's car where it is made.
+void AddCutScene(fixtures::DumpFile& f, int32_t flight, int32_t driver)
 {
     const int32_t scene = f.Add("dcStartTrigger");
     const int32_t bars = f.Add("dcCutSceneBars");
-    const int32_t camera = f.Add("dcCreateCamera");
+    const int32_t camera = flight;
     const int32_t unbar = f.Add("dcResetTrigger");
+    const int32_t chase = f.Add("dcCreateCamera");
+    const int32_t barsTimeout = f.Add("dcTimeTrigger");
     const int32_t title = f.Add("dcScreenImage");
     const int32_t text = f.Add("dcCreateTextMessage");
     const int32_t chime = f.Add("dcCreateSound");
     const int32_t carMaker = f.Add("dcCreateCar");
-    const int32_t driver = f.Add("dcCreateAIDriver");
+    const int32_t aiDriver = f.Add("dcCreateAIDriver");
     const int32_t point = f.Add("dcTriggerTarget");
     const int32_t volume = f.Add("dcVolumeTrigger");
     const int32_t enter = f.Add("dcEnterEvent");
     const int32_t horn = f.Add("dcCreateSound");
 
-    f.Rec(scene).Base({bars, camera, title, carMaker, volume});
+    f.Rec(scene).Base({bars, title, carMaker, volume, barsTimeout});
     f.Rec(bars).Base({});
     // Facing north-east at the start, north-west at the end: the city's
     // centre stays in view. A camera looks down its -z axis, so these are
     // turns of 135 degrees each way about y.
     const float s = std::sin(1.1780972f);
     const float c = std::cos(1.1780972f);
+    const float x0 = kDemoSpawn[0];
+    const float y0 = kDemoSpawn[1] + 10.0f;
+    const float z0 = kDemoSpawn[2];
     f.Rec(camera)
         .Ref(kNoNode)
         .Int(13)
-        .Vec3(-700.0f, 120.0f, -700.0f)
+        .Vec3(-700.0f - x0, 120.0f - y0, -700.0f - z0)
         .Quat(0.0f, s, 0.0f, c)
-        .Vec3(700.0f, 120.0f, -700.0f)
+        .Vec3(700.0f - x0, 120.0f - y0, -700.0f - z0)
         .Quat(0.0f, -s, 0.0f, c)
         .Float(200.0f)
         .Float(200.0f)
         .Float(1.0f)
         .Float(0.125f)
-        .Base({unbar});
+        .Base({unbar, chase});
     f.Rec(unbar).Base({bars});
+    // Back to the chase view of the player's car (the driver maker answers
+    // with the player).
+    f.Rec(chase)
+        .Ref(driver)
+        .Int(0)
+        .Vec3(0.0f, 0.0f, 0.0f)
+        .Quat(0.0f, 0.0f, 0.0f, 1.0f)
+        .Vec3(0.0f, 0.0f, 0.0f)
+        .Quat(0.0f, 0.0f, 0.0f, 1.0f)
+        .Float(0.0f)
+        .Float(0.0f)
+        .Float(1.0f)
+        .Float(1.0f)
+        .Base({});
+    // The free camera never flies, so the flight never takes the bars away:
+    // they go after 10 s in any case (the flight arrives at 8 s).
+    f.Rec(barsTimeout).Float(10.0f).Base({unbar});
     f.Rec(title)
         .Float(1.0f)
         .Float(3.0f)
@@ -89,8 +116,8 @@ void AddCutScene(fixtures::DumpFile& f)
         .Vec3(-400.0f, 10.0f, -20.0f)
         .Quat(0.0f, 0.7071068f, 0.0f, 0.7071068f)
         .Vec3(0.0f, 0.0f, 0.0f)
-        .Base({driver});
-    f.Rec(driver).Ref(kNoNode).Int(0).Bool(false).Bool(false).Bool(false).Bool(false).String("").List({point}).Base({});
+        .Base({aiDriver});
+    f.Rec(aiDriver).Ref(kNoNode).Int(0).Bool(false).Bool(false).Bool(false).Bool(false).String("").List({point}).Base({});
     f.Rec(point).Vec3(400.0f, 0.0f, -20.0f).Ref(kNoNode).Base({});
     f.Rec(volume)
         .Int(0)
@@ -149,10 +176,11 @@ std::string Tone(float hertz, float seconds)
 void dcAppendDemoScript(std::vector<fixtures::ZipMember>& members)
 {
     fixtures::DumpFile f = fixtures::MakeDemoScriptDump();
-    // The player's car first, so the cut-scene's camera takes over from
-    // the one that follows it.
-    dcAddDemoPlayerCar(f);
-    AddCutScene(f);
+    // The player's car first: its driver fires the cut-scene's flight, which
+    // takes over from the camera that follows the car.
+    const int32_t flight = f.Add("dcCreateCamera");
+    const int32_t driver = dcAddDemoPlayerCar(f, {flight});
+    AddCutScene(f, flight, driver);
     members.push_back({"Scripts/Demo.dcScript", f.Bytes(), true});
     members.push_back({"Textures/Title.DCT", TitleTexture(), true});
     members.push_back({"Audio/Chime.WAV", Tone(880.0f, 0.6f), true});

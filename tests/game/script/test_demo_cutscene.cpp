@@ -92,7 +92,6 @@ TEST_F(DemoCutScene, PlaysOnTheWorldsSteps)
     EXPECT_TRUE(bars->shown);
     EXPECT_EQ(camera.mode, dcCreateCamera::kScriptMode);
     EXPECT_FLOAT_EQ(camera.GetPosition().x, -700.0f);
-    EXPECT_FLOAT_EQ(camera.GetPosition().y, 120.0f);
     EXPECT_FLOAT_EQ(title->Fade(), 0.0f);
 
     // The car and its computer driver, heading for the point east of the
@@ -106,6 +105,13 @@ TEST_F(DemoCutScene, PlaysOnTheWorldsSteps)
     ASSERT_TRUE(car);
     ASSERT_TRUE(playerCar);
     EXPECT_NEAR(playerCar->GetPosition().x, 200.0f, 1.0f);
+    // The flight's frames are offsets from the player's car, which it
+    // follows: 110 units above the car (the script's frames are the old
+    // ones less the car's position in the script, 10 units above the spawn
+    // point).
+    ASSERT_TRUE(game->localPlayer);
+    EXPECT_EQ(camera.followId, game->localPlayer->GetInstanceId());
+    EXPECT_FLOAT_EQ(camera.GetPosition().y - playerCar->GetPosition().y, 110.0f);
     EXPECT_STRCASEEQ(car->GetCarTypeName().c_str(), "Demo");
     auto* driver = dynamic_cast<dcAIDriver*>(car->driver);
     ASSERT_TRUE(driver);
@@ -135,6 +141,39 @@ TEST_F(DemoCutScene, PlaysOnTheWorldsSteps)
     EXPECT_FALSE(bars->shown);
     EXPECT_FLOAT_EQ(camera.GetPosition().x, 675.0f);
     EXPECT_LT(title->Fade(), 0.0f);
+
+    // Then the camera is handed back: the chase view of the player's car,
+    // and no later timer takes it away again.
+    ASSERT_TRUE(game->localPlayer);
+    EXPECT_EQ(camera.mode, 0);
+    EXPECT_EQ(camera.followId, game->localPlayer->GetInstanceId());
+    EXPECT_EQ(game->localPlayer->GetCarId(), playerCar->GetInstanceId());
+    Steps(40);
+    EXPECT_EQ(camera.mode, 0);
+    EXPECT_EQ(camera.followId, game->localPlayer->GetInstanceId());
+    EXPECT_FALSE(bars->shown);
+}
+
+// The test start's free camera: the flight cannot run, yet the camera
+// follows the player from the start (so F1 shows the car) and the bars go.
+TEST_F(DemoCutScene, FreeCameraFollowsThePlayerAndLosesTheBars)
+{
+    camera.mode = dcEntityCamera::kFreeMode;
+    game->LoadScript(S("Scripts\\Demo.dcScript"));
+    ASSERT_TRUE(game->localPlayer);
+    auto* bars = Find<dcCutSceneBars>();
+    ASSERT_TRUE(bars);
+    EXPECT_EQ(camera.mode, dcEntityCamera::kFreeMode);
+    EXPECT_EQ(camera.followId, game->localPlayer->GetInstanceId());
+    EXPECT_TRUE(bars->shown);
+
+    // The flight stands still; at 10 s the bars go all the same.
+    Steps(79);
+    EXPECT_TRUE(bars->shown);
+    Steps(1);
+    EXPECT_FALSE(bars->shown);
+    EXPECT_EQ(camera.mode, dcEntityCamera::kFreeMode);
+    EXPECT_EQ(camera.followId, game->localPlayer->GetInstanceId());
 }
 
 } // namespace

@@ -71,8 +71,8 @@ TEST_F(LoadScript, TheDemoScriptsNodesEnterTheSceneAndTheRootIsFired)
     // The volume placed its detector at once; without player car types the
     // car makers (the cut-scene's and the player's) made nothing.
     const std::map<std::string, int32_t> expected = {
-        {"dcStartTrigger", 3},      {"dcTimeTrigger", 1},   {"dcCountTrigger", 1},   {"dcRandomTrigger", 1},
-        {"dcKeyTrigger", 1},        {"dcDelayTrigger", 1},  {"dcCutSceneBars", 1},   {"dcCreateCamera", 1},
+        {"dcStartTrigger", 3},      {"dcTimeTrigger", 2},   {"dcCountTrigger", 1},   {"dcRandomTrigger", 1},
+        {"dcKeyTrigger", 1},        {"dcDelayTrigger", 1},  {"dcCutSceneBars", 1},   {"dcCreateCamera", 2},
         {"dcResetTrigger", 1},      {"dcScreenImage", 1},   {"dcCreateTextMessage", 1}, {"dcCreateSound", 2},
         {"dcCreateCar", 2},         {"dcCreateAIDriver", 1}, {"dcCreateHumanDriver", 1}, {"dcTriggerTarget", 1}, {"dcVolumeTrigger", 1},
         {"dcEnterEvent", 1},        {"dcEntityDetector", 1}};
@@ -105,7 +105,7 @@ TEST_F(LoadScript, TheDemoScriptsNodesEnterTheSceneAndTheRootIsFired)
     layer->GetScene()->DumpEntities();
     for (const auto& [name, n] : expected)
         EXPECT_TRUE(capture.Contains(std::string("EntityType: Name = ") + name)) << name;
-    EXPECT_TRUE(capture.Contains("^1EntityDump list (23 entities active)"));
+    EXPECT_TRUE(capture.Contains("^1EntityDump list (25 entities active)"));
 }
 
 TEST_F(LoadScript, LoadingTwiceLeavesOneSetAndBuildsTheFactoryOnce)
@@ -115,19 +115,19 @@ TEST_F(LoadScript, LoadingTwiceLeavesOneSetAndBuildsTheFactoryOnce)
     ASSERT_EQ(first.size(), 28u);
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Demo")));
     EXPECT_EQ(dcTriggerFactory::List(), first);
-    // The new 22 nodes and their detector, and the first load's volume with
+    // The new 24 nodes and their detector, and the first load's volume with
     // its detector.
-    EXPECT_EQ(layer->GetScene()->Count(), 25);
+    EXPECT_EQ(layer->GetScene()->Count(), 27);
     EXPECT_EQ(Classes()["dcVolumeTrigger"], 2);
     EXPECT_EQ(Classes()["dcEntityDetector"], 2);
-    EXPECT_EQ(Classes()["dcTimeTrigger"], 1);
+    EXPECT_EQ(Classes()["dcTimeTrigger"], 2);
     EXPECT_EQ(layer->GetScene()->PendingCount(), 0);
 }
 
 TEST_F(LoadScript, AMissingScriptStillEndsTheOldNodes)
 {
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Demo")));
-    ASSERT_EQ(layer->GetScene()->Count(), 23);
+    ASSERT_EQ(layer->GetScene()->Count(), 25);
     fixtures::LogCapture capture(1);
     ASSERT_TRUE(layer->ExecuteCommand(S("LOADSCRIPT"), S("Nowhere")));
     // Only the volume and its detector stay.
