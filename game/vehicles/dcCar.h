@@ -366,6 +366,11 @@ public:
     bool resetEvent = false;
 
 protected:
+    // The cab's construction: everything but binding the type, which the
+    // cab does itself once its own parts are in place.
+    struct ConstructForCab {};
+    explicit dcCar_S(ConstructForCab);
+
     void Update(float* dt, int32_t size, int32_t extra) override;
     virtual void OnCarInput(dcCarInputRecord* record, int32_t size, int32_t extra);
     virtual void OnCarData(dcCarDataRecord* record, int32_t size, int32_t extra);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 DC_DEFINE_ENTITY_AS(dcCar_S, dcCar, "dcCar")
 DC_DEFINE_ENTITY_AS(dcCar_C, dcCar, "dcCar")
@@ -78,14 +79,18 @@ dcCarGiveServices& dcGetCarGiveServices()
 
 // ---- the simulating car ----
 
-dcCar_S::dcCar_S(dcCarType* type)
+dcCar_S::dcCar_S(dcCarType* type) : dcCar_S(ConstructForCab{})
+{
+    Setup(type);
+}
+
+dcCar_S::dcCar_S(ConstructForCab)
 {
     AcceptCarRecords();
     DC_MESSAGE(dcMsgCarInput, OnCarInput);
     DC_MESSAGE(dcMsgCarData, OnCarData);
     DC_MESSAGE(dcMsgCarSetWeapon, OnCarSetWeapon);
     DC_MESSAGE(dcMsgCarSetSpecial, OnCarSetSpecial);
-    Setup(type);
 }
 
 dcCar_S::~dcCar_S() = default;
@@ -382,8 +387,13 @@ void dcCar_C::OnCarSetSpecial(dcCarSetRecord* record, int32_t size, int32_t)
 {
     if (!record || size < static_cast<int32_t>(sizeof(*record)))
         return;
+    // Only the six specials are made; any other class id means none.
+    static const int32_t kSpecials[] = {dcHashName("dcVurnRock"),    dcHashName("dcVurnRocket"),
+                                        dcHashName("dcVurnGravity"), dcHashName("dcVurnJump"),
+                                        dcHashName("dcVurnBrake"),   dcHashName("dcVurnFat")};
     const dcCarGiveServices& give = dcGetCarGiveServices();
-    if (record->code != 0 && give.giveSpecial)
+    const bool known = std::find(std::begin(kSpecials), std::end(kSpecials), record->code) != std::end(kSpecials);
+    if (known && give.giveSpecial)
         give.giveSpecial(*this, record->code, record->entityId);
     else
         SetSpecial(nullptr);

@@ -10,6 +10,7 @@
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsGeom.h"
 #include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcCharacter.h"
 #include "game/script/dcEntityQuery.h"
@@ -259,6 +260,95 @@ TEST_F(Cars, WithoutAGameLayerACarHasNoBody)
     car.MoveTo({1, 1, 1});
     EXPECT_FLOAT_EQ(car.GetPosition(at).x, 0.0f);
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"dcCar: no game scene to spawn in"}));
+}
+
+// A cab binds its type itself after the simulating car is built: the base
+// leaves the type unbound, yet its record entries are in place.
+class TestCab : public dcCar_S {
+public:
+    explicit TestCab(dcCarType* type) : dcCar_S(ConstructForCab{})
+    {
+        typeBeforeSetup = GetCarType();
+        Setup(type);
+    }
+    dcCarType* typeBeforeSetup = nullptr;
+};
+
+TEST_F(Cars, ACabBuiltForTheCabBindsItsOwnType)
+{
+    TestCab cab(type.get());
+    EXPECT_EQ(cab.typeBeforeSetup, nullptr);
+    EXPECT_EQ(cab.GetCarType(), type.get());
+    EXPECT_STREQ(cab.GetCarTypeName().c_str(), "Cab");
+    EXPECT_FALSE(cab.inputReceived);
+    EXPECT_FLOAT_EQ(cab.sendTimer, 0.0f);
+    for (uint8_t b : cab.lastInput)
+        EXPECT_EQ(b, 0);
+
+    // The input record reaches the simulating car's slot and is kept
+    // without its one-frame events.
+    dcCarInputRecord input;
+    input.steer = 0.5f;
+    input.handbrake = 1.0f;
+    input.hornHeld = 1;
+    input.hornPressed = 1;
+    cab.HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
+    EXPECT_TRUE(cab.inputReceived);
+    dcCarInputRecord kept;
+    std::memcpy(&kept, cab.lastInput, sizeof(kept));
+    EXPECT_FLOAT_EQ(kept.steer, 0.5f);
+    EXPECT_FLOAT_EQ(kept.handbrake, 1.0f);
+    EXPECT_EQ(kept.hornHeld, 1);
+    EXPECT_EQ(kept.hornPressed, 0);
+    EXPECT_FLOAT_EQ(cab.handbrake, 1.0f);
+}
+
+// A client's car makes a special only for the six special class ids; any
+// other id, like 0, leaves it without one.
+TEST_F(Cars, AClientCarMakesOnlyTheSixSpecials)
+{
+    struct Given {
+        int32_t classId = 0;
+        int32_t entityId = 0;
+        int32_t calls = 0;
+    };
+    static Given given;
+    const dcCarGiveServices savedGive = dcGetCarGiveServices();
+    const dcCarServices savedCar = dcGetCarServices();
+    dcGetCarServices().attachSpecial = nullptr;
+    dcGetCarGiveServices().giveSpecial = [](dcCar&, int32_t classId, int32_t entityId) {
+        given = {classId, entityId, given.calls + 1};
+    };
+    dcCar_C car(type.get());
+    struct Case {
+        const char* name;
+        int32_t classId;
+        bool made;
+    };
+    const Case cases[] = {
+        {"dcVurnRock", dcHashName("dcVurnRock"), true},       {"dcVurnRocket", dcHashName("dcVurnRocket"), true},
+        {"dcVurnGravity", dcHashName("dcVurnGravity"), true}, {"dcVurnJump", dcHashName("dcVurnJump"), true},
+        {"dcVurnBrake", dcHashName("dcVurnBrake"), true},     {"dcVurnFat", dcHashName("dcVurnFat"), true},
+        {"none", 0, false},                                   {"a car's class", dcHashName("dcCar"), false},
+    };
+    alignas(16) static char held[16];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        given = {};
+        car.special = reinterpret_cast<dcCarSpecial*>(held);
+        dcCarSetRecord record{c.classId, 42};
+        car.HandleMessage(dcMsgCarSetSpecial, &record, sizeof(record), 0);
+        EXPECT_EQ(given.calls, c.made ? 1 : 0);
+        if (c.made) {
+            EXPECT_EQ(given.classId, c.classId);
+            EXPECT_EQ(given.entityId, 42);
+        } else {
+            EXPECT_EQ(car.special, nullptr);
+        }
+    }
+    car.special = nullptr;
+    dcGetCarGiveServices() = savedGive;
+    dcGetCarServices() = savedCar;
 }
 
 // The player's car and figure reached through the game layer's commands,
