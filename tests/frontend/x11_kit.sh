@@ -55,8 +55,8 @@ start_display() {
 }
 
 # Starts the program with the arguments given (-W3 logs the input device's
-# start to Console.RTF: typing before it is lost) and focuses its window,
-# which it leaves in `window`.
+# start and every frame's screen to Console.RTF: typing before them is lost)
+# and focuses its window, which it leaves in `window`.
 start_game() {
   "$@" >"$work/game.log" 2>&1 &
   game_pid=$!
@@ -64,6 +64,9 @@ start_game() {
   find_window() { window=$(xdotool search --onlyvisible --name '^dcEngine$' | head -n 1) && [ -n "$window" ]; }
   wait_for 10 find_window || fail "no window"
   xdotool windowfocus "$window"
+  # The main loop runs (-W3 logs the active screen every frame): a slow
+  # start (a sanitizer build on a loaded machine) has made the game layer.
+  wait_for 60 grep -q "Using [A-Za-z]* for" Console.RTF || fail "no frame was run"
 }
 
 # Waits for the program to end by itself and fails unless it ended with 0.
