@@ -4,14 +4,11 @@
 // pedestrian its occlusion query found hidden lays no shadow and no figure
 // (only the unit box, which this test's package does not give the layer).
 #include "engine/core/dcEngineMessages.h"
-#include "engine/files/dcPackageFileSystem.h"
-#include "engine/render/dcMeshData.h"
 #include "game/effects/dcDecalRenderer.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedType.h"
 #include "game/world/dcDecal.h"
-#include "tests/game/GameTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/game/population/PedKit.h"
 
 #include <gtest/gtest.h>
 
@@ -32,13 +29,9 @@ protected:
         if (IsSkipped())
             return;
         dcDecalBatch::Clear();
-        dcFreePedTypes();
-        dcMeshData::SetVideo(video.get());
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
-        dcLoadPedTypes();
-        ASSERT_EQ(dcPedTypes().size(), 2u);
+        pedtest::LoadDemoPeds(dir, video.get());
+        if (HasFatalFailure())
+            return;
         auto owned = std::make_unique<dcDecalRenderer>(video.get());
         decals = owned.get();
         decals->SetParent(&World());
@@ -51,8 +44,7 @@ protected:
     }
     void TearDown() override
     {
-        dcFreePedTypes();
-        dcMeshData::SetVideo(nullptr);
+        pedtest::FreeDemoPeds();
         GameTest::TearDown();
     }
     // A frame: the visibility test, the decals, then the pedestrian's passes.
