@@ -7,6 +7,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "engine/render/Video.h"
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcSkeleton.h"
 #include "engine/runtime/dcEngine.h"
@@ -21,6 +22,7 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcWorld.h"
+#include "game/world/dcWorldObject.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +75,8 @@ dcSmartPed::~dcSmartPed()
 {
     m_skeleton.reset();
     m_box.reset();
+    if (video)
+        video->ReleaseQuery(this);
 }
 
 dcPhysicsWorld* dcSmartPed::GamePhysics()
@@ -101,6 +105,11 @@ void dcSmartPed::Setup(dcPedType* type)
     randomValue = dcRandomFloat(0.0f, 1.0f);
     if (randomValue >= 1.0f)
         randomValue = 0.0f;
+    dcEngine* engine = dcGetEngine();
+    if (Video* device = engine ? engine->GetVideo() : nullptr; device && !video) {
+        video = device;
+        device->CreateQuery(this);
+    }
     if (type) {
         m_skeleton = std::make_unique<dcSkeleton>(type->skeletonFile, type->body.get());
         if (type->body2)
@@ -426,7 +435,8 @@ void dcSmartPed::OnVisTest(dcVisTestParams* params)
     const dcVector3 half = bounds.halfExtents;
     const float reach = std::sqrt(dcVec3Dot(half, half)) + 0.15f * camera->GetFarPlane();
     visible = 0;
-    if ((centre - camera->GetPosition()).LengthSq() > reach * reach || !camera->IsBoxVisible({centre, half}))
+    if ((centre - camera->GetPosition()).LengthSq() > reach * reach || !camera->IsBoxVisible({centre, half}) ||
+        hidden)
         return;
     visible = 1;
     params->visible = 1;
@@ -435,8 +445,10 @@ void dcSmartPed::OnVisTest(dcVisTestParams* params)
         const dcVector3 o = GetModelOrigin() - dcVector3{0.0f, kScale * 9.0f, 0.0f};
         dcDecal shadow;
         shadow.set = &w->GetLightResources().ForPedShadow().set;
-        const float corner[4][2] = {{-10.0f, -10.0f}, {-10.0f, 10.0f}, {10.0f, -10.0f}, {10.0f, 10.0f}};
-        const float uv[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
+        // Around the square in turn: the decal renderer draws a quad as
+        // the triangles 0 1 2 and 0 2 3.
+        const float corner[4][2] = {{-10.0f, -10.0f}, {-10.0f, 10.0f}, {10.0f, 10.0f}, {10.0f, -10.0f}};
+        const float uv[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
         for (int32_t k = 0; k < 4; ++k) {
             shadow.corners[k] = o + dcVector3{corner[k][0], 0.0f, corner[k][1]};
             shadow.uv[k][0] = uv[k][0];
@@ -458,9 +470,22 @@ void dcSmartPed::OnRender(dcRenderParams* params)
     dcMatrixScale(m, {kScale, kScale, kScale});
     m = dcMatrixMultiply(m, dcQuatToMatrix(GetRotation()));
     dcMatrixTranslate(m, GetModelOrigin());
-    if (params->pass == 1 && (visible || state == kHold)) {
-        dcEngine* engine = dcGetEngine();
-        m_skeleton->Update(engine ? engine->GetFrameTime() : 0.0f);
+    const bool query = params->pass == 1 && !issued && countdown == 0;
+    if (query)
+        Begin();
+    if (hidden) {
+        if (dcGameLayer* layer = dcGameLayer::Get(); layer && layer->GetUnitBox()) {
+            dcMatrix box = dcMatrixIdentity;
+            dcMatrixScale(box, m_box->GetHalfExtents() * 2.0f);
+            layer->GetUnitBox()->Draw(box * dcPlacingMatrix(m_box->GetPosition(), GetRotation()), params->pass);
+        }
+    } else {
+        if (params->pass == 1 && (visible || state == kHold)) {
+            dcEngine* engine = dcGetEngine();
+            m_skeleton->Update(engine ? engine->GetFrameTime() : 0.0f);
+        }
+        m_skeleton->Draw(m, params->pass);
     }
-    m_skeleton->Draw(m, params->pass);
+    if (query)
+        End();
 }

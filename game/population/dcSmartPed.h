@@ -10,6 +10,7 @@
 #include "engine/core/dcQuaternion.h"
 #include "engine/core/dcVector.h"
 #include "engine/physics/dcCollisionHandler.h"
+#include "engine/render/OcclusionQuery.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct dcDamageMessage;
 struct dcExtDamageMessage;
 struct dcPedType;
 
-class dcSmartPed : public dcCollisionHandler, public dcEntity {
+class dcSmartPed : public dcCollisionHandler, public OcclusionQuery, public dcEntity {
     DC_DECLARE_ENTITY(dcSmartPed);
 
 public:
@@ -81,6 +82,9 @@ public:
     bool Cull(dcPhysicsGeom* geometry, dcPhysicsGeom* other) override;
     bool OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVector3& position, dcVector3& normal,
                    float& depth) override;
+    // While the query saw none of it, it counts as unseen and draws only
+    // its box for the next query.
+    void OnQueryResult(bool hiddenNow) override { hidden = hiddenNow; }
 
     // The one step of a pedestrian (also what "dcUpdate" runs).
     void Step(float dt) { Update(&dt); }

@@ -9,12 +9,34 @@
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldCar.h"
 #include "tests/game/GameTestKit.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/render/dcMeshData.h"
+#include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/DcaWriter.h"
 
 #include <cmath>
 #include <string>
 
 namespace pedtest {
+
+// The demo package written into the test's folder and mounted, its two
+// pedestrian types loaded with meshes on the device. Undone by FreeDemoPeds.
+inline void LoadDemoPeds(const fixtures::WorkDir& dir, Video* video)
+{
+    dcFreePedTypes();
+    dcMeshData::SetVideo(video);
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    dcMountFileSystem(new dcPackageFileSystem(gametest::S("Data.DCP")));
+    gametest::AddFolderOnce(dcResourceFactory(), "Models");
+    dcLoadPedTypes();
+    ASSERT_EQ(dcPedTypes().size(), 2u);
+}
+
+inline void FreeDemoPeds()
+{
+    dcFreePedTypes();
+    dcMeshData::SetVideo(nullptr);
+}
 
 class TestCar : public dcEntity, public dcWorldCar {
     DC_DECLARE_ENTITY(TestCar);

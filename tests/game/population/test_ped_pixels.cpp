@@ -2,13 +2,10 @@
 // screen where it is, on the ground at a person's size; a held script
 // pedestrian draws in its clip and a walking one is drawn along its way.
 #include "engine/core/dcEngineMessages.h"
-#include "engine/files/dcPackageFileSystem.h"
-#include "engine/render/dcMeshData.h"
 #include "engine/render/dcSkeleton.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcScriptPed.h"
 #include "tests/game/population/PedKit.h"
-#include "tools/dcmkdata/DemoData.h"
 
 #include <gtest/gtest.h>
 
@@ -28,13 +25,9 @@ protected:
         GameTest::SetUp();
         if (IsSkipped())
             return;
-        dcFreePedTypes();
-        dcMeshData::SetVideo(video.get());
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
-        dcLoadPedTypes();
-        ASSERT_EQ(dcPedTypes().size(), 2u);
+        pedtest::LoadDemoPeds(dir, video.get());
+        if (HasFatalFailure())
+            return;
         // The camera looks along the ground at the foot point from 40 away:
         // the ground projects onto the middle row whatever the depth.
         camera.SetPosition({0.0f, 0.0f, 40.0f});
@@ -42,8 +35,7 @@ protected:
     }
     void TearDown() override
     {
-        dcFreePedTypes();
-        dcMeshData::SetVideo(nullptr);
+        pedtest::FreeDemoPeds();
         GameTest::TearDown();
     }
     // A frame with the pedestrian's passes.

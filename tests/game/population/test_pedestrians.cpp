@@ -508,11 +508,51 @@ TEST_F(Walking, InViewItLaysItsShadowBelowItself)
         const dcVector3 o = ped->GetModelOrigin();
         EXPECT_NEAR(v[0].position.x, o.x - 10.0f, 1e-3f);
         EXPECT_NEAR(v[0].position.y, o.y - 12.6f, 1e-3f);
-        EXPECT_NEAR(v[3].position.z, o.z + 10.0f, 1e-3f);
+        // Corners go round the square, the order the decal renderer's
+        // triangles 0 1 2 and 0 2 3 need.
+        EXPECT_NEAR(v[2].position.x, o.x + 10.0f, 1e-3f);
+        EXPECT_NEAR(v[2].position.z, o.z + 10.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(v[2].u, 1.0f);
+        EXPECT_FLOAT_EQ(v[2].v, 1.0f);
+        EXPECT_NEAR(v[3].position.z, o.z - 10.0f, 1e-3f);
         EXPECT_FLOAT_EQ(v[3].u, 1.0f);
+        EXPECT_FLOAT_EQ(v[3].v, 0.0f);
     }
     EXPECT_EQ(laid, 1) << "one of the near points is in view, the other behind the camera";
     dcDecalBatch::Clear();
+}
+
+} // namespace
+
+namespace {
+
+// The world's collision pass, once loading has made the main space, asks
+// the pedestrian's box about a look-ahead sphere that touches it: its fear
+// grows by the step time. A sphere out of reach or without the look-ahead
+// bit leaves it alone.
+TEST_F(Fear, TheCollisionPassAsksTheBoxAboutATouchingLookAheadSphere)
+{
+    Street(true);
+    dcPhysicsWorld& physics = World().GetPhysicsWorld();
+    ASSERT_NE(physics.CreateQuadTreeSpace({0.0f, 0.0f, 0.0f}, {1000.0f, 1000.0f, 1000.0f}, 4), nullptr);
+    struct Case {
+        dcVector3 offset;
+        uint32_t category;
+        bool feared;
+    } cases[] = {{{0.0f, 10.0f, 10.0f}, 0x6010, true},
+                 {{0.0f, 10.0f, 200.0f}, 0x6010, false},
+                 {{0.0f, 10.0f, 10.0f}, 0x4010, false}};
+    for (const Case& c : cases) {
+        Walk(dcGetPedGraph().Node(0), dcGetPedGraph().Node(1), 0.0f);
+        sphere->SetCategoryBits(c.category);
+        sphere->SetPosition(ped->GetPosition() + c.offset);
+        if (!sphere->GetWorld())
+            sphere->AddToWorld(&physics);
+        physics.Step(0.05f);
+        const float before = ped->fear;
+        physics.Collide();
+        EXPECT_FLOAT_EQ(ped->fear, c.feared ? before + 0.05f : before) << c.offset.z << " " << c.category;
+    }
 }
 
 } // namespace
