@@ -20,7 +20,9 @@
 #include "game/world/dcLightResources.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
+#include "game/world/dcGameMode.h"
 #include "game/world/dcPedGraph.h"
+#include "game/world/dcPlayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldObject.h"
 
@@ -462,7 +464,12 @@ void dcSmartPed::OnRender(dcRenderParams* params)
 {
     if (!params || !m_skeleton || !m_type)
         return;
+    // The second body while the local player is on foot, when the type has
+    // one.
     dcMesh* mesh = m_type->body.get();
+    const dcGameMode* game = dcGetGameMode();
+    if (m_type->body2 && game && game->localPlayer && !game->localPlayer->inCar)
+        mesh = m_type->body2.get();
     if (dcWorld* w = dcGetWorld())
         mesh->SetParent(w);
     m_skeleton->SetModel(mesh);
@@ -480,7 +487,9 @@ void dcSmartPed::OnRender(dcRenderParams* params)
             layer->GetUnitBox()->Draw(box * dcPlacingMatrix(m_box->GetPosition(), GetRotation()), params->pass);
         }
     } else {
-        if (params->pass == 1 && (visible || state == kHold)) {
+        const dcGameLayer* layer = dcGameLayer::Get();
+        const bool paused = layer && layer->paused;
+        if (params->pass == 1 && (visible || state == kHold) && !paused) {
             dcEngine* engine = dcGetEngine();
             m_skeleton->Update(engine ? engine->GetFrameTime() : 0.0f);
         }

@@ -2,15 +2,20 @@
 // screen where it is, on the ground at a person's size; a held script
 // pedestrian draws in its clip and a walking one is drawn along its way.
 #include "engine/core/dcEngineMessages.h"
+#include "engine/render/dcMesh.h"
 #include "engine/render/dcSkeleton.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcScriptPed.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcGameMode.h"
+#include "game/world/dcPlayer.h"
 #include "tests/game/population/PedKit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -111,6 +116,41 @@ TEST_F(PedPixels, TheDemoWalkerStandsOnTheGroundAtPersonSize)
     EXPECT_NEAR(static_cast<float>(bottom) + 1.0f, ground, 1.0f) << "the feet are on the ground";
     EXPECT_LE(static_cast<float>(top), camera.ProjectPoint({0.0f, 23.0f, 0.0f}).y) << "as tall as a person";
     EXPECT_GE(static_cast<float>(top) + 1.0f, camera.ProjectPoint({0.0f, 31.0f, 0.0f}).y) << "no giant";
+}
+
+class OnFootMode : public dcGameMode {
+    DC_DECLARE_ENTITY(OnFootMode);
+};
+DC_DEFINE_ENTITY(OnFootMode, dcEntity)
+
+// The skeleton draws the type's second body while the local player is on
+// foot, and its first while the player sits in its car or without a game.
+TEST_F(PedPixels, TheSecondBodyShowsWhileTheLocalPlayerIsOnFoot)
+{
+    dcPedType* type = dcPedTypes()[1].get();
+    ASSERT_EQ(type->body2, nullptr);
+    type->body2 = std::make_unique<dcMesh>(dcString::FromChars("Pedestrians\\WALKER\\Body.DCM"));
+    dcAmbientPed ped(type);
+    ped.SetFootPoint({0.0f, 0.0f, 0.0f});
+    dcPlayer local;
+    OnFootMode mode;
+    mode.localPlayer = &local;
+    game->SetGame(&mode);
+    const struct {
+        uint8_t inCar;
+        bool body2;
+    } cases[] = {{1, false}, {0, true}, {1, false}};
+    for (const auto& c : cases) {
+        local.inCar = c.inCar;
+        EXPECT_GT(Lit(ped), 20);
+        EXPECT_EQ(ped.GetSkeleton()->GetModel(), c.body2 ? type->body2.get() : type->body.get())
+            << "in car " << int(c.inCar);
+    }
+    game->SetGame(nullptr);
+    local.inCar = 0;
+    Lit(ped);
+    EXPECT_EQ(ped.GetSkeleton()->GetModel(), type->body.get()) << "no game: the first body";
+    type->body2.reset();
 }
 
 TEST_F(PedPixels, AHeldScriptPedestrianDrawsInItsClip)
