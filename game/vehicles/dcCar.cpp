@@ -19,6 +19,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/script/dcScriptMessages.h"
+#include "game/vehicles/dcCarHorn.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -158,6 +159,7 @@ dcCar::~dcCar()
     // A car deleted while still built (its scene went first) tears down.
     if (m_chassis)
         RemoveFromScene(m_world);
+    ReleaseHorn();
     if (video)
         video->ReleaseQuery(this);
 }
@@ -353,19 +355,38 @@ void dcCar::AddToScene(dcPhysicsWorld* world)
         wheel->Enable();
     }
     haloEmitter = std::make_unique<dcParticleEmitter>(0);
-    // Skid marks, smoke and speed trails, the shared particle renderer and
-    // the horn belong to the effects and come with them; the boost is the
-    // car's own.
+    // Skid marks, smoke and speed trails and the shared particle renderer
+    // belong to the effects and come with them; the boost is the car's own,
+    // the horn the networked forms'.
     m_boost.amount = 1.0f;
     if (dcGetCarServices().addEffects)
         dcGetCarServices().addEffects(*this);
     LoadSounds();
 }
 
+void dcCar::AttachHorn()
+{
+    ReleaseHorn();
+    if (!m_type)
+        return;
+    horn = dcMakeCarHorn(*m_type);
+    horn->Attach(this);
+}
+
+void dcCar::ReleaseHorn()
+{
+    if (!horn)
+        return;
+    horn->Attach(nullptr);
+    delete horn;
+    horn = nullptr;
+}
+
 void dcCar::RemoveFromScene(dcPhysicsWorld* world)
 {
     SetWeapon(nullptr);
     SetSpecial(nullptr);
+    ReleaseHorn();
     // Joints first: they hold the bodies.
     for (int32_t i = 0; i < 4; ++i)
         m_wheelJoint[i].reset();

@@ -23,6 +23,7 @@
 #include <vector>
 
 class dcAudioDevice;
+class dcCarHorn;
 class dcCarShadow;
 class dcCarSpecial;
 class dcCarWeapon;
@@ -225,7 +226,9 @@ public:
     float wheelContact[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     dcMesh* chassisMesh = nullptr;
     float skidVolume = 0.0f;
-    dcEntity* horn = nullptr;
+    // Owned: made by the networked forms when the car enters the scene,
+    // released when it leaves.
+    dcCarHorn* horn = nullptr;
     dcCarSpecial* special = nullptr;
     dcCarWeapon* weapon = nullptr;
     float steerAngle = 0.0f;
@@ -281,6 +284,11 @@ public:
 protected:
     // The type is bound by Setup, which the networked forms call.
     dcCar();
+
+    // The networked forms' horn, or siren for a police type, attached to
+    // this car; the car releases it when it leaves the scene.
+    void AttachHorn();
+    void ReleaseHorn();
 
     // The message slots, each a virtual operation.
     virtual void OnSceneAdd(dcEntity** self);
@@ -350,6 +358,9 @@ class dcCar_S : public dcCar {
 public:
     explicit dcCar_S(dcCarType* type);
     ~dcCar_S() override;
+
+    // The base's model, then the horn.
+    void AddToScene(dcPhysicsWorld* world) override;
 
     void Spawn(const dcVector3& position, const dcQuaternion& rotation, const dcVector3& velocity) override;
     // Upright with the same heading, 10 units up.

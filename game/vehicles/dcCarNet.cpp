@@ -95,6 +95,12 @@ dcCar_S::dcCar_S(ConstructForCab)
 
 dcCar_S::~dcCar_S() = default;
 
+void dcCar_S::AddToScene(dcPhysicsWorld* world)
+{
+    dcCar::AddToScene(world);
+    AttachHorn();
+}
+
 void dcCar_S::OnCarInput(dcCarInputRecord* record, int32_t size, int32_t)
 {
     if (!record || size < static_cast<int32_t>(sizeof(dcCarInputRecord)))
@@ -290,6 +296,12 @@ dcCar_C::dcCar_C(dcCarType* type)
 }
 
 dcCar_C::~dcCar_C() = default;
+
+void dcCar_C::AddToScene(dcPhysicsWorld* world)
+{
+    dcCar::AddToScene(world);
+    AttachHorn();
+}
 
 void dcCar_C::OnCarInput(dcCarInputRecord* record, int32_t size, int32_t)
 {

@@ -93,6 +93,9 @@ public:
     explicit dcCar_C(dcCarType* type);
     ~dcCar_C() override;
 
+    // The base's model, then the horn.
+    void AddToScene(dcPhysicsWorld* world) override;
+
     // Left for the blend: chassis, then wheels 0 to 3.
     dcVector3 positionError[5] = {};
     dcQuaternion rotationError[5] = {dcQuaternionIdentity, dcQuaternionIdentity, dcQuaternionIdentity,
