@@ -10,6 +10,7 @@
 #include "game/vehicles/dcCarShadow.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcWorldMessages.h"
+#include "tests/game/LayerKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>
@@ -20,15 +21,6 @@
 namespace {
 
 using gametest::S;
-
-// Stands for the car's driver.
-class Nobody : public dcEntity {
-public:
-    dcString GetClassName() const override { return dcString::FromChars("Nobody"); }
-    int32_t GetClassId() const override { return 13; }
-    bool HandlesMessage(int32_t) const override { return false; }
-    bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
-};
 
 class PlainCar : public dcCar {
 public:
@@ -181,7 +173,7 @@ TEST_F(CarPixels, ACameraSlotWithoutTheCarHidesCarAndShadow)
     game->SetCamera(&slot);
     slot.followId = car->GetInstanceId();
     slot.viewCar = 0;
-    Nobody driver;
+    layertest::Idle driver;
     car->driver = &driver;
     const std::vector<uint32_t> p = Shoot();
     EXPECT_EQ(NotWhite(p), 0);
