@@ -84,6 +84,7 @@ protected:
         }
         if (game)
             game->SetCamera(nullptr);
+        dcMeshData::SetVideo(nullptr);
         dcPlayerCarTypes().clear();
         dcTrafficCarTypes().clear();
         WorldFileTest::TearDown();
