@@ -84,9 +84,13 @@ bool dcCarShadow::Render(void* payload, int32_t size, int32_t)
     if (!payload || size < static_cast<int32_t>(sizeof(dcRenderParams)))
         return false;
     const auto* params = static_cast<const dcRenderParams*>(payload);
-    quadsDrawn = 0;
-    if (m_count == 0 ||
-        !m_mesh.Prepare(m_shader.get(), params->passBit, m_dirty, m_vertices.data(), 4 * m_count, nullptr, 0))
+    if (m_count == 0) {
+        quadsDrawn = 0;
+        return true;
+    }
+    // The frame's other passes are not the shadow's: they leave the count of
+    // its draw alone.
+    if (!m_mesh.Prepare(m_shader.get(), params->passBit, m_dirty, m_vertices.data(), 4 * m_count, nullptr, 0))
         return true;
     m_mesh.Draw(m_shader.get(), params->pass, {0, 6 * m_count}, {0, 4 * m_count});
     quadsDrawn = m_count;

@@ -1,0 +1,198 @@
+// The demo car standing in the demo city, drawn on the headless device
+// through the occlusion grid's visibility test and passes with the shadow
+// its setup made, seen from straight above over a white target: the car's
+// pixels where it stands with the shadow darkening the ground around it,
+// a wreck without shadow, nothing at all while its camera slot hides it,
+// and the unit box while its query saw nothing.
+#include "engine/render/dcMeshData.h"
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarEffects.h"
+#include "game/vehicles/dcCarShadow.h"
+#include "game/world/dcEntityCamera.h"
+#include "game/world/dcWorldMessages.h"
+#include "tests/game/LayerKit.h"
+#include "tests/game/vehicles/DemoCarKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using gametest::S;
+
+class PlainCar : public dcCar {
+public:
+    explicit PlainCar(dcCarType* type) { Setup(type); }
+};
+
+constexpr uint32_t kWhite = 0xffffffu;
+
+class CarPixels : public gametest::WorldFileTest {
+protected:
+    CarPixels() : WorldFileTest(true) {}
+
+    void SetUp() override
+    {
+        WorldFileTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        gametest::AddFolderOnce(dcResourceFactory(), "Models");
+        // The meshes load onto the device; the layer loads its unit box when
+        // made: after the package.
+        dcMeshData::SetVideo(video.get());
+        game.reset();
+        game = std::make_unique<dcGameLayer>(video.get());
+        World().SetCamera(&camera);
+        World().GetRender().SetVertexFormat(video->CreateVertexFormat(gametest::kWorldElements, 3));
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        World().SetFileName(S("Maps\\Test.DCW"));
+        gametest::LoadDriver driver;
+        driver.RunAll(World());
+        ASSERT_TRUE(driver.Loaded());
+        dcLoadCarTypes();
+        dcMeshData::SetVideo(nullptr);
+        dcCarType* demo = dcFindCarType(S("DEMO"));
+        ASSERT_NE(demo, nullptr);
+        ASSERT_GT(dcGetRoadGraph().Count(), 1);
+        dcInstallCarEffects();
+        car = new PlainCar(demo);
+        // Only the first car of the process makes the shadow: an earlier
+        // test's layer took that one along.
+        if (!dcCarShadow::Get())
+            dcGetCarServices().makeShadow();
+        const dcVector3 at = dcGetRoadGraph().Nodes()[0].position;
+        ASSERT_TRUE(car->SpawnAt(0, at, dcQuaternionIdentity, dcVector3Zero));
+        ASSERT_NE(dcCarShadow::Get(), nullptr);
+        // Straight above the car, looking down at it.
+        camera.SetPosition(car->GetPosition() + dcVector3{0.0f, 600.0f, 0.0f});
+        camera.SetOrientation({0.70710678f, 0.0f, 0.0f, 0.70710678f});
+        camera.SetFarPlane(1000.0f);
+        camera.SetFieldOfView(0.15f);
+        camera.Update();
+    }
+    void TearDown() override
+    {
+        if (car) {
+            car->driver = nullptr;
+            car->Destroy();
+            Scene()->FlushDeletions();
+        }
+        if (game)
+            game->SetCamera(nullptr);
+        dcMeshData::SetVideo(nullptr);
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        WorldFileTest::TearDown();
+    }
+
+    // A frame: the shadow emptied as the world's update does, the grid's
+    // visibility test, then its passes over white.
+    std::vector<uint32_t> Shoot()
+    {
+        float dt = 0.01f;
+        dcCarShadow::Get()->OnUpdate(&dt, sizeof(dt), 0);
+        Render().ClearBatches();
+        Grid().VisTest(&camera, 1, 31);
+        video->BeginScene();
+        video->Clear(ClearFlags::Target | ClearFlags::Depth, {1, 1, 1, 1}, 1.0f, 0);
+        dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
+        dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
+        World().SetMatrix(World().ViewVar(), &view);
+        World().SetMatrix(World().ProjVar(), &proj);
+        Render().SetShaderConstants(&camera);
+        Grid().RenderPass(&camera, 1, 31);
+        video->EndScene();
+        video->Present();
+        dcArray<uint32_t> pixels;
+        EXPECT_TRUE(video->GetScreenshot(pixels));
+        return std::vector<uint32_t>(pixels.begin(), pixels.end());
+    }
+
+    static uint32_t Rgb(const std::vector<uint32_t>& p, int32_t x, int32_t y) { return p[static_cast<size_t>(y * kSize + x)] & 0xffffffu; }
+    static int32_t Grey(uint32_t c) { return static_cast<int32_t>(((c >> 16) & 255u) + ((c >> 8) & 255u) + (c & 255u)) / 3; }
+    static int32_t NotWhite(const std::vector<uint32_t>& p)
+    {
+        int32_t n = 0;
+        for (uint32_t c : p)
+            n += (c & 0xffffffu) != kWhite;
+        return n;
+    }
+
+    dcCar* car = nullptr;
+};
+
+TEST_F(CarPixels, CarDrawsWhereItStandsWithItsShadowAroundIt)
+{
+    const std::vector<uint32_t> p = Shoot();
+    EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 1) << "counted over the frame's passes";
+    EXPECT_NE(Rgb(p, 32, 32), kWhite) << "the car under the camera";
+    EXPECT_EQ(Rgb(p, 0, 0), kWhite) << "the ground away from it stays white";
+    EXPECT_EQ(Rgb(p, 63, 63), kWhite);
+
+    // The same car as a wreck: the body stays, the shadow goes.
+    car->health = 0.0f;
+    const std::vector<uint32_t> wreck = Shoot();
+    EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 0);
+    EXPECT_NE(Rgb(wreck, 32, 32), kWhite) << "a wreck still draws";
+
+    // The shadow: ground pixels darkened just around the wreck's footprint.
+    int32_t left = kSize, right = -1, top = kSize, bottom = -1;
+    for (int32_t y = 0; y < kSize; ++y) {
+        for (int32_t x = 0; x < kSize; ++x) {
+            if (Rgb(wreck, x, y) == kWhite)
+                continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            EXPECT_NE(Rgb(p, x, y), kWhite) << "the car covers what the wreck does at " << x << "," << y;
+        }
+    }
+    ASSERT_GE(right, left);
+    int32_t shadow = 0;
+    for (int32_t y = 0; y < kSize; ++y) {
+        for (int32_t x = 0; x < kSize; ++x) {
+            if (Rgb(wreck, x, y) != kWhite || Rgb(p, x, y) == kWhite)
+                continue;
+            ++shadow;
+            EXPECT_LT(Grey(Rgb(p, x, y)), 250) << "darker than the ground at " << x << "," << y;
+            EXPECT_TRUE(x >= left - 3 && x <= right + 3 && y >= top - 3 && y <= bottom + 3)
+                << "next to the car at " << x << "," << y;
+        }
+    }
+    EXPECT_GT(shadow, 20) << "the shadow shows around the car";
+}
+
+TEST_F(CarPixels, ACameraSlotWithoutTheCarHidesCarAndShadow)
+{
+    dcEntityCamera slot;
+    game->SetCamera(&slot);
+    slot.followId = car->GetInstanceId();
+    slot.viewCar = 0;
+    layertest::Idle driver;
+    car->driver = &driver;
+    const std::vector<uint32_t> p = Shoot();
+    EXPECT_EQ(NotWhite(p), 0);
+    EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 0);
+    slot.viewCar = 1;
+    EXPECT_GT(NotWhite(Shoot()), 0) << "a slot that views the car shows it";
+    car->driver = nullptr;
+    game->SetCamera(nullptr);
+}
+
+TEST_F(CarPixels, ACarWhoseQuerySawNothingDrawsTheUnitBox)
+{
+    ASSERT_NE(game->GetUnitBox(), nullptr);
+    const std::vector<uint32_t> full = Shoot();
+    car->OnQueryResult(true);
+    const std::vector<uint32_t> box = Shoot();
+    EXPECT_NE(Rgb(box, 32, 32), kWhite) << "the box stands where the car does";
+    EXPECT_NE(box, full) << "a box, not the car's meshes";
+}
+
+} // namespace
