@@ -4,6 +4,7 @@
 // Both frames also draw the cars' shadow quads, one skid strip per car and
 // one speed trail per car. Every frame ends with the GPU finished, so the
 // software rasteriser's work is in the figures.
+#include "BenchAssets.h"
 #include "BenchReport.h"
 
 #include "engine/core/dcCamera.h"
@@ -37,18 +38,8 @@ constexpr int32_t kSize = 256;
 constexpr int32_t kCars = 64;
 constexpr int32_t kPasses = 3;
 
-dcString S(const char* s)
-{
-    return dcString::FromChars(s);
-}
-
-void AddFolderOnce(ResourceFactory& factory, const char* folder)
-{
-    for (const dcString& f : factory.Folders())
-        if (std::strcmp(f.c_str(), folder) == 0)
-            return;
-    factory.AddFolder(folder);
-}
+using bench::AddFolderOnce;
+using bench::S;
 
 struct Setup {
     fixtures::WorkDir dir;

@@ -4,6 +4,7 @@
 // and textures it the same way, on the headless device; and their ratio.
 // Every batch ends with the GPU finished, so the software rasteriser's work
 // is in the figure too.
+#include "BenchAssets.h"
 #include "BenchReport.h"
 
 #include "engine/core/dcCamera.h"
@@ -34,18 +35,8 @@ constexpr int32_t kSize = 256;
 constexpr int32_t kModelPass = 1;
 constexpr int32_t kDrawsPerBatch = 1000;
 
-dcString S(const char* s)
-{
-    return dcString::FromChars(s);
-}
-
-void AddFolderOnce(ResourceFactory& factory, const char* folder)
-{
-    for (const dcString& f : factory.Folders())
-        if (std::strcmp(f.c_str(), folder) == 0)
-            return;
-    factory.AddFolder(folder);
-}
+using bench::AddFolderOnce;
+using bench::S;
 
 // The box with its one material on `shader`; the texture comes from the
 // demo data.
