@@ -76,7 +76,7 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     dcSetDefaultKeyBindings();
     dcInstallGameHooks();
     auto* gameLayer = new dcGameLayer(video);
-    dcGUIScreen* mainMenu = dcCreateMainMenu();
+    MLP* mainMenu = dcCreateMainMenu();
     std::unique_ptr<dcVurnLoadScreen> loadScreen;
     if (cl.testStart) {
         loadScreen = std::make_unique<dcVurnLoadScreen>(dcString::FromChars("Maps\\Test.DCW"),

@@ -1,110 +1,129 @@
 #include "frontend/dcMainMenu.h"
 
-#include "engine/gui/dcGUIBound.h"
-#include "engine/gui/dcGUIButton.h"
-#include "engine/gui/dcGUIKeyBinding.h"
-#include "engine/gui/dcGUIList.h"
-#include "engine/gui/dcGUIScreen.h"
-#include "engine/gui/dcGUISlider.h"
-#include "engine/input/dcInputDevice.h"
-#include "engine/input/dcKeyBinding.h"
+#include "engine/gui/dcGUIShared.h"
+#include "engine/input/dcInputCode.h"
 #include "engine/runtime/dcEngine.h"
+#include "frontend/dcCredits.h"
+#include "frontend/dcMissionSelect.h"
+#include "frontend/dcOptionsMenu.h"
+#include "frontend/dcScreenKeeper.h"
 #include "game/world/dcGameLayer.h"
 
 namespace {
 
-constexpr int32_t kLeft = 160;
-constexpr int32_t kTop = 180;
-constexpr int32_t kRowHeight = 50;
-
-// The slider turns the engine's own sound group up and down.
-class EngineVolume : public dcGUISliderValue {
-public:
-    EngineVolume() : dcGUISliderValue(dcGetEngine()->GetVolumeGroup().GetVolume()) {}
-    void Set(float* v) override { dcGetEngine()->GetVolumeGroup().SetVolume(*v); }
+// The long-lived screens of the menus.
+struct Screens {
+    dcMainMenu* main = nullptr;
+    dcOptionsMenu* options = nullptr;
+    dcMissionSelectScreen* missionSelect = nullptr;
+    dcCreditsScreen* credits = nullptr;
 };
 
-// Back to the running game, under which the menu was pushed.
-class ResumeCommand : public dcGUICommand {
-public:
-    void Execute() override
-    {
-        if (dcGameLayer* layer = dcGameLayer::Get())
-            dcGetEngine()->SetMLP(layer, true);
-    }
-};
+Screens g_screens;
 
-class ExitCommand : public dcGUICommand {
-public:
-    void Execute() override { dcGetEngine()->Stop(); }
-};
-
-// What the menu's controls are bound to; a base of the menu, so it is made
-// before the controls and outlives them.
-struct MainMenuBindings {
-    EngineVolume volume;
-    dcGUIListValue detail{1};
-    ResumeCommand resume;
-    dcKeyBinding horn;
-    ExitCommand exit;
-};
-
-class MainMenu : private MainMenuBindings, public dcGUIScreen {
-public:
-    MainMenu() : dcGUIScreen("MainMenu", dcString::FromChars("MenuBack.DCT"))
-    {
-        dcStringArray details;
-        details.Add(dcString::FromChars("Low"));
-        details.Add(dcString::FromChars("Medium"));
-        details.Add(dcString::FromChars("High"));
-        horn.code1 = 35; // H
-        if (dcInputDevice* input = dcGetEngine()->GetInput()) {
-            horn.name1 = input->GetName(horn.code1);
-            horn.name2 = input->GetName(horn.code2);
-        }
-        Add(new dcGUISlider(dcString::FromChars("Volume"), &volume));
-        Add(new dcGUIList(dcString::FromChars("Detail"), details, &detail));
-        Add(new dcGUIButton(dcString::FromChars("Resume"), &resume));
-        Add(new dcGUIKeyBinding(dcString::FromChars("Horn"), &horn));
-        Add(new dcGUIButton(dcString::FromChars("Exit"), &exit));
-        // No game runs yet.
-        GetControl(dcMainMenuResumeItem)->SetEnabled(false);
-    }
-
-private:
-    void Add(dcGUIControl* control)
-    {
-        control->SetPosition({kLeft, kTop + kRowHeight * ControlCount()}, false);
-        AddControl(control);
-    }
-};
-
-MainMenu* g_mainMenu = nullptr;
+// A screen that does not exist is not switched to.
+void SwitchTo(MLP* screen)
+{
+    if (screen)
+        dcGetEngine()->SwitchMLP(screen, true);
+}
 
 } // namespace
 
-dcGUIScreen* dcCreateMainMenu()
+dcMainMenu::dcMainMenu() : dcMaskMenu("Menu.DCT", 0, Items)
 {
-    if (!g_mainMenu)
-        g_mainMenu = new MainMenu;
-    return g_mainMenu;
+    // No game runs yet.
+    m_items[dcMainMenuResumeItem].enabled = 0;
+}
+
+void dcMainMenu::Input()
+{
+    dcMaskMenu::Input();
+    if (m_items[dcMainMenuResumeItem].enabled && dcGUIPressed(dcKeyEscape)) {
+        Select(dcMainMenuResumeItem, true);
+        Activate();
+    }
+}
+
+void dcMainMenu::Activate()
+{
+    switch (m_selected) {
+    case 0: SwitchTo(dcGetMissionSelect()); break;
+    case 1: SwitchTo(dcGetMPScreen()); break;
+    case 2: SwitchTo(dcGameLayer::Get()); break;
+    case 3: SwitchTo(dcGetOptionsMenu()); break;
+    case 4: SwitchTo(dcGetCreditsScreen()); break;
+    case 5: dcGetEngine()->Stop(); break;
+    default: break;
+    }
+}
+
+MLP* dcCreateMainMenu()
+{
+    if (!g_screens.main) {
+        g_screens.main = new dcMainMenu;
+        g_screens.missionSelect = new dcMissionSelectScreen;
+        g_screens.options = new dcOptionsMenu;
+        g_screens.credits = new dcCreditsScreen;
+    }
+    return g_screens.main;
 }
 
 void dcDeleteMainMenu()
 {
-    delete g_mainMenu;
-    g_mainMenu = nullptr;
+    // The screens made per use first: they may name the long-lived ones.
+    dcReleaseAllScreens();
+    delete g_screens.credits;
+    delete g_screens.options;
+    delete g_screens.missionSelect;
+    delete g_screens.main;
+    g_screens = {};
+    dcReleaseMenuShared();
 }
 
 MLP* dcGetMainMenu()
 {
-    return g_mainMenu;
+    return g_screens.main;
+}
+
+MLP* dcGetOptionsMenu()
+{
+    return g_screens.options;
+}
+
+MLP* dcGetMissionSelect()
+{
+    return g_screens.missionSelect;
+}
+
+MLP* dcGetCreditsScreen()
+{
+    return g_screens.credits;
+}
+
+MLP* dcGetMPScreen()
+{
+    return nullptr;
+}
+
+MLP* dcGetVideoOptions()
+{
+    return nullptr;
+}
+
+MLP* dcGetAudioOptions()
+{
+    return nullptr;
+}
+
+MLP* dcGetControlsOptions()
+{
+    return nullptr;
 }
 
 void dcSetResumeItem(uint8_t flag)
 {
-    if (!g_mainMenu)
-        return;
-    if (dcGUIControl* item = g_mainMenu->GetControl(dcMainMenuResumeItem))
-        item->SetEnabled(flag != 0);
+    if (g_screens.main)
+        if (dcMenuItem* item = g_screens.main->GetItem(dcMainMenuResumeItem))
+            item->enabled = flag != 0 ? 1 : 0;
 }

@@ -23,6 +23,7 @@ struct dcConfig {
     int32_t dynamicPropSwitch = 0;
     int32_t currentLevelSet = 0;
     int32_t currentLevel = 0;
+    int32_t highestLevel = 0;
     // Set when a value changed that the configuration file should keep.
     uint8_t configChanged = 0;
 };

@@ -3,8 +3,6 @@
 #include "frontend/dcMainMenu.h"
 
 #include "engine/core/dcWindow.h"
-#include "engine/gui/dcGUIControl.h"
-#include "engine/gui/dcGUIList.h"
 #include "engine/gui/dcGUIScreen.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/runtime/dcGUIConsole.h"
@@ -151,82 +149,6 @@ TEST(Game, DemoDataDrawsTheConsole)
     }
     EXPECT_GT(white, 10) << "the FPS overlay";
     EXPECT_EQ(PixelAt(shot, 600, 30) & 0xFFFFFFu, PixelAt(shot, 400, 30) & 0xFFFFFFu) << "nothing left of it";
-}
-
-} // namespace
-
-namespace {
-
-// The program on the demo data shows the stand-in main menu: the held left
-// arrow turns the engine's sound group down through the slider, Down and
-// Return move the selection and step the list, the resume item follows
-// dcSetResumeItem, and a click on Exit ends the program with status 0.
-TEST(Game, MainMenuAnswersKeysAndThePointer)
-{
-    fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-    dcCommandLine cl;
-    cl.fullScreen = false;
-    auto tap = [](const char* key) {
-        osInjectKey(key, true);
-        osInjectKey(key, false);
-    };
-    int32_t last = 0;
-    std::vector<int32_t> selections;
-    float volume = 1.0f;
-    int32_t detail = -1;
-    const int rc = dcRunGame(cl, [&](int32_t frame) {
-        last = frame;
-        auto* menu = dynamic_cast<dcGUIScreen*>(dcGetMainMenu());
-        if (!menu)
-            return false;
-        selections.push_back(menu->GetSelected());
-        switch (frame) {
-        case 2: osInjectKey("Left", true); break;
-        case 6:
-            osInjectKey("Left", false);
-            break;
-        case 8:
-            volume = dcGetEngine()->GetVolumeGroup().GetVolume();
-            tap("Down");
-            break;
-        case 10: tap("Return"); break;
-        case 12:
-            if (auto* list = dynamic_cast<dcGUIList*>(menu->GetControl(1)))
-                detail = list->GetIndex();
-            dcSetResumeItem(1);
-            tap("Down");
-            break;
-        case 14:
-            dcSetResumeItem(0);
-            tap("Down");
-            break;
-        case 16: {
-            const dcIntRect exit = menu->GetControl(4)->controlRect;
-            const uint32_t id = dcGetEngine()->GetWindow()->GetHandle()->Id();
-            osInjectMouseMotion(3, 0, exit.minX + 3, exit.minY + 3, id);
-            break;
-        }
-        case 18:
-            osInjectMouseButton(1, true);
-            osInjectMouseButton(1, false);
-            break;
-        default: break;
-        }
-        return frame < 60;
-    });
-    dcGetEngine()->GetVolumeGroup().SetVolume(1.0f);
-    EXPECT_EQ(rc, 0);
-    EXPECT_LT(last, 25) << "the click on Exit ended the loop";
-    ASSERT_GT(selections.size(), 18u);
-    EXPECT_LT(volume, 1.0f) << "the slider turned the engine's group down";
-    EXPECT_EQ(selections[1], 0) << "the volume slider first";
-    EXPECT_EQ(selections[9], 1) << "Down";
-    EXPECT_EQ(detail, 2) << "Return stepped the detail list from Medium to High";
-    EXPECT_EQ(selections[13], 2) << "Down onto the enabled resume item";
-    EXPECT_EQ(selections[15], 3) << "Down from the disabled resume item";
-    EXPECT_EQ(selections[18], 4) << "the pointer on Exit";
-    EXPECT_EQ(dcGetMainMenu(), nullptr) << "the menu went before the engine shut down";
 }
 
 } // namespace

@@ -1,0 +1,21 @@
+#include "frontend/dcCredits.h"
+
+#include "engine/gui/dcGUIShared.h"
+#include "engine/input/dcInputCode.h"
+#include "engine/runtime/dcEngine.h"
+#include "frontend/dcMainMenu.h"
+
+bool dcConfirmKeyHeld()
+{
+    return dcGUIDown(dcKeyReturn) || dcGUIDown(dcKeyPadEnter) || dcGUIDown(dcKeySpace);
+}
+
+dcCreditsScreen::dcCreditsScreen() : dcGUIScreen("Credits", dcString::FromChars("Credits.DCT")) {}
+
+void dcCreditsScreen::Input()
+{
+    if (!dcConfirmKeyHeld() && !dcGUIPressed(dcKeyEscape))
+        return;
+    if (MLP* menu = dcGetMainMenu())
+        dcGetEngine()->SwitchMLP(menu, true);
+}

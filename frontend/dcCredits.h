@@ -1,0 +1,15 @@
+// The credits picture, shown until the player leaves it for the main menu.
+#pragma once
+
+#include "engine/gui/dcGUIScreen.h"
+
+class dcCreditsScreen : public dcGUIScreen {
+public:
+    dcCreditsScreen();
+
+    // Return, numeric Enter or Space held, or Escape pressed: the main menu.
+    void Input() override;
+};
+
+// Return, numeric Enter or Space is held down (not only pressed this frame).
+bool dcConfirmKeyHeld();

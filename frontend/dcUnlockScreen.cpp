@@ -1,0 +1,128 @@
+#include "frontend/dcUnlockScreen.h"
+
+#include "engine/core/dcMatrix.h"
+#include "engine/gui/dcGUIShared.h"
+#include "engine/input/dcInputCode.h"
+#include "engine/render/Video.h"
+#include "engine/render/dcSpriteBatch.h"
+#include "engine/runtime/dcEngine.h"
+#include "frontend/dcCredits.h"
+#include "frontend/dcMainMenu.h"
+#include "frontend/dcMissionSelect.h"
+#include "frontend/dcScreenKeeper.h"
+#include "game/vehicles/dcCarType.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcSky.h"
+#include "game/world/dcWorldRender.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The car's window on the page, and how the car stands in front of the camera.
+const dcRect kShowroom = {100.0f, 290.0f, 700.0f, 590.0f};
+constexpr float kFieldOfView = 0.24434611f; // 14 degrees
+constexpr dcVector3 kCarPlace = {0.0f, -15.0f, -130.0f};
+
+// The end screen is not made yet: the main menu stands in for it.
+MLP* dcMakeEndScreen()
+{
+    return dcGetMainMenu();
+}
+
+} // namespace
+
+float& dcUnlockTurnAngle()
+{
+    static float angle = 0.0f;
+    return angle;
+}
+
+dcUnlockScreen::dcUnlockScreen(const dcString& carType)
+    : dcGUIScreen("UnlockScreen", dcString::FromChars("Unlock.DCT")), m_carType(carType)
+{
+}
+
+void dcUnlockScreen::Enter()
+{
+    dcGUIScreen::Enter();
+    dcGameLayer* layer = dcGameLayer::Get();
+    if (!layer)
+        return;
+    dcWorld& world = layer->GetWorld();
+    world.SetSky(nullptr);
+    world.SetSky(std::make_unique<dcSky>(dcString::FromChars("Skies\\Showroom"), &world));
+    // Types load as a game begins; a car shown before any game needs them too.
+    dcLoadCarTypes();
+}
+
+void dcUnlockScreen::Input()
+{
+    dcGUIScreen::Input();
+    if (dcConfirmKeyHeld() || dcGUIPressed(dcKeyEscape))
+        leaving = 1;
+    const float step = dcGUIFrameTime() / 3.0f;
+    fade = leaving ? std::min(fade + step, 1.0f) : std::max(fade - step, 0.0f);
+}
+
+void dcUnlockScreen::Update()
+{
+    dcGUIScreen::Update();
+    dcEngine* engine = dcGetEngine();
+    dcGameLayer* layer = dcGameLayer::Get();
+    if (layer && layer->GetWorld().GetVideo() && engine->GetFrameCount() % 10 == 0) {
+        dcWorld& world = layer->GetWorld();
+        world.GetReflectionCube().Render(world, m_camera, [&world](dcCamera& c) { world.RenderSky(c); });
+    }
+    fade = std::clamp(fade, 0.0f, 1.0f);
+    if (!leaving || fade < 1.0f)
+        return;
+    const int32_t level = dcGetConfig().currentLevel;
+    MLP* next = level == LastLevel ? dcMakeEndScreen() : dcMakeLevelLoadScreen(level);
+    if (next)
+        engine->SwitchMLP(next, true);
+}
+
+void dcUnlockScreen::DrawBackground()
+{
+    dcGUIScreen::DrawBackground();
+    DrawCar();
+    dcSpriteBatch* sprites = dcGUISprites();
+    Video* video = dcGUIVideo();
+    if (sprites && video && fade > 0.0f)
+        sprites->DrawRect({0.0f, 0.0f, static_cast<float>(video->screenWidth), static_cast<float>(video->screenHeight)},
+                          {0.0f, 0.0f, 0.0f, fade}, dcGUIShader());
+}
+
+void dcUnlockScreen::DrawCar()
+{
+    Video* video = dcGUIVideo();
+    dcGameLayer* layer = dcGameLayer::Get();
+    if (!video || !layer || layer->GetWorld().GetVideo() != video)
+        return;
+    dcCarType* type = dcFindCarType(m_carType);
+    if (!type)
+        return;
+    dcWorld& world = layer->GetWorld();
+    const dcRect whole = video->viewport;
+    video->SetViewport(&world, kShowroom, 0.0f, 1.0f);
+    video->Clear(ClearFlags::Depth | ClearFlags::Stencil, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    m_camera.SetViewport(static_cast<int32_t>(kShowroom.minX), static_cast<int32_t>(kShowroom.minY),
+                         static_cast<int32_t>(kShowroom.maxX), static_cast<int32_t>(kShowroom.maxY));
+    m_camera.SetFieldOfView(kFieldOfView);
+    m_camera.SetPosition(type->selectCamPos);
+    m_camera.SetOrientation(type->selectCamRot);
+    m_camera.Update();
+    dcMatrix view = dcMatrixTranspose(m_camera.GetViewMatrix());
+    dcMatrix proj = dcMatrixTranspose(m_camera.GetProjectionMatrix());
+    world.SetMatrix(world.ViewVar(), &view);
+    world.SetMatrix(world.ProjVar(), &proj);
+    world.GetRender().SetShaderConstants(&m_camera);
+    float& angle = dcUnlockTurnAngle();
+    angle += dcGUIFrameTime();
+    const dcMatrix place = dcMatrixFromAxisAngle({0.0f, 1.0f, 0.0f}, angle, kCarPlace);
+    type->DrawPreview(&world, place);
+    video->SetViewport(nullptr, whole, 0.0f, 1.0f);
+}

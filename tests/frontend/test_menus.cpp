@@ -1,0 +1,248 @@
+// The main and options menus on the demo data: the slide-in, the keys, the
+// pointer, the resume item and where each item leads.
+#include "tests/frontend/test_menus_kit.h"
+
+#include "frontend/dcCredits.h"
+#include "frontend/dcMainMenu.h"
+#include "frontend/dcMaskMenu.h"
+#include "frontend/dcOptionsMenu.h"
+#include "engine/render/dcFont.h"
+
+#include <cmath>
+
+namespace {
+
+using menutest::MenuTest;
+
+dcMainMenu* Main()
+{
+    return static_cast<dcMainMenu*>(dcGetMainMenu());
+}
+
+// Enough frames for every item to slide in and settle.
+constexpr int32_t kSettle = 150;
+
+TEST_F(MenuTest, EnteringStartsEachItemFurtherLeft)
+{
+    dcMainMenu* menu = Main();
+    // Twice: entering again restarts the slide-in.
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        ShowMLP(menu);
+        const struct {
+            int32_t item;
+            float x;
+        } cases[] = {{0, -200.0f}, {1, -280.0f}, {2, -200.0f - std::pow(2.0f, 0.9f) * 80.0f}, {5, -540.5f}};
+        for (const auto& c : cases)
+            EXPECT_NEAR(menu->GetItem(c.item)->x, c.x, 0.05f) << "item " << c.item << ", pass " << pass;
+        EXPECT_EQ(menu->GetSelected(), 0);
+        EXPECT_STREQ(menu->GetItem(0)->caption.c_str(), "SINGLE PLAYER");
+        EXPECT_STREQ(menu->GetItem(5)->caption.c_str(), "QUIT");
+        Frames(kSettle);
+        for (int32_t i = 0; i < dcMainMenu::Items; ++i)
+            EXPECT_NEAR(menu->GetItem(i)->x, 0.0f, 0.5f) << "item " << i << " slid in";
+    }
+    // Each item passes the end of its fast slide once per entry, with a sound.
+    EXPECT_EQ(Played("MENUBAR.WAV"), 2 * dcMainMenu::Items);
+}
+
+TEST_F(MenuTest, KeysSkipTheDisabledResumeItemAndWrapWithoutRunningAnything)
+{
+    dcMainMenu* menu = Main();
+    ShowMLP(menu);
+    Frames(kSettle);
+    ASSERT_EQ(menu->GetItem(dcMainMenuResumeItem)->enabled, 0) << "no game runs yet";
+
+    Tap("Down");
+    Frame();
+    EXPECT_EQ(menu->GetSelected(), 1);
+    Tap("Down");
+    Frame();
+    EXPECT_EQ(menu->GetSelected(), 3) << "Down from item 1 passes the disabled resume item";
+    EXPECT_EQ(Played("MENUOVER.WAV"), 2);
+
+    Tap("Escape");
+    Frame();
+    EXPECT_EQ(engine->GetActiveMLP(), menu) << "Escape does nothing without a game to resume";
+    EXPECT_EQ(menu->GetSelected(), 3);
+
+    Tap("Up");
+    Frame();
+    Tap("Up");
+    Frame();
+    EXPECT_EQ(menu->GetSelected(), 0);
+    Tap("Up");
+    Frame();
+    EXPECT_EQ(menu->GetSelected(), 5) << "Up on the first item wraps to quit";
+    EXPECT_TRUE(engine->IsRunning()) << "selecting quit does not quit";
+    EXPECT_EQ(engine->GetActiveMLP(), menu);
+
+    Tap("Return");
+    Frame();
+    EXPECT_FALSE(engine->IsRunning()) << "Return on quit clears the running flag";
+}
+
+TEST_F(MenuTest, EscapeResumesTheGameOnceTheItemIsEnabled)
+{
+    dcMainMenu* menu = Main();
+    ShowMLP(menu);
+    Frames(kSettle);
+    dcSetResumeItem(1);
+    Tap("Down");
+    Frame();
+    Tap("Down");
+    Frame();
+    EXPECT_EQ(menu->GetSelected(), 2) << "the enabled item is reached";
+    Tap("Up");
+    Frame();
+    const int sounds = Played("MENUOVER.WAV");
+    Tap("Escape");
+    Frame();
+    EXPECT_EQ(engine->GetActiveMLP(), layer.get()) << "Escape runs the resume item";
+    EXPECT_EQ(menu->GetSelected(), dcMainMenuResumeItem);
+    EXPECT_EQ(Played("MENUOVER.WAV"), sounds) << "selected silently";
+}
+
+TEST_F(MenuTest, PointerSelectsOnlyOnAnItemAndAClickRunsIt)
+{
+    dcMainMenu* menu = Main();
+    ShowMLP(menu);
+    Frames(kSettle);
+    const dcRect first = menu->ItemBox(0);
+    const dcRect second = menu->ItemBox(1);
+    ASSERT_GT(first.maxX, first.minX);
+    ASSERT_LT(first.maxY, second.minY) << "the rows leave a gap";
+
+    // In the gap below item 0, then on its last row of pixels' far side
+    // (the box is half-open): neither selects, and a click runs nothing.
+    const struct {
+        int32_t x, y;
+    } misses[] = {{static_cast<int32_t>(first.minX) + 5, static_cast<int32_t>(first.maxY) + 1},
+                  {static_cast<int32_t>(first.minX) + 5, static_cast<int32_t>(second.minY) - 1},
+                  {static_cast<int32_t>(std::ceil(first.maxX)), static_cast<int32_t>(first.minY) + 5}};
+    Tap("Down");
+    Frame();
+    ASSERT_EQ(menu->GetSelected(), 1);
+    for (const auto& m : misses) {
+        Point(m.x, m.y);
+        Click();
+        Frame();
+        EXPECT_EQ(menu->GetSelected(), 1) << m.x << ", " << m.y;
+        EXPECT_EQ(engine->GetActiveMLP(), menu) << m.x << ", " << m.y;
+    }
+
+    // On item 4 (credits): moving there selects it, a click opens the credits.
+    const dcRect credits = menu->ItemBox(4);
+    Point(static_cast<int32_t>(credits.minX) + 3, static_cast<int32_t>(credits.minY) + 3);
+    Frame();
+    EXPECT_EQ(menu->GetSelected(), 4);
+    EXPECT_EQ(engine->GetActiveMLP(), menu);
+    Click();
+    Frame();
+    EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen());
+}
+
+TEST_F(MenuTest, ItemsLeadToTheirScreensAndMissingScreensDoNothing)
+{
+    dcMainMenu* menu = Main();
+    dcSetResumeItem(1);
+    const struct {
+        int32_t item;
+        MLP* expected;
+    } cases[] = {
+        {0, dcGetMissionSelect()}, {1, menu}, {2, layer.get()}, {3, dcGetOptionsMenu()}, {4, dcGetCreditsScreen()},
+    };
+    for (const auto& c : cases) {
+        ShowMLP(menu);
+        menu->Select(c.item, true);
+        menu->Activate();
+        EXPECT_EQ(engine->GetActiveMLP(), c.expected) << "item " << c.item;
+        EXPECT_TRUE(engine->IsRunning());
+    }
+}
+
+TEST_F(MenuTest, OptionsMenuGoesBackOnEscapeAndItsScreensAreNotThereYet)
+{
+    auto* options = static_cast<dcOptionsMenu*>(dcGetOptionsMenu());
+    ShowMLP(options);
+    EXPECT_STREQ(options->GetItem(3)->caption.c_str(), "BACK");
+    for (int32_t item = 0; item < 3; ++item) {
+        options->Select(item, true);
+        options->Activate();
+        EXPECT_EQ(engine->GetActiveMLP(), options) << "item " << item;
+    }
+    Frames(kSettle);
+    Tap("Escape");
+    Frame();
+    EXPECT_EQ(engine->GetActiveMLP(), dcGetMainMenu());
+    EXPECT_EQ(options->GetSelected(), dcOptionsMenu::BackItem);
+}
+
+TEST_F(MenuTest, TheSelectedItemsDescriptionIsHeardTypedAfterTheSlide)
+{
+    dcMainMenu* menu = Main();
+    ShowMLP(menu);
+    // A tenth of a second a frame types one or two characters each frame.
+    Frames(60, 100);
+    const dcMenuItem* item = menu->GetItem(0);
+    EXPECT_FLOAT_EQ(item->typed, static_cast<float>(item->description.Length()));
+    EXPECT_GE(Played("MENUCHAR.WAV"), item->description.Length() / 2);
+    EXPECT_FLOAT_EQ(menu->GetItem(1)->typed, -10.0f) << "only the selected item types";
+}
+
+// Held Return, numeric Enter or Space leaves the credits on the first
+// frame; Escape must be pressed.
+TEST_F(MenuTest, CreditsLeaveOnAHeldConfirmKeyOrEscape)
+{
+    const char* keys[] = {"Return", "Keypad Enter", "Space", "Escape"};
+    for (const char* key : keys) {
+        ShowMLP(dcGetCreditsScreen());
+        Frame();
+        ASSERT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << key;
+        Key(key, true);
+        Frame();
+        EXPECT_EQ(engine->GetActiveMLP(), dcGetMainMenu()) << key;
+        Key(key, false);
+        Frame();
+    }
+    // Held from before the screen opened: still leaves at once.
+    Key("Space", true);
+    Frame();
+    ShowMLP(dcGetCreditsScreen());
+    Frame();
+    EXPECT_EQ(engine->GetActiveMLP(), dcGetMainMenu());
+    Key("Space", false);
+    Frame();
+}
+
+// The page with the headless device: the render target exists while the
+// menu is entered, and the items and the backdrop reach the screen.
+class MenuDrawTest : public MenuTest {
+protected:
+    MenuDrawTest() : MenuTest(true) {}
+};
+
+TEST_F(MenuDrawTest, ThePageIsDrawnIntoItsTargetAndFreedWhenPopped)
+{
+    dcMainMenu* menu = Main();
+    ShowMLP(menu);
+    Frames(kSettle);
+    ASSERT_NE(menu->GetRenderTarget(), nullptr);
+    EXPECT_EQ(menu->TargetUses(), 1);
+    dcArray<uint32_t> pixels;
+    ASSERT_TRUE(video->GetScreenshot(pixels));
+    const dcRect box = menu->ItemBox(0);
+    int32_t bright = 0;
+    for (int32_t y = static_cast<int32_t>(box.minY); y < static_cast<int32_t>(box.maxY); ++y)
+        for (int32_t x = static_cast<int32_t>(box.minX); x < static_cast<int32_t>(box.maxX); ++x)
+            bright += ((pixels[y * 800 + x] >> 8) & 0xFF) > 150;
+    EXPECT_GT(bright, 50) << "the caption's letters";
+    const uint32_t backdrop = pixels[590 * 800 + 790];
+    EXPECT_LT(backdrop & 0xFF, 0x40u) << std::hex << backdrop;
+
+    engine->SwitchMLP(dcGetCreditsScreen(), true);
+    Frames(80);
+    EXPECT_EQ(menu->TargetUses(), 0) << "popped once the credits faded in";
+    EXPECT_EQ(menu->GetRenderTarget(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+// The menus' tests: the engine on the demo data as the GUI tests run it
+// (injected input, a recording audio device, a hand clock, a headless video
+// device where asked), with the game layer the mission select shuts down
+// and the front end's screens made by dcCreateMainMenu. A test may replace
+// the language table by loose texts before the engine selects it.
+#pragma once
+
+#include "tests/engine/gui/GuiTestKit.h"
+
+#include "frontend/dcMainMenu.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcGameLayer.h"
+#include "tools/fixtures/DclWriter.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace menutest {
+
+using Texts = std::vector<std::pair<int32_t, std::string>>;
+
+class MenuTest : public guitest::GuiTest {
+protected:
+    explicit MenuTest(bool withVideo = false) : guitest::GuiTest(withVideo) {}
+
+    void SetUp() override
+    {
+        dcGetConfig() = dcConfig{};
+        guitest::GuiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        layer = std::make_unique<dcGameLayer>(video);
+        dcCreateMainMenu();
+    }
+
+    void TearDown() override
+    {
+        if (engine) {
+            idle.transition = 1.0f;
+            engine->SetMLP(&idle, false);
+            Frame(10);
+            engine->SetMLP(nullptr, false);
+        }
+        dcDeleteMainMenu();
+        layer.reset();
+        guitest::GuiTest::TearDown();
+        dcGetConfig() = dcConfig{};
+    }
+
+    // The language the engine selects is these texts alone.
+    void BeforeInput() override
+    {
+        if (!texts.empty()) {
+            ASSERT_TRUE(dir.Write("Misc\\English.DCL", fixtures::MakeDcl(texts)));
+        }
+    }
+
+    // Makes the screen active, entered and fully faded in.
+    void ShowMLP(MLP* screen)
+    {
+        ASSERT_NE(screen, nullptr);
+        engine->SetMLP(screen, true);
+        screen->transition = 1.0f;
+    }
+    void Frames(int32_t n, uint32_t ms = 20)
+    {
+        for (int32_t i = 0; i < n; ++i)
+            Frame(ms);
+    }
+
+    Texts texts;
+    std::unique_ptr<dcGameLayer> layer;
+    guitest::IdleMLP idle;
+};
+
+} // namespace menutest
