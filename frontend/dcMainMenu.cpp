@@ -3,23 +3,13 @@
 #include "engine/gui/dcGUIShared.h"
 #include "engine/input/dcInputCode.h"
 #include "engine/runtime/dcEngine.h"
-#include "frontend/dcCredits.h"
-#include "frontend/dcMissionSelect.h"
-#include "frontend/dcOptionsMenu.h"
+#include "frontend/dcScreens.h"
 #include "frontend/dcScreenKeeper.h"
 #include "game/world/dcGameLayer.h"
 
 namespace {
 
-// The long-lived screens of the menus.
-struct Screens {
-    dcMainMenu* main = nullptr;
-    dcOptionsMenu* options = nullptr;
-    dcMissionSelectScreen* missionSelect = nullptr;
-    dcCreditsScreen* credits = nullptr;
-};
-
-Screens g_screens;
+dcMainMenu* g_mainMenu = nullptr;
 
 // A screen that does not exist is not switched to.
 void SwitchTo(MLP* screen)
@@ -60,70 +50,28 @@ void dcMainMenu::Activate()
 
 MLP* dcCreateMainMenu()
 {
-    if (!g_screens.main) {
-        g_screens.main = new dcMainMenu;
-        g_screens.missionSelect = new dcMissionSelectScreen;
-        g_screens.options = new dcOptionsMenu;
-        g_screens.credits = new dcCreditsScreen;
-    }
-    return g_screens.main;
+    if (!g_mainMenu)
+        g_mainMenu = new dcMainMenu;
+    return g_mainMenu;
 }
 
 void dcDeleteMainMenu()
 {
     // The screens made per use first: they may name the long-lived ones.
     dcReleaseAllScreens();
-    delete g_screens.credits;
-    delete g_screens.options;
-    delete g_screens.missionSelect;
-    delete g_screens.main;
-    g_screens = {};
+    delete g_mainMenu;
+    g_mainMenu = nullptr;
     dcReleaseMenuShared();
 }
 
 MLP* dcGetMainMenu()
 {
-    return g_screens.main;
-}
-
-MLP* dcGetOptionsMenu()
-{
-    return g_screens.options;
-}
-
-MLP* dcGetMissionSelect()
-{
-    return g_screens.missionSelect;
-}
-
-MLP* dcGetCreditsScreen()
-{
-    return g_screens.credits;
-}
-
-MLP* dcGetMPScreen()
-{
-    return nullptr;
-}
-
-MLP* dcGetVideoOptions()
-{
-    return nullptr;
-}
-
-MLP* dcGetAudioOptions()
-{
-    return nullptr;
-}
-
-MLP* dcGetControlsOptions()
-{
-    return nullptr;
+    return g_mainMenu;
 }
 
 void dcSetResumeItem(uint8_t flag)
 {
-    if (g_screens.main)
-        if (dcMenuItem* item = g_screens.main->GetItem(dcMainMenuResumeItem))
+    if (g_mainMenu)
+        if (dcMenuItem* item = g_mainMenu->GetItem(dcMainMenuResumeItem))
             item->enabled = flag != 0 ? 1 : 0;
 }

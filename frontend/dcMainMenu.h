@@ -1,9 +1,7 @@
 // The main menu: six items (play, multiplayer, resume, options, credits,
-// quit) over "Menu.DCT". dcCreateMainMenu also makes the other long-lived
-// screens of the menus (options menu, mission select, credits), which the
-// items switch to, and the accessors below reach them. Screens that do not
-// exist yet (multiplayer, the option screens) are null: their items do
-// nothing.
+// quit) over "Menu.DCT". The items switch to the screens of the registry
+// (dcScreens.h); those that do not exist yet (multiplayer) are null, and
+// their items do nothing.
 #pragma once
 
 #include "frontend/dcMaskMenu.h"
@@ -26,24 +24,16 @@ public:
     void Activate() override;
 };
 
-// Makes the menus and screens (once) on the engine's devices; start-up
-// calls it. Returns the main menu.
+// Makes the menu (once) on the engine's devices; the screen registry calls
+// it. Returns the main menu.
 MLP* dcCreateMainMenu();
-// Deletes them, and the screens made per use that are no longer shown; the
-// program does so before the engine shuts down, so what they hold of the
-// video device goes while the device is there.
+// Deletes it, the screens made per use (unlock and load screens) and the
+// menus' fonts; the program does so before the engine shuts down, so what
+// they hold of the video device goes while the device is there.
 void dcDeleteMainMenu();
 
-// The screens, null before dcCreateMainMenu.
+// The main menu, null before dcCreateMainMenu.
 MLP* dcGetMainMenu();
-MLP* dcGetOptionsMenu();
-MLP* dcGetMissionSelect();
-MLP* dcGetCreditsScreen();
-// Not made yet: always null.
-MLP* dcGetMPScreen();
-MLP* dcGetVideoOptions();
-MLP* dcGetAudioOptions();
-MLP* dcGetControlsOptions();
 
 // Enables (flag not 0) or disables the resume item.
 void dcSetResumeItem(uint8_t flag);

@@ -11,7 +11,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcScreenKeeper.h"
-#include "frontend/dcUnlockScreen.h"
+#include "frontend/dcProgression.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -81,10 +81,7 @@ int32_t ReadLevelCount()
 class UnlockCommand : public dcConsoleCommand {
 public:
     UnlockCommand() : dcConsoleCommand("UNLOCK") {}
-    void Execute(const dcString& argument) override
-    {
-        dcGetEngine()->SwitchMLP(dcKeepScreen(new dcUnlockScreen(argument)), true);
-    }
+    void Execute(const dcString& argument) override { dcShowUnlockScreen(argument); }
 };
 
 class MapsCommand : public dcConsoleCommand {

@@ -4,6 +4,7 @@
 #include "engine/input/dcInputCode.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcScreens.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcCredits.h"
-#include "frontend/dcMainMenu.h"
+#include "frontend/dcEndScreen.h"
 #include "frontend/dcMissionSelect.h"
 #include "frontend/dcScreenKeeper.h"
 #include "game/vehicles/dcCarType.h"
@@ -25,12 +25,6 @@ namespace {
 const dcRect kShowroom = {100.0f, 290.0f, 700.0f, 590.0f};
 constexpr float kFieldOfView = 0.24434611f; // 14 degrees
 constexpr dcVector3 kCarPlace = {0.0f, -15.0f, -130.0f};
-
-// The end screen is not made yet: the main menu stands in for it.
-MLP* dcMakeEndScreen()
-{
-    return dcGetMainMenu();
-}
 
 } // namespace
 
@@ -80,9 +74,8 @@ void dcUnlockScreen::Update()
     if (!leaving || fade < 1.0f)
         return;
     const int32_t level = dcGetConfig().currentLevel;
-    MLP* next = level == LastLevel ? dcMakeEndScreen() : dcMakeLevelLoadScreen(level);
-    if (next)
-        engine->SwitchMLP(next, true);
+    MLP* next = level == LastLevel ? dcKeepScreen(new dcEndScreen) : dcMakeLevelLoadScreen(level);
+    engine->SwitchMLP(next, true);
 }
 
 void dcUnlockScreen::DrawBackground()

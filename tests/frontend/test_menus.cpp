@@ -97,7 +97,7 @@ TEST_F(MenuTest, EscapeResumesTheGameOnceTheItemIsEnabled)
     const int sounds = Played("MENUOVER.WAV");
     Tap("Escape");
     Frame();
-    EXPECT_EQ(engine->GetActiveMLP(), layer.get()) << "Escape runs the resume item";
+    EXPECT_EQ(engine->GetActiveMLP(), layer) << "Escape runs the resume item";
     EXPECT_EQ(menu->GetSelected(), dcMainMenuResumeItem);
     EXPECT_EQ(Played("MENUOVER.WAV"), sounds) << "selected silently";
 }
@@ -149,7 +149,7 @@ TEST_F(MenuTest, ItemsLeadToTheirScreensAndMissingScreensDoNothing)
         int32_t item;
         MLP* expected;
     } cases[] = {
-        {0, dcGetMissionSelect()}, {1, menu}, {2, layer.get()}, {3, dcGetOptionsMenu()}, {4, dcGetCreditsScreen()},
+        {0, dcGetMissionSelect()}, {1, menu}, {2, layer}, {3, dcGetOptionsMenu()}, {4, dcGetCreditsScreen()},
     };
     for (const auto& c : cases) {
         ShowMLP(menu);

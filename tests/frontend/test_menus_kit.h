@@ -1,13 +1,13 @@
 // The menus' tests: the engine on the demo data as the GUI tests run it
 // (injected input, a recording audio device, a hand clock, a headless video
-// device where asked), with the game layer the mission select shuts down
-// and the front end's screens made by dcCreateMainMenu. A test may replace
+// device where asked), with the screens and the game layer of the registry. A test may replace
 // the language table by loose texts before the engine selects it.
 #pragma once
 
 #include "tests/engine/gui/GuiTestKit.h"
 
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcScreens.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "tools/fixtures/DclWriter.h"
@@ -30,8 +30,8 @@ protected:
         guitest::GuiTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        layer = std::make_unique<dcGameLayer>(video);
-        dcCreateMainMenu();
+        dcCreateScreens(video);
+        layer = dcGetGameLayer();
     }
 
     void TearDown() override
@@ -42,8 +42,8 @@ protected:
             Frame(10);
             engine->SetMLP(nullptr, false);
         }
-        dcDeleteMainMenu();
-        layer.reset();
+        dcDeleteScreens();
+        layer = nullptr;
         guitest::GuiTest::TearDown();
         dcGetConfig() = dcConfig{};
     }
@@ -70,7 +70,7 @@ protected:
     }
 
     Texts texts;
-    std::unique_ptr<dcGameLayer> layer;
+    dcGameLayer* layer = nullptr;
     guitest::IdleMLP idle;
 };
 

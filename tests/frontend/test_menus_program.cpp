@@ -3,6 +3,7 @@
 // comes back, and its quit item ends the program with status 0.
 #include "frontend/dcGameMain.h"
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcScreens.h"
 
 #include "engine/core/dcWindow.h"
 #include "engine/runtime/dcEngine.h"

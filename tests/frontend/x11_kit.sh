@@ -61,7 +61,7 @@ start_game() {
   "$@" >"$work/game.log" 2>&1 &
   game_pid=$!
   wait_for 30 grep -q "Keyboard inited" Console.RTF 2>/dev/null || fail "the program did not start its keyboard"
-  find_window() { window=$(xdotool search --onlyvisible --name '^dcEngine$' | head -n 1) && [ -n "$window" ]; }
+  find_window() { window=$(xdotool search --onlyvisible --name '^Vurn Brovik Quelport$' | head -n 1) && [ -n "$window" ]; }
   wait_for 10 find_window || fail "no window"
   xdotool windowfocus "$window"
   # The main loop runs (-W3 logs the active screen every frame): a slow

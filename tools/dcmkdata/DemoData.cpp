@@ -4,6 +4,7 @@
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoIntro.h"
 #include "tools/dcmkdata/DemoMenus.h"
 #include "tools/dcmkdata/DemoScript.h"
 
@@ -817,6 +818,8 @@ bool dcWriteDemoData(const std::string& folder)
         return false;
     dcAppendDemoScript(members);
     dcAppendDemoHud(members);
+    if (!dcWriteDemoIntro(folder, members))
+        return false;
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
 

@@ -1,0 +1,106 @@
+#include "frontend/dcScreens.h"
+
+#include "engine/render/Video.h"
+#include "frontend/dcCredits.h"
+#include "frontend/dcMainMenu.h"
+#include "frontend/dcMissionSelect.h"
+#include "frontend/dcOptionsMenu.h"
+#include "game/world/dcGameLayer.h"
+
+namespace {
+
+// The long-lived screens, in the order they are made.
+struct Screens {
+    dcGameLayer* gameLayer = nullptr;
+    MLP* missionSelect = nullptr;
+    MLP* mpScreen = nullptr;
+    MLP* mpLobby = nullptr;
+    MLP* optionsMenu = nullptr;
+    MLP* videoOptions = nullptr;
+    MLP* audioOptions = nullptr;
+    MLP* controlsOptions = nullptr;
+    MLP* credits = nullptr;
+};
+
+Screens g_screens;
+
+} // namespace
+
+MLP* dcGetMissionSelect()
+{
+    return g_screens.missionSelect;
+}
+
+MLP* dcGetMPScreen()
+{
+    return g_screens.mpScreen;
+}
+
+MLP* dcGetMPLobby()
+{
+    return g_screens.mpLobby;
+}
+
+MLP* dcGetOptionsMenu()
+{
+    return g_screens.optionsMenu;
+}
+
+MLP* dcGetVideoOptions()
+{
+    return g_screens.videoOptions;
+}
+
+MLP* dcGetAudioOptions()
+{
+    return g_screens.audioOptions;
+}
+
+MLP* dcGetControlsOptions()
+{
+    return g_screens.controlsOptions;
+}
+
+MLP* dcGetCreditsScreen()
+{
+    return g_screens.credits;
+}
+
+dcGameLayer* dcGetGameLayer()
+{
+    return g_screens.gameLayer;
+}
+
+void dcCreateScreens(Video* video)
+{
+    g_screens.gameLayer = new dcGameLayer(video);
+    dcCreateMainMenu();
+    g_screens.missionSelect = new dcMissionSelectScreen;
+    g_screens.optionsMenu = new dcOptionsMenu;
+    g_screens.credits = new dcCreditsScreen;
+    dcApplyOldCardRule(video);
+}
+
+void dcDeleteScreens()
+{
+    delete g_screens.credits;
+    delete g_screens.optionsMenu;
+    delete g_screens.missionSelect;
+    // With the screens made per use, which hold the last game: before the
+    // layer it sits in.
+    dcDeleteMainMenu();
+    delete g_screens.gameLayer;
+    g_screens = Screens{};
+}
+
+bool dcIsOldCard(uint32_t vendorId, uint32_t deviceId)
+{
+    return (vendorId == 0x1002 && deviceId == 0x5157) || (vendorId == 0x10DE && deviceId <= 0x113);
+}
+
+bool dcApplyOldCardRule(const Video* video)
+{
+    if (!video || !dcIsOldCard(video->vendorId, video->deviceId))
+        return false;
+    return true;
+}

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# The real program started without arguments but "-F" (windowed) on a
+# virtual X display: the demo's intro movie plays, a real Escape key press
+# ends it, the main menu follows without taking that Escape, and the
+# console's "exit" ends the program with status 0.
+# Usage: intro_x11.sh <dcgame> <dcmkdata>
+set -euo pipefail
+game=$(realpath "$1")
+mkdata=$(realpath "$2")
+kit_name=intro_x11
+source "$(dirname "${BASH_SOURCE[0]}")/x11_kit.sh"
+
+start_display "$mkdata"
+"$game" -F -W3 >"$work/game.log" 2>&1 &
+game_pid=$!
+wait_for 30 grep -q "Keyboard inited" Console.RTF 2>/dev/null || fail "the program did not start its keyboard"
+find_window() { window=$(xdotool search --onlyvisible --name '^Vurn Brovik Quelport$' | head -n 1) && [ -n "$window" ]; }
+wait_for 10 find_window || fail "no window"
+xdotool windowfocus "$window"
+# The movie is two seconds long: the key waits in the window's queue if the
+# movie has not begun yet.
+xdotool key Escape
+wait_for 30 grep -a -q "dcMoviePlayer: Intro.AVI stopped by a key" Console.RTF ||
+  fail "Escape did not end the movie: $(grep -a -o 'dcMoviePlayer: [^\\]*' Console.RTF || true)"
+wait_for 20 grep -a -q "Using Main for" Console.RTF || fail "the main menu did not follow the movie"
+sleep 0.3
+active() { grep -a -o "Using [A-Za-z]* for" Console.RTF | uniq | sed 's/Using \(.*\) for/\1/' | tr '\n' ' '; }
+[ "$(active)" = "Main " ] || fail "the screens after the movie were not the main menu alone: $(active)"
+
+xdotool key grave
+sleep 0.3
+xdotool key --delay 50 e x i t Return
+expect_exit "the program still runs after \"exit\""
+echo "intro_x11: Escape ended the intro movie and the main menu followed"
