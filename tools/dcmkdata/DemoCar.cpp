@@ -44,7 +44,9 @@ std::vector<fixtures::DcmPoint> MountNodes()
     std::vector<fixtures::DcmPoint> nodes = {
         {"DRIVER", {-4.0f, 10.0f, 2.0f}, {0, 0, 0}},
         {"DOORPOS1", {-12.0f, 4.0f, 2.0f}, {0, 0, 0}},
-        {"CARSELECTCAM", {35.0f, 25.0f, -45.0f}, {0.0f, 8.0f, 0.0f}},
+        // The showroom camera, level with the middle of the car shown 130 in
+        // front of it.
+        {"CARSELECTCAM", {0.0f, 9.0f, 0.0f}, {0.0f, 9.0f, 1.0f}},
         {"MISSILE", {0.0f, 15.0f, 0.0f}, {0.0f, 16.0f, -10.0f}},
         {"FLAMER", {0.0f, 8.0f, -23.0f}, {0.0f, 8.0f, -30.0f}},
         {"CHAINGUN", {0.0f, 15.0f, -4.0f}, {0.0f, 15.0f, -30.0f}},

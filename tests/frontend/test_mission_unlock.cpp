@@ -1,0 +1,93 @@
+// The unlock screen: the showroom sky, the car turning in its window as the
+// page fades in, and where leaving goes once the page is black again.
+#include "tests/frontend/test_menus_kit.h"
+
+#include "frontend/dcProgression.h"
+#include "frontend/dcUnlockScreen.h"
+#include "game/vehicles/dcCarType.h"
+#include "game/world/dcSky.h"
+
+#include <string>
+
+namespace {
+
+using menutest::MenuTest;
+
+dcUnlockScreen* ShowUnlock(const char* car)
+{
+    dcShowUnlockScreen(dcString::FromChars(car));
+    auto* screen = dynamic_cast<dcUnlockScreen*>(dcGetEngine()->GetActiveMLP());
+    if (screen)
+        screen->transition = 1.0f;
+    return screen;
+}
+
+TEST_F(MenuTest, LeavingTheUnlockScreenLoadsTheCurrentLevelOrShowsTheEnd)
+{
+    const struct {
+        int32_t level;
+        const char* next;
+    } cases[] = {{1, "LoadScreen"}, {dcUnlockScreen::LastLevel, "EndScreen"}};
+    for (const auto& c : cases) {
+        dcGetConfig().currentLevel = c.level;
+        dcUnlockScreen* screen = ShowUnlock("DEMO");
+        ASSERT_NE(screen, nullptr);
+        ASSERT_NE(layer->GetWorld().GetSky(), nullptr);
+        EXPECT_STREQ(layer->GetWorld().GetSky()->GetFolder().c_str(), "Skies\\Showroom");
+        Frames(40, 100);
+        EXPECT_FLOAT_EQ(screen->fade, 0.0f) << "faded in over three seconds";
+        Key("Return", true);
+        Frame(100);
+        Key("Return", false);
+        EXPECT_TRUE(screen->leaving);
+        Frames(20, 100);
+        EXPECT_EQ(engine->GetActiveMLP(), screen) << "still fading out, level " << c.level;
+        Frames(12, 100);
+        ASSERT_NE(engine->GetActiveMLP(), screen) << "level " << c.level;
+        EXPECT_STREQ(engine->GetActiveMLP()->GetName().c_str(), c.next) << "level " << c.level;
+        // Back to a screen of the menus, so the next case starts afresh.
+        ShowMLP(dcGetMainMenu());
+        Frame();
+    }
+}
+
+class UnlockDrawTest : public MenuTest {
+protected:
+    UnlockDrawTest() : MenuTest(true) {}
+
+    dcArray<uint32_t> Shot()
+    {
+        dcArray<uint32_t> pixels;
+        EXPECT_TRUE(video->GetScreenshot(pixels));
+        return pixels;
+    }
+};
+
+TEST_F(UnlockDrawTest, TheCarTurnsInsideItsWindowOnly)
+{
+    dcUnlockScreen* screen = ShowUnlock("demo");
+    ASSERT_NE(screen, nullptr);
+    const float angle = dcUnlockTurnAngle();
+    Frames(35, 100);
+    EXPECT_GT(dcUnlockTurnAngle(), angle + 3.0f) << "turned by the time it was drawn";
+    const dcArray<uint32_t> withCar = Shot();
+    // Without car types the same page has no car.
+    dcFreeCarTypes();
+    // The screenshot shows the frame shown last: two frames on.
+    Frames(2, 100);
+    const dcArray<uint32_t> empty = Shot();
+    ASSERT_EQ(withCar.Count(), 800 * 600);
+    int32_t inside = 0;
+    int32_t outside = 0;
+    for (int32_t y = 0; y < 600; ++y) {
+        for (int32_t x = 0; x < 800; ++x) {
+            const bool differs = (withCar[y * 800 + x] & 0xFFFFFFu) != (empty[y * 800 + x] & 0xFFFFFFu);
+            const bool inWindow = x >= 100 && x < 700 && y >= 290 && y < 590;
+            (inWindow ? inside : outside) += differs;
+        }
+    }
+    EXPECT_GT(inside, 2000) << "the car's pixels";
+    EXPECT_EQ(outside, 0) << "the car is clipped to its window";
+}
+
+} // namespace
