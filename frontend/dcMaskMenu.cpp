@@ -4,7 +4,6 @@
 #include "engine/gui/dcGUIShared.h"
 #include "engine/input/dcInputCode.h"
 #include "engine/input/dcInputDevice.h"
-#include "engine/render/DepthStencil.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcFont.h"
@@ -132,7 +131,6 @@ dcMaskMenu::dcMaskMenu(const char* background, int32_t menuIndex, int32_t itemCo
 
 dcMaskMenu::~dcMaskMenu()
 {
-    FreeTarget();
     ReleaseTextures();
 }
 
@@ -187,21 +185,8 @@ void dcMaskMenu::Enter()
             m_background = video->GetTexture(m_backgroundName);
         m_texturesVideo = video;
     }
-    if (video && (m_useCount == 0 || m_targetVideo != video)) {
-        FreeTarget();
-        TextureDesc desc;
-        desc.format = TextureFormat::A8R8G8B8;
-        // The page is the screen's size, inside the fixed surface.
-        desc.width = std::min(video->screenWidth, TargetSize);
-        desc.height = std::min(video->screenHeight, TargetSize);
-        desc.thirdSize = TargetSize;
-        desc.surfaceHeight = TargetSize;
-        desc.levels = 1;
-        desc.renderTarget = true;
-        m_target = video->CreateTexture(desc);
-        m_targetDepth = video->CreateDepthStencil({TargetSize, TargetSize}, TextureFormat::D24S8, false, m_target);
-        m_targetVideo = video;
-    }
+    if (video)
+        m_page.Make(video);
     ++m_useCount;
     for (int32_t i = 0; i < ItemCount(); ++i) {
         dcMenuItem& item = m_items[static_cast<size_t>(i)];
@@ -226,7 +211,7 @@ void dcMaskMenu::OnPop()
     if (m_useCount > 0)
         --m_useCount;
     if (m_useCount == 0)
-        FreeTarget();
+        m_page.Free();
 }
 
 void dcMaskMenu::Input()
@@ -274,16 +259,7 @@ void dcMaskMenu::Update()
     Type(dt, active);
     Slide(dt, active);
 
-    Video* video = dcGUIVideo();
-    if (!video || !m_target || video != m_targetVideo)
-        return;
-    video->SetRenderTarget(m_target);
-    video->SetDepthStencil(m_targetDepth);
-    video->BeginScene();
-    DrawItems();
-    video->EndScene();
-    video->SetRenderTarget(nullptr);
-    video->SetDepthStencil(nullptr);
+    m_page.DrawInto([this] { DrawItems(); });
 }
 
 void dcMaskMenu::Type(float dt, bool active)
@@ -364,29 +340,14 @@ void dcMaskMenu::DrawItems()
 
 void dcMaskMenu::Render()
 {
+    m_page.Show(transition);
     dcSpriteBatch* sprites = dcGUISprites();
-    Video* video = dcGUIVideo();
-    if (sprites && video && m_target && video == m_targetVideo)
-        sprites->DrawSprite(m_target, Texture::GetRect(m_target), {0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, transition},
-                            dcSpriteBatch::AlphaShader());
     Texture* cursor = Cursor().Get();
     if (sprites && cursor) {
         const dcGUIPoint at = dcGUICursor();
         sprites->DrawSprite(cursor, Texture::GetRect(cursor), {static_cast<float>(at.x), static_cast<float>(at.y)},
                             kWhite, dcSpriteBatch::AlphaShader());
     }
-}
-
-void dcMaskMenu::FreeTarget()
-{
-    // What a device that has gone made went with it.
-    if (m_targetVideo && m_targetVideo == dcGUIVideo()) {
-        delete m_target;
-        delete m_targetDepth;
-    }
-    m_target = nullptr;
-    m_targetDepth = nullptr;
-    m_targetVideo = nullptr;
 }
 
 void dcMaskMenu::ReleaseTextures()

@@ -10,11 +10,11 @@
 #include "engine/core/dcColor.h"
 #include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
+#include "engine/gui/dcGUIPage.h"
 
 #include <cstdint>
 #include <vector>
 
-class DepthStencil;
 class Texture;
 class Video;
 class dcFont;
@@ -37,7 +37,6 @@ struct dcMenuItem {
 
 class dcMaskMenu : public MLP {
 public:
-    static constexpr int32_t TargetSize = 1024;
     // Where item 0's text stands (after its slide) and the row pitch.
     static constexpr float ItemLeft = 60.0f;
     static constexpr float ItemStep = 10.0f;
@@ -75,7 +74,7 @@ public:
     // caption's width, from its top over the font's height.
     dcRect ItemBox(int32_t index) const;
     int32_t TargetUses() const { return m_useCount; }
-    Texture* GetRenderTarget() const { return m_target; }
+    Texture* GetRenderTarget() const { return m_page.GetTexture(); }
 
 protected:
     // The next enabled item from the selection, stepping by +1 or -1 with
@@ -90,16 +89,13 @@ protected:
 private:
     void Slide(float dt, bool active);
     void Type(float dt, bool active);
-    void FreeTarget();
     void ReleaseTextures();
 
     Texture* m_background = nullptr;
     Texture* m_effect = nullptr;
     Video* m_texturesVideo = nullptr;
     int32_t m_useCount = 0;
-    Texture* m_target = nullptr;
-    DepthStencil* m_targetDepth = nullptr;
-    Video* m_targetVideo = nullptr;
+    dcGUIPage m_page;
 };
 
 // The menus' shared fonts (the face "Impact" at 32: the plain caption font

@@ -3,7 +3,6 @@
 #include "engine/gui/dcGUIControl.h"
 #include "engine/gui/dcGUIShared.h"
 #include "engine/input/dcInputDevice.h"
-#include "engine/render/DepthStencil.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcSpriteBatch.h"
@@ -166,26 +165,12 @@ void dcGUIScreen::Update()
     transition = std::min(transition + dt, 1.0f);
     for (dcGUIControl* control : m_controls)
         control->Animate(dt);
-    Video* video = dcGUIVideo();
-    if (!video || !m_target || video != m_targetVideo)
-        return;
-    // Nothing clears the target: the background covers it.
-    video->SetRenderTarget(m_target);
-    video->SetDepthStencil(m_targetDepth);
-    video->BeginScene();
-    DrawContent();
-    video->EndScene();
-    video->SetRenderTarget(nullptr);
-    video->SetDepthStencil(nullptr);
+    m_page.DrawInto([this] { DrawContent(); });
 }
 
 void dcGUIScreen::Render()
 {
-    Video* video = dcGUIVideo();
-    dcSpriteBatch* sprites = dcGUISprites();
-    if (video && sprites && m_target && video == m_targetVideo)
-        sprites->DrawSpriteStretched(m_target, Texture::GetRect(m_target), ScreenRect(video), {1.0f, 1.0f, 1.0f, transition},
-                                     dcGUIShader());
+    m_page.Show(transition);
     DrawCursor();
 }
 
@@ -236,21 +221,8 @@ void dcGUIScreen::Enter()
         m_selected = defaultIndex;
     if (dcGUIControl* control = GetControl(m_selected))
         control->SetFocus(true);
-    if (video && (!m_target || m_targetVideo != video)) {
-        FreeTarget();
-        TextureDesc desc;
-        desc.format = TextureFormat::A8R8G8B8;
-        // The picture is the screen's size, inside the fixed surface.
-        desc.width = std::min(video->screenWidth, TargetSize);
-        desc.height = std::min(video->screenHeight, TargetSize);
-        desc.thirdSize = TargetSize;
-        desc.surfaceHeight = TargetSize;
-        desc.levels = 1;
-        desc.renderTarget = true;
-        m_target = video->CreateTexture(desc);
-        m_targetDepth = video->CreateDepthStencil({TargetSize, TargetSize}, TextureFormat::D24S8, false, m_target);
-        m_targetVideo = video;
-    }
+    if (video)
+        m_page.Make(video);
     ++m_targetUses;
 }
 
@@ -272,14 +244,7 @@ void dcGUIScreen::OnPop()
 
 void dcGUIScreen::FreeTarget()
 {
-    // What a device that has gone made went with it.
-    if (m_targetVideo && m_targetVideo == dcGUIVideo()) {
-        delete m_target;
-        delete m_targetDepth;
-    }
-    m_target = nullptr;
-    m_targetDepth = nullptr;
-    m_targetVideo = nullptr;
+    m_page.Free();
 }
 
 void dcGUIScreen::ReleaseBackground()

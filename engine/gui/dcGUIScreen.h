@@ -9,6 +9,7 @@
 #include "engine/core/MLP.h"
 #include "engine/core/dcString.h"
 #include "engine/gui/dcGUIObject.h"
+#include "engine/gui/dcGUIPage.h"
 #include "engine/input/dcInputCode.h"
 
 #include <cstdint>
@@ -22,7 +23,7 @@ class dcGUIControl;
 class dcGUIScreen : public MLP {
 public:
     // The render target's surface edge in texels.
-    static constexpr int32_t TargetSize = 1024;
+    static constexpr int32_t TargetSize = dcGUIPage::Size;
 
     // A key that selects and activates a control.
     struct Shortcut {
@@ -74,8 +75,8 @@ public:
     int32_t ControlCount() const { return static_cast<int32_t>(m_controls.size()); }
     // Null outside the list.
     dcGUIControl* GetControl(int32_t index) const;
-    Texture* GetRenderTarget() const { return m_target; }
-    DepthStencil* GetTargetDepth() const { return m_targetDepth; }
+    Texture* GetRenderTarget() const { return m_page.GetTexture(); }
+    DepthStencil* GetTargetDepth() const { return m_page.GetDepth(); }
     int32_t TargetUses() const { return m_targetUses; }
 
     std::vector<Shortcut> shortcuts;
@@ -92,10 +93,8 @@ protected:
     bool m_mouseNavigation = true;
     std::vector<dcGUIControl*> m_controls;
     int32_t m_targetUses = 0;
-    Texture* m_target = nullptr;
-    DepthStencil* m_targetDepth = nullptr;
-    // The device the target and the background came from.
-    Video* m_targetVideo = nullptr;
+    dcGUIPage m_page;
+    // The device the background came from.
     Video* m_backgroundVideo = nullptr;
     dcString m_backgroundName;
     Texture* m_background = nullptr;
