@@ -3,6 +3,7 @@
 // comes back, and its quit item ends the program with status 0.
 #include "frontend/dcGameMain.h"
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcMissionSelect.h"
 #include "frontend/dcScreens.h"
 
 #include "engine/core/dcWindow.h"
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -72,6 +74,62 @@ TEST(MenuProgram, KeysAndPointerReachTheOptionsAndQuit)
     EXPECT_EQ(active[9], active[1]) << "Escape leads back to the main menu";
     EXPECT_NE(active[1], options);
     EXPECT_EQ(dcGetMainMenu(), nullptr) << "the menus went before the engine shut down";
+}
+
+} // namespace
+
+namespace {
+
+// Twice from the main menu through the mission select into level 0 and
+// back: the second entry of the mission select ends the first game (its
+// load screen goes with it), and the second game plays on. (A load screen
+// that finds the world loaded hands over within its first frame.)
+TEST(MenuProgram, ALevelCanBeStartedAgainAfterLeavingIt)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.movie = false;
+    std::vector<std::string> seen;
+    int32_t games = 0;
+    int32_t wait = 0;
+    const int rc = dcRunGame(cl, [&](int32_t frame) {
+        MLP* active = dcGetEngine()->GetActiveMLP();
+        const std::string name = active ? active->GetName().c_str() : "";
+        if (name != "LoadScreen" && (seen.empty() || seen.back() != name))
+            seen.push_back(name);
+        if (wait > 0) {
+            --wait;
+            return frame < 6000;
+        }
+        if (active == dcGetMainMenu()) {
+            if (games == 2) {
+                static_cast<dcMainMenu*>(active)->Select(5, true);
+                static_cast<dcMainMenu*>(active)->Activate();
+            } else {
+                static_cast<dcMainMenu*>(active)->Select(0, true);
+                Tap("Return");
+            }
+            wait = 10;
+        } else if (active == dcGetMissionSelect()) {
+            auto* select = static_cast<dcMissionSelectScreen*>(active);
+            if (select->IntroDone() && select->GetState() == dcMissionSelectScreen::Choosing) {
+                Tap("Return");
+                wait = 10;
+            }
+        } else if (name == "Game") {
+            ++games;
+            // A few frames of the game, then the menu over it.
+            wait = 30;
+            Tap("Escape");
+        }
+        return frame < 6000;
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(games, 2);
+    const std::vector<std::string> expected = {"Main", "SP", "Game", "Main", "SP", "Game", "Main"};
+    EXPECT_EQ(seen, expected);
 }
 
 } // namespace
