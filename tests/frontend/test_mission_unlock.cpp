@@ -2,6 +2,7 @@
 // page fades in, and where leaving goes once the page is black again.
 #include "tests/frontend/test_menus_kit.h"
 
+#include "frontend/dcMissionSelect.h"
 #include "frontend/dcProgression.h"
 #include "frontend/dcUnlockScreen.h"
 #include "game/vehicles/dcCarType.h"
@@ -88,6 +89,26 @@ TEST_F(UnlockDrawTest, TheCarTurnsInsideItsWindowOnly)
     }
     EXPECT_GT(inside, 2000) << "the car's pixels";
     EXPECT_EQ(outside, 0) << "the car is clipped to its window";
+}
+
+} // namespace
+
+namespace {
+
+// After a level the unlock screen comes while the game layer still names
+// the level's game: the load screen that holds it must not go yet.
+TEST_F(MenuTest, TheUnlockScreenLeavesTheFinishedGameInPlace)
+{
+    engine->SwitchMLP(dcMakeLevelLoadScreen(0), true);
+    for (int32_t i = 0; i < 400 && engine->GetActiveMLP() != layer; ++i)
+        Frame();
+    ASSERT_EQ(engine->GetActiveMLP(), layer);
+    dcGameMode* game = layer->GetGame();
+    ASSERT_NE(game, nullptr);
+    Frames(5);
+    ASSERT_NE(ShowUnlock("DEMO"), nullptr);
+    Frames(5);
+    EXPECT_EQ(layer->GetGame(), game) << "the game is still there";
 }
 
 } // namespace
