@@ -4,6 +4,7 @@
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
@@ -815,6 +816,7 @@ bool dcWriteDemoData(const std::string& folder)
         return false;
     dcAppendDemoScript(members);
     dcAppendDemoHud(members);
+    dcAppendDemoLoading(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
 
