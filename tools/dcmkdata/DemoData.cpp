@@ -832,6 +832,11 @@ std::string ToneWav(float from, float to, float seconds, float decay, float leve
     return Tone(from, to, seconds, decay, level, square);
 }
 
+std::string PictureFile(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
+{
+    return Picture(width, height, paint);
+}
+
 fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz)
 {
     return Stretched(model, sx, sy, sz);

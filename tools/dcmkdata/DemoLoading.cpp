@@ -1,23 +1,11 @@
 #include "tools/dcmkdata/DemoLoading.h"
 
-#include "tools/fixtures/DctWriter.h"
+#include "tools/dcmkdata/DemoKit.h"
 
 #include <cstdint>
 #include <functional>
-#include <string>
 
 namespace {
-
-std::string Picture(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& pixel)
-{
-    fixtures::DctImage image;
-    image.width = w;
-    image.height = h;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            image.pixels.push_back(pixel(x, y));
-    return fixtures::MakeDctFile(0, {image}).Bytes();
-}
 
 // Night blue shading to black at the bottom, with a lighter band where the
 // bar runs.
@@ -39,8 +27,8 @@ std::function<uint32_t(int32_t, int32_t)> Bar(uint32_t rgb)
 void dcAppendDemoLoading(std::vector<fixtures::ZipMember>& members)
 {
     members.insert(members.end(), {
-        {"Menu/Loading.DCT", Picture(256, 256, Background), true},
-        {"Menu/LoadingBar.DCT", Picture(512, 16, Bar(0xE0A020u)), true},
-        {"Menu/LoadingBar2.DCT", Picture(128, 8, Bar(0x40C040u)), true},
+        {"Menu/Loading.DCT", demokit::PictureFile(256, 256, Background), true},
+        {"Menu/LoadingBar.DCT", demokit::PictureFile(512, 16, Bar(0xE0A020u)), true},
+        {"Menu/LoadingBar2.DCT", demokit::PictureFile(128, 8, Bar(0x40C040u)), true},
     });
 }
