@@ -8,9 +8,13 @@
 #include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "os/osSound.h"
+#include "game/script/dcActionTriggers.h"
+#include "game/script/dcScriptHooks.h"
+#include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCharacter.h"
 #include "game/vehicles/dcDriver.h"
+#include "game/vehicles/dcVehicleScriptHooks.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -26,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -39,6 +44,22 @@ class TestMode : public dcGameMode {
     DC_DECLARE_ENTITY(TestMode);
 };
 DC_DEFINE_ENTITY(TestMode, dcEntity)
+
+// A script node's answer: the ids it is given.
+class IdAnswer : public dcEntity {
+    DC_DECLARE_ENTITY(IdAnswer);
+
+public:
+    explicit IdAnswer(std::vector<int32_t> answer) : ids(std::move(answer))
+    {
+        DC_MESSAGE(dcMsgGetTriggerTarget, OnGetTargets);
+    }
+    std::vector<int32_t> ids;
+
+private:
+    void OnGetTargets(std::vector<int32_t>* out) { *out = ids; }
+};
+DC_DEFINE_ENTITY(IdAnswer, dcEntity)
 
 class HumanDriver : public gametest::GameTest {
 protected:
@@ -584,6 +605,41 @@ TEST_F(HumanDriver, AGestureWaitsForItsTimer)
     keys.Press(0x4F);
     Step();
     EXPECT_FLOAT_EQ(figure->gestureTimer, -dcCharacter::kGestureCost);
+}
+
+// The only way a figure comes to be: a script's human-driver maker names
+// it, and the driver it makes gets the player out into it.
+TEST_F(HumanDriver, AScriptsHumanDriverMakerGivesThePlayerItsFigure)
+{
+    const dcScriptHooks saved = dcGetScriptHooks();
+    dcInstallVehicleScriptHooks();
+    auto* figure = new dcCharacter;
+    ASSERT_TRUE(Scene()->Add(figure));
+    auto* cars = new IdAnswer({car->GetInstanceId()});
+    auto* figures = new IdAnswer({figure->GetInstanceId()});
+    auto* maker = new dcCreateHumanDriver;
+    for (dcEntity* e : std::initializer_list<dcEntity*>{cars, figures, maker})
+        ASSERT_TRUE(Scene()->Add(e));
+    maker->carSource = cars->GetInstanceId();
+    maker->figureSource = figures->GetInstanceId();
+    int32_t sender = 0;
+    maker->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
+    dcGetScriptHooks() = saved;
+
+    ASSERT_TRUE(mode.localPlayer);
+    EXPECT_EQ(mode.localPlayer->GetCharacterId(), figure->GetInstanceId());
+    auto* made = dynamic_cast<dcHumanDriver*>(car->driver);
+    ASSERT_TRUE(made && made != driver);
+    EXPECT_EQ(made->GetCharacter(), figure);
+    mode.leaveCar = 1;
+    keys.Press(dcKeyReturn);
+    float dt = 1.0f / 75.0f;
+    made->OnUserInput(&dt);
+    keys.EndStep();
+    EXPECT_EQ(mode.localPlayer->inCar, 0);
+    EXPECT_TRUE(figure->IsPlaced());
+    const dcVector3 apart = figure->GetPosition() - car->GetPosition();
+    EXPECT_NEAR(std::hypot(apart.x, apart.z), 15.0f, 1e-3f);
 }
 
 } // namespace
