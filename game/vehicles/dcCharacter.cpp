@@ -161,7 +161,6 @@ void dcCharacter::SetSteer(int32_t direction, int32_t turn, bool run, bool gestu
     (void)run;
     if (health == 0.0f)
         return;
-    m_steered = true;
     const int32_t d = Sign(direction);
     const int32_t t = Sign(turn);
     m_wantedAnim = kSteerTable[1 - d][t + 1];

@@ -76,15 +76,11 @@ public:
     dcSkeleton* GetSkeleton() const { return m_skeleton.get(); }
     // Takes a voice the device made; it is destroyed with the figure.
     void SetVoice(dcAudioDevice* device, dcSoundVoice* voice);
-    dcSoundVoice* GetVoice() const { return m_voice; }
 
-    // The walking clip steering asked for, and whether the alternate table
-    // is in use; the ones last played (-1: none yet).
+    // The walking clip steering asked for, and the steering it came from.
     int32_t WantedAnim() const { return m_wantedAnim; }
-    int32_t PlayedAnim() const { return m_playedAnim; }
     float Direction() const { return m_direction; }
     float Turn() const { return m_turn; }
-    bool Steered() const { return m_steered; }
 
     // Sound files, one of which is played when the figure is placed.
     std::vector<dcString> startSounds;
@@ -124,10 +120,10 @@ private:
     dcAudioDevice* m_device = nullptr;
     dcSoundVoice* m_voice = nullptr;
     bool m_placed = false;
-    bool m_steered = false;
     float m_direction = 0.0f;
     float m_turn = 0.0f;
     int32_t m_wantedAnim = 0;
+    // The clip and table last played (-1: none yet).
     int32_t m_playedAnim = -1;
     uint8_t m_playedAlternate = 0;
 };

@@ -121,7 +121,8 @@ public:
     // Records handed to the car so far.
     int32_t SentRecords() const { return m_sent; }
     bool HudShown() const { return m_hudShown != 0; }
-    // The scope flags only ever get cleared here; the weapons raise them.
+    // While either is up the figure aims and the view stays narrow; a
+    // scoped weapon raises them, the driver only clears them.
     uint8_t* ScopeFlags() { return m_scope; }
 
     enum HudTexture { kHudMain, kHudObjective, kHudTachometer, kHudAmmometer, kHudSniper, kHudCrosshair, kHudXM8, kHudTextures };

@@ -219,6 +219,23 @@ TEST_F(HumanDriver, LockedControlsSendOneFullStopAndIgnoreEnterAndScrollLock)
     EXPECT_FALSE(driver->HudShown());
 }
 
+// A wrecked car's driver is dead: the car gets the full stop and nobody
+// gets out.
+TEST_F(HumanDriver, AWreckedCarGetsTheFullStopAndKeepsItsDriver)
+{
+    AddFigure();
+    mode.leaveCar = 1;
+    car->health = 0.0f;
+    keys.down = {dcKeyUp};
+    keys.Press(dcKeyReturn);
+    Step();
+    EXPECT_EQ(driver->SentRecords(), 1);
+    EXPECT_EQ(driver->LastInput().reverseKey, 1.0f);
+    EXPECT_EQ(driver->LastInput().throttleKey, 0.0f);
+    EXPECT_EQ(player->inCar, 1);
+    car->health = car->maxHealth;
+}
+
 TEST_F(HumanDriver, EnterGetsOutOnlyBelowTenUnitsASecond)
 {
     AddFigure();
@@ -640,6 +657,14 @@ TEST_F(HumanDriver, AScriptsHumanDriverMakerGivesThePlayerItsFigure)
     EXPECT_TRUE(figure->IsPlaced());
     const dcVector3 apart = figure->GetPosition() - car->GetPosition();
     EXPECT_NEAR(std::hypot(apart.x, apart.z), 15.0f, 1e-3f);
+
+    // The made driver takes its player with it, and the player the car and
+    // the figure.
+    const int32_t figureId = figure->GetInstanceId();
+    for (dcEntity* e : std::initializer_list<dcEntity*>{made, cars, figures, maker})
+        Scene()->DestroyById(e->GetInstanceId());
+    Scene()->FlushDeletions();
+    EXPECT_EQ(Scene()->Find(figureId), nullptr);
 }
 
 } // namespace
