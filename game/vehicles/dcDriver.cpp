@@ -84,8 +84,9 @@ void dcDriver::Attach(dcPlayer* player, dcEntityCamera* camera)
     AssignCar(car);
     car->player = player;
     player->inCar = 1;
-    // The camera follows the car the player sits in.
-    camera->followId = player->GetCarId();
+    // The camera follows the player, which answers for its car or its
+    // figure; a player outside any scene has no id, so then the car.
+    camera->followId = player->GetInstanceId() ? player->GetInstanceId() : player->GetCarId();
     if (camera->mode != dcEntityCamera::kFreeMode)
         camera->mode = 0;
 }
