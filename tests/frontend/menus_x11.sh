@@ -26,9 +26,9 @@ wait_for 10 seen "Main SP " || fail "the first item did not open the mission sel
 # The panels slide in before the level may be chosen.
 sleep 1
 xdotool key Return
-wait_for 60 seen "Main SP LoadScreen Game " || fail "Return did not start level 0: $(active)"
+wait_for 60 seen "Main SP Loading Game " || fail "Return did not start level 0: $(active)"
 xdotool key Escape
-wait_for 10 seen "Main SP LoadScreen Game Main " || fail "Escape did not bring the main menu: $(active)"
+wait_for 10 seen "Main SP Loading Game Main " || fail "Escape did not bring the main menu: $(active)"
 sleep 0.5
 for _ in 1 2 3 4 5; do
   xdotool key Down

@@ -97,7 +97,7 @@ TEST(MenuProgram, ALevelCanBeStartedAgainAfterLeavingIt)
     const int rc = dcRunGame(cl, [&](int32_t frame) {
         MLP* active = dcGetEngine()->GetActiveMLP();
         const std::string name = active ? active->GetName().c_str() : "";
-        if (name != "LoadScreen" && (seen.empty() || seen.back() != name))
+        if (name != "Loading" && (seen.empty() || seen.back() != name))
             seen.push_back(name);
         if (wait > 0) {
             --wait;

@@ -139,7 +139,7 @@ TEST_F(TwentyLevels, GoStartsTheLevelOnceThePanelsAreOut)
     EXPECT_EQ(engine->GetActiveMLP(), screen) << "the panels slide out first";
     ASSERT_TRUE(FramesUntilLeft(screen, kIntro));
     EXPECT_TRUE(screen->PanelsOut());
-    EXPECT_STREQ(engine->GetActiveMLP()->GetName().c_str(), "LoadScreen");
+    EXPECT_STREQ(engine->GetActiveMLP()->GetName().c_str(), "Loading");
     EXPECT_EQ(dcGetConfig().currentLevel, 2);
 }
 
@@ -208,7 +208,7 @@ TEST_P(NoLevelCount, OnlyTheInstantButtonStartsAGame)
     EXPECT_EQ(Played("SPINSTANT.WAV"), 1);
     EXPECT_TRUE(screen->Instant());
     ASSERT_TRUE(FramesUntilLeft(screen, kIntro));
-    EXPECT_STREQ(engine->GetActiveMLP()->GetName().c_str(), "LoadScreen");
+    EXPECT_STREQ(engine->GetActiveMLP()->GetName().c_str(), "Loading");
     EXPECT_EQ(dcGetConfig().currentLevel, 3) << "cruising leaves the current level";
 }
 

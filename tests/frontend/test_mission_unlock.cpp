@@ -28,7 +28,7 @@ TEST_F(MenuTest, LeavingTheUnlockScreenLoadsTheCurrentLevelOrShowsTheEnd)
     const struct {
         int32_t level;
         const char* next;
-    } cases[] = {{1, "LoadScreen"}, {dcUnlockScreen::LastLevel, "EndScreen"}};
+    } cases[] = {{1, "Loading"}, {dcUnlockScreen::LastLevel, "EndScreen"}};
     for (const auto& c : cases) {
         dcGetConfig().currentLevel = c.level;
         dcUnlockScreen* screen = ShowUnlock("DEMO");

@@ -6,6 +6,7 @@
 #include "tools/dcmkdata/DemoHud.h"
 #include "tools/dcmkdata/DemoIntro.h"
 #include "tools/dcmkdata/DemoMenus.h"
+#include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
@@ -818,6 +819,7 @@ bool dcWriteDemoData(const std::string& folder)
         return false;
     dcAppendDemoScript(members);
     dcAppendDemoHud(members);
+    dcAppendDemoLoading(members);
     if (!dcWriteDemoIntro(folder, members))
         return false;
     return fixtures::WriteZip(folder + "/Data.DCP", members);
