@@ -10,8 +10,8 @@
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcMainMenu.h"
-#include "frontend/dcScreenKeeper.h"
 #include "frontend/dcProgression.h"
+#include "frontend/dcScreenKeeper.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -97,11 +97,8 @@ private:
 
 MLP* dcMakeLevelLoadScreen(int32_t gameType)
 {
-    // Every level plays the demo city until the load screen makes the game
-    // of its type.
-    dcLogger::Info(dcGetLogger(), "Starting game type %d", gameType);
-    return dcKeepScreen(
-        new dcVurnLoadScreen(dcString::FromChars("Maps\\Test.DCW"), dcString::FromChars("Day")));
+    // It deletes itself once the engine pops it.
+    return new dcVurnLoadScreen(gameType);
 }
 
 dcMissionSelectScreen::dcMissionSelectScreen() : dcGUIScreen("SP", dcString::FromChars("MissionSelect.DCT"))
@@ -166,7 +163,7 @@ void dcMissionSelectScreen::Enter()
     dcSetResumeItem(0);
     if (dcGameLayer* layer = dcGameLayer::Get())
         layer->Shutdown();
-    // The game that ended goes with its load screen.
+    // What the last game's progression showed (unlock or end screen) goes.
     dcReleaseUnusedScreens();
 
     const float w = Size(TexNext).x;

@@ -96,5 +96,5 @@ private:
 };
 
 // The load screen of a game type (a level number, or cruising); the menus
-// switch to it. Owned by the front end until it is no longer shown.
+// switch to it, and it deletes itself once the engine pops it.
 MLP* dcMakeLevelLoadScreen(int32_t gameType);

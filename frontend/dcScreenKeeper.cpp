@@ -2,9 +2,6 @@
 
 #include "engine/core/MLP.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/modes/dcGame.h"
-#include "game/modes/dcVurnLoadScreen.h"
-#include "game/world/dcGameLayer.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,15 +22,6 @@ bool Reached(const MLP* screen)
     return engine->GetActiveMLP() == screen || std::find(stack.begin(), stack.end(), screen) != stack.end();
 }
 
-// A load screen holds its game: while the game layer still names that game
-// (the players and the camera point into it), the screen stays.
-bool HoldsTheGame(MLP* screen)
-{
-    const dcGameLayer* layer = dcGameLayer::Get();
-    const auto* load = dynamic_cast<dcVurnLoadScreen*>(screen);
-    return layer && load && load->GetGame() && layer->GetGame() == load->GetGame();
-}
-
 } // namespace
 
 MLP* dcKeepScreen(MLP* screen)
@@ -50,7 +38,7 @@ void dcReleaseUnusedScreens()
     std::vector<std::unique_ptr<MLP>> unused;
     auto& kept = Kept();
     for (auto it = kept.begin(); it != kept.end();) {
-        if (Reached(it->get()) || HoldsTheGame(it->get())) {
+        if (Reached(it->get())) {
             ++it;
         } else {
             unused.push_back(std::move(*it));

@@ -1,7 +1,6 @@
-// Owns the screens the menus make per use (the unlock screen, the level's
-// load screen): each lives while the engine may still reach it (active or
-// on the stack), a load screen also while its game runs, and is deleted at
-// a later hand-over or at shutdown.
+// Owns the screens the menus make per use (the unlock and end screens):
+// each lives while the engine may still reach it (active or on the stack)
+// and is deleted at a later hand-over or at shutdown.
 #pragma once
 
 class MLP;

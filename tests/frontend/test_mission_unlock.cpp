@@ -5,6 +5,8 @@
 #include "frontend/dcMissionSelect.h"
 #include "frontend/dcProgression.h"
 #include "frontend/dcUnlockScreen.h"
+#include "game/modes/dcGame.h"
+#include "game/modes/dcGameFactory.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcSky.h"
 
@@ -99,6 +101,11 @@ namespace {
 // the level's game: the load screen that holds it must not go yet.
 TEST_F(MenuTest, TheUnlockScreenLeavesTheFinishedGameInPlace)
 {
+    // A level's game: the base game stands in for the cab game.
+    struct MakerScope {
+        MakerScope() { dcSetGameMaker(dcGameClass::Cab, [](const dcGameOrder&) { return new dcGame; }); }
+        ~MakerScope() { dcSetGameMaker(dcGameClass::Cab, nullptr); }
+    } maker;
     engine->SwitchMLP(dcMakeLevelLoadScreen(0), true);
     for (int32_t i = 0; i < 400 && engine->GetActiveMLP() != layer; ++i)
         Frame();
