@@ -86,7 +86,17 @@ struct dcHudItem {
     const dcFont* font = nullptr;
     dcRect rect = {};
     dcColor colour = {1.0f, 1.0f, 1.0f, 1.0f};
+    // Where a turned sprite's position lies on it (dcSpriteAnchor flags).
+    int32_t anchor = 0x12;
 };
+
+// Draws one item with the batcher.
+void dcDrawHudItem(dcSpriteBatch& sprites, const dcHudItem& item);
+// The mini-map of the bottom-right corner as the game mode sets it up, seen
+// from the camera: mask, map, arrow or border, and the player's dot.
+void dcBuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items);
+// The in-car record of the key bindings as they stand this step.
+dcCarInputRecord dcReadCarInputKeys();
 
 class dcHumanDriver : public dcDriver {
     DC_DECLARE_ENTITY(dcHumanDriver);
@@ -114,7 +124,6 @@ public:
 
 private:
     void Send(const dcCarInputRecord& record);
-    void BuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items);
     void OnSceneDel(void*);
 
     uint8_t m_hudShown = 1;

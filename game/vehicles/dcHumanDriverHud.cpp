@@ -95,7 +95,9 @@ dcVector3 Normalised(dcVector3 v)
     return l > 0.0f ? dcVector3{v.x / l, v.y / l, v.z / l} : dcVector3{0.0f, 0.0f, 1.0f};
 }
 
-void Draw(dcSpriteBatch& sprites, const dcHudItem& item)
+} // namespace
+
+void dcDrawHudItem(dcSpriteBatch& sprites, const dcHudItem& item)
 {
     Shader* shader = item.shader ? item.shader : dcSpriteBatch::AlphaShader();
     switch (item.kind) {
@@ -103,8 +105,8 @@ void Draw(dcSpriteBatch& sprites, const dcHudItem& item)
         sprites.DrawSprite(item.texture, item.source, item.at, item.colour, shader);
         break;
     case dcHudItem::kTurned:
-        sprites.DrawSpriteRotated(item.texture, item.source, dcSpriteAnchor::CentreX | dcSpriteAnchor::CentreY,
-                                  item.at, item.turn, dcSpriteAnchor::None, item.colour, shader);
+        sprites.DrawSpriteRotated(item.texture, item.source, item.anchor, item.at, item.turn, dcSpriteAnchor::None,
+                                  item.colour, shader);
         break;
     case dcHudItem::kStretched:
         sprites.DrawSpriteStretched(item.texture, item.source, item.rect, item.colour, shader);
@@ -119,8 +121,6 @@ void Draw(dcSpriteBatch& sprites, const dcHudItem& item)
     }
 }
 
-} // namespace
-
 void dcHumanDriver::OnRender(void* params)
 {
     auto* render = static_cast<dcRenderParams*>(params);
@@ -132,7 +132,7 @@ void dcHumanDriver::OnRender(void* params)
     std::vector<dcHudItem> items;
     BuildHud(render->camera, items);
     for (const dcHudItem& item : items)
-        Draw(*sprites, item);
+        dcDrawHudItem(*sprites, item);
 }
 
 void dcHumanDriver::BuildHud(const dcCamera* camera, std::vector<dcHudItem>& items)
@@ -201,10 +201,10 @@ void dcHumanDriver::BuildHud(const dcCamera* camera, std::vector<dcHudItem>& ite
         Text(items, *line, small, {15.0f, 30.0f});
     }
 
-    BuildMiniMap(camera, items);
+    dcBuildMiniMap(camera, items);
 }
 
-void dcHumanDriver::BuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items)
+void dcBuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items)
 {
     dcGameMode* game = dcGetGameMode();
     dcGameLayer* layer = dcGameLayer::Get();
