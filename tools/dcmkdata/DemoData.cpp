@@ -3,6 +3,7 @@
 #include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
+#include "tools/dcmkdata/DemoDashboard.h"
 #include "tools/dcmkdata/DemoHud.h"
 #include "tools/dcmkdata/DemoScript.h"
 
@@ -769,6 +770,7 @@ bool dcWriteDemoData(const std::string& folder)
     std::vector<ZipMember> members;
     std::vector<std::pair<int32_t, std::string>> texts = EnglishTexts();
     dcAppendDemoCar(members, texts);
+    dcAppendDemoDashboard(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
