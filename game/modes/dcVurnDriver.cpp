@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 DC_DEFINE_ENTITY(dcVurnDriver, dcDriver)
 
@@ -96,24 +95,6 @@ dcVurnDriver::~dcVurnDriver()
     }
 }
 
-void dcVurnDriver::OnSceneDel(void*)
-{
-    if (m_playerId == 0)
-        return;
-    dcScene* scene = LookupScene();
-    if (dcEntity* player = scene ? scene->Find(m_playerId) : nullptr)
-        player->Destroy();
-}
-
-void dcVurnDriver::Send(const dcCarInputRecord& record)
-{
-    if (std::memcmp(&record, &m_lastInput, sizeof(record)) == 0)
-        return;
-    m_lastInput = record;
-    if (dcCar* car = GetCar())
-        car->HandleMessage(dcMsgCarInput, &m_lastInput, sizeof(m_lastInput), 0);
-}
-
 void dcVurnDriver::OnUserInput(void*)
 {
     dcCar* car = GetCar();
@@ -126,7 +107,7 @@ void dcVurnDriver::OnUserInput(void*)
     dcPlayer* player = GetPlayer();
     const bool locked = game && game->controlsLocked;
     if (!locked && player && !player->IsDead() && !inWater) {
-        Send(dcReadCarInputKeys());
+        SendInput(dcReadCarInputKeys());
         if (dcEntityCamera* camera = GetCamera())
             camera->lookBack = KeyCamera.IsDown() ? 1 : 0;
         if (dcInputPressed(kScrollLock))
@@ -135,7 +116,7 @@ void dcVurnDriver::OnUserInput(void*)
     }
     dcCarInputRecord stop;
     stop.reverseKey = 1.0f;
-    Send(stop);
+    SendInput(stop);
 }
 
 float dcVurnDriver::SpeedNeedleDegrees(float speed)

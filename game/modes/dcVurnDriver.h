@@ -58,10 +58,8 @@ public:
     uint8_t leftPanelShown = 1;
 
 private:
-    void Send(const dcCarInputRecord& record);
     // Leaving the scene ends the player, and the cab with it.
-    void OnSceneDel(void*);
+    void OnSceneDel(void*) { DestroyBoundPlayer(); }
 
     Texture* m_textures[kTextureCount] = {};
-    dcCarInputRecord m_lastInput{};
 };

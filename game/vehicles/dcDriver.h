@@ -56,6 +56,13 @@ protected:
     // The scene to look ids up in: its own, else the game scene.
     dcScene* LookupScene() const;
     void OnGameReset(void*) { Destroy(); }
+    // Hands the record to the car as "dcCarInput" when it differs from the
+    // last one sent; true when it was sent.
+    bool SendInput(const dcCarInputRecord& record);
+    // The player found under its id is destroyed, and its car with it.
+    void DestroyBoundPlayer();
+
+    dcCarInputRecord m_lastInput{};
 
     int32_t m_carId = 0;
     // A player in a scene is looked up by its id; one outside any (the game
@@ -124,13 +131,12 @@ public:
 
 private:
     void Send(const dcCarInputRecord& record);
-    void OnSceneDel(void*);
+    void OnSceneDel(void*) { DestroyBoundPlayer(); }
 
     uint8_t m_hudShown = 1;
     Texture* m_hud[kHudTextures] = {};
     uint8_t m_scope[2] = {0, 0};
     uint8_t m_canEnter = 0;
-    dcCarInputRecord m_lastInput{};
     int32_t m_sent = 0;
 };
 

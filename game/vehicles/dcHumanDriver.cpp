@@ -78,24 +78,10 @@ dcHumanDriver::~dcHumanDriver()
     }
 }
 
-void dcHumanDriver::OnSceneDel(void*)
-{
-    // The player goes with its driver, and its car with it.
-    if (m_playerId != 0) {
-        dcScene* scene = LookupScene();
-        if (dcEntity* player = scene ? scene->Find(m_playerId) : nullptr)
-            player->Destroy();
-    }
-}
-
 void dcHumanDriver::Send(const dcCarInputRecord& record)
 {
-    if (std::memcmp(&record, &m_lastInput, sizeof(record)) == 0)
-        return;
-    m_lastInput = record;
-    ++m_sent;
-    if (dcCar* car = GetCar())
-        car->HandleMessage(dcMsgCarInput, &m_lastInput, sizeof(m_lastInput), 0);
+    if (SendInput(record))
+        ++m_sent;
 }
 
 void dcHumanDriver::OnUserInput(void*)

@@ -1,32 +1,16 @@
 #include "tools/dcmkdata/DemoDashboard.h"
 
-#include "tools/fixtures/DctWriter.h"
+#include "tools/dcmkdata/DemoKit.h"
 
-#include <cmath>
 #include <cstdlib>
-#include <functional>
 
 namespace {
 
 constexpr uint32_t kClear = 0x00000000u;
 constexpr uint32_t kNeedle = 0xFFFF2020u;
 
-std::string Picture(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& pixel)
-{
-    fixtures::DctImage image;
-    image.width = w;
-    image.height = h;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            image.pixels.push_back(pixel(x, y));
-    return fixtures::MakeDctFile(0, {image}).Bytes();
-}
-
-float Radius(int32_t x, int32_t y, int32_t size)
-{
-    const float c = static_cast<float>(size) / 2.0f;
-    return std::hypot(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c);
-}
+using demokit::Picture;
+using demokit::Radius;
 
 // A round dial: a dark face inside a light rim.
 std::string Dial(int32_t size)

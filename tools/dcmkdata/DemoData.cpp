@@ -5,6 +5,7 @@
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoDashboard.h"
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
@@ -379,17 +380,7 @@ uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-// A picture of any size painted pixel by pixel, without mip levels.
-std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
-{
-    fixtures::DctImage image;
-    image.width = width;
-    image.height = height;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            image.pixels.push_back(paint(x, y));
-    return fixtures::MakeDctFile(0, {image}).Bytes();
-}
+using demokit::Picture;
 
 // The menu backdrop: night blue at the top to deep teal at the bottom, with
 // faint diagonal bands.
@@ -821,6 +812,17 @@ bool dcWriteDemoData(const std::string& folder)
 }
 
 namespace demokit {
+
+std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
+{
+    fixtures::DctImage image;
+    image.width = width;
+    image.height = height;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.pixels.push_back(paint(x, y));
+    return fixtures::MakeDctFile(0, {image}).Bytes();
+}
 
 std::string LitModelFile(const fixtures::DcmModel& model, const char* shader)
 {
