@@ -71,7 +71,6 @@ void Needle(std::vector<dcHudItem>& items, Texture* texture, float x, float y, f
     item.source = Whole(texture);
     item.at = {x, y};
     item.turn = {std::cos(a), -std::sin(a), std::sin(a), std::cos(a)};
-    item.anchor = dcSpriteAnchor::None;
     items.push_back(item);
 }
 

@@ -79,8 +79,9 @@ class dcFont;
 class dcSpriteBatch;
 
 // One thing the driving HUD draws, in screen pixels from the top-left
-// corner: a sprite (its source texels at a place, centred and turned, or
-// stretched over the rectangle), a text, or a plain rectangle.
+// corner: a sprite (its source texels at a place, turned about its centre
+// standing at the place, or stretched over the rectangle), a text, or a
+// plain rectangle.
 struct dcHudItem {
     enum Kind { kSprite, kTurned, kStretched, kText, kRect };
     Kind kind = kSprite;
@@ -93,8 +94,6 @@ struct dcHudItem {
     const dcFont* font = nullptr;
     dcRect rect = {};
     dcColor colour = {1.0f, 1.0f, 1.0f, 1.0f};
-    // Where a turned sprite's position lies on it (dcSpriteAnchor flags).
-    int32_t anchor = 0x12;
 };
 
 // Draws one item with the batcher.

@@ -105,8 +105,10 @@ void dcDrawHudItem(dcSpriteBatch& sprites, const dcHudItem& item)
         sprites.DrawSprite(item.texture, item.source, item.at, item.colour, shader);
         break;
     case dcHudItem::kTurned:
-        sprites.DrawSpriteRotated(item.texture, item.source, item.anchor, item.at, item.turn, dcSpriteAnchor::None,
-                                  item.colour, shader);
+        // The batcher turns the sprite about the position itself: any
+        // anchor would move its centre off the position.
+        sprites.DrawSpriteRotated(item.texture, item.source, dcSpriteAnchor::None, item.at, item.turn,
+                                  dcSpriteAnchor::None, item.colour, shader);
         break;
     case dcHudItem::kStretched:
         sprites.DrawSpriteStretched(item.texture, item.source, item.rect, item.colour, shader);

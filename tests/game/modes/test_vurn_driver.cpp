@@ -104,6 +104,14 @@ TEST_F(VurnDriver, KeysDriveTheCabAndTheWaterStopsIt)
     keys.Press(dcKeyUp);
     Step();
     EXPECT_EQ(driver->LastInput().throttleKey, 1.0f);
+    // The camera key looks back while held.
+    ASSERT_NE(KeyCamera.code1, dcInputNone);
+    keys.down.insert(KeyCamera.code1);
+    Step();
+    EXPECT_EQ(mode->GetCamera().lookBack, 1);
+    keys.down.erase(KeyCamera.code1);
+    Step();
+    EXPECT_EQ(mode->GetCamera().lookBack, 0);
     // In the water: controls cleared and a full stop, whatever is held.
     cab->flags |= 8;
     Step();
@@ -268,6 +276,23 @@ TEST_F(VurnDriver, PanelsDialsAndTheMiniMapInOrder)
     items = Items();
     EXPECT_FALSE(ItemOf(items, dcVurnDriver::kLeftPanel));
     EXPECT_FALSE(ItemOf(items, dcVurnDriver::kRightPanel));
+}
+
+// The driving HUD's mini-map, shared: centred in the bottom-right corner
+// (by half the arrow's 128 pixels) with the player's dot at its centre.
+TEST_F(VurnDriver, TheMiniMapSitsInTheBottomRightCorner)
+{
+    mode->guideFrame = dcGetEngine()->GetFrameCount() - 1; // the plain border
+    const std::vector<uint32_t> shot = Frame(driver, 29);
+    const int32_t cx = kW - 64;
+    const int32_t cy = kH - 64;
+    for (const auto& [x, y] : {std::pair{cx + 61, cy}, std::pair{cx - 61, cy}, std::pair{cx, cy - 61}}) {
+        const uint32_t p = At(shot, x, y);
+        EXPECT_GT(Red(p), 200) << x << "," << y;
+        EXPECT_GT(Blue(p), 200) << x << "," << y;
+    }
+    EXPECT_EQ(At(shot, cx, cy) & 0xFFFFFFu, 0u) << "the player's dot";
+    EXPECT_NE(At(shot, cx, cy - 30) & 0xFFFFFFu, 0u) << "the map inside the border";
 }
 
 } // namespace
