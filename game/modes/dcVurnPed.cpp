@@ -89,13 +89,6 @@ std::vector<dcString> PedFiles(const dcPedType* type, const char* stem)
     return ListIn(folder.c_str(), dcFormat("%s\\%s*.WAV", folder.c_str(), stem));
 }
 
-// The cab driver's answers, listed once per run.
-const std::vector<dcString>& DriverLines()
-{
-    static const std::vector<dcString> lines = ListIn("Audio", dcString::FromChars("Audio\\Driver*.WAV"));
-    return lines;
-}
-
 dcVector3 Turned(const dcVector3& v, const dcQuaternion& q)
 {
     return dcVec3TransformNormal(v, dcQuatToMatrix(q));
@@ -143,6 +136,9 @@ dcVurnPed::dcVurnPed(dcPedType* type)
                 m_skeleton->AddAnimation(clip.get());
     for (int32_t i = 0; i < kVoiceLists; ++i)
         voices[i] = PedFiles(type, kVoicePatterns[i]);
+    // Listed with the passenger's own lines, so a data set without them
+    // is seen as such whenever passengers are made.
+    m_driverLines = ListIn("Audio", dcString::FromChars("Audio\\Driver*.WAV"));
     LinkDoorPath();
 }
 
@@ -573,7 +569,7 @@ void dcVurnPed::VoiceHandle::OnFinished()
     // No answer from the driver of a wreck.
     if (owner && owner->cab && !Intact(owner->cab))
         return;
-    const dcString* answer = RandomOf(DriverLines());
+    const dcString* answer = owner ? RandomOf(owner->m_driverLines) : nullptr;
     dcAudioDevice* audio = Audio();
     if (answer && audio)
         audio->PlaySoundAsync(*answer, VoiceVolume(), nullptr);

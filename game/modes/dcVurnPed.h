@@ -141,6 +141,8 @@ private:
     std::shared_ptr<dcAnimation> m_getOut;
     std::shared_ptr<dcAnimation> m_getIn;
     std::vector<dcString> voices[kVoiceLists];
+    // The cab driver's answers ("Audio\Driver*.WAV").
+    std::vector<dcString> m_driverLines;
     dcVurn_S* cab = nullptr;
     PathPoint doorTarget;
     dcVurnDropPoint* destination = nullptr;

@@ -26,8 +26,9 @@ namespace {
 // The camera mode that looks at a wreck, and the one it keeps.
 constexpr int32_t kWreckCamera = 9;
 constexpr int32_t kKeptCamera = 13;
-// Wheels that touched the ground this recently stand on it.
-constexpr float kGroundContact = 0.1f;
+// Wheels that touched the ground within this many steps stand on it.
+constexpr float kGroundContact = 1.5f;
+constexpr float kFadeSlack = 1e-4f;
 
 float EffectiveVolume(dcVolumeGroup* group)
 {
@@ -145,7 +146,10 @@ void dcVurn_S::StepCab(float dt)
     const float s = dt / kCanalFadeTime;
     if (inWater) {
         canalFade = std::min(canalFade + s, 1.0f);
-        if (canalFade >= 1.0f) {
+        // Steps that add up to the fade time may fall short of 1 by a
+        // rounding error: that is the end of it all the same.
+        if (canalFade >= 1.0f - kFadeSlack) {
+            canalFade = 1.0f;
             inWater = 0;
             flags &= ~static_cast<uint32_t>(kCabFlag);
             if (!PlaceOnNearestRoad())
@@ -157,13 +161,20 @@ void dcVurn_S::StepCab(float dt)
     if (!GetChassis())
         return;
     if (at.y >= kCanalDepth) {
-        if (anyWheelContact < kGroundContact) {
-            m_ground = at;
-            m_groundRotation = GetRotation();
+        // A step's contact may predate a move (a teleport): a place counts
+        // as ground once the wheels still touch one step later.
+        const bool grounded = anyWheelContact <= kGroundContact * dt;
+        if (grounded && m_hasCandidate) {
+            m_ground = m_candidate;
+            m_groundRotation = m_candidateRotation;
             m_hasGround = true;
         }
+        m_hasCandidate = grounded;
+        m_candidate = at;
+        m_candidateRotation = GetRotation();
         return;
     }
+    m_hasCandidate = false;
     if (!driver)
         return;
     inWater = 1;

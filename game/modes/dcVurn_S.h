@@ -73,4 +73,8 @@ private:
     dcVector3 m_ground = {0.0f, 0.0f, 0.0f};
     dcQuaternion m_groundRotation = dcQuaternionIdentity;
     bool m_hasGround = false;
+    // Where the wheels touched the ground last step.
+    dcVector3 m_candidate = {0.0f, 0.0f, 0.0f};
+    dcQuaternion m_candidateRotation = dcQuaternionIdentity;
+    bool m_hasCandidate = false;
 };
