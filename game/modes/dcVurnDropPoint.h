@@ -5,6 +5,7 @@
 // every step whether the cab has arrived.
 #pragma once
 
+#include "engine/core/dcColor.h"
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
@@ -13,6 +14,10 @@
 #include <memory>
 
 class dcMesh;
+
+// The game's map dot centred on the point's place on the mini-map, in the
+// colour, with the game's map shader; nothing outside a game with a device.
+void dcDrawMapDot(const dcVector3& point, const dcColor& colour);
 
 class dcVurnDropPoint : public dcEntity {
     DC_DECLARE_ENTITY(dcVurnDropPoint);

@@ -19,6 +19,7 @@
 class dcAnimation;
 class dcMesh;
 class dcPedNode;
+class dcPlayer;
 class dcVurnDropPoint;
 class dcVurn_S;
 
@@ -85,6 +86,11 @@ public:
     // The mood's target and rate for the cab speed (km/h) and the time
     // ratio left; fell: the mood has been below 0.3.
     static void MoodTarget(float speedKmh, float timeRatio, float mood, bool fell, float& target, float& rate);
+    // The mood after a riding step of dt seconds.
+    static float NextMood(float mood, bool fell, float speedKmh, float timeRatio, float dt);
+    // The cab is going away while carrying it: it stands where it is, no
+    // longer a fare.
+    void ForgetCab(const dcVurn_S* cab);
 
     float fare = 0.0f;
     float mood = 0.5f;
@@ -105,10 +111,19 @@ private:
     class VoiceHandle : public dcSoundHandle {
     public:
         void OnFinished() override;
+        dcVurnPed* owner = nullptr;
     };
 
     void OnVisTest(dcVisTestParams* params);
     void Render(dcRenderParams* params);
+    // Into the game scene unless it is in one; false without a scene.
+    bool EnterScene();
+    void LinkDoorPath();
+    // The intact, empty cab whose door is nearest (squared edge distance
+    // out), and its player; null when there is none.
+    dcVurn_S* ChooseCab(float& edgeSq, dcPlayer*& owner) const;
+    // False while the game camera looks from inside the cab.
+    bool CabShown() const;
     void BuildDoorPath(dcVurn_S* cab);
     void FollowDoorPath(dcVurn_S* cab);
     void DropDoorApproach();
@@ -126,6 +141,8 @@ private:
     std::shared_ptr<dcAnimation> m_getOut;
     std::shared_ptr<dcAnimation> m_getIn;
     std::vector<dcString> voices[kVoiceLists];
+    // The cab driver's answers ("Audio\Driver*.WAV").
+    std::vector<dcString> m_driverLines;
     dcVurn_S* cab = nullptr;
     PathPoint doorTarget;
     dcVurnDropPoint* destination = nullptr;

@@ -66,6 +66,15 @@ protected:
 private:
     // Back on the road node nearest to the cab; false when there is none.
     bool PlaceOnNearestRoad();
+    // Back where it last stood on the ground above the water line.
+    void PlaceOnLastGround();
 
     dcExpiringSphere m_lookAhead;
+    dcVector3 m_ground = {0.0f, 0.0f, 0.0f};
+    dcQuaternion m_groundRotation = dcQuaternionIdentity;
+    bool m_hasGround = false;
+    // Where the wheels touched the ground last step.
+    dcVector3 m_candidate = {0.0f, 0.0f, 0.0f};
+    dcQuaternion m_candidateRotation = dcQuaternionIdentity;
+    bool m_hasCandidate = false;
 };

@@ -1,5 +1,6 @@
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/dcmkdata/DemoCar.h"
+#include "tools/dcmkdata/DemoCab.h"
 #include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
@@ -788,6 +789,7 @@ bool dcWriteDemoData(const std::string& folder)
     const std::vector<ZipMember> models = ModelMembers();
     members.insert(members.end(), models.begin(), models.end());
     dcAppendDemoPeds(members);
+    dcAppendDemoCab(members);
     const std::vector<ZipMember> menus = MenuMembers();
     members.insert(members.end(), menus.begin(), menus.end());
     const std::vector<ZipMember> world = WorldMembers();
