@@ -16,6 +16,7 @@
 
 #include <climits>
 #include <cmath>
+#include <memory>
 
 DC_DEFINE_ENTITY(dashtest::TestVurnGame, dcVurnBaseGame)
 
@@ -233,6 +234,64 @@ TEST_F(VurnBase, TheStripShowsTimeCashStreetAndTheRide)
     EXPECT_FLOAT_EQ(items.back().colour.a, 0.5f);
     cab->canalFade = 0.0f;
 
+}
+
+TEST_F(VurnBase, TheRideShowsFareDestinationAndTipMeter)
+{
+    SeatCab();
+    dcVurnDropPoint harbour;
+    harbour.SetName(S("Harbour"));
+    dcPedType* walker = dcFindPedType(S("WALKER"));
+    ASSERT_TRUE(walker);
+    auto ped = std::make_unique<dcVurnPed>(walker);
+    ped->AssignFare({0.0f, 0.0f, 0.0f}, dcQuaternionIdentity, &harbour, 100.0f, 212.9f);
+    cab->passenger = ped.get();
+    std::vector<dcHudItem> items = Dashboard();
+    const dcHudItem* fare = TextItem(items, "\x80 212");
+    ASSERT_TRUE(fare);
+    EXPECT_FLOAT_EQ(fare->at.x, 8.0f);
+    EXPECT_FLOAT_EQ(fare->at.y, 52.0f);
+    const dcHudItem* destination = TextItem(items, "Harbour");
+    ASSERT_TRUE(destination);
+    EXPECT_FLOAT_EQ(destination->at.x, 240.0f);
+    EXPECT_FLOAT_EQ(destination->at.y, 52.0f);
+
+    // The tip meter's rows from h (1 - mood) down, 1:1, so it fills upward;
+    // a mood outside 0..1 is held to the meter.
+    Texture* meter = mode->GetTipMeter();
+    ASSERT_TRUE(meter);
+    const float mh = meter->ImageHeight();
+    const struct {
+        float mood;
+        float top; // of the meter's rows; mh: nothing drawn
+    } moods[] = {{0.25f, mh * 0.75f}, {1.0f, 0.0f}, {1.5f, 0.0f}, {0.0f, mh}, {-0.5f, mh}};
+    for (const auto& m : moods) {
+        SCOPED_TRACE(m.mood);
+        ped->mood = m.mood;
+        items = Dashboard();
+        const dcHudItem* bar = nullptr;
+        for (const dcHudItem& item : items)
+            if (item.texture == meter)
+                bar = &item;
+        if (m.top >= mh) {
+            EXPECT_EQ(bar, nullptr);
+            continue;
+        }
+        ASSERT_TRUE(bar);
+        EXPECT_FLOAT_EQ(bar->source.minY, m.top);
+        EXPECT_FLOAT_EQ(bar->source.maxY, mh);
+        EXPECT_FLOAT_EQ(bar->at.x, 160.0f);
+        EXPECT_FLOAT_EQ(bar->at.y, 5.0f + m.top);
+    }
+
+    // Without the driver's left panel the ride is not shown.
+    driver->leftPanelShown = 0;
+    items = Dashboard();
+    EXPECT_FALSE(TextItem(items, "Harbour"));
+    EXPECT_FALSE(TextItem(items, "\x80 212"));
+
+    cab->passenger = nullptr;
+    ped->ReleaseFare();
 }
 
 // The cash is drawn from byte 0x80, which the fonts take as the euro sign
