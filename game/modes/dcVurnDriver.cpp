@@ -10,6 +10,8 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/vehicles/dcCar.h"
 #include "game/world/dcEntityCamera.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcNodeGraph.h"
 #include "game/world/dcGameMode.h"
 #include "game/world/dcKeyBindings.h"
 #include "game/world/dcPlayer.h"
@@ -136,10 +138,28 @@ dcColor dcVurnDriver::HealthColour(float share)
     return {1.0f - 2.0f * (q - 0.5f), 1.0f, 0.0f, 1.0f};
 }
 
+void dcVurnDriver::DrawInspectionLines()
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    Video* video = dcGetEngine()->GetVideo();
+    dcCar* car = GetCar();
+    if (!layer || !layer->GetWorld().showNodes || !video || !car)
+        return;
+    dcVector3 at;
+    car->GetPosition(at);
+    const dcColor yellow = {1.0f, 1.0f, 0.0f, 1.0f};
+    for (const dcGraphNode& node : dcGetRoadGraph().Nodes())
+        video->DrawLine(at, node.position, yellow);
+    video->DrawLine({0.0f, 0.0f, 0.0f}, at, yellow);
+}
+
 void dcVurnDriver::OnRender(void* params)
 {
     auto* render = static_cast<dcRenderParams*>(params);
-    if (!render || render->pass != kDashboardPass || !hudShown)
+    if (!render || render->pass != kDashboardPass)
+        return;
+    DrawInspectionLines();
+    if (!hudShown)
         return;
     dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch();
     if (!sprites)

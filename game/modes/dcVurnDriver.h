@@ -58,6 +58,9 @@ public:
     uint8_t leftPanelShown = 1;
 
 private:
+    // While the node display is on: lines from the car to every road node
+    // and from the world's origin to the car, once a frame.
+    void DrawInspectionLines();
     // Leaving the scene ends the player, and the cab with it.
     void OnSceneDel(void*) { DestroyBoundPlayer(); }
 

@@ -51,9 +51,10 @@ protected:
         GameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        video->Init(nullptr, {kW, kH});
         ASSERT_TRUE(dcWriteDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        // Anew with the demo's shaders at hand (its line shader).
+        video->Init(nullptr, {kW, kH});
         dcEngine* engine = dcGetEngine();
         engine->Init(1);
         engine->Start(video.get(), nullptr, nullptr, S("English"));

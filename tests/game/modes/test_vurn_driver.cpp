@@ -154,6 +154,11 @@ TEST_F(VurnDriver, TheDashboardDrawsOnlyInItsPassWhileShown)
         Frame(driver, c.pass);
         EXPECT_EQ(drawCalls > 0, c.draws) << c.pass << " " << int(c.shown);
     }
+    // The node display's inspection lines (debug lines, not counted as
+    // draws) need no road graph.
+    World().showNodes = 1;
+    Frame(driver, 29);
+    World().showNodes = 0;
     driver->hudShown = 1;
 }
 
