@@ -80,7 +80,8 @@ void dcVurn_S::OnPickup(void* payload, int32_t size, int32_t)
     if (!payload || size < 4)
         return;
     dcVurnPed* rider = *static_cast<dcVurnPed**>(payload);
-    if (!rider)
+    // One passenger at a time: a second one at the door stays outside.
+    if (!rider || (passenger && passenger != rider))
         return;
     passenger = rider;
     rider->GetIn(this);

@@ -216,6 +216,14 @@ TEST_F(Cab, PickUpAndDropOffMoveCashAndOpenTheDoor)
     EXPECT_EQ(cab->GetPassenger(), fare);
     EXPECT_TRUE(cab->doorOpening);
     EXPECT_EQ(dropPoints[0]->GetScene(), Scene()) << "the destination shows while it rides";
+    // A second passenger at the door of a full cab stays outside.
+    dcVurnPed* second = AddFare();
+    second->AssignFare({200.0f, 0.0f, -80.0f}, dcQuaternionIdentity, dropPoints[1].get(), 100.0f, 200.0f);
+    self = second;
+    cab->HandleMessage(dcMsgVurnPedPickup, &self, 4, 0);
+    EXPECT_EQ(cab->GetPassenger(), fare);
+    EXPECT_FALSE(second->IsRiding());
+    EXPECT_EQ(dropPoints[1]->GetScene(), nullptr);
 
     // Two drop-offs in one step each add their payment; 0 still opens the door.
     Step(75);
