@@ -12,6 +12,7 @@
 #include "tools/dcmkdata/DemoCab.h"
 #include "tools/fixtures/DcmWriter.h"
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -234,6 +235,12 @@ TEST_F(Cab, PickUpAndDropOffMoveCashAndOpenTheDoor)
     }
     EXPECT_EQ(cab->cash, 425);
     EXPECT_EQ(cab->GetPassenger(), nullptr);
+    // The cash is held at its largest rather than wrapping round.
+    cab->cash = INT32_MAX - 100;
+    int32_t big = 300;
+    cab->HandleMessage(dcMsgVurnPedDropoff, &big, 4, 0);
+    EXPECT_EQ(cab->cash, INT32_MAX);
+    cab->cash = 425;
     // A message without its payload changes nothing.
     cab->HandleMessage(dcMsgVurnPedDropoff, nullptr, 0, 0);
     cab->HandleMessage(dcMsgVurnPedPickup, nullptr, 0, 0);
