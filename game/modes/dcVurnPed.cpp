@@ -595,7 +595,7 @@ void dcVurnPed::OnVisTest(dcVisTestParams* params)
     dcSmartPed::OnVisTest(params);
     if (!params)
         return;
-    lastVisibility = params->visible;
+    lastVisibility = visible;
     // Always drawn, for the map dot; the body follows its own test.
     params->visible = 1;
 }
