@@ -4,6 +4,8 @@
 #include "frontend/dcConfigFile.h"
 #include "frontend/dcEndScreen.h"
 #include "frontend/dcHighScores.h"
+#include "game/modes/dcVurnResult.h"
+#include "game/vehicles/dcCarType.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameServices.h"
 #include "tests/engine/gui/GuiTestKit.h"
@@ -116,6 +118,29 @@ TEST(HighScoreTable, TheUnlockTextChoosesWhatFollows)
         EXPECT_EQ(dcChooseProgression(text, &car), c.step);
         EXPECT_EQ(Str(car), c.car);
         EXPECT_EQ(Str(text), c.text) << "the level's text is left as it was";
+    }
+}
+
+// A won level's entry names the car by its type's file name; a level
+// without a time limit gets ratio 0.
+TEST(HighScoreTable, AWonLevelsEntryNamesTheCarTypesFileName)
+{
+    dcCarType type;
+    type.fileName = dcString::FromChars("DEMO");
+    type.name = dcString::FromChars("Demo Cab");
+    const struct {
+        const dcCarType* car;
+        float timeLimit;
+        const char* carName;
+        float ratio;
+    } cases[] = {{&type, 180.0f, "DEMO", 2.0f}, {&type, 0.0f, "DEMO", 0.0f}, {nullptr, 180.0f, "", 2.0f}};
+    for (const auto& c : cases) {
+        const dcHighScoreEntry e = dcMakeHighScoreEntry(c.car, 1, 360, c.timeLimit);
+        EXPECT_EQ(Str(e.carName), c.carName);
+        EXPECT_EQ(Str(e.playerName), "");
+        EXPECT_EQ(e.level, 1);
+        EXPECT_EQ(e.cash, 360);
+        EXPECT_EQ(e.ratio, c.ratio);
     }
 }
 
