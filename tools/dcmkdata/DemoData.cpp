@@ -4,6 +4,7 @@
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoFrontEnd.h"
 #include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoScript.h"
 
@@ -770,6 +771,7 @@ bool dcWriteDemoData(const std::string& folder)
     std::vector<ZipMember> members;
     std::vector<std::pair<int32_t, std::string>> texts = EnglishTexts();
     dcAppendDemoCar(members, texts);
+    dcAppendDemoFrontEnd(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
