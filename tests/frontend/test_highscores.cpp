@@ -310,4 +310,31 @@ TEST_F(HighScorePixels, TheNewRowIsRedAndTheOthersWhite)
     EXPECT_GT(Count(p, 103, 112).white, 20) << "the headers";
 }
 
+// The end picture comes out of black over four seconds.
+TEST_F(HighScorePixels, TheEndScreenFadesInFromBlack)
+{
+    dcShowEndScreen();
+    MLP* end = engine->GetActiveMLP();
+    ASSERT_NE(end, nullptr);
+    end->transition = 1.0f;
+    auto brightness = [&] {
+        dcArray<uint32_t> p;
+        EXPECT_TRUE(video->GetScreenshot(p));
+        const uint32_t px = p.Count() == 800 * 600 ? p[100 * 800 + 400] : 0u;
+        return (px >> 16 & 0xFF) + (px >> 8 & 0xFF) + (px & 0xFF);
+    };
+    Frame(20);
+    const uint32_t first = brightness();
+    for (int i = 0; i < 20; ++i)
+        Frame(100);
+    const uint32_t half = brightness();
+    for (int i = 0; i < 25; ++i)
+        Frame(100);
+    const uint32_t full = brightness();
+    EXPECT_LT(first, 20u) << "black at first";
+    EXPECT_GT(full, 150u) << "the dusk sky";
+    EXPECT_GT(half, full / 3);
+    EXPECT_LT(half, full * 2 / 3) << "half covered after two seconds";
+}
+
 } // namespace
