@@ -6,6 +6,7 @@
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoDashboard.h"
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoFrontEnd.h"
 #include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoScript.h"
@@ -763,6 +764,7 @@ bool dcWriteDemoData(const std::string& folder)
     std::vector<ZipMember> members;
     std::vector<std::pair<int32_t, std::string>> texts = EnglishTexts();
     dcAppendDemoCar(members, texts);
+    dcAppendDemoFrontEnd(members, texts);
     dcAppendDemoDashboard(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
