@@ -1,4 +1,4 @@
-// Owns the screens the menus make per use (the unlock and end screens):
+// Owns the screens the menus make per use (the unlock screen):
 // each lives while the engine may still reach it (active or on the stack)
 // and is deleted at a later hand-over or at shutdown.
 #pragma once

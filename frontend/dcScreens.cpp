@@ -2,6 +2,7 @@
 
 #include "engine/render/Video.h"
 #include "frontend/dcCredits.h"
+#include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcMissionSelect.h"
 #include "frontend/dcOptionsMenu.h"
@@ -83,6 +84,7 @@ void dcCreateScreens(Video* video)
 
 void dcDeleteScreens()
 {
+    dcDeleteHighScoreScreens();
     delete g_screens.credits;
     delete g_screens.optionsMenu;
     delete g_screens.missionSelect;

@@ -9,7 +9,6 @@
 #include "frontend/dcCredits.h"
 #include "frontend/dcEndScreen.h"
 #include "frontend/dcMissionSelect.h"
-#include "frontend/dcScreenKeeper.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -74,8 +73,10 @@ void dcUnlockScreen::Update()
     if (!leaving || fade < 1.0f)
         return;
     const int32_t level = dcGetConfig().currentLevel;
-    MLP* next = level == LastLevel ? dcKeepScreen(new dcEndScreen) : dcMakeLevelLoadScreen(level);
-    engine->SwitchMLP(next, true);
+    if (level == LastLevel)
+        dcShowEndScreen();
+    else
+        engine->SwitchMLP(dcMakeLevelLoadScreen(level), true);
 }
 
 void dcUnlockScreen::DrawBackground()

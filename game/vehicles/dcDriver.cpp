@@ -13,6 +13,8 @@
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
+#include <cstring>
+
 DC_DEFINE_ENTITY(dcDriver, dcEntity)
 
 namespace {
@@ -117,6 +119,26 @@ dcCharacter* dcDriver::GetCharacter() const
 {
     dcPlayer* player = GetPlayer();
     return player ? dynamic_cast<dcCharacter*>(player->GetCharacter()) : nullptr;
+}
+
+bool dcDriver::SendInput(const dcCarInputRecord& record)
+{
+    if (std::memcmp(&record, &m_lastInput, sizeof(record)) == 0)
+        return false;
+    m_lastInput = record;
+    if (dcCar* car = GetCar())
+        car->HandleMessage(dcMsgCarInput, &m_lastInput, sizeof(m_lastInput), 0);
+    return true;
+}
+
+void dcDriver::DestroyBoundPlayer()
+{
+    // The player goes with its driver, and its car with it.
+    if (m_playerId == 0)
+        return;
+    dcScene* scene = LookupScene();
+    if (dcEntity* player = scene ? scene->Find(m_playerId) : nullptr)
+        player->Destroy();
 }
 
 void dcDriver::EnterCar()

@@ -52,6 +52,25 @@ float Length(const dcVector3& v)
 
 } // namespace
 
+dcCarInputRecord dcReadCarInputKeys()
+{
+    dcCarInputRecord record;
+    record.throttleKey = KeyThrottle.GetValue();
+    record.reverseKey = KeyReverse.GetValue();
+    record.steer = KeySteerRight.GetValue() - KeySteerLeft.GetValue();
+    record.handbrake = KeyHandbrake.GetValue();
+    record.hornHeld = Byte(KeyHorn.IsDown());
+    record.hornPressed = Byte(KeyHorn.WasPressed());
+    record.boostHeld = Byte(KeyBoost.IsDown());
+    record.fireHeld = Byte(KeyFire.IsDown());
+    record.firePressed = Byte(KeyFire.WasPressed());
+    record.fireReleased = Byte(KeyFire.WasReleased());
+    record.secondFireHeld = Byte(KeySecondFire.IsDown());
+    record.actionPressed = Byte(KeyAction.WasPressed());
+    record.lightsPressed = Byte(KeyToggle.WasPressed());
+    return record;
+}
+
 dcHumanDriver::dcHumanDriver()
 {
     DC_MESSAGE(dcMsgUserInput, OnUserInput);
@@ -70,24 +89,10 @@ dcHumanDriver::~dcHumanDriver()
     }
 }
 
-void dcHumanDriver::OnSceneDel(void*)
-{
-    // The player goes with its driver, and its car with it.
-    if (m_playerId != 0) {
-        dcScene* scene = LookupScene();
-        if (dcEntity* player = scene ? scene->Find(m_playerId) : nullptr)
-            player->Destroy();
-    }
-}
-
 void dcHumanDriver::Send(const dcCarInputRecord& record)
 {
-    if (std::memcmp(&record, &m_lastInput, sizeof(record)) == 0)
-        return;
-    m_lastInput = record;
-    ++m_sent;
-    if (dcCar* car = GetCar())
-        car->HandleMessage(dcMsgCarInput, &m_lastInput, sizeof(m_lastInput), 0);
+    if (SendInput(record))
+        ++m_sent;
 }
 
 void dcHumanDriver::PlaceCar(const dcVector3& position, const dcQuaternion& orientation)
@@ -167,21 +172,7 @@ void dcHumanDriver::OnUserInput(void* stepTime)
     if (player->inCar) {
         if (!car)
             return;
-        dcCarInputRecord record;
-        record.throttleKey = KeyThrottle.GetValue();
-        record.reverseKey = KeyReverse.GetValue();
-        record.steer = KeySteerRight.GetValue() - KeySteerLeft.GetValue();
-        record.handbrake = KeyHandbrake.GetValue();
-        record.hornHeld = Byte(KeyHorn.IsDown());
-        record.hornPressed = Byte(KeyHorn.WasPressed());
-        record.boostHeld = Byte(KeyBoost.IsDown());
-        record.fireHeld = Byte(KeyFire.IsDown());
-        record.firePressed = Byte(KeyFire.WasPressed());
-        record.fireReleased = Byte(KeyFire.WasReleased());
-        record.secondFireHeld = Byte(KeySecondFire.IsDown());
-        record.actionPressed = Byte(KeyAction.WasPressed());
-        record.lightsPressed = Byte(KeyToggle.WasPressed());
-        Send(record);
+        Send(dcReadCarInputKeys());
         if (m_camera)
             m_camera->lookBack = Byte(KeyCamera.IsDown());
     } else if (figure) {

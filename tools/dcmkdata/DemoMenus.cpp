@@ -1,6 +1,7 @@
 #include "tools/dcmkdata/DemoMenus.h"
 
 #include "tools/dcmkdata/DemoKit.h"
+#include "tools/fixtures/LevelTexts.h"
 #include "tools/fixtures/McsWriter.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace {
 
-using demokit::PictureFile;
+using demokit::Picture;
 using demokit::ToneWav;
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
@@ -32,7 +33,7 @@ uint32_t Blend(uint32_t a, uint32_t b, float t)
 // A vertical gradient with a one-pixel frame of the edge colour.
 std::string Panel(int32_t w, int32_t h, uint32_t top, uint32_t bottom, uint32_t edge, uint32_t alpha)
 {
-    return PictureFile(w, h, [=](int32_t x, int32_t y) {
+    return Picture(w, h, [=](int32_t x, int32_t y) {
         const bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
         const uint32_t c = frame ? edge : Blend(top, bottom, static_cast<float>(y) / static_cast<float>(h));
         return (alpha << 24) | (c & 0xFFFFFFu);
@@ -42,7 +43,7 @@ std::string Panel(int32_t w, int32_t h, uint32_t top, uint32_t bottom, uint32_t 
 // A round button with a triangle pointing left (-1) or right (+1).
 std::string ArrowButton(int32_t size, int32_t direction, uint32_t rgb)
 {
-    return PictureFile(size, size, [=](int32_t x, int32_t y) {
+    return Picture(size, size, [=](int32_t x, int32_t y) {
         const float c = static_cast<float>(size) / 2.0f;
         const float dx = (static_cast<float>(x) + 0.5f - c) / c;
         const float dy = (static_cast<float>(y) + 0.5f - c) / c;
@@ -57,7 +58,7 @@ std::string ArrowButton(int32_t size, int32_t direction, uint32_t rgb)
 // An arrow head alone, pointing left (-1) or right (+1), transparent around it.
 std::string Arrow(int32_t w, int32_t h, int32_t direction)
 {
-    return PictureFile(w, h, [=](int32_t x, int32_t y) {
+    return Picture(w, h, [=](int32_t x, int32_t y) {
         const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(w);
         const float along = direction > 0 ? u : 1.0f - u;
         const float dy = std::fabs((static_cast<float>(y) + 0.5f) / static_cast<float>(h) - 0.5f);
@@ -69,7 +70,7 @@ std::string Arrow(int32_t w, int32_t h, int32_t direction)
 std::string LevelPicture(int32_t level)
 {
     const uint32_t ground = level == 0 ? 0xFF3C8C3Cu : 0xFF8C7A50u;
-    return PictureFile(400, 250, [=](int32_t x, int32_t y) {
+    return Picture(400, 250, [=](int32_t x, int32_t y) {
         const bool road = (x + level * 60) % 130 < 18 || (y + level * 30) % 90 < 14;
         const bool block = ((x / 40) + (y / 30) + level) % 5 == 0;
         return road ? 0xFF505058u : (block ? 0xFFB06040u : ground);
@@ -125,8 +126,8 @@ std::string ShowroomLighting()
 void dcAppendDemoMenus(std::vector<fixtures::ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& texts)
 {
     const std::vector<fixtures::ZipMember> files = {
-        {"Menu/Menu.DCT", PictureFile(800, 600, MenuPixel), true},
-        {"Menu/MenuEffect.DCT", PictureFile(200, 600, ShinePixel), true},
+        {"Menu/Menu.DCT", Picture(800, 600, MenuPixel), true},
+        {"Menu/MenuEffect.DCT", Picture(200, 600, ShinePixel), true},
         {"Menu/Credits.DCT", Panel(256, 256, 0xFF101830u, 0xFF304878u, 0xFFE0C060u, 255), true},
         {"Menu/MissionSelect.DCT", Panel(256, 256, 0xFF182028u, 0xFF405060u, 0xFF80A0C0u, 255), true},
         {"Menu/sp_back.dct", ArrowButton(75, -1, 0xB03020u), true},
@@ -141,7 +142,7 @@ void dcAppendDemoMenus(std::vector<fixtures::ZipMember>& members, std::vector<st
         {"Menu/spbgprev.dct", Panel(60, 80, 0xFF303840u, 0xFF181C20u, 0xFF80A0C0u, 220), true},
         {"Menu/sp_txtbox.dct", Panel(600, 130, 0xFF101820u, 0xFF080C10u, 0xFF80A0C0u, 210), true},
         {"Menu/Unlock.DCT", Panel(256, 256, 0xFF383840u, 0xFF101012u, 0xFFE0C060u, 255), true},
-        {"Skies/Showroom/Sky.DCT", PictureFile(64, 64, ShowroomSky), true},
+        {"Skies/Showroom/Sky.DCT", Picture(64, 64, ShowroomSky), true},
         {"Skies/Showroom/Flare.MCS", fixtures::MakeFlareMcs(0.0f, 1.0f, 0.0f), true},
         {"Skies/Showroom/Lighting.MCS", ShowroomLighting(), true},
         {"Audio/MenuOver.WAV", ToneWav(900.0f, 1400.0f, 0.08f, 30.0f, 0.3f), true},
@@ -179,21 +180,24 @@ void dcAppendDemoMenus(std::vector<fixtures::ZipMember>& members, std::vector<st
         {60103, "Back to the main menu"},
         {908076, "Player"},
         {3004, "Player 2"},
-        {9980000, std::to_string(kDemoLevels)},
-        {9990050, "DEMO CITY"},
-        {9990051, "The first fares of the day."},
-        {9990052, "Pick up the passengers waiting"},
-        {9990053, "at the kerb and drive them"},
-        {9990054, "where they ask to go."},
-        {9990055, ""},
-        {9990056, ""},
-        {9990150, "RUSH HOUR"},
-        {9990151, "The same streets, busier."},
-        {9990152, "Earn more before the time"},
-        {9990153, "runs out."},
-        {9990154, ""},
-        {9990155, ""},
-        {9990156, ""},
     };
     texts.insert(texts.end(), more.begin(), more.end());
+    fixtures::AddLevelCount(texts, kDemoLevels);
+    // The levels' descriptions: a title and six lines each.
+    fixtures::AddLevelTexts(texts, 0,
+                            {{50, "DEMO CITY"},
+                             {51, "The first fares of the day."},
+                             {52, "Pick up the passengers waiting"},
+                             {53, "at the kerb and drive them"},
+                             {54, "where they ask to go."},
+                             {55, ""},
+                             {56, ""}});
+    fixtures::AddLevelTexts(texts, 1,
+                            {{50, "RUSH HOUR"},
+                             {51, "The same streets, busier."},
+                             {52, "Earn more before the time"},
+                             {53, "runs out."},
+                             {54, ""},
+                             {55, ""},
+                             {56, ""}});
 }
