@@ -1,7 +1,10 @@
 #include "frontend/dcScreens.h"
 
 #include "engine/render/Video.h"
+#include "frontend/dcConfigFile.h"
+#include "frontend/dcDisplayModes.h"
 #include "frontend/dcMainMenu.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
 namespace {
@@ -72,6 +75,14 @@ void dcCreateScreens(Video* video)
 {
     g_screens.gameLayer = new dcGameLayer(video);
     dcCreateMainMenu();
+    // The configuration stores the resolution as its text and finds it in
+    // this list again.
+    dcConfig& config = dcGetConfig();
+    config.resolutionTexts.clear();
+    if (video)
+        for (const dcString& text : dcResolutionList(video->displayModes))
+            config.resolutionTexts.push_back(text);
+    dcLoadConfig();
     dcApplyOldCardRule(video);
 }
 
@@ -91,5 +102,7 @@ bool dcApplyOldCardRule(const Video* video)
 {
     if (!video || !dcIsOldCard(video->vendorId, video->deviceId))
         return false;
+    // Through the option, so that its change callback runs.
+    dcGetConfig().noPedestrians.Apply(1);
     return true;
 }

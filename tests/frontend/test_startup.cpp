@@ -10,6 +10,8 @@
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/world/dcFrontEndServices.h"
 #include "os/osFont.h"
 #include "os/osGpuDevice.h"
 #include "os/osInput.h"
@@ -316,25 +318,104 @@ TEST(StartUp, FacesResolveToThePinnedFiles)
     }
 }
 
-// The old-card rule reads the adapter's ids the device reports.
-TEST(StartUp, AdapterIdsReachTheVideoDevice)
+// "-TEST" loads the test world at once: no movie, no menu; the test load
+// screen is told its kind of game. The configuration's resolution list is
+// the device's, and a game is played at the chosen one.
+TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
 {
     fixtures::WorkDir dir;
-    WriteStartData(dir, "");
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.testStart = true;
+    dcGetConfig().testIndex = 0;
+    dcGetConfig().testTable[2] = 7;
+    std::string first;
+    int32_t introFrames = -1;
+    std::vector<std::string> listed;
+    std::vector<std::string> offered;
+    std::string chosen;
+    dcRunGame(cl, [&](int32_t) {
+        if (MLP* active = dcGetEngine()->GetActiveMLP())
+            first = active->GetName().c_str();
+        introFrames = dcIntroFramesShown();
+        for (const dcString& t : dcGetConfig().resolutionTexts)
+            listed.push_back(t.c_str());
+        for (const dcString& t : dcResolutionList(dcGetEngine()->GetVideo()->displayModes))
+            offered.push_back(t.c_str());
+        dcGetConfig().resolution = static_cast<int32_t>(listed.size()) - 1;
+        chosen = dcGameResolution().c_str();
+        return false;
+    });
+    EXPECT_EQ(first, "LoadScreen");
+    EXPECT_EQ(introFrames, 0);
+    EXPECT_EQ(dcGetConfig().testIndex, 2);
+    EXPECT_EQ(dcGetConfig().testTable[2], 0);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed, offered);
+    EXPECT_EQ(chosen, listed.back());
+    dcGetConfig().resolution = 0;
+    dcGetConfig().testIndex = 0;
+}
+
+// The menu music is the demo's "Intro.OGG" (eight seconds, not the one
+// second of silence a missing sound gives), looping in the music group.
+TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
     dcCommandLine cl;
     cl.fullScreen = false;
     cl.movie = false;
-    osGpuOverrideAdapterIds(true, 4318, 272);
-    uint32_t vendor = 0;
-    uint32_t device = 0;
-    dcRunGame(cl, [&](int32_t) {
-        vendor = dcGetEngine()->GetVideo()->vendorId;
-        device = dcGetEngine()->GetVideo()->deviceId;
-        return false;
+    bool member = false;
+    bool playing = false;
+    float length = 0.0f;
+    dcRunGame(cl, [&](int32_t frame) {
+        if (dcSoundVoice* music = dcGetMenuMusic()) {
+            member = dcGetMusicGroup()->HasMember(music);
+            playing = music->IsPlaying();
+            length = music->Length();
+        }
+        return frame < 2;
     });
-    osGpuOverrideAdapterIds(false, 0, 0);
-    EXPECT_EQ(vendor, 4318u);
-    EXPECT_EQ(device, 272u);
+    EXPECT_TRUE(member);
+    EXPECT_TRUE(playing);
+    EXPECT_NEAR(length, 8.0f, 0.1f);
+    EXPECT_EQ(dcGetMenuMusic(), nullptr) << "let go at the end";
+}
+
+// The adapter's ids reach the video device, and the old-card rule turns
+// the pedestrians off on the old adapters whatever the configuration says.
+TEST(StartUp, OldCardRuleOnTheReportedAdapter)
+{
+    const struct {
+        uint32_t vendor;
+        uint32_t device;
+        int32_t noPedestrians;
+    } cases[] = {{4098, 20823, 1}, {4318, 272, 1}, {4318, 276, 0}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        fixtures::WorkDir dir;
+        WriteStartData(dir, "");
+        dcCommandLine cl;
+        cl.fullScreen = false;
+        cl.movie = false;
+        dcGetConfig().noPedestrians = 0;
+        osGpuOverrideAdapterIds(true, c.vendor, c.device);
+        uint32_t vendor = 0;
+        uint32_t device = 0;
+        int32_t noPedestrians = -1;
+        dcRunGame(cl, [&](int32_t) {
+            vendor = dcGetEngine()->GetVideo()->vendorId;
+            device = dcGetEngine()->GetVideo()->deviceId;
+            noPedestrians = dcGetConfig().noPedestrians;
+            return false;
+        });
+        osGpuOverrideAdapterIds(false, 0, 0);
+        EXPECT_EQ(vendor, c.vendor);
+        EXPECT_EQ(device, c.device);
+        EXPECT_EQ(noPedestrians, c.noPedestrians) << c.vendor << "/" << c.device;
+    }
+    dcGetConfig().noPedestrians = 0;
 }
 
 } // namespace
