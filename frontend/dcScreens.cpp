@@ -1,5 +1,6 @@
 #include "frontend/dcScreens.h"
 
+#include "engine/core/dcLogger.h"
 #include "engine/render/Video.h"
 #include "frontend/dcConfigFile.h"
 #include "frontend/dcDisplayModes.h"
@@ -100,7 +101,12 @@ bool dcIsOldCard(uint32_t vendorId, uint32_t deviceId)
 
 bool dcApplyOldCardRule(const Video* video)
 {
-    if (!video || !dcIsOldCard(video->vendorId, video->deviceId))
+    if (!video)
+        return false;
+    const bool old = dcIsOldCard(video->vendorId, video->deviceId);
+    dcLogger::Info(dcGetLogger(), "dcCreateScreens: adapter %04X:%04X%s", video->vendorId, video->deviceId,
+                   old ? ", no pedestrians" : "");
+    if (!old)
         return false;
     // Through the option, so that its change callback runs.
     dcGetConfig().noPedestrians.Apply(1);
