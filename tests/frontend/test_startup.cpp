@@ -335,7 +335,9 @@ TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
     std::vector<std::string> listed;
     std::vector<std::string> offered;
     std::string chosen;
+    dcWindowRect window = {};
     dcRunGame(cl, [&](int32_t) {
+        window = dcGetEngine()->GetWindow()->ClientRect();
         if (MLP* active = dcGetEngine()->GetActiveMLP())
             first = active->GetName().c_str();
         introFrames = dcIntroFramesShown();
@@ -348,6 +350,11 @@ TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
         return false;
     });
     EXPECT_EQ(first, "LoadScreen");
+    // Windowed on the headless 1024 x 768 desktop.
+    EXPECT_EQ(window.left, 112);
+    EXPECT_EQ(window.top, 84);
+    EXPECT_EQ(window.right, 912);
+    EXPECT_EQ(window.bottom, 684);
     EXPECT_EQ(introFrames, 0);
     EXPECT_EQ(dcGetConfig().testIndex, 2);
     EXPECT_EQ(dcGetConfig().testTable[2], 0);
