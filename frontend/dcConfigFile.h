@@ -24,6 +24,12 @@ void dcSaveConfig();
 // gamma to the display, the rest marks the configuration changed). Loading
 // does it; calling it again changes nothing.
 void dcBindOptionCallbacks();
+// Every value to its default without writing the file; the high-score
+// table too when asked (it loads the car types).
+void dcApplyConfigDefaults(bool withHighScores);
 // The default high-score table: twenty results of level 1, cash 600 down
-// to 125, named from the language's default names and the player car types.
+// to 125, named from the language's default names and the player car
+// types (loaded first).
 void dcMakeDefaultHighScores();
+// The default table when the table is empty.
+void dcMakeDefaultHighScoresIfEmpty();

@@ -8,6 +8,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGameScript.h"
 #include "game/world/dcGameLayer.h"
+#include "game/world/dcWorldMessages.h"
 
 DC_DEFINE_ENTITY(dcGame, dcEntity)
 
@@ -22,6 +23,7 @@ constexpr float kFar = 20000.0f;
 
 dcGame::dcGame() : m_camera(std::make_unique<dcEntityCamera>())
 {
+    DC_MESSAGE(dcMsgGameReset, OnGameReset);
     m_camera->flag = 1;
     m_camera->SetFieldOfView(kFieldOfView);
     m_camera->SetNearPlane(kNear);
@@ -39,6 +41,11 @@ dcGame::dcGame() : m_camera(std::make_unique<dcEntityCamera>())
         dcAddLoadScriptCommand(*layer);
     }
     LoadMiniMap();
+}
+
+void dcGame::OnGameReset()
+{
+    Destroy();
 }
 
 void dcGame::LoadMiniMap()

@@ -41,6 +41,9 @@ public:
     // Clears the freeze flag.
     virtual void RestartPopulation();
     virtual void BeginLevel() {}
+    // "dcGameReset": the game goes with its game (the load screen made it
+    // and the game layer only names it).
+    virtual void OnGameReset();
     virtual void OnPlayersCreated() {}
 
     // The ticker's first line.

@@ -2,7 +2,9 @@
 #include "engine/render/dcMesh.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcMessageTicker.h"
+#include "game/population/dcPedestrians.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/world/dcGameLayer.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldCar.h"
 
@@ -26,6 +28,9 @@ void dcGame::OnLoaded()
 
 void dcGame::RestartPopulation()
 {
+    if (dcGameLayer* layer = dcGameLayer::Get())
+        if (auto* peds = dynamic_cast<dcPedestrians*>(layer->pedestrians))
+            peds->SortTypesByKind();
     freeze = 0;
 }
 

@@ -1,112 +1,452 @@
 #include "game/modes/dcVurnLoadScreen.h"
-#include "game/population/dcPedestrians.h"
 
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
+#include "engine/gui/dcGUIShared.h"
+#include "engine/net/dcClientScene.h"
+#include "engine/net/dcServerScene.h"
+#include "engine/net/dcSocketClient.h"
+#include "engine/net/dcSocketServer.h"
+#include "engine/render/Texture.h"
 #include "engine/render/Video.h"
+#include "engine/render/dcFont.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/modes/dcDemoGame.h"
 #include "game/modes/dcGame.h"
-#include "game/vehicles/dcCarType.h"
+#include "game/modes/dcGameFactory.h"
+#include "game/population/dcPedestrians.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcMusicMaker.h"
 #include "game/world/dcSky.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+DC_DEFINE_ENTITY(dcVurnLoadScreen, dcEntity)
+
+const int32_t dcMsgVurnInitLoad = dcHashName("dcVurnInitLoad");
+const int32_t dcMsgVurnLoadingMessage = dcHashName("dcVurnLoadingMessage");
+const int32_t dcMsgVurnStartMessage = dcHashName("dcVurnStartMessage");
+
+namespace {
+
+constexpr int32_t kFirstMultiplayerCode = 30;
+constexpr float kFadeRate = 0.5f; // the fade-out takes 2 s
+constexpr float kLayerFadeIn = 1.5f;
+constexpr float kTransitionValue = 1.5f;
+constexpr int32_t kBarAnchor = dcSpriteAnchor::CentreX | dcSpriteAnchor::Bottom;
+const dcColor kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
+
+// The records each side lets in from the other, once for the program.
+void AcceptLoadRecords()
+{
+    static const bool done = [] {
+        dcClientScene::AcceptRecord(dcMsgVurnInitLoad);
+        dcClientScene::AcceptRecord(dcMsgVurnLoadingMessage);
+        dcClientScene::AcceptRecord(dcMsgVurnStartMessage);
+        dcServerScene::AcceptRecord(dcMsgVurnLoadingMessage);
+        return true;
+    }();
+    (void)done;
+}
+
+int32_t IdOf(const dcEntity* entity)
+{
+    return entity && entity->GetScene() ? entity->GetInstanceId() : 0;
+}
+
+float TextAsFloat(const dcString* text)
+{
+    return text ? static_cast<float>(std::atof(text->c_str())) : 0.0f;
+}
+
+// The bar's picture with its width cut to the share.
+dcRect BarSource(Texture* texture, float share)
+{
+    dcRect r = Texture::GetRect(texture);
+    r.maxX = r.minX + (r.maxX - r.minX) * std::clamp(share, 0.0f, 1.0f);
+    return r;
+}
+
+} // namespace
+
+dcVurnLoadScreen::dcVurnLoadScreen(int32_t gameType)
+    : dcGUIScreen("Loading", dcString::FromChars("Loading.DCT")), m_gameType(gameType),
+      m_worldFile(dcString::FromChars("Maps\\World.DCW"))
+{
+    Init();
+}
 
 dcVurnLoadScreen::dcVurnLoadScreen(const dcString& worldFile, const dcString& skyName)
-    : m_worldFile(worldFile), m_skyName(skyName)
+    : dcGUIScreen("Loading", dcString::FromChars("Loading.DCT")), m_worldFile(worldFile), m_demoSky(skyName),
+      m_demo(true)
 {
-    SetName("LoadScreen");
+    deleteOnPop = false;
+    Init();
+}
+
+void dcVurnLoadScreen::Init()
+{
+    DC_MESSAGE(dcMsgVurnInitLoad, OnInitLoad);
+    DC_MESSAGE(dcMsgVurnLoadingMessage, OnLoadingMessage);
+    DC_MESSAGE(dcMsgVurnStartMessage, OnStartMessage);
+    AcceptLoadRecords();
+    SetCursorVisible(false);
+    if (Video* video = dcGUIVideo()) {
+        m_bar = video->GetTexture(dcString::FromChars("LoadingBar.DCT"));
+        m_playerBar = video->GetTexture(dcString::FromChars("LoadingBar2.DCT"));
+        m_barVideo = video;
+    }
+    transition = kTransitionValue;
+    // A networked caller hands the layer its connections after this; any
+    // left from an earlier game are closed rather than forgotten open.
+    if (dcGameLayer* layer = dcGameLayer::Get(); layer && (layer->GetServer() || layer->GetClient())) {
+        dcLogger::Print(dcGetLogger(), "Loading: closing the connections of the last game");
+        layer->Shutdown();
+    }
 }
 
 dcVurnLoadScreen::~dcVurnLoadScreen()
 {
-    // The game layer must not keep naming the game this screen made.
-    if (dcGameLayer* layer = dcGameLayer::Get())
-        if (m_game && layer->GetGame() == m_game.get())
-            layer->SetGame(nullptr);
+    if (dcScene* scene = m_clientPart.GetScene())
+        scene->Remove(&m_clientPart);
+    if (dcScene* scene = GetScene())
+        scene->Remove(this);
+    if (dcGUITextureAlive(m_barVideo, m_bar))
+        delete m_bar;
+    if (dcGUITextureAlive(m_barVideo, m_playerBar))
+        delete m_playerBar;
+}
+
+bool dcVurnLoadScreen::Register(int32_t instanceId)
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    if (!layer)
+        return false;
+    m_netId = instanceId;
+    bool ok = true;
+    dcServerScene* server = layer->GetServerScene();
+    if (server)
+        ok = server->AddWithId(this, instanceId) && ok;
+    if (dcClientScene* client = layer->GetClientScene())
+        ok = client->AddWithId(server ? static_cast<dcEntity*>(&m_clientPart) : this, instanceId) && ok;
+    return ok;
+}
+
+dcGame* dcVurnLoadScreen::GetGame() const
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    // Asked of the layer each time: the game may be gone with a reset.
+    return layer && m_step > 1 ? dynamic_cast<dcGame*>(layer->GetGame()) : nullptr;
+}
+
+const dcString* dcVurnLoadScreen::LevelText(int32_t n) const
+{
+    return dcGetEngine()->GetText(9990000 + 100 * m_gameType + n);
 }
 
 void dcVurnLoadScreen::Update()
 {
+    dcGUIScreen::Update();
     dcGameLayer* layer = dcGameLayer::Get();
-    if (!layer) {
-        dcLogger::Warning(dcGetLogger(), "Load screen: no game layer; \"%s\" not loaded", m_worldFile.c_str());
-        dcGetEngine()->SetMLP(nullptr, false);
+    if (!layer || m_switched)
         return;
-    }
-    if (!m_begun) {
-        m_begun = true;
-        layer->GetWorld().SetFileName(m_worldFile);
-        layer->ClearHitsAndDecals();
+    const float dt = dcGUIFrameTime();
+    layer->GetWorld().SetFileName(m_worldFile);
+    if (dcSocketServer* server = layer->GetServer())
+        server->Update(dt);
+    // Records wait until this machine's managers exist.
+    if (dcSocketClient* client = layer->GetClient())
+        client->Update(dt, m_step > 5);
+    // The host counts each player's silence, so that one whose reports
+    // stopped holds the start for kSilenceLimit only.
+    if (layer->GetServerScene())
+        for (Row& row : rows)
+            row.silence += dt;
+    SendProgress(*layer, dt);
+
+    if (transition < 1.0f)
+        return;
+    if (m_step < kSteps) {
+        RunStep(*layer, m_step);
+        ++m_step;
+        m_progress = static_cast<float>(m_step) * 0.01f;
+        return;
     }
     if (!layer->IsLoaded()) {
-        m_progress = layer->RunLoadStep();
+        m_progress = 0.1f + 0.8f * layer->RunLoadStep();
         return;
     }
-    Finish();
+    if (m_postStep < kPostSteps) {
+        RunPostStep(*layer, m_postStep);
+        ++m_postStep;
+        m_progress = 0.9f + 0.01f * static_cast<float>(m_postStep);
+        return;
+    }
+    m_progress = 1.0f;
+    // Offline the game starts now; a networked one waits for the host.
+    if (!layer->GetClient())
+        m_start = 1;
+    if (m_start) {
+        StartGame();
+        FadeOut(*layer, dt);
+    }
 }
 
-namespace {
+void dcVurnLoadScreen::SendProgress(dcGameLayer& layer, float dt)
+{
+    dcSocketClient* client = layer.GetClient();
+    dcClientScene* scene = layer.GetClientScene();
+    if (!client)
+        return;
+    m_reportTimer -= dt;
+    if (m_reportTimer > 0.0f)
+        return;
+    m_reportTimer = kReportInterval;
+    if (!scene)
+        return;
+    const dcVurnLoadingRecord record = {client->GetClientId(), m_progress};
+    scene->Send(NetId(), dcMsgVurnLoadingMessage, &record, sizeof(record));
+}
 
-// The free camera's first viewpoint over the loaded city.
-constexpr float kStartHeight = 60.0f;
-constexpr float kStartSetBack = 600.0f;
-constexpr float kStartPitch = 0.25f;
+void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
+{
+    const bool client = layer.GetClient() && !layer.GetServer();
+    dcScene* scene = layer.GetScene();
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    switch (step) {
+    case 0:
+        layer.Reset();
+        break;
+    case 1: {
+        dcGame* game = m_demo ? new dcDemoGame : dcMakeGame(m_gameType, layer.GetServer() != nullptr, &layer.gameKind);
+        layer.SetGame(game);
+        // The multiplayer games register themselves.
+        if (game && (m_demo || m_gameType < kFirstMultiplayerCode) && scene)
+            scene->Add(game);
+        break;
+    }
+    case 2: {
+        auto* peds = new dcPedestrians;
+        layer.pedestrians = peds;
+        if (!client && scene)
+            scene->Add(peds);
+        break;
+    }
+    case 3:
+        if (makers.makeTraffic)
+            layer.traffic = makers.makeTraffic(client);
+        if (makers.makeTrams)
+            layer.trams = makers.makeTrams(client);
+        if (!client && scene) {
+            if (layer.traffic)
+                scene->Add(layer.traffic);
+            if (layer.trams)
+                scene->Add(layer.trams);
+        }
+        break;
+    case 4:
+        layer.GetWorld().SetSky(nullptr);
+        break;
+    case 5:
+        SkyAndDensities(layer);
+        break;
+    case 6:
+        if (dcServerScene* server = layer.GetServerScene()) {
+            const dcVurnInitLoadRecord record = {IdOf(layer.traffic), IdOf(layer.pedestrians), IdOf(layer.trams)};
+            server->Send(NetId(), dcMsgVurnInitLoad, &record, sizeof(record), 0);
+        }
+        break;
+    case 7:
+        if (makers.start) {
+            if (layer.traffic)
+                makers.start(layer.traffic);
+            if (layer.trams && !layer.GetServerScene() && !layer.GetClientScene())
+                makers.start(layer.trams);
+        }
+        break;
+    default:
+        break;
+    }
+}
 
-} // namespace
+void dcVurnLoadScreen::SkyAndDensities(dcGameLayer& layer)
+{
+    float traffic = 1.0f;
+    float pedestrians = 1.0f;
+    float trams = 1.0f;
+    dcString sky;
+    const bool networked = layer.GetServer() || layer.GetClient();
+    if (m_demo) {
+        sky = dcFormat("Skies\\%s", m_demoSky.c_str());
+    } else if (networked && m_gameType >= kFirstMultiplayerCode) {
+        traffic = 0.0f;
+        trams = 0.0f;
+        pedestrians = networkPedestrians * 0.01f;
+        sky = dcFormat("Skies\\%d", networkSky);
+    } else {
+        const dcString* skyText = LevelText(3);
+        if (!skyText)
+            dcLogger::Warning(dcGetLogger(), "Loading: level %d has no sky text (key %d)", m_gameType,
+                              9990000 + 100 * m_gameType + 3);
+        traffic = TextAsFloat(LevelText(4));
+        pedestrians = TextAsFloat(LevelText(5));
+        sky = dcFormat("Skies\\%s", skyText ? skyText->c_str() : "");
+    }
+    if (pedestriansOff)
+        pedestrians = 0.0f;
+    dcWorld& world = layer.GetWorld();
+    world.SetSky(std::make_unique<dcSky>(sky, &world));
+    if (auto* peds = dynamic_cast<dcPedestrians*>(layer.pedestrians))
+        peds->density = pedestrians;
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    if (makers.setDensity) {
+        if (layer.traffic)
+            makers.setDensity(layer.traffic, traffic);
+        if (layer.trams)
+            makers.setDensity(layer.trams, trams);
+    }
+}
 
-void dcVurnLoadScreen::Finish()
+void dcVurnLoadScreen::RunPostStep(dcGameLayer& layer, int32_t step)
+{
+    dcGame* game = GetGame();
+    if (step == 0) {
+        layer.ClearHitsAndDecals();
+    } else if (step == 1 && game) {
+        game->OnLoaded();
+        game->controlsLocked = 0;
+    }
+}
+
+void dcVurnLoadScreen::StartGame()
+{
+    if (m_started || m_postStep < kPostSteps)
+        return;
+    m_started = 1;
+    if (dcGame* game = GetGame())
+        game->RestartPopulation();
+}
+
+void dcVurnLoadScreen::FadeOut(dcGameLayer& layer, float dt)
+{
+    m_fade = std::min(m_fade + dt * kFadeRate, 1.0f);
+    dcSoundVoice*& music = dcCurrentMusic();
+    if (music) {
+        music->SetVolume(1.0f - m_fade);
+        dcGetMenuSoundGroup()->SetVolume(0.0f);
+    }
+    if (m_fade != 1.0f)
+        return;
+    if (music) {
+        music->StopAndRewind();
+        music = nullptr;
+    }
+    m_switched = 1;
+    layer.fadeIn = kLayerFadeIn;
+    dcGetEngine()->SwitchMLP(&layer, true);
+}
+
+void dcVurnLoadScreen::OnInitLoad(void* payload, int32_t size, int32_t)
 {
     dcGameLayer* layer = dcGameLayer::Get();
-    layer->Reset();
-    if (m_game && layer->GetGame() == m_game.get())
-        layer->SetGame(nullptr);
-    m_game = std::make_unique<dcGame>();
-    m_game->GetCamera().mode = dcEntityCamera::kFreeMode;
-    layer->SetGame(m_game.get());
-    layer->Players().push_back(m_game->localPlayer);
-    dcWorld& world = layer->GetWorld();
-    const dcString folder = dcFormat("Skies\\%s", m_skyName.c_str());
-    world.SetSky(std::make_unique<dcSky>(folder, &world));
-    // The free camera starts over the city, south of its centre, looking
-    // north along the cross street and a little down, so the first frame
-    // shows streets and buildings rather than the ground from inside.
-    const dcBox& box = world.GetWorldBox();
-    dcEntityCamera& camera = m_game->GetCamera();
-    camera.freePosition = {box.centre.x, box.centre.y + box.halfExtents.y + kStartHeight,
-                           box.centre.z + std::min(box.halfExtents.z * 0.5f, kStartSetBack)};
-    camera.freeOrientation = dcQuaternionIdentity;
-    dcQuatRotateAxis(camera.freeOrientation, {1.0f, 0.0f, 0.0f}, kStartPitch);
-    camera.SetPosition(camera.freePosition);
-    camera.SetOrientation(camera.freeOrientation);
-    // The music follows the loaded world's tapes.
-    if (dcScene* scene = layer->GetScene())
-        scene->Add(new dcMusicMaker);
-    layer->RenderReflectionCube();
-    layer->fadeIn = 1.5f;
-    // As the game begins: the car types once, then started.
-    dcLoadCarTypes();
-    dcStartDemoPedestrians();
-    m_game->started = 1;
-    // The demo's script gives the player a car to drive.
-    m_game->LoadScript(dcString::FromChars("Scripts\\Demo.dcScript"));
-    dcGetEngine()->SetMLP(layer, true);
+    if (!layer || layer->GetServer())
+        return;
+    if (size < static_cast<int32_t>(sizeof(dcVurnInitLoadRecord))) {
+        dcLogger::Warning(dcGetLogger(), "Loading: dcVurnInitLoad of %d bytes ignored", size);
+        return;
+    }
+    dcVurnInitLoadRecord record;
+    std::memcpy(&record, payload, sizeof(record));
+    dcClientScene* scene = layer->GetClientScene();
+    if (!scene)
+        return;
+    const struct {
+        dcEntity* manager;
+        int32_t id;
+    } pairs[] = {{layer->traffic, record.trafficId}, {layer->pedestrians, record.pedestriansId},
+                 {layer->trams, record.tramsId}};
+    // The scene refuses (with a log line) an id it holds already; a manager
+    // the host does not have (id 0) stays out.
+    for (const auto& p : pairs)
+        if (p.manager && p.id > 0 && !p.manager->GetScene())
+            scene->AddWithId(p.manager, p.id);
 }
 
-void dcVurnLoadScreen::Render()
+void dcVurnLoadScreen::OnLoadingMessage(void* payload, int32_t size, int32_t extra)
 {
-    Video* video = dcGetEngine()->GetVideo();
-    dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch();
+    if (size < static_cast<int32_t>(sizeof(dcVurnLoadingRecord))) {
+        dcLogger::Warning(dcGetLogger(), "Loading: dcVurnLoadingMessage of %d bytes ignored", size);
+        return;
+    }
+    dcVurnLoadingRecord record;
+    std::memcpy(&record, payload, sizeof(record));
+    if (!std::isfinite(record.progress)) {
+        dcLogger::Warning(dcGetLogger(), "Loading: progress report of client %d is not a number", record.clientId);
+        return;
+    }
+    record.progress = std::clamp(record.progress, 0.0f, 1.0f);
+    if (extra != 0)
+        record.clientId = extra;
+    for (Row& row : rows)
+        if (row.clientId == record.clientId) {
+            row.progress = record.progress;
+            row.silence = 0.0f;
+        }
+    dcGameLayer* layer = dcGameLayer::Get();
+    dcServerScene* server = layer ? layer->GetServerScene() : nullptr;
+    // A client only updates its bars.
+    if (!server || extra == 0)
+        return;
+    server->Send(NetId(), dcMsgVurnLoadingMessage, &record, sizeof(record), 0);
+    for (const Row& row : rows)
+        if (row.progress < 1.0f && row.silence < kSilenceLimit)
+            return;
+    const uint8_t start = 1;
+    server->Send(NetId(), dcMsgVurnStartMessage, &start, 1, 0);
+}
+
+void dcVurnLoadScreen::OnStartMessage()
+{
+    m_start = 1;
+    StartGame();
+}
+
+void dcVurnLoadScreen::OnPop()
+{
+    dcGUIScreen::OnPop();
+    if (deleteOnPop)
+        delete this;
+}
+
+void dcVurnLoadScreen::DrawContent()
+{
+    DrawBackground();
+    Video* video = dcGUIVideo();
+    dcSpriteBatch* sprites = dcGUISprites();
     if (!video || !sprites)
         return;
-    video->Clear(ClearFlags::Target, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    // A bar across the lower middle of the screen.
-    const float w = static_cast<float>(video->viewportWidth);
-    const float h = static_cast<float>(video->viewportHeight);
-    const dcRect back = {w * 0.2f, h * 0.8f, w * 0.8f, h * 0.8f + 16.0f};
-    sprites->DrawRect(back, {0.25f, 0.25f, 0.25f, 1.0f}, dcSpriteBatch::SolidShader());
-    const dcRect bar = {back.minX, back.minY, back.minX + (back.maxX - back.minX) * m_progress, back.maxY};
-    sprites->DrawRect(bar, {1.0f, 1.0f, 1.0f, 1.0f}, dcSpriteBatch::SolidShader());
+    if (dcGUITextureAlive(m_barVideo, m_bar))
+        sprites->DrawSpriteAligned(m_bar, BarSource(m_bar, m_progress), kBarAnchor, {0.0f, -14.0f}, kBarAnchor, kWhite,
+                                   dcGUIShader());
+    dcFont* font = dcGUIDefaultFont();
+    const float height = font ? static_cast<float>(font->GetSize()) : 0.0f;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const float y = 300.0f + 1.5f * height * static_cast<float>(i);
+        if (font)
+            sprites->DrawTextAligned(rows[i].name, font, dcSpriteAnchor::None, {100.0f, y - 9.0f},
+                                     dcSpriteAnchor::None, kWhite, dcGUIShader(), false);
+        if (dcGUITextureAlive(m_barVideo, m_playerBar))
+            sprites->DrawSpriteAligned(m_playerBar, BarSource(m_playerBar, rows[i].progress), dcSpriteAnchor::None,
+                                       {200.0f, y}, dcSpriteAnchor::None, kWhite, dcGUIShader());
+    }
+    if (m_fade > 0.0f)
+        sprites->DrawRect({0.0f, 0.0f, static_cast<float>(video->screenWidth), static_cast<float>(video->screenHeight)},
+                          {0.0f, 0.0f, 0.0f, m_fade}, dcGUIShader());
 }

@@ -1,35 +1,173 @@
-// The load screen of a single-player game: runs the world's load steps one
-// per frame, then makes the game (its camera free, mode 15), the sky and the
-// reflection cube and hands the frame to the game layer, which fades in.
+// The load screen every game starts on: one step a frame it resets the game
+// layer, makes the game object of the game-type code (dcGameFactory), the
+// population managers, the sky and the densities, loads the world, runs the
+// post-load steps, then fades the menu music out and hands the engine to
+// the game layer. In a networked game the screens of host and clients
+// exchange "dcVurnInitLoad", "dcVurnLoadingMessage" and
+// "dcVurnStartMessage" so that every machine shows every player's progress
+// and all enter the game together.
 #pragma once
 
-#include "engine/core/MLP.h"
+#include "engine/core/dcColor.h"
+#include "engine/core/dcEntity.h"
 #include "engine/core/dcString.h"
+#include "engine/gui/dcGUIScreen.h"
 
-#include <memory>
+#include <cstdint>
+#include <vector>
 
+class Texture;
 class dcGame;
+class dcGameLayer;
 
-class dcVurnLoadScreen : public MLP {
+// The records' message ids.
+extern const int32_t dcMsgVurnInitLoad;       // "dcVurnInitLoad"
+extern const int32_t dcMsgVurnLoadingMessage; // "dcVurnLoadingMessage"
+extern const int32_t dcMsgVurnStartMessage;   // "dcVurnStartMessage"
+
+// "dcVurnInitLoad", host to clients: the host's manager ids (0: none).
+struct dcVurnInitLoadRecord {
+    int32_t trafficId;
+    int32_t pedestriansId;
+    int32_t tramsId;
+};
+static_assert(sizeof(dcVurnInitLoadRecord) == 12, "dcVurnInitLoad is 12 bytes");
+
+// "dcVurnLoadingMessage", client to host and host to clients.
+struct dcVurnLoadingRecord {
+    int32_t clientId;
+    float progress;
+};
+static_assert(sizeof(dcVurnLoadingRecord) == 8, "dcVurnLoadingMessage is 8 bytes");
+
+class dcVurnLoadScreen : public dcGUIScreen, public dcEntity {
+    DC_DECLARE_ENTITY(dcVurnLoadScreen);
+
 public:
-    // worldFile: e.g. "Maps\Test.DCW"; skyName: the folder under "Skies".
+    // A player of a networked game as the lobby hands it over.
+    struct Row {
+        int32_t clientId = 0;
+        dcString name;
+        dcColor colour = {1.0f, 1.0f, 1.0f, 1.0f};
+        int32_t carType = 0;
+        uint8_t flag = 0;
+        // The last reported load progress, 0..1.
+        float progress = 0.0f;
+        // Seconds since the last report (advanced on the host).
+        float silence = 0.0f;
+    };
+
+    static constexpr int32_t kSteps = 10;
+    static constexpr int32_t kPostSteps = 10;
+    // A player whose reports stop holds the start no longer than this.
+    static constexpr float kSilenceLimit = 10.0f;
+    // A client reports its progress this often.
+    static constexpr float kReportInterval = 0.5f;
+
+    // A game of the code (the levels 0..20, 21 cruising, 30..33 the
+    // multiplayer games) on "Maps\World.DCW". Clears the game layer's
+    // connections (closing any it still holds); a networked caller sets
+    // them afterwards. The screen deletes itself when the engine pops it.
+    explicit dcVurnLoadScreen(int32_t gameType);
+    // The demo start: the world file with the sky folder "Skies\<skyName>"
+    // and every pedestrian out; its game is a dcDemoGame. Owned by the
+    // caller (not deleted when popped).
     dcVurnLoadScreen(const dcString& worldFile, const dcString& skyName);
     ~dcVurnLoadScreen() override;
 
-    void Update() override;
-    void Render() override;
+    // Registers the screen under the id the host chose for every machine's
+    // load screen, in the game layer's server scene and client scene where
+    // they exist. False when a scene refused it.
+    bool Register(int32_t instanceId);
 
-    // The last progress shown, 0..1.
+    void Input() override {}
+    void Update() override;
+    void OnPop() override;
+    void DrawContent() override;
+
+    // "dcVurnInitLoad": a client registers its managers under the host's ids.
+    virtual void OnInitLoad(void* payload, int32_t size, int32_t extra);
+    // "dcVurnLoadingMessage": extra is the sending client's id on the host,
+    // 0 when the record came through a client scene.
+    virtual void OnLoadingMessage(void* payload, int32_t size, int32_t extra);
+    // "dcVurnStartMessage".
+    virtual void OnStartMessage();
+
     float GetProgress() const { return m_progress; }
-    // The game made once the world has loaded; null before.
-    dcGame* GetGame() const { return m_game.get(); }
+    int32_t GetStep() const { return m_step; }
+    int32_t GetPostStep() const { return m_postStep; }
+    float GetFade() const { return m_fade; }
+    // The start flag (set by the start record, or offline at the end).
+    bool IsStarting() const { return m_start != 0; }
+    // The game's population was started.
+    bool HasStarted() const { return m_started != 0; }
+    int32_t GetGameType() const { return m_gameType; }
+    // The game object of this load; null before load step 1, for a code
+    // without one, and once the game is gone.
+    dcGame* GetGame() const;
+
+    const dcString& GetWorldFile() const { return m_worldFile; }
+    void SetWorldFile(const dcString& name) { m_worldFile = name; }
+
+    // The players of a networked game; the lobby fills them before the
+    // screen is shown.
+    std::vector<Row> rows;
+    // The lobby's choices for a networked multiplayer game: the sky folder
+    // "Skies\<index>" and the pedestrians' percentage.
+    int32_t networkSky = 0;
+    float networkPedestrians = 0.0f;
+    // The video option that keeps the pedestrians away.
+    bool pedestriansOff = false;
+    // False for a screen its caller owns.
+    bool deleteOnPop = true;
 
 private:
-    void Finish();
+    // The client scene's view of the screen on a machine whose screen is
+    // already in the server scene (an entity lives in one scene).
+    class ClientPart : public dcEntity {
+    public:
+        explicit ClientPart(dcVurnLoadScreen& screen) : m_screen(screen) {}
+        dcString GetClassName() const override { return m_screen.GetClassName(); }
+        int32_t GetClassId() const override { return m_screen.GetClassId(); }
+        bool HandlesMessage(int32_t id) const override { return m_screen.HandlesMessage(id); }
+        bool HandleMessage(int32_t id, void* payload, int32_t size, int32_t) override
+        {
+            return m_screen.HandleMessage(id, payload, size, 0);
+        }
 
-    dcString m_worldFile;
-    dcString m_skyName;
-    bool m_begun = false;
+    private:
+        dcVurnLoadScreen& m_screen;
+    };
+
+    void Init();
+    void RunStep(dcGameLayer& layer, int32_t step);
+    void RunPostStep(dcGameLayer& layer, int32_t step);
+    void SkyAndDensities(dcGameLayer& layer);
+    void SendProgress(dcGameLayer& layer, float dt);
+    // The population starts once, when the start is given and the load is
+    // complete.
+    void StartGame();
+    void FadeOut(dcGameLayer& layer, float dt);
+    // The id the screens share; 0 before Register.
+    int32_t NetId() const { return m_netId; }
+    const dcString* LevelText(int32_t n) const;
+
+    Texture* m_bar = nullptr;
+    Texture* m_playerBar = nullptr;
+    Video* m_barVideo = nullptr;
+    float m_fade = 0.0f;
+    float m_reportTimer = 0.0f;
     float m_progress = 0.0f;
-    std::unique_ptr<dcGame> m_game;
+    int32_t m_step = 0;
+    int32_t m_postStep = 0;
+    uint8_t m_start = 0;
+    uint8_t m_started = 0;
+    uint8_t m_switched = 0;
+    int32_t m_gameType = 0;
+    dcString m_worldFile;
+    // The demo start's sky; empty for a game-type load.
+    dcString m_demoSky;
+    bool m_demo = false;
+    int32_t m_netId = 0;
+    ClientPart m_clientPart{*this};
 };

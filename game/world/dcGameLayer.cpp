@@ -176,10 +176,20 @@ void dcGameLayer::RenderReflectionCube()
 
 void dcGameLayer::Reset()
 {
+    // A client's managers wait outside any scene for the host's ids, so the
+    // reset below does not reach them: they go here.
+    dcEntity* managers[] = {pedestrians, traffic, trams};
+    for (dcEntity*& manager : managers)
+        if (manager && manager->GetScene())
+            manager = nullptr;
+    pedestrians = traffic = trams = nullptr;
     if (m_scene) {
         uint8_t byte = 0;
         m_scene->Broadcast(dcMsgGameReset, &byte, 1, 0);
     }
+    for (dcEntity* manager : managers)
+        if (manager)
+            manager->Destroy();
     m_freeCamera = 0;
     m_players.clear();
     if (m_effects)

@@ -90,6 +90,8 @@ public:
     void SetClient(dcSocketClient* client, dcClientScene* scene);
     dcSocketServer* GetServer() const { return m_server; }
     dcSocketClient* GetClient() const { return m_client; }
+    dcServerScene* GetServerScene() const { return m_serverScene; }
+    dcClientScene* GetClientScene() const { return m_clientScene; }
 
     // The running game mode (not owned), null between games.
     dcGameMode* GetGame() const { return m_game; }
@@ -119,6 +121,14 @@ public:
     // 0 the frame is covered black and the game sound fades in.
     float fadeIn = 0.0f;
     uint8_t paused = 0;
+    // Which multiplayer game runs (the load screen sets it from the game
+    // type; the multiplayer modes read it).
+    int32_t gameKind = 0;
+    // The population managers the load screen made (not owned: each leaves
+    // with the game's reset); null between games.
+    dcEntity* pedestrians = nullptr;
+    dcEntity* traffic = nullptr;
+    dcEntity* trams = nullptr;
     // 0..1, drives the pause overlay.
     float pauseFade = 0.0f;
 

@@ -16,16 +16,16 @@ start_game "$game" -F -M -W3 -TEST
 # The order in which the screens were active, each run of frames once.
 active() { grep -a -o "Using [A-Za-z]* for" Console.RTF | uniq | sed 's/Using \(.*\) for/\1/' | tr '\n' ' '; }
 seen() { [ "$(active)" = "$1" ]; }
-wait_for 20 seen "LoadScreen Game " || fail "the load did not hand over to the game: $(active)"
+wait_for 20 seen "Loading Game " || fail "the load did not hand over to the game: $(active)"
 xdotool key Escape
-wait_for 10 seen "LoadScreen Game MainMenu " || fail "Escape did not push the main menu: $(active)"
+wait_for 10 seen "Loading Game MainMenu " || fail "Escape did not push the main menu: $(active)"
 sleep 0.3
 xdotool key Down
 sleep 0.3
 xdotool key Down
 sleep 0.3
 xdotool key Return
-wait_for 10 seen "LoadScreen Game MainMenu Game " || fail "the resume item did not return to the game: $(active)"
+wait_for 10 seen "Loading Game MainMenu Game " || fail "the resume item did not return to the game: $(active)"
 
 xdotool key grave
 sleep 0.3

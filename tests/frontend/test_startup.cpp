@@ -349,7 +349,7 @@ TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
         chosen = dcGameResolution().c_str();
         return false;
     });
-    EXPECT_EQ(first, "LoadScreen");
+    EXPECT_EQ(first, "Loading");
     // Windowed on the headless 1024 x 768 desktop.
     EXPECT_EQ(window.left, 112);
     EXPECT_EQ(window.top, 84);

@@ -5,6 +5,7 @@
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoHud.h"
 #include "tools/dcmkdata/DemoIntro.h"
+#include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
@@ -818,6 +819,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoHud(members);
     if (!dcWriteDemoIntro(folder, members))
         return false;
+    dcAppendDemoLoading(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
 
@@ -831,6 +833,11 @@ std::string LitModelFile(const fixtures::DcmModel& model, const char* shader)
 std::string ToneWav(float from, float to, float seconds, float decay, float level, bool square)
 {
     return Tone(from, to, seconds, decay, level, square);
+}
+
+std::string PictureFile(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
+{
+    return Picture(width, height, paint);
 }
 
 fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz)

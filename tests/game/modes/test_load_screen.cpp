@@ -1,17 +1,26 @@
 // The game's camera and local player as the game mode makes them, and the
-// load screen: one load step per frame with its progress, then the game with
-// its free camera, the sky, the reflection cube and the game layer fading in.
+// load screen offline: its progress through the load steps, the world and
+// the post-load steps, the fade-out and the switch to the game layer; the
+// game factory's choice by game-type code and level type; the demo start.
 #include "engine/core/dcScene.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
+#include "game/modes/dcDemoGame.h"
+#include "game/modes/dcGameFactory.h"
 #include "game/modes/dcVurnLoadScreen.h"
+#include "game/population/dcPedestrians.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcMusicMaker.h"
 #include "game/world/dcSky.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/LayerKit.h"
+#include "tools/fixtures/DclWriter.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -47,45 +56,255 @@ TEST(GameCameraAlone, WithoutAGameLayerTheCameraIsTheGamesOwn)
     EXPECT_EQ(mode.GetCamera().flag, 1);
 }
 
-class LoadScreen : public gametest::GameTest {};
-
-TEST_F(LoadScreen, RunsOneStepAFrameThenStartsTheGameUnderTheSky)
-{
-    layertest::Recorder recorder;
-    Scene()->Add(&recorder);
-    dcVurnLoadScreen screen(S("Maps\\Test.DCW"), S("Day"));
-    dcEngine* engine = dcGetEngine();
-    engine->SetMLP(&screen, true);
-    for (int32_t i = 1; i <= 9; ++i) {
-        screen.Update();
-        EXPECT_FLOAT_EQ(screen.GetProgress(), static_cast<float>(i) / 9.0f);
-        EXPECT_EQ(screen.GetGame(), nullptr);
+// A game object that writes down what the load screen asks of it.
+class ProbeGame : public dcGame {
+public:
+    void OnLoaded() override
+    {
+        calls += 'L';
+        dcGame::OnLoaded();
     }
-    EXPECT_STREQ(World().GetFileName().c_str(), "Maps\\Test.DCW");
-    EXPECT_FALSE(game->IsLoaded());
-    screen.Update(); // the loaded flag
-    EXPECT_TRUE(game->IsLoaded());
+    void RestartPopulation() override
+    {
+        calls += 'P';
+        dcGame::RestartPopulation();
+    }
+    static inline std::string calls;
+    static inline std::vector<dcGameOrder> orders;
+};
+
+dcGame* MakeProbe(const dcGameOrder& order)
+{
+    ProbeGame::orders.push_back(order);
+    auto* game = new ProbeGame;
+    game->controlsLocked = 1;
+    // The multiplayer games register themselves.
+    if (order.kind >= dcGameClass::Race)
+        dcGameLayer::Get()->GetScene()->Add(game);
+    return game;
+}
+
+class LoadScreen : public gametest::GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ProbeGame::calls.clear();
+        ProbeGame::orders.clear();
+        // Level 1 is a cab level with its sky and densities; 2 a special
+        // passenger's, 3 of a type nobody knows; 4 has no texts at all.
+        ASSERT_TRUE(dir.Write("Misc\\English.DCL",
+                              fixtures::MakeDcl({{9990101, "VURN"},
+                                                 {9990103, "Dusk"},
+                                                 {9990104, "0.25"},
+                                                 {9990105, "0.5"},
+                                                 {9990201, "SPECIALPED"},
+                                                 {9990301, "RALLY"}})));
+        dcGetEngine()->Init(1);
+        ASSERT_TRUE(dcGetEngine()->SelectLanguageByName(S("English")));
+    }
+    void TearDown() override
+    {
+        for (int32_t k = 0; k < static_cast<int32_t>(dcGameClass::Count); ++k)
+            dcSetGameMaker(static_cast<dcGameClass>(k), nullptr);
+        dcGetPopulationMakers() = dcPopulationMakers();
+        // The game and the managers go with the game's end.
+        if (game)
+            game->Reset();
+        GameTest::TearDown();
+    }
+    void SetAllMakers()
+    {
+        for (int32_t k = 0; k < static_cast<int32_t>(dcGameClass::Count); ++k)
+            dcSetGameMaker(static_cast<dcGameClass>(k), &MakeProbe);
+    }
+};
+
+// Progress seen after each frame of 125 ms until the game layer takes over.
+struct LoadRun {
+    std::vector<float> progress;
+    // Frames from the first at 1.0 to the switch, and the fade's time.
+    int32_t framesAtOne = 0;
+    bool switched = false;
+};
+
+LoadRun LoadToTheGame(dcVurnLoadScreen& screen, dcGameLayer& layer)
+{
+    LoadRun run;
+    gametest::EngineFrames frames(&screen);
+    for (int32_t i = 0; i < 400 && !run.switched; ++i) {
+        frames.Frame(125);
+        run.switched = dcGetEngine()->GetActiveMLP() == &layer;
+        run.progress.push_back(screen.GetProgress());
+        run.framesAtOne += screen.GetProgress() == 1.0f ? 1 : 0;
+    }
+    return run;
+}
+
+TEST_F(LoadScreen, OfflineProgressRunsThroughTheThreePhasesThenSwitchesAfterTheTwoSecondFade)
+{
+    // Codes without a game object: above 33, a level whose class is not
+    // built, a multiplayer code offline without its class. Every call to
+    // the game object is skipped and the load still reaches the game.
+    for (const int32_t code : {40, 1, 32}) {
+        SCOPED_TRACE(code);
+        dcVurnLoadScreen screen(code);
+        screen.deleteOnPop = false;
+        const LoadRun run = LoadToTheGame(screen, *game);
+        ASSERT_TRUE(run.switched);
+        EXPECT_EQ(game->GetGame(), nullptr);
+        EXPECT_STREQ(World().GetFileName().c_str(), "Maps\\World.DCW");
+        ASSERT_GT(run.progress.size(), 20u);
+        for (size_t i = 0; i < 10; ++i)
+            EXPECT_NEAR(run.progress[i], 0.01f * static_cast<float>(i + 1), 1e-6f) << "load step " << i;
+        // The world's steps, then the ten post-load steps.
+        size_t i = 10;
+        float last = 0.1f;
+        for (; i < run.progress.size() && run.progress[i] < 0.905f; ++i) {
+            EXPECT_GE(run.progress[i], last);
+            last = run.progress[i];
+        }
+        // The layer keeps its world: only the first load steps through it.
+        EXPECT_EQ(i > 10u, code == 40) << "the world loads in steps of its own";
+        ASSERT_GE(run.progress.size(), i + 10);
+        for (size_t k = 0; k < 10; ++k)
+            EXPECT_NEAR(run.progress[i + k], 0.9f + 0.01f * static_cast<float>(k + 1), 1e-6f) << "post step " << k;
+        // The last post step reads 1.0; the fade then takes 2 s (16 frames
+        // of 125 ms), the switch coming in the frame it completes.
+        EXPECT_EQ(run.framesAtOne, 1 + 16);
+        EXPECT_FLOAT_EQ(screen.GetFade(), 1.0f);
+        EXPECT_FALSE(screen.HasStarted() && game->GetGame());
+        game->Reset();
+    }
+}
+
+TEST_F(LoadScreen, CodesChooseTheirClassAndTheMultiplayerOnesSetTheGameKind)
+{
+    SetAllMakers();
+    const struct {
+        int32_t code;
+        dcGameClass kind;
+        int32_t gameKind; // 7: left as it was
+        int32_t raceVariant;
+    } cases[] = {
+        {1, dcGameClass::Cab, 7, 0},        {2, dcGameClass::Special, 7, 0},
+        {3, dcGameClass::Cab, 7, 0},        {4, dcGameClass::Cab, 7, 0},
+        {21, dcGameClass::Cruising, 7, 0},  {30, dcGameClass::Race, 0, 0},
+        {31, dcGameClass::Race, 1, 1},      {32, dcGameClass::Capture, 2, 0},
+        {33, dcGameClass::Deathmatch, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        ProbeGame::orders.clear();
+        game->gameKind = 7;
+        dcVurnLoadScreen screen(c.code);
+        screen.Update(); // reset
+        screen.Update(); // the game object
+        ASSERT_EQ(ProbeGame::orders.size(), 1u);
+        EXPECT_EQ(ProbeGame::orders[0].kind, c.kind);
+        EXPECT_EQ(ProbeGame::orders[0].raceVariant, c.raceVariant);
+        EXPECT_FALSE(ProbeGame::orders[0].host) << "offline makes the client form";
+        EXPECT_EQ(game->gameKind, c.gameKind);
+        ASSERT_NE(screen.GetGame(), nullptr);
+        EXPECT_EQ(game->GetGame(), screen.GetGame());
+        EXPECT_EQ(screen.GetGame()->GetScene(), Scene()) << "in the game scene";
+        game->Reset();
+        EXPECT_EQ(game->GetGame(), nullptr) << "the game goes with the reset";
+    }
+    // Above 33: nothing is made and the kind stays.
+    ProbeGame::orders.clear();
+    game->gameKind = 7;
+    dcVurnLoadScreen screen(34);
     screen.Update();
-    ASSERT_NE(screen.GetGame(), nullptr);
-    EXPECT_EQ(recorder.Count('R'), 1) << "a new game starts with a reset";
-    EXPECT_EQ(game->GetGame(), screen.GetGame());
-    EXPECT_EQ(game->GetCamera(), &screen.GetGame()->GetCamera());
+    screen.Update();
+    EXPECT_TRUE(ProbeGame::orders.empty());
+    EXPECT_EQ(game->gameKind, 7);
+}
+
+TEST_F(LoadScreen, AGameIsLoadedOnceAndStartedOnceUnderItsLevelsSkyAndDensities)
+{
+    SetAllMakers();
+    for (const bool pedestriansOff : {false, true}) {
+        SCOPED_TRACE(pedestriansOff);
+        ProbeGame::calls.clear();
+        dcVurnLoadScreen screen(1);
+        screen.deleteOnPop = false;
+        screen.pedestriansOff = pedestriansOff;
+        ASSERT_TRUE(LoadToTheGame(screen, *game).switched);
+        EXPECT_EQ(ProbeGame::calls, "LP");
+        ASSERT_NE(game->GetGame(), nullptr);
+        EXPECT_EQ(game->GetGame()->controlsLocked, 0);
+        ASSERT_NE(World().GetSky(), nullptr);
+        EXPECT_STREQ(World().GetSky()->GetFolder().c_str(), "Skies\\Dusk");
+        auto* peds = dynamic_cast<dcPedestrians*>(game->pedestrians);
+        ASSERT_NE(peds, nullptr);
+        EXPECT_EQ(peds->GetScene(), Scene());
+        EXPECT_FLOAT_EQ(peds->density, pedestriansOff ? 0.0f : 0.5f);
+        game->Reset();
+        EXPECT_EQ(game->pedestrians, nullptr);
+        EXPECT_EQ(game->GetGame(), nullptr);
+    }
+}
+
+// A traffic or tram manager stand-in.
+class Manager : public dcEntity {
+public:
+    dcString GetClassName() const override { return dcString::FromChars("Manager"); }
+    int32_t GetClassId() const override { return 12; }
+    bool HandlesMessage(int32_t id) const override { return id == dcMsgGameReset; }
+    bool HandleMessage(int32_t id, void*, int32_t, int32_t) override
+    {
+        if (id == dcMsgGameReset)
+            Destroy();
+        return true;
+    }
+    float density = -1.0f;
+    int32_t starts = 0;
+};
+
+TEST_F(LoadScreen, OfflineTrafficAndTramsAreMadeInTheSceneWithTheLevelsDensityAndStarted)
+{
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    makers.makeTraffic = [](bool client) -> dcEntity* { return client ? nullptr : new Manager; };
+    makers.makeTrams = [](bool client) -> dcEntity* { return client ? nullptr : new Manager; };
+    makers.setDensity = [](dcEntity* m, float d) { static_cast<Manager*>(m)->density = d; };
+    makers.start = [](dcEntity* m) { ++static_cast<Manager*>(m)->starts; };
+    dcVurnLoadScreen screen(1);
+    for (int32_t i = 0; i < 10; ++i)
+        screen.Update();
+    auto* traffic = static_cast<Manager*>(game->traffic);
+    auto* trams = static_cast<Manager*>(game->trams);
+    ASSERT_NE(traffic, nullptr);
+    ASSERT_NE(trams, nullptr);
+    EXPECT_EQ(traffic->GetScene(), Scene());
+    EXPECT_EQ(trams->GetScene(), Scene());
+    EXPECT_FLOAT_EQ(traffic->density, 0.25f);
+    EXPECT_FLOAT_EQ(trams->density, 1.0f);
+    EXPECT_EQ(traffic->starts, 1);
+    EXPECT_EQ(trams->starts, 1) << "offline the trams start too";
+}
+
+TEST_F(LoadScreen, TheDemoStartDrivesTheCityUnderItsSkyWithTheFreeCamera)
+{
+    dcVurnLoadScreen screen(S("Maps\\Test.DCW"), S("Day"));
+    EXPECT_FALSE(screen.deleteOnPop) << "its caller keeps it";
+    ASSERT_TRUE(LoadToTheGame(screen, *game).switched);
+    EXPECT_STREQ(World().GetFileName().c_str(), "Maps\\Test.DCW");
+    auto* demo = dynamic_cast<dcDemoGame*>(game->GetGame());
+    ASSERT_NE(demo, nullptr);
+    EXPECT_EQ(demo->started, 1);
+    EXPECT_EQ(game->GetCamera(), &demo->GetCamera());
     EXPECT_EQ(game->GetCamera()->mode, dcEntityCamera::kFreeMode);
     ASSERT_NE(World().GetSky(), nullptr);
     EXPECT_STREQ(World().GetSky()->GetFolder().c_str(), "Skies\\Day");
-    EXPECT_FLOAT_EQ(game->fadeIn, 1.5f);
-    EXPECT_EQ(engine->GetActiveMLP(), game.get());
-    EXPECT_FLOAT_EQ(game->transition, 1.5f);
     EXPECT_EQ(game->Players().size(), 1u);
+    auto* peds = dynamic_cast<dcPedestrians*>(game->pedestrians);
+    ASSERT_NE(peds, nullptr);
+    EXPECT_FLOAT_EQ(peds->density, 1.0f);
     int32_t musicMakers = 0;
     for (const auto& [id, entity] : Scene()->Entities())
         musicMakers += entity->GetClassId() == dcMusicMaker::s_classInfo.id ? 1 : 0;
     EXPECT_EQ(musicMakers, 1) << "the music follows the loaded world";
-    // The end of the game takes the music maker away.
-    game->Reset();
-
-    engine->SetMLP(nullptr, false);
-    Scene()->Remove(&recorder);
 }
 
 } // namespace

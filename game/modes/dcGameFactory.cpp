@@ -1,0 +1,103 @@
+#include "game/modes/dcGameFactory.h"
+
+#include "engine/core/dcLogger.h"
+#include "engine/runtime/dcEngine.h"
+#include "game/modes/dcGame.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kCruisingCode = 21;
+constexpr int32_t kFirstMultiplayerCode = 30;
+constexpr int32_t kLastCode = 33;
+
+// The classes built so far; each mode puts its maker here as it arrives.
+dcGameMaker g_builtIn[static_cast<int32_t>(dcGameClass::Count)] = {
+    nullptr, // Cab: dcVurnGame
+    nullptr, // Special: dcVurnSpecialGame
+    nullptr, // Cruising: dcVurnCruisingGame
+    nullptr, // Race: dcMPRacerGame_S / _C
+    nullptr, // Capture: dcMPCaptureGame_S / _C
+    nullptr, // Deathmatch: dcMPDMGame_S / _C
+};
+
+// Makers set from outside the table (tests, later modules).
+dcGameMaker g_set[static_cast<int32_t>(dcGameClass::Count)] = {};
+
+const char* ClassName(dcGameClass kind)
+{
+    static const char* const names[] = {"dcVurnGame",    "dcVurnSpecialGame", "dcVurnCruisingGame",
+                                        "dcMPRacerGame", "dcMPCaptureGame",   "dcMPDMGame"};
+    return names[static_cast<int32_t>(kind)];
+}
+
+bool IsLevelType(int32_t code, const char* type)
+{
+    const dcString* text = dcGetEngine()->GetText(9990000 + 100 * code + 1);
+    return text && std::strcmp(text->c_str(), type) == 0;
+}
+
+} // namespace
+
+bool dcChooseGame(int32_t code, bool host, dcGameOrder* order, int32_t* gameKind)
+{
+    if (code > kLastCode)
+        return false;
+    dcGameOrder o;
+    o.host = host;
+    o.code = code;
+    if (code >= kFirstMultiplayerCode) {
+        const int32_t kind = code - kFirstMultiplayerCode;
+        static const dcGameClass classes[] = {dcGameClass::Race, dcGameClass::Race, dcGameClass::Capture,
+                                              dcGameClass::Deathmatch};
+        o.kind = classes[kind];
+        o.raceVariant = kind == 1 ? 1 : 0;
+        if (gameKind)
+            *gameKind = kind;
+    } else if (code == kCruisingCode) {
+        o.kind = dcGameClass::Cruising;
+    } else {
+        // Any level type but these two plays the cab game.
+        o.kind = IsLevelType(code, "SPECIALPED") ? dcGameClass::Special : dcGameClass::Cab;
+    }
+    if (order)
+        *order = o;
+    return true;
+}
+
+dcGameMaker dcGetGameMaker(dcGameClass kind)
+{
+    const int32_t i = static_cast<int32_t>(kind);
+    if (i < 0 || i >= static_cast<int32_t>(dcGameClass::Count))
+        return nullptr;
+    return g_set[i] ? g_set[i] : g_builtIn[i];
+}
+
+void dcSetGameMaker(dcGameClass kind, dcGameMaker maker)
+{
+    const int32_t i = static_cast<int32_t>(kind);
+    if (i >= 0 && i < static_cast<int32_t>(dcGameClass::Count))
+        g_set[i] = maker;
+}
+
+dcGame* dcMakeGame(int32_t code, bool host, int32_t* gameKind)
+{
+    dcGameOrder order;
+    if (!dcChooseGame(code, host, &order, gameKind)) {
+        dcLogger::Print(dcGetLogger(), "Game type %d: no game object", code);
+        return nullptr;
+    }
+    dcGameMaker maker = dcGetGameMaker(order.kind);
+    dcGame* game = maker ? maker(order) : nullptr;
+    if (!game)
+        dcLogger::Warning(dcGetLogger(), "Game type %d: no %s yet; loading without a game object", code,
+                          ClassName(order.kind));
+    return game;
+}
+
+dcPopulationMakers& dcGetPopulationMakers()
+{
+    static dcPopulationMakers makers;
+    return makers;
+}

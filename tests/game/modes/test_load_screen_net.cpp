@@ -1,0 +1,330 @@
+// The load screens' handshake on loopback: the game layer hosts (its own
+// client joined to its own server, as every host is) or joins a host of the
+// test's; other machines are plain sockets with a probe under the screens'
+// common id.
+#include "engine/net/dcClientScene.h"
+#include "engine/net/dcServerScene.h"
+#include "engine/net/dcSocketClient.h"
+#include "engine/net/dcSocketServer.h"
+#include "game/modes/dcGameFactory.h"
+#include "game/modes/dcVurnLoadScreen.h"
+#include "tests/engine/net/test_net_probe.h"
+#include "tests/game/GameTestKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using gametest::S;
+using nettest::Probe;
+
+constexpr int32_t kScreenId = 1000;
+
+dcVurnLoadingRecord LoadingOf(const nettest::Received& r)
+{
+    dcVurnLoadingRecord record = {};
+    if (r.bytes.size() == sizeof(record))
+        std::memcpy(&record, r.bytes.data(), sizeof(record));
+    return record;
+}
+
+// A machine without a game layer: its connection, its scene and the probe
+// that stands where its load screen would.
+struct Machine {
+    dcClientScene scene;
+    dcSocketClient socket;
+    Probe lobby;
+    Probe screen;
+    int32_t id = 0;
+
+    bool Join(int32_t port)
+    {
+        scene.SetDefaultReceiver(&lobby);
+        scene.SetTransport(&socket);
+        return socket.Connect("127.0.0.1", port) && scene.AddWithId(&screen, kScreenId);
+    }
+    void Report(float progress)
+    {
+        const dcVurnLoadingRecord record = {id, progress};
+        scene.Send(kScreenId, dcMsgVurnLoadingMessage, &record, sizeof(record));
+    }
+    void Pump() { socket.Update(0.0f, true); }
+    // The index of the first start record, or -1.
+    int32_t StartAt() const
+    {
+        for (size_t i = 0; i < screen.got.size(); ++i)
+            if (screen.got[i].id == dcMsgVurnStartMessage)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+};
+
+// A traffic or tram manager stand-in.
+class Manager : public dcEntity {
+public:
+    dcString GetClassName() const override { return dcString::FromChars("Manager"); }
+    int32_t GetClassId() const override { return 12; }
+    bool HandlesMessage(int32_t) const override { return false; }
+    bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
+};
+
+class LoadHandshake : public gametest::GameTest {
+protected:
+    void TearDown() override
+    {
+        frames.reset();
+        screen.reset();
+        dcGetPopulationMakers() = dcPopulationMakers();
+        if (game) {
+            game->Reset();
+            game->Shutdown();
+        }
+        ownScene.reset();
+        GameTest::TearDown();
+    }
+
+    // The screen first (it clears the layer's connections), then the layer
+    // hosts with its own client joined, then the others join.
+    void Host(int32_t others)
+    {
+        MakeScreen();
+        auto* scene = new dcServerScene;
+        game->ReplaceScene(scene);
+        scene->SetDefaultReceiver(&hostLobby);
+        auto* server = new dcSocketServer;
+        scene->SetTransport(server);
+        ASSERT_TRUE(server->Start("127.0.0.1", 0, false));
+        game->SetServer(server, scene);
+        ownScene = std::make_unique<dcClientScene>();
+        auto* own = new dcSocketClient;
+        ownScene->SetTransport(own);
+        game->SetClient(own, ownScene.get());
+        ASSERT_TRUE(own->Connect("127.0.0.1", server->GetPort()));
+        ownId = NextConnection();
+        own->SetClientId(ownId);
+        screen->rows.push_back({ownId, S("Host")});
+        machines.resize(static_cast<size_t>(others));
+        for (auto& m : machines) {
+            m = std::make_unique<Machine>();
+            ASSERT_TRUE(m->Join(server->GetPort()));
+            m->id = NextConnection();
+            screen->rows.push_back({m->id, S("Guest")});
+        }
+        ASSERT_TRUE(screen->Register(kScreenId));
+    }
+
+    void MakeScreen()
+    {
+        screen = std::make_unique<dcVurnLoadScreen>(40);
+        screen->deleteOnPop = false;
+        frames = std::make_unique<gametest::EngineFrames>(screen.get());
+    }
+
+    int32_t NextConnection()
+    {
+        const size_t before = hostLobby.Of(dcMsgConnectMessage).size();
+        EXPECT_TRUE(nettest::PumpUntil([&] { return hostLobby.Of(dcMsgConnectMessage).size() > before; },
+                                       [&] { game->GetServer()->Update(0.0f); }));
+        return hostLobby.Of(dcMsgConnectMessage).back().extra;
+    }
+
+    // One engine frame of the screen, the others' sockets pumped.
+    void Frame(uint32_t ms)
+    {
+        frames->Frame(ms);
+        for (auto& m : machines)
+            m->Pump();
+    }
+    // Frames (at most 400) until done.
+    bool FramesUntil(const std::function<bool()>& done, uint32_t ms = 50)
+    {
+        for (int32_t i = 0; i < 400; ++i) {
+            if (done())
+                return true;
+            Frame(ms);
+        }
+        return done();
+    }
+    const dcVurnLoadScreen::Row& RowOf(int32_t id) const
+    {
+        for (const auto& row : screen->rows)
+            if (row.clientId == id)
+                return row;
+        return screen->rows.front();
+    }
+
+    Probe hostLobby;
+    std::unique_ptr<dcClientScene> ownScene;
+    int32_t ownId = 0;
+    std::vector<std::unique_ptr<Machine>> machines;
+    std::unique_ptr<dcVurnLoadScreen> screen;
+    std::unique_ptr<gametest::EngineFrames> frames;
+};
+
+TEST_F(LoadHandshake, TheHostStartsOnTheFirstReportAfterWhichEveryRowStandsAtOne)
+{
+    Host(2);
+    Machine& anna = *machines[0];
+    Machine& bob = *machines[1];
+    // The host's own client reports its progress like every other.
+    ASSERT_TRUE(FramesUntil([&] { return RowOf(ownId).progress == 1.0f; }));
+    EXPECT_EQ(screen->GetProgress(), 1.0f);
+    anna.Report(1.0f);
+    bob.Report(0.5f);
+    ASSERT_TRUE(FramesUntil([&] { return RowOf(bob.id).progress == 0.5f && RowOf(anna.id).progress == 1.0f; }));
+    // Every report is relayed to every client under the sender's id, the
+    // id the connection has whatever the record claimed.
+    ASSERT_TRUE(FramesUntil([&] {
+        for (const auto& r : anna.screen.Of(dcMsgVurnLoadingMessage))
+            if (LoadingOf(r).clientId == bob.id && LoadingOf(r).progress == 0.5f)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(anna.StartAt(), -1);
+    EXPECT_FALSE(screen->IsStarting());
+
+    const int32_t bobId = bob.id;
+    bob.id = 12345; // a wrong id in the record changes nothing
+    bob.Report(1.0f);
+    ASSERT_TRUE(FramesUntil([&] { return anna.StartAt() >= 0 && screen->IsStarting(); }));
+    // The start follows the relay of the report that brought the last row
+    // to 1, and no earlier record.
+    const auto& got = anna.screen.got;
+    int32_t bobAtOne = -1;
+    for (size_t i = 0; i < got.size() && bobAtOne < 0; ++i)
+        if (got[i].id == dcMsgVurnLoadingMessage && LoadingOf(got[i]).clientId == bobId &&
+            LoadingOf(got[i]).progress == 1.0f)
+            bobAtOne = static_cast<int32_t>(i);
+    ASSERT_GE(bobAtOne, 0);
+    EXPECT_EQ(bobAtOne + 1, anna.StartAt());
+    EXPECT_GE(bob.StartAt(), 0);
+    // The host's screen started through its own client and goes on to the
+    // game after its fade.
+    ASSERT_TRUE(FramesUntil([&] { return dcGetEngine()->GetActiveMLP() == game.get(); }));
+}
+
+TEST_F(LoadHandshake, APlayerWhoStopsReportingHoldsTheStartTenSecondsOnly)
+{
+    Host(2);
+    Machine& anna = *machines[0];
+    Machine& bob = *machines[1];
+    anna.Report(1.0f);
+    bob.Report(0.3f);
+    ASSERT_TRUE(FramesUntil([&] { return RowOf(bob.id).progress > 0.0f && RowOf(anna.id).progress == 1.0f; }, 10));
+    // Bob says nothing more; the host and Anna stand at 1 and keep
+    // reporting. The start comes once Bob has been silent 10 s.
+    float silent = 0.0f;
+    while (anna.StartAt() < 0 && silent < 30.0f) {
+        Frame(100);
+        silent += 0.1f;
+        if (silent < 9.9f) {
+            ASSERT_LT(anna.StartAt(), 0) << "started " << silent << " s after Bob's report";
+        }
+    }
+    EXPECT_GE(silent, 10.0f);
+    // The next report (one every 0.5 s, a frame or two on its way) starts it.
+    EXPECT_LE(silent, 11.0f);
+    EXPECT_GE(RowOf(bob.id).silence, 10.0f);
+}
+
+TEST_F(LoadHandshake, AClientRegistersItsManagersUnderTheHostsIdsAndNeverStartsOnARelayedReport)
+{
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    makers.makeTraffic = [](bool) -> dcEntity* { return new Manager; };
+    makers.makeTrams = [](bool) -> dcEntity* { return new Manager; };
+    MakeScreen();
+    // The test is the host: its scene and server, a probe where its load
+    // screen stands.
+    Probe hostScreen;
+    dcServerScene hostScene;
+    dcSocketServer hostServer;
+    hostScene.SetDefaultReceiver(&hostLobby);
+    hostScene.SetTransport(&hostServer);
+    ASSERT_TRUE(hostServer.Start("127.0.0.1", 0, false));
+    ASSERT_TRUE(hostScene.AddWithId(&hostScreen, kScreenId));
+    // The layer joins: its game scene is its client scene.
+    auto* scene = new dcClientScene;
+    game->ReplaceScene(scene);
+    auto* socket = new dcSocketClient;
+    scene->SetTransport(socket);
+    ASSERT_TRUE(socket->Connect("127.0.0.1", hostServer.GetPort()));
+    game->SetClient(socket, scene);
+    ASSERT_TRUE(nettest::PumpUntil([&] { return !hostLobby.Of(dcMsgConnectMessage).empty(); },
+                                   [&] { hostServer.Update(0.0f); }));
+    const int32_t me = hostLobby.Of(dcMsgConnectMessage).back().extra;
+    screen->rows.push_back({me, S("Me")});
+    screen->rows.push_back({77, S("Other")});
+    ASSERT_TRUE(screen->Register(kScreenId));
+    EXPECT_EQ(scene->Find(kScreenId), screen.get());
+
+    ASSERT_TRUE(FramesUntil([&] { return screen->GetStep() > 6; }));
+    // A client's managers wait outside the scene for the host's ids.
+    ASSERT_NE(game->pedestrians, nullptr);
+    ASSERT_NE(game->traffic, nullptr);
+    ASSERT_NE(game->trams, nullptr);
+    EXPECT_EQ(game->pedestrians->GetScene(), nullptr);
+    EXPECT_EQ(game->traffic->GetScene(), nullptr);
+    EXPECT_EQ(game->trams->GetScene(), nullptr);
+    const dcVurnInitLoadRecord init = {501, 502, 503};
+    ASSERT_EQ(hostServer.Send(kScreenId, dcMsgVurnInitLoad, &init, sizeof(init), 0), 1);
+    ASSERT_TRUE(FramesUntil([&] {
+        hostServer.Update(0.0f);
+        return scene->Find(502) != nullptr;
+    }));
+    EXPECT_EQ(scene->Find(501), game->traffic);
+    EXPECT_EQ(scene->Find(502), game->pedestrians);
+    EXPECT_EQ(scene->Find(503), game->trams);
+
+    // Loaded, every row at 1 by relayed reports: the client only shows them.
+    const dcVurnLoadingRecord relayed[] = {{me, 1.0f}, {77, 1.0f}};
+    for (const auto& r : relayed)
+        hostServer.Send(kScreenId, dcMsgVurnLoadingMessage, &r, sizeof(r), 0);
+    ASSERT_TRUE(FramesUntil([&] {
+        hostServer.Update(0.0f);
+        return screen->GetProgress() == 1.0f && hostScreen.Of(dcMsgVurnLoadingMessage).size() > 2 &&
+               LoadingOf(hostScreen.Of(dcMsgVurnLoadingMessage).back()).progress == 1.0f;
+    }));
+    for (int32_t i = 0; i < 20; ++i) {
+        Frame(50);
+        hostServer.Update(0.0f);
+    }
+    EXPECT_EQ(screen->rows[1].progress, 1.0f);
+    EXPECT_TRUE(hostScreen.Of(dcMsgVurnStartMessage).empty()) << "a client never sends the start";
+    EXPECT_FALSE(screen->IsStarting());
+    EXPECT_NE(dcGetEngine()->GetActiveMLP(), game.get());
+    // The host's start: in the game after the fade.
+    const uint8_t start = 1;
+    hostServer.Send(kScreenId, dcMsgVurnStartMessage, &start, 1, 0);
+    ASSERT_TRUE(FramesUntil([&] {
+        hostServer.Update(0.0f);
+        return dcGetEngine()->GetActiveMLP() == game.get();
+    }));
+    EXPECT_TRUE(screen->HasStarted());
+    game->Reset();
+    game->Shutdown();
+    hostScene.SetTransport(nullptr);
+}
+
+TEST_F(LoadHandshake, ShortOrDamagedRecordsAreIgnored)
+{
+    Host(0);
+    const uint8_t bytes[12] = {};
+    // Short records are dropped with a log line; a progress that is not a
+    // number changes no row.
+    screen->HandleMessage(dcMsgVurnLoadingMessage, const_cast<uint8_t*>(bytes), 7, ownId);
+    screen->HandleMessage(dcMsgVurnInitLoad, const_cast<uint8_t*>(bytes), 11, 0);
+    dcVurnLoadingRecord nan = {ownId, std::numeric_limits<float>::quiet_NaN()};
+    screen->HandleMessage(dcMsgVurnLoadingMessage, &nan, sizeof(nan), ownId);
+    EXPECT_EQ(screen->rows[0].progress, 0.0f);
+    dcVurnLoadingRecord over = {ownId, 7.0f};
+    screen->HandleMessage(dcMsgVurnLoadingMessage, &over, sizeof(over), ownId);
+    EXPECT_EQ(screen->rows[0].progress, 1.0f) << "clamped";
+}
+
+} // namespace
