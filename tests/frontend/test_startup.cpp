@@ -20,6 +20,7 @@
 #include "os/osWindow.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/AviWriter.h"
+#include "tools/fixtures/ConfigWriter.h"
 #include "tools/fixtures/DclWriter.h"
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"
@@ -392,21 +393,26 @@ TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
 }
 
 // The adapter's ids reach the video device, and the old-card rule turns
-// the pedestrians off on the old adapters whatever the configuration says.
+// the pedestrians off on the old adapters whatever the configuration file
+// says; on the others the file's value stays.
 TEST(StartUp, OldCardRuleOnTheReportedAdapter)
 {
     const struct {
         uint32_t vendor;
         uint32_t device;
+        int32_t configured;
         int32_t noPedestrians;
-    } cases[] = {{4098, 20823, 1}, {4318, 272, 1}, {4318, 276, 0}, {0, 0, 0}};
+    } cases[] = {{4098, 20823, 0, 1}, {4318, 272, 0, 1},  {4318, 276, 0, 0},
+                 {4318, 276, 1, 1},   {0, 0, 1, 1},       {4098, 20822, 0, 0}};
     for (const auto& c : cases) {
         fixtures::WorkDir dir;
         WriteStartData(dir, "");
+        fixtures::ConfigFile config;
+        config.switches[0] = c.configured;
+        ASSERT_TRUE(dir.Write("Misc\\Config.MCS", fixtures::MakeConfigMcs(config)));
         dcCommandLine cl;
         cl.fullScreen = false;
         cl.movie = false;
-        dcGetConfig().noPedestrians = 0;
         osGpuOverrideAdapterIds(true, c.vendor, c.device);
         uint32_t vendor = 0;
         uint32_t device = 0;
@@ -420,9 +426,8 @@ TEST(StartUp, OldCardRuleOnTheReportedAdapter)
         osGpuOverrideAdapterIds(false, 0, 0);
         EXPECT_EQ(vendor, c.vendor);
         EXPECT_EQ(device, c.device);
-        EXPECT_EQ(noPedestrians, c.noPedestrians) << c.vendor << "/" << c.device;
+        EXPECT_EQ(noPedestrians, c.noPedestrians) << c.vendor << "/" << c.device << " configured " << c.configured;
     }
-    dcGetConfig().noPedestrians = 0;
 }
 
 } // namespace
