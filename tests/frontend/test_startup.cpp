@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -390,6 +391,33 @@ TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
     EXPECT_TRUE(playing);
     EXPECT_NEAR(length, 8.0f, 0.1f);
     EXPECT_EQ(dcGetMenuMusic(), nullptr) << "let go at the end";
+}
+
+// The configuration is saved as the program ends, and the next start
+// reads back what the run changed.
+TEST(StartUp, ConfigurationIsSavedAtTheEnd)
+{
+    fixtures::WorkDir dir;
+    WriteStartData(dir, "");
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.movie = false;
+    const std::string file = dir.Path() + "/Misc/Config.MCS";
+    dcRunGame(cl, [&](int32_t) {
+        // Written at once as the defaults; gone, it can only come back at the end.
+        EXPECT_TRUE(std::filesystem::remove(file));
+        dcGetConfig().currentLevel = 4;
+        return false;
+    });
+    EXPECT_TRUE(std::filesystem::exists(file));
+    dcGetConfig().currentLevel = 0;
+    int32_t level = -1;
+    dcRunGame(cl, [&](int32_t) {
+        level = dcGetConfig().currentLevel;
+        return false;
+    });
+    EXPECT_EQ(level, 4);
+    dcGetConfig().currentLevel = 0;
 }
 
 // The adapter's ids reach the video device, and the old-card rule turns
