@@ -3,6 +3,7 @@
 #include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcVolumeGroup.h"
+#include "frontend/dcConfigFile.h"
 #include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
 #include "game/effects/dcGameEffectsSet.h"
@@ -23,6 +24,7 @@ constexpr int32_t kMenuBits = 32;
 
 void dcEnterGameMode()
 {
+    dcSaveConfig();
     dcGetMenuSoundGroup()->SetVolume(0.0f);
     dcEngine* engine = dcGetEngine();
     if (!engine)
@@ -50,7 +52,12 @@ void dcEnterMenuMode()
 
 dcString dcGameResolution()
 {
-    return dcString::FromChars("800*600@32");
+    const dcConfig& config = dcGetConfig();
+    const int32_t i = config.resolution;
+    if (i >= 0 && static_cast<size_t>(i) < config.resolutionTexts.size())
+        return config.resolutionTexts[static_cast<size_t>(i)];
+    // No list (a device without modes): the menus' own.
+    return dcFormat("%d*%d@%d", kMenuWidth, kMenuHeight, kMenuBits);
 }
 
 void dcInstallGameHooks()

@@ -12,6 +12,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundVoice.h"
+#include "frontend/dcConfigFile.h"
 #include "frontend/dcDisplayModes.h"
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcMoviePlayer.h"
@@ -88,6 +89,9 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStart
         onStart();
     std::unique_ptr<dcVurnLoadScreen> loadScreen;
     if (cl.testStart) {
+        dcConfig& config = dcGetConfig();
+        config.testIndex = 2;
+        config.testTable[2] = 0;
         dcSetResumeItem(1);
         loadScreen = std::make_unique<dcVurnLoadScreen>(dcString::FromChars("Maps\\Test.DCW"),
                                                         dcString::FromChars("Day"));
@@ -133,5 +137,6 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStart
     engine->Shutdown();
     dcSetInputDevice(nullptr);
     delete input;
+    dcSaveConfig();
     return 0;
 }

@@ -158,6 +158,11 @@ void dcMoviePlayer::Show(const osMovieFrame& frame)
         desc.height = desc.surfaceHeight = frame.height;
         desc.dynamic = true;
         m_texture = video->CreateTexture(desc);
+        // Clamped: the filter at an edge must not reach round to the other.
+        if (m_texture) {
+            m_texture->SetAddressU(3);
+            m_texture->SetAddressV(3);
+        }
         m_textureWidth = frame.width;
         m_textureHeight = frame.height;
     }

@@ -1,11 +1,15 @@
 #include "frontend/dcScreens.h"
 
+#include "engine/core/dcLogger.h"
 #include "engine/render/Video.h"
+#include "frontend/dcConfigFile.h"
 #include "frontend/dcCredits.h"
+#include "frontend/dcDisplayModes.h"
 #include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcMissionSelect.h"
 #include "frontend/dcOptionsMenu.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
 namespace {
@@ -79,6 +83,14 @@ void dcCreateScreens(Video* video)
     g_screens.missionSelect = new dcMissionSelectScreen;
     g_screens.optionsMenu = new dcOptionsMenu;
     g_screens.credits = new dcCreditsScreen;
+    // The configuration stores the resolution as its text and finds it in
+    // this list again.
+    dcConfig& config = dcGetConfig();
+    config.resolutionTexts.clear();
+    if (video)
+        for (const dcString& text : dcResolutionList(video->displayModes))
+            config.resolutionTexts.push_back(text);
+    dcLoadConfig();
     dcApplyOldCardRule(video);
 }
 
@@ -102,7 +114,14 @@ bool dcIsOldCard(uint32_t vendorId, uint32_t deviceId)
 
 bool dcApplyOldCardRule(const Video* video)
 {
-    if (!video || !dcIsOldCard(video->vendorId, video->deviceId))
+    if (!video)
         return false;
+    const bool old = dcIsOldCard(video->vendorId, video->deviceId);
+    dcLogger::Info(dcGetLogger(), "dcCreateScreens: adapter %04X:%04X%s", video->vendorId, video->deviceId,
+                   old ? ", no pedestrians" : "");
+    if (!old)
+        return false;
+    // Through the option, so that its change callback runs.
+    dcGetConfig().noPedestrians.Apply(1);
     return true;
 }

@@ -11,12 +11,7 @@ kit_name=intro_x11
 source "$(dirname "${BASH_SOURCE[0]}")/x11_kit.sh"
 
 start_display "$mkdata"
-"$game" -F -W3 >"$work/game.log" 2>&1 &
-game_pid=$!
-wait_for 30 grep -q "Keyboard inited" Console.RTF 2>/dev/null || fail "the program did not start its keyboard"
-find_window() { window=$(xdotool search --onlyvisible --name '^Vurn Brovik Quelport$' | head -n 1) && [ -n "$window" ]; }
-wait_for 10 find_window || fail "no window"
-xdotool windowfocus "$window"
+launch_game "$game" -F -W3
 # The movie is two seconds long: the key waits in the window's queue if the
 # movie has not begun yet.
 xdotool key Escape

@@ -8,6 +8,7 @@
 
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcScreens.h"
+#include "game/vehicles/dcCarType.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "tools/fixtures/DclWriter.h"
@@ -44,6 +45,9 @@ protected:
         }
         dcDeleteScreens();
         layer = nullptr;
+        // The configuration's default high scores and the unlock screen load
+        // them; their meshes go while the device is there.
+        dcFreeCarTypes();
         guitest::GuiTest::TearDown();
         dcGetConfig() = dcConfig{};
     }

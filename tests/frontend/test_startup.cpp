@@ -10,6 +10,8 @@
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/world/dcFrontEndServices.h"
 #include "os/osFont.h"
 #include "os/osGpuDevice.h"
 #include "os/osInput.h"
@@ -18,6 +20,7 @@
 #include "os/osWindow.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/AviWriter.h"
+#include "tools/fixtures/ConfigWriter.h"
 #include "tools/fixtures/DclWriter.h"
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -316,25 +320,142 @@ TEST(StartUp, FacesResolveToThePinnedFiles)
     }
 }
 
-// The old-card rule reads the adapter's ids the device reports.
-TEST(StartUp, AdapterIdsReachTheVideoDevice)
+// "-TEST" loads the test world at once: no movie, no menu; the test load
+// screen is told its kind of game. The configuration's resolution list is
+// the device's, and a game is played at the chosen one.
+TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.testStart = true;
+    dcGetConfig().testIndex = 0;
+    dcGetConfig().testTable[2] = 7;
+    std::string first;
+    int32_t introFrames = -1;
+    std::vector<std::string> listed;
+    std::vector<std::string> offered;
+    std::string chosen;
+    dcWindowRect window = {};
+    dcRunGame(cl, [&](int32_t) {
+        window = dcGetEngine()->GetWindow()->ClientRect();
+        if (MLP* active = dcGetEngine()->GetActiveMLP())
+            first = active->GetName().c_str();
+        introFrames = dcIntroFramesShown();
+        for (const dcString& t : dcGetConfig().resolutionTexts)
+            listed.push_back(t.c_str());
+        for (const dcString& t : dcResolutionList(dcGetEngine()->GetVideo()->displayModes))
+            offered.push_back(t.c_str());
+        dcGetConfig().resolution = static_cast<int32_t>(listed.size()) - 1;
+        chosen = dcGameResolution().c_str();
+        return false;
+    });
+    EXPECT_EQ(first, "Loading");
+    // Windowed on the headless 1024 x 768 desktop.
+    EXPECT_EQ(window.left, 112);
+    EXPECT_EQ(window.top, 84);
+    EXPECT_EQ(window.right, 912);
+    EXPECT_EQ(window.bottom, 684);
+    EXPECT_EQ(introFrames, 0);
+    EXPECT_EQ(dcGetConfig().testIndex, 2);
+    EXPECT_EQ(dcGetConfig().testTable[2], 0);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed, offered);
+    EXPECT_EQ(chosen, listed.back());
+    dcGetConfig().resolution = 0;
+    dcGetConfig().testIndex = 0;
+}
+
+// The menu music is the demo's "Intro.OGG" (eight seconds, not the one
+// second of silence a missing sound gives), looping in the music group.
+TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.movie = false;
+    bool member = false;
+    bool playing = false;
+    float length = 0.0f;
+    dcRunGame(cl, [&](int32_t frame) {
+        if (dcSoundVoice* music = dcGetMenuMusic()) {
+            member = dcGetMusicGroup()->HasMember(music);
+            playing = music->IsPlaying();
+            length = music->Length();
+        }
+        return frame < 2;
+    });
+    EXPECT_TRUE(member);
+    EXPECT_TRUE(playing);
+    EXPECT_NEAR(length, 8.0f, 0.1f);
+    EXPECT_EQ(dcGetMenuMusic(), nullptr) << "let go at the end";
+}
+
+// The configuration is saved as the program ends, and the next start
+// reads back what the run changed.
+TEST(StartUp, ConfigurationIsSavedAtTheEnd)
 {
     fixtures::WorkDir dir;
     WriteStartData(dir, "");
     dcCommandLine cl;
     cl.fullScreen = false;
     cl.movie = false;
-    osGpuOverrideAdapterIds(true, 4318, 272);
-    uint32_t vendor = 0;
-    uint32_t device = 0;
+    const std::string file = dir.Path() + "/Misc/Config.MCS";
     dcRunGame(cl, [&](int32_t) {
-        vendor = dcGetEngine()->GetVideo()->vendorId;
-        device = dcGetEngine()->GetVideo()->deviceId;
+        // Written at once as the defaults; gone, it can only come back at the end.
+        EXPECT_TRUE(std::filesystem::remove(file));
+        dcGetConfig().currentLevel = 4;
         return false;
     });
-    osGpuOverrideAdapterIds(false, 0, 0);
-    EXPECT_EQ(vendor, 4318u);
-    EXPECT_EQ(device, 272u);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    dcGetConfig().currentLevel = 0;
+    int32_t level = -1;
+    dcRunGame(cl, [&](int32_t) {
+        level = dcGetConfig().currentLevel;
+        return false;
+    });
+    EXPECT_EQ(level, 4);
+    dcGetConfig().currentLevel = 0;
+}
+
+// The adapter's ids reach the video device, and the old-card rule turns
+// the pedestrians off on the old adapters whatever the configuration file
+// says; on the others the file's value stays.
+TEST(StartUp, OldCardRuleOnTheReportedAdapter)
+{
+    const struct {
+        uint32_t vendor;
+        uint32_t device;
+        int32_t configured;
+        int32_t noPedestrians;
+    } cases[] = {{4098, 20823, 0, 1}, {4318, 272, 0, 1},  {4318, 276, 0, 0},
+                 {4318, 276, 1, 1},   {0, 0, 1, 1},       {4098, 20822, 0, 0}};
+    for (const auto& c : cases) {
+        fixtures::WorkDir dir;
+        WriteStartData(dir, "");
+        fixtures::ConfigFile config;
+        config.switches[0] = c.configured;
+        ASSERT_TRUE(dir.Write("Misc\\Config.MCS", fixtures::MakeConfigMcs(config)));
+        dcCommandLine cl;
+        cl.fullScreen = false;
+        cl.movie = false;
+        osGpuOverrideAdapterIds(true, c.vendor, c.device);
+        uint32_t vendor = 0;
+        uint32_t device = 0;
+        int32_t noPedestrians = -1;
+        dcRunGame(cl, [&](int32_t) {
+            vendor = dcGetEngine()->GetVideo()->vendorId;
+            device = dcGetEngine()->GetVideo()->deviceId;
+            noPedestrians = dcGetConfig().noPedestrians;
+            return false;
+        });
+        osGpuOverrideAdapterIds(false, 0, 0);
+        EXPECT_EQ(vendor, c.vendor);
+        EXPECT_EQ(device, c.device);
+        EXPECT_EQ(noPedestrians, c.noPedestrians) << c.vendor << "/" << c.device << " configured " << c.configured;
+    }
 }
 
 } // namespace

@@ -118,16 +118,25 @@ TEST(Movie, DamagedFiles)
         const char* name;
         std::string bytes;
         bool opens;
+        int32_t minFrames;
     };
     std::string bent = avi;
     for (size_t i = avi.size() / 2; i < avi.size() / 2 + 64 && i < bent.size(); ++i)
         bent[i] = static_cast<char>(0xA5);
+    // The picture stream's header claims 100,000 x 100,000 pixels.
+    std::string huge = avi;
+    const size_t strf = huge.find("strf");
+    ASSERT_NE(strf, std::string::npos);
+    for (size_t field : {strf + 12, strf + 16})
+        for (size_t b = 0; b < 4; ++b)
+            huge[field + b] = static_cast<char>((100000u >> (8 * b)) & 0xFFu);
     const Case cases[] = {
-        {"empty", "", false},
-        {"not an AVI", std::string(4096, 'x'), false},
-        {"header only", avi.substr(0, 12), false},
-        {"cut in half", avi.substr(0, avi.size() / 2), true},
-        {"bent in the middle", bent, true},
+        {"empty", "", false, 0},
+        {"not an AVI", std::string(4096, 'x'), false, 0},
+        {"header only", avi.substr(0, 12), false, 0},
+        {"cut in half", avi.substr(0, avi.size() / 2), true, 1},
+        {"bent in the middle", bent, true, 1},
+        {"claims a huge picture", huge, true, 0},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -137,9 +146,13 @@ TEST(Movie, DamagedFiles)
             continue;
         osMovieFrame frame;
         int32_t count = 0;
-        while (movie->NextFrame(frame) && count < 100)
+        while (movie->NextFrame(frame) && count < 100) {
+            EXPECT_LE(frame.width, osMovieMaxSide) << c.name;
+            EXPECT_LE(frame.height, osMovieMaxSide) << c.name;
+            EXPECT_EQ(frame.pixels.size(), static_cast<size_t>(frame.width) * frame.height) << c.name;
             ++count;
-        EXPECT_GE(count, 1) << c.name;
+        }
+        EXPECT_GE(count, c.minFrames) << c.name;
         EXPECT_LE(count, 10) << c.name;
         movie->DecodeAllAudio(1000000);
     }
