@@ -38,11 +38,16 @@ protected:
     void TearDown() override
     {
         if (engine) {
+            // Switched away from, so the screen shown last is popped: a load
+            // screen deletes itself then.
+            engine->SwitchMLP(&idle, false);
             idle.transition = 1.0f;
-            engine->SetMLP(&idle, false);
             Frame(10);
             engine->SetMLP(nullptr, false);
         }
+        // As the program ends: the running game goes with the reset.
+        if (layer)
+            layer->Reset();
         dcDeleteScreens();
         layer = nullptr;
         // The configuration's default high scores and the unlock screen load

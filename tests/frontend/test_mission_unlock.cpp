@@ -48,8 +48,10 @@ TEST_F(MenuTest, LeavingTheUnlockScreenLoadsTheCurrentLevelOrShowsTheEnd)
         Frames(12, 100);
         ASSERT_NE(engine->GetActiveMLP(), screen) << "level " << c.level;
         EXPECT_STREQ(engine->GetActiveMLP()->GetName().c_str(), c.next) << "level " << c.level;
-        // Back to a screen of the menus, so the next case starts afresh.
-        ShowMLP(dcGetMainMenu());
+        // Back to a screen of the menus, so the next case starts afresh (the
+        // load screen is popped and goes).
+        engine->SwitchMLP(dcGetMainMenu(), true);
+        dcGetMainMenu()->transition = 1.0f;
         Frame();
     }
 }
