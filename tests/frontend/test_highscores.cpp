@@ -168,8 +168,17 @@ protected:
     }
     void TearDown() override
     {
-        GuiTest::TearDown();
+        // The screens go while the device they drew with is there: first
+        // off the engine's stack, then deleted, then the engine shuts down.
+        if (engine) {
+            guitest::IdleMLP idle;
+            idle.transition = 1.0f;
+            engine->SetMLP(&idle, false);
+            Frame(10);
+            engine->SetMLP(nullptr, false);
+        }
         dcDeleteHighScoreScreens();
+        GuiTest::TearDown();
         dcGetConfig() = dcConfig();
     }
 
