@@ -26,13 +26,20 @@ void Tap(const char* key)
     osInjectKey(key, false);
 }
 
+// In a window, without the movie: the main menu comes at once.
+dcCommandLine MenuStart()
+{
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.movie = false;
+    return cl;
+}
+
 TEST(MenuProgram, KeysAndPointerReachTheOptionsAndQuit)
 {
     fixtures::WorkDir dir;
     ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-    dcCommandLine cl;
-    cl.fullScreen = false;
-    cl.movie = false;
+    const dcCommandLine cl = MenuStart();
     std::vector<int32_t> selections;
     std::vector<MLP*> active;
     MLP* options = nullptr;
@@ -81,16 +88,13 @@ TEST(MenuProgram, KeysAndPointerReachTheOptionsAndQuit)
 namespace {
 
 // Twice from the main menu through the mission select into level 0 and
-// back: the second entry of the mission select ends the first game (its
-// load screen goes with it), and the second game plays on. (A load screen
-// that finds the world loaded hands over within its first frame.)
+// back: the second entry of the mission select ends the first game, and the
+// second load and game play on.
 TEST(MenuProgram, ALevelCanBeStartedAgainAfterLeavingIt)
 {
     fixtures::WorkDir dir;
     ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-    dcCommandLine cl;
-    cl.fullScreen = false;
-    cl.movie = false;
+    const dcCommandLine cl = MenuStart();
     std::vector<std::string> seen;
     int32_t games = 0;
     int32_t wait = 0;
