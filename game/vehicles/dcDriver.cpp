@@ -10,6 +10,8 @@
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
+#include <cstring>
+
 DC_DEFINE_ENTITY(dcDriver, dcEntity)
 
 dcDriver::dcDriver()
@@ -96,6 +98,26 @@ void dcDriver::PlaceCar(const dcVector3& position, const dcQuaternion& orientati
 {
     if (dcCar* car = GetCar())
         car->Spawn(position, orientation, {0.0f, 0.0f, 0.0f});
+}
+
+bool dcDriver::SendInput(const dcCarInputRecord& record)
+{
+    if (std::memcmp(&record, &m_lastInput, sizeof(record)) == 0)
+        return false;
+    m_lastInput = record;
+    if (dcCar* car = GetCar())
+        car->HandleMessage(dcMsgCarInput, &m_lastInput, sizeof(m_lastInput), 0);
+    return true;
+}
+
+void dcDriver::DestroyBoundPlayer()
+{
+    // The player goes with its driver, and its car with it.
+    if (m_playerId == 0)
+        return;
+    dcScene* scene = LookupScene();
+    if (dcEntity* player = scene ? scene->Find(m_playerId) : nullptr)
+        player->Destroy();
 }
 
 void dcDriver::EnterCar()

@@ -56,6 +56,13 @@ protected:
     // The scene to look ids up in: its own, else the game scene.
     dcScene* LookupScene() const;
     void OnGameReset(void*) { Destroy(); }
+    // Hands the record to the car as "dcCarInput" when it differs from the
+    // last one sent; true when it was sent.
+    bool SendInput(const dcCarInputRecord& record);
+    // The player found under its id is destroyed, and its car with it.
+    void DestroyBoundPlayer();
+
+    dcCarInputRecord m_lastInput{};
 
     int32_t m_carId = 0;
     // A player in a scene is looked up by its id; one outside any (the game
@@ -72,8 +79,9 @@ class dcFont;
 class dcSpriteBatch;
 
 // One thing the driving HUD draws, in screen pixels from the top-left
-// corner: a sprite (its source texels at a place, centred and turned, or
-// stretched over the rectangle), a text, or a plain rectangle.
+// corner: a sprite (its source texels at a place, turned about its centre
+// standing at the place, or stretched over the rectangle), a text, or a
+// plain rectangle.
 struct dcHudItem {
     enum Kind { kSprite, kTurned, kStretched, kText, kRect };
     Kind kind = kSprite;
@@ -87,6 +95,14 @@ struct dcHudItem {
     dcRect rect = {};
     dcColor colour = {1.0f, 1.0f, 1.0f, 1.0f};
 };
+
+// Draws one item with the batcher.
+void dcDrawHudItem(dcSpriteBatch& sprites, const dcHudItem& item);
+// The mini-map of the bottom-right corner as the game mode sets it up, seen
+// from the camera: mask, map, arrow or border, and the player's dot.
+void dcBuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items);
+// The in-car record of the key bindings as they stand this step.
+dcCarInputRecord dcReadCarInputKeys();
 
 class dcHumanDriver : public dcDriver {
     DC_DECLARE_ENTITY(dcHumanDriver);
@@ -114,14 +130,12 @@ public:
 
 private:
     void Send(const dcCarInputRecord& record);
-    void BuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items);
-    void OnSceneDel(void*);
+    void OnSceneDel(void*) { DestroyBoundPlayer(); }
 
     uint8_t m_hudShown = 1;
     Texture* m_hud[kHudTextures] = {};
     uint8_t m_scope[2] = {0, 0};
     uint8_t m_canEnter = 0;
-    dcCarInputRecord m_lastInput{};
     int32_t m_sent = 0;
 };
 

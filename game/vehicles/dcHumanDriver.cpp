@@ -41,6 +41,25 @@ float Length(const dcVector3& v)
 
 } // namespace
 
+dcCarInputRecord dcReadCarInputKeys()
+{
+    dcCarInputRecord record;
+    record.throttleKey = KeyThrottle.GetValue();
+    record.reverseKey = KeyReverse.GetValue();
+    record.steer = KeySteerRight.GetValue() - KeySteerLeft.GetValue();
+    record.handbrake = KeyHandbrake.GetValue();
+    record.hornHeld = Byte(KeyHorn.IsDown());
+    record.hornPressed = Byte(KeyHorn.WasPressed());
+    record.boostHeld = Byte(KeyBoost.IsDown());
+    record.fireHeld = Byte(KeyFire.IsDown());
+    record.firePressed = Byte(KeyFire.WasPressed());
+    record.fireReleased = Byte(KeyFire.WasReleased());
+    record.secondFireHeld = Byte(KeySecondFire.IsDown());
+    record.actionPressed = Byte(KeyAction.WasPressed());
+    record.lightsPressed = Byte(KeyToggle.WasPressed());
+    return record;
+}
+
 dcHumanDriver::dcHumanDriver()
 {
     DC_MESSAGE(dcMsgUserInput, OnUserInput);
@@ -59,24 +78,10 @@ dcHumanDriver::~dcHumanDriver()
     }
 }
 
-void dcHumanDriver::OnSceneDel(void*)
-{
-    // The player goes with its driver, and its car with it.
-    if (m_playerId != 0) {
-        dcScene* scene = LookupScene();
-        if (dcEntity* player = scene ? scene->Find(m_playerId) : nullptr)
-            player->Destroy();
-    }
-}
-
 void dcHumanDriver::Send(const dcCarInputRecord& record)
 {
-    if (std::memcmp(&record, &m_lastInput, sizeof(record)) == 0)
-        return;
-    m_lastInput = record;
-    ++m_sent;
-    if (dcCar* car = GetCar())
-        car->HandleMessage(dcMsgCarInput, &m_lastInput, sizeof(m_lastInput), 0);
+    if (SendInput(record))
+        ++m_sent;
 }
 
 void dcHumanDriver::OnUserInput(void*)
@@ -101,20 +106,7 @@ void dcHumanDriver::OnUserInput(void*)
     if (player->inCar) {
         if (!car)
             return;
-        record.throttleKey = KeyThrottle.GetValue();
-        record.reverseKey = KeyReverse.GetValue();
-        record.steer = KeySteerRight.GetValue() - KeySteerLeft.GetValue();
-        record.handbrake = KeyHandbrake.GetValue();
-        record.hornHeld = Byte(KeyHorn.IsDown());
-        record.hornPressed = Byte(KeyHorn.WasPressed());
-        record.boostHeld = Byte(KeyBoost.IsDown());
-        record.fireHeld = Byte(KeyFire.IsDown());
-        record.firePressed = Byte(KeyFire.WasPressed());
-        record.fireReleased = Byte(KeyFire.WasReleased());
-        record.secondFireHeld = Byte(KeySecondFire.IsDown());
-        record.actionPressed = Byte(KeyAction.WasPressed());
-        record.lightsPressed = Byte(KeyToggle.WasPressed());
-        Send(record);
+        Send(dcReadCarInputKeys());
     } else if (!player->GetCharacter()) {
         // On foot without a figure nothing walks and nothing gets in.
         return;
