@@ -2,6 +2,7 @@
 
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcVolumeGroup.h"
+#include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/weapons/dcBonus.h"
@@ -31,6 +32,7 @@ void dcInstallGameHooks()
     hooks.enterMenuMode = dcEnterMenuMode;
     hooks.getMainMenu = dcGetMainMenu;
     hooks.setResumeItem = dcSetResumeItem;
+    dcInstallConfigHooks();
     dcSetGameEffectsMaker(dcMakeGameEffects);
     dcGetWorldNameHooks().makePickup = [](char letter, dcDynamicObject* stand) -> dcEntity* {
         return dcCreateBonus(letter, stand);

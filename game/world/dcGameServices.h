@@ -1,7 +1,8 @@
 // What the game layer reaches above its own folder: the front end's display
-// modes and main menu, and the effects and weapons the layer makes and
-// drives. The front end installs them at start-up; where one is missing (a
-// test that starts only the layer) each use of it does nothing.
+// modes, main menu, configuration file and high-score table, and the
+// effects and weapons the layer makes and drives. The front end installs
+// them at start-up; where one is missing (a test that starts only the
+// layer) each use of it does nothing.
 #pragma once
 
 #include "engine/core/dcVector.h"
@@ -16,6 +17,7 @@ class dcCamera;
 class dcGameLayer;
 class dcParticle;
 class dcScene;
+struct dcHighScoreEntry;
 
 struct dcFrontEndHooks {
     // Saves the configuration and switches display and sound to the game.
@@ -25,6 +27,11 @@ struct dcFrontEndHooks {
     MLP* (*getMainMenu)() = nullptr;
     // The main menu's item that returns to the running game.
     void (*setResumeItem)(uint8_t flag) = nullptr;
+    // Writes the configuration file (progress after a won level).
+    void (*saveConfig)() = nullptr;
+    // Adds a won level's result to the high-score table and switches to the
+    // table, where a result that made it gets its player's name.
+    void (*showHighScores)(const dcHighScoreEntry& entry) = nullptr;
 };
 
 dcFrontEndHooks& dcGetFrontEndHooks();

@@ -53,12 +53,16 @@ dcGameKeyBinding* const* dcKeyBindings()
 
 void dcSetDefaultKeyBindings()
 {
-    for (int32_t i = 0; i < dcKeyBindingCount; ++i) {
-        g_bindings[i]->code1 = kDefaults[i].code1;
-        g_bindings[i]->name1 = NameOf(kDefaults[i].code1);
-        g_bindings[i]->code2 = kDefaults[i].code2;
-        g_bindings[i]->name2 = NameOf(kDefaults[i].code2);
-    }
+    for (int32_t i = 0; i < dcKeyBindingCount; ++i)
+        dcSetKeyCodes(*g_bindings[i], kDefaults[i].code1, kDefaults[i].code2);
+}
+
+void dcSetKeyCodes(dcGameKeyBinding& binding, dcInputCode code1, dcInputCode code2)
+{
+    binding.code1 = code1 < 0 ? dcInputNone : code1;
+    binding.name1 = NameOf(binding.code1);
+    binding.code2 = code2 < 0 ? dcInputNone : code2;
+    binding.name2 = NameOf(binding.code2);
 }
 
 void dcUnbindKey(dcInputCode code)

@@ -35,5 +35,8 @@ dcGameKeyBinding* const* dcKeyBindings();
 
 // The default codes, names from the input device.
 void dcSetDefaultKeyBindings();
+// Both codes of one binding (any negative code is none), names from the
+// input device; no callback runs and no other binding changes.
+void dcSetKeyCodes(dcGameKeyBinding& binding, dcInputCode code1, dcInputCode code2);
 // Every binding's code equal to the given one becomes none.
 void dcUnbindKey(dcInputCode code);
