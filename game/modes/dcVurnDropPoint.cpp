@@ -42,9 +42,14 @@ dcVurnDropPoint::~dcVurnDropPoint() = default;
 
 float dcVurnDropPoint::ArrivalRadiusSquared() const
 {
+    // A model that did not load has an inverted, vast box: no arrival
+    // radius at all, rather than one that takes in the whole city.
     if (!m_model)
         return 0.0f;
-    const dcVector3 max = m_model->GetCentre() + m_model->GetHalfExtents();
+    const dcVector3 half = m_model->GetHalfExtents();
+    if (!(half.x >= 0.0f && half.y >= 0.0f && half.z >= 0.0f))
+        return 0.0f;
+    const dcVector3 max = m_model->GetCentre() + half;
     return max.x * max.x + max.z * max.z;
 }
 

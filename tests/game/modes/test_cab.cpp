@@ -296,4 +296,11 @@ TEST_F(DropPoint, ArrivalSphereFromTheModelBoxInThreeDimensions)
     EXPECT_EQ(point.GetScene(), nullptr);
 }
 
+TEST_F(DropPoint, WithoutItsModelNothingIsInside)
+{
+    dcVurnDropPoint point;
+    for (const dcVector3& p : {dcVector3{0.0f, 0.0f, 0.0f}, dcVector3{1000.0f, 0.0f, 0.0f}})
+        EXPECT_FALSE(point.Contains(p)) << p.x;
+}
+
 } // namespace
