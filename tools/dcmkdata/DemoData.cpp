@@ -8,6 +8,7 @@
 #include "tools/dcmkdata/DemoHud.h"
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoFrontEnd.h"
+#include "tools/dcmkdata/DemoLevels.h"
 #include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoScript.h"
 
@@ -766,6 +767,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoCar(members, texts);
     dcAppendDemoDashboard(members, texts);
     dcAppendDemoFrontEnd(members, texts);
+    dcAppendDemoLevelTexts(texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
@@ -814,6 +816,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoScript(members);
     dcAppendDemoHud(members);
     dcAppendDemoLoading(members);
+    dcAppendDemoLevels(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
 
