@@ -1,5 +1,6 @@
 #include "game/modes/dcVurnCarChoice.h"
 
+#include "engine/core/dcCamera.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcScene.h"
@@ -19,6 +20,7 @@
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcGameServices.h"
+#include "game/world/dcKeyBindings.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
 
@@ -39,6 +41,7 @@ constexpr int32_t kWonText = 16384;
 constexpr int32_t kLostText = 16385;
 constexpr int32_t kLevelCountKey = 9980000;
 constexpr int32_t kTimeLimit = 6;
+constexpr int32_t kCarTypes = 9;
 constexpr float kWarningTime = 10.0f;
 constexpr float kEndFadeTime = 3.0f;
 const dcColor kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -55,6 +58,7 @@ const dcString& Text(int32_t key)
     const dcString* text = dcGetEngine()->GetText(key);
     return text ? *text : empty;
 }
+
 
 float Width(const dcFont* font, const dcString& text)
 {
@@ -121,6 +125,11 @@ std::string dcVurnUpper(const dcString& text)
     for (char& c : s)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
+}
+
+const dcString& dcVurnLevelText(int32_t n)
+{
+    return Text(dcVurnCurrentLevelKey(n));
 }
 
 std::vector<dcCarType*> dcVurnAllowedCarTypes(const dcString& list)
@@ -260,6 +269,15 @@ bool dcVurnClockWarning(float before, float after)
     return true;
 }
 
+dcVurn_S* dcVurnClockStep(dcVurnBaseGame& game, float dt)
+{
+    const float before = game.timeLeft;
+    game.timeLeft -= dt;
+    dcVurnClockWarning(before, game.timeLeft);
+    dcVurn_S* cab = game.GetCab();
+    return cab && cab->health != 0.0f ? cab : nullptr;
+}
+
 // ------------------------------------------------------------ level end
 
 void dcVurnLevelEnd::Reset()
@@ -286,7 +304,7 @@ void dcVurnLevelEnd::Step(float dt, bool won, const dcVurn_S* cab)
         return;
     }
     dcConfig& config = dcGetConfig();
-    const float limit = Text(dcVurnCurrentLevelKey(kTimeLimit)).ToFloat(0);
+    const float limit = dcVurnLevelText(kTimeLimit).ToFloat(0);
     const dcHighScoreEntry entry = dcMakeHighScoreEntry(cab ? cab->GetCarType() : nullptr, config.currentLevel + 1,
                                                         cab ? cab->cash : 0, limit);
     if (hooks.showHighScores)
@@ -324,6 +342,76 @@ void dcVurnLevelEnd::Draw(const dcRenderParams* render, bool won) const
     std::vector<dcHudItem> items;
     BuildScreen(won, items);
     dcVurnDrawItems(items);
+}
+
+// ------------------------------------------------------------ timed levels
+
+int32_t dcVurnOfferCabs(dcVurnBaseGame& game, dcVurnCarChoice& choice, dcVurnLevelEnd& end,
+                        const std::vector<dcVurnSpawn>& spawns)
+{
+    end.Reset();
+    choice.Build(game, dcVurnAllowedCarTypes(dcVurnLevelText(kCarTypes)), spawns);
+    game.briefingShown = 1;
+    if (choice.Count() > 0)
+        return kVurnChooseCar;
+    // Nothing to drive: the level is lost rather than waiting forever.
+    dcLogger::Print(dcGetLogger(), "No player car types: the level fails");
+    return kVurnFailure;
+}
+
+dcVurn_S* dcVurnTimedInput(dcVurnBaseGame& game, int32_t& state, dcVurnCarChoice& choice, void* payload)
+{
+    if (state == kVurnChooseCar) {
+        if (choice.Step(game)) {
+            state = kVurnPlaying;
+            game.briefingShown = 0;
+        }
+        return nullptr;
+    }
+    if (state != kVurnPlaying)
+        return nullptr;
+    game.dcVurnBaseGame::OnUserInput(payload);
+    return dcVurnRecoveryInput(game, 0.0f);
+}
+
+dcVurn_S* dcVurnRecoveryInput(dcVurnBaseGame& game, float lift)
+{
+    dcVurn_S* cab = game.GetCab();
+    if (!cab || cab->IsInWater())
+        return nullptr;
+    dcVurnSpawn pose;
+    if (KeyAction.WasPressed() && dcVurnNearestRoadPose(game.localPlayer->GetPosition(), pose)) {
+        pose.position.y += lift;
+        cab->Place(pose.position, pose.rotation);
+    }
+    return cab;
+}
+
+void dcVurnDrawTimedLevel(dcVurnBaseGame& game, const dcRenderParams* render, int32_t state,
+                          const dcVurnCarChoice& choice, const dcVurnLevelEnd& end, const dcVector3* goal)
+{
+    if (!render)
+        return;
+    if (state == kVurnChooseCar) {
+        if (render->pass == dcVurnBaseGame::kHudPass) {
+            std::vector<dcHudItem> items;
+            choice.BuildTexts(items);
+            dcVurnDrawItems(items);
+        }
+        game.DrawBriefing(render);
+        return;
+    }
+    dcVurn_S* cab = game.GetCab();
+    auto* driver = cab ? dynamic_cast<dcVurnDriver*>(cab->driver) : nullptr;
+    if (driver && !driver->hudShown)
+        return;
+    game.DrawDashboard(render);
+    if (goal && render->camera) {
+        const dcVector3 d = dcVec3Normalize(*goal - render->camera->GetPosition());
+        dcPlaceGuideArrow(game.GetGuideArrow(), d.x, d.y, d.z, render->camera, render->pass);
+    }
+    if (state == kVurnSuccess || state == kVurnFailure)
+        end.Draw(render, state == kVurnSuccess);
 }
 
 void dcVurnDrawItems(const std::vector<dcHudItem>& items)

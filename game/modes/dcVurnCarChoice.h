@@ -16,6 +16,7 @@
 
 class dcCarType;
 class dcGame;
+class dcVurnBaseGame;
 class dcVurn_S;
 struct dcHudItem;
 struct dcRenderParams;
@@ -39,6 +40,8 @@ bool dcVurnRandomRoadPose(dcVurnSpawn& pose);
 std::vector<dcCarType*> dcVurnAllowedCarTypes(const dcString& list);
 // The upper-cased text of a string.
 std::string dcVurnUpper(const dcString& text);
+// Text n of the configuration's current level (empty when there is none).
+const dcString& dcVurnLevelText(int32_t n);
 
 class dcVurnCarChoice {
 public:
@@ -74,6 +77,10 @@ private:
     int32_t m_chosen = 0;
 };
 
+// A playing step of a timed level's clock: the time left lowered by dt,
+// with its warning. The cab while it is whole; null when it is wrecked or
+// gone, which loses the level.
+dcVurn_S* dcVurnClockStep(dcVurnBaseGame& game, float dt);
 // The clock's warning: "10Seconds.wav" when the clock passes from above
 // 10 s to below it, plain, at the effects volume. True when it played.
 bool dcVurnClockWarning(float before, float after);
@@ -100,6 +107,29 @@ public:
     // without the front end).
     bool done = false;
 };
+
+// The states of a timed level (the cab game and the special passenger).
+enum dcVurnLevelState : int32_t { kVurnChooseCar = 0, kVurnPlaying = 1, kVurnFailure = 2, kVurnSuccess = 3 };
+
+// The last part of a timed level's start: a cab of each allowed type of
+// the level offered at the spawn places, the briefing shown, no end under
+// way. The state to start in: the car choice, or failure at once (logged)
+// when there is no car to offer.
+int32_t dcVurnOfferCabs(dcVurnBaseGame& game, dcVurnCarChoice& choice, dcVurnLevelEnd& end,
+                        const std::vector<dcVurnSpawn>& spawns);
+// A timed level's input step: the car choice (then playing, the briefing
+// hidden); while playing the base's keys and the recovery key. The cab
+// while playing and out of the water, for the game's own keys.
+dcVurn_S* dcVurnTimedInput(dcVurnBaseGame& game, int32_t& state, dcVurnCarChoice& choice, void* payload);
+// The recovery key: the local player's cab on the road node nearest to it,
+// raised by `lift`; with no road it stays where it is. Null, and nothing
+// done, while the cab is in the water or there is none; else the cab.
+dcVurn_S* dcVurnRecoveryInput(dcVurnBaseGame& game, float lift);
+// A timed level's pictures: during the car choice the choice texts and
+// the briefing; afterwards, while the cab's HUD is shown, the dashboard,
+// the guide arrow toward the goal (when there is one) and the end screen.
+void dcVurnDrawTimedLevel(dcVurnBaseGame& game, const dcRenderParams* render, int32_t state,
+                          const dcVurnCarChoice& choice, const dcVurnLevelEnd& end, const dcVector3* goal);
 
 // Draws the items with the engine's sprite batcher.
 void dcVurnDrawItems(const std::vector<dcHudItem>& items);

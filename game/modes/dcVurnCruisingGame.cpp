@@ -53,11 +53,7 @@ void dcVurnCruisingGame::OnUserInput(void*)
             state = kDriving;
         return;
     }
-    dcVurn_S* cab = GetCab();
-    dcVurnSpawn pose;
-    // With no road the cab stays where it is.
-    if (cab && !cab->IsInWater() && KeyAction.WasPressed() && DropPose(pose))
-        cab->Place(pose.position, pose.rotation);
+    dcVurnRecoveryInput(*this, kDropHeight);
 }
 
 void dcVurnCruisingGame::OnUpdate(float*)

@@ -21,15 +21,7 @@ namespace {
 
 constexpr int32_t kTimeLimit = 6;
 constexpr int32_t kCashTarget = 7;
-constexpr int32_t kCarTypes = 9;
 constexpr int32_t kSpawnNumber = 30;
-
-const dcString& LevelText(int32_t n)
-{
-    static const dcString empty = dcString::MakeEmpty();
-    const dcString* text = dcGetEngine()->GetText(dcVurnCurrentLevelKey(n));
-    return text ? *text : empty;
-}
 
 const std::vector<dcWorldLocator>* Locators()
 {
@@ -68,9 +60,9 @@ std::vector<dcPedType*> dcVurnGame::FareTypes()
 
 void dcVurnGame::BeginLevel()
 {
-    timeLeft = LevelText(kTimeLimit).ToFloat(0);
-    cashTarget = static_cast<int32_t>(LevelText(kCashTarget).ToFloat(0));
-    const int32_t spawnNumber = LevelText(kSpawnNumber).ToInt(0);
+    timeLeft = dcVurnLevelText(kTimeLimit).ToFloat(0);
+    cashTarget = static_cast<int32_t>(dcVurnLevelText(kCashTarget).ToFloat(0));
+    const int32_t spawnNumber = dcVurnLevelText(kSpawnNumber).ToInt(0);
 
     // The ten fares; a city with no type for them has no fares at all.
     m_fares.clear();
@@ -108,40 +100,13 @@ void dcVurnGame::BeginLevel()
     if (m_dropPoints.empty())
         dcLogger::Print(dcGetLogger(), "No droppoints available");
 
-    state = kChooseCar;
-    m_end.Reset();
-    const std::vector<dcCarType*> cars = dcVurnAllowedCarTypes(LevelText(kCarTypes));
-    m_choice.Build(*this, cars, spawns);
-    briefingShown = 1;
-    if (m_choice.Count() == 0) {
-        // Nothing to drive: the level is lost rather than waiting forever.
-        dcLogger::Print(dcGetLogger(), "No player car types: the level fails");
-        state = kFailure;
-    }
+    state = dcVurnOfferCabs(*this, m_choice, m_end, spawns);
 }
 
 void dcVurnGame::OnUserInput(void* payload)
 {
-    if (state == kChooseCar) {
-        if (m_choice.Step(*this)) {
-            state = kPlaying;
-            briefingShown = 0;
-        }
-        return;
-    }
-    if (state != kPlaying)
-        return;
-    dcVurnBaseGame::OnUserInput(payload);
-    dcVurn_S* cab = GetCab();
-    if (!cab || cab->IsInWater())
-        return;
-    if (KeyAction.WasPressed()) {
-        dcVurnSpawn pose;
-        // With no road the cab stays where it is.
-        if (dcVurnNearestRoadPose(localPlayer->GetPosition(), pose))
-            cab->Place(pose.position, pose.rotation);
-    }
-    if (KeyEjectPassenger.WasPressed())
+    dcVurn_S* cab = dcVurnTimedInput(*this, state, m_choice, payload);
+    if (cab && KeyEjectPassenger.WasPressed())
         if (dcVurnPed* rider = cab->GetPassenger())
             rider->LeaveCab(false);
 }
@@ -152,11 +117,8 @@ void dcVurnGame::OnUpdate(float* dt)
     const float step = dt ? *dt : 0.0f;
     switch (state) {
     case kPlaying: {
-        const float before = timeLeft;
-        timeLeft -= step;
-        dcVurnClockWarning(before, timeLeft);
-        dcVurn_S* cab = GetCab();
-        if (!cab || cab->health == 0.0f) {
+        dcVurn_S* cab = dcVurnClockStep(*this, step);
+        if (!cab) {
             m_end.Reset();
             state = kFailure;
             return;
@@ -198,28 +160,11 @@ void dcVurnGame::LookAfterFares()
 
 void dcVurnGame::OnRender(void* params)
 {
-    const auto* render = static_cast<const dcRenderParams*>(params);
-    if (!render)
-        return;
-    if (state == kChooseCar) {
-        if (render->pass == kHudPass) {
-            std::vector<dcHudItem> items;
-            m_choice.BuildTexts(items);
-            dcVurnDrawItems(items);
-        }
-        DrawBriefing(render);
-        return;
-    }
+    // The guide arrow leads to the riding passenger's destination.
     dcVurn_S* cab = GetCab();
-    auto* driver = cab ? dynamic_cast<dcVurnDriver*>(cab->driver) : nullptr;
-    if (driver && !driver->hudShown)
-        return;
-    DrawDashboard(render);
-    if (dcVurnPed* rider = cab ? cab->GetPassenger() : nullptr)
-        if (dcVurnDropPoint* destination = rider->GetDestination(); destination && render->camera) {
-            const dcVector3 d = dcVec3Normalize(destination->GetPosition() - render->camera->GetPosition());
-            dcPlaceGuideArrow(GetGuideArrow(), d.x, d.y, d.z, render->camera, render->pass);
-        }
-    if (state == kSuccess || state == kFailure)
-        m_end.Draw(render, state == kSuccess);
+    dcVurnPed* rider = cab ? cab->GetPassenger() : nullptr;
+    dcVurnDropPoint* destination = rider ? rider->GetDestination() : nullptr;
+    const dcVector3 goal = destination ? destination->GetPosition() : dcVector3{0.0f, 0.0f, 0.0f};
+    dcVurnDrawTimedLevel(*this, static_cast<const dcRenderParams*>(params), state, m_choice, m_end,
+                         destination ? &goal : nullptr);
 }

@@ -22,7 +22,7 @@ class dcVurnGame : public dcVurnBaseGame {
     DC_DECLARE_ENTITY(dcVurnGame);
 
 public:
-    enum State : int32_t { kChooseCar = 0, kPlaying = 1, kFailure = 2, kSuccess = 3 };
+    enum State : int32_t { kChooseCar = kVurnChooseCar, kPlaying = kVurnPlaying, kFailure = kVurnFailure, kSuccess = kVurnSuccess };
     static constexpr int32_t kFares = 10;
     // A waiting passenger farther than this from the player (squared) is
     // placed anew in the ring between the two radii (squared).
@@ -47,13 +47,13 @@ public:
     // The pedestrian types the fares are drawn from: none named "SP...".
     static std::vector<dcPedType*> FareTypes();
 
-    State GetState() const { return state; }
+    State GetState() const { return static_cast<State>(state); }
     const std::vector<std::unique_ptr<dcVurnPed>>& Fares() const { return m_fares; }
     const std::vector<std::unique_ptr<dcVurnDropPoint>>& DropPoints() const { return m_dropPoints; }
     dcVurnCarChoice& Choice() { return m_choice; }
     dcVurnLevelEnd& End() { return m_end; }
 
-    State state = kChooseCar;
+    int32_t state = kChooseCar;
 
 private:
     void LookAfterFares();

@@ -19,15 +19,7 @@ namespace {
 
 constexpr int32_t kTimeLimit = 6;
 constexpr int32_t kCashTarget = 7;
-constexpr int32_t kCarTypes = 9;
 constexpr int32_t kPassengerName = 12;
-
-const dcString& LevelText(int32_t n)
-{
-    static const dcString empty = dcString::MakeEmpty();
-    const dcString* text = dcGetEngine()->GetText(dcVurnCurrentLevelKey(n));
-    return text ? *text : empty;
-}
 
 // The text between the first and the second underscore ("" without one),
 // and what follows the second (npos when there is none).
@@ -61,9 +53,9 @@ void dcVurnSpecialGame::OnLoaded()
 
 void dcVurnSpecialGame::BeginLevel()
 {
-    timeLeft = LevelText(kTimeLimit).ToFloat(0);
-    cashTarget = static_cast<int32_t>(LevelText(kCashTarget).ToFloat(0));
-    const std::string name = dcVurnUpper(LevelText(kPassengerName));
+    timeLeft = dcVurnLevelText(kTimeLimit).ToFloat(0);
+    cashTarget = static_cast<int32_t>(dcVurnLevelText(kCashTarget).ToFloat(0));
+    const std::string name = dcVurnUpper(dcVurnLevelText(kPassengerName));
     dcPedType* type = dcFindPedType(dcString::FromChars(("SP_" + name).c_str()));
 
     dcVurnSpawn start;
@@ -103,33 +95,12 @@ void dcVurnSpecialGame::BeginLevel()
         dcLogger::Print(dcGetLogger(), "No pedestrian type for the special passenger");
     }
 
-    state = kChooseCar;
-    m_end.Reset();
-    m_choice.Build(*this, dcVurnAllowedCarTypes(LevelText(kCarTypes)), spawns);
-    briefingShown = 1;
-    if (m_choice.Count() == 0) {
-        dcLogger::Print(dcGetLogger(), "No player car types: the level fails");
-        state = kFailure;
-    }
+    state = dcVurnOfferCabs(*this, m_choice, m_end, spawns);
 }
 
 void dcVurnSpecialGame::OnUserInput(void* payload)
 {
-    if (state == kChooseCar) {
-        if (m_choice.Step(*this)) {
-            state = kPlaying;
-            briefingShown = 0;
-        }
-        return;
-    }
-    if (state != kPlaying)
-        return;
-    dcVurnBaseGame::OnUserInput(payload);
-    dcVurn_S* cab = GetCab();
-    dcVurnSpawn pose;
-    // With no road the cab stays where it is.
-    if (cab && !cab->IsInWater() && KeyAction.WasPressed() && dcVurnNearestRoadPose(localPlayer->GetPosition(), pose))
-        cab->Place(pose.position, pose.rotation);
+    dcVurnTimedInput(*this, state, m_choice, payload);
 }
 
 void dcVurnSpecialGame::OnUpdate(float* dt)
@@ -138,13 +109,10 @@ void dcVurnSpecialGame::OnUpdate(float* dt)
     const float step = dt ? *dt : 0.0f;
     switch (state) {
     case kPlaying: {
-        const float before = timeLeft;
-        timeLeft -= step;
-        dcVurnClockWarning(before, timeLeft);
-        dcVurn_S* cab = GetCab();
+        dcVurn_S* cab = dcVurnClockStep(*this, step);
         m_end.Reset();
         // The fare paid in the last moment of the clock still wins.
-        if (!cab || cab->health == 0.0f)
+        if (!cab)
             state = kFailure;
         else if (cab->cash >= cashTarget)
             state = kSuccess;
@@ -163,31 +131,11 @@ void dcVurnSpecialGame::OnUpdate(float* dt)
 
 void dcVurnSpecialGame::OnRender(void* params)
 {
-    const auto* render = static_cast<const dcRenderParams*>(params);
-    if (!render)
-        return;
-    if (state == kChooseCar) {
-        if (render->pass == kHudPass) {
-            std::vector<dcHudItem> items;
-            m_choice.BuildTexts(items);
-            dcVurnDrawItems(items);
-        }
-        DrawBriefing(render);
-        return;
-    }
-    dcVurn_S* cab = GetCab();
-    auto* driver = cab ? dynamic_cast<dcVurnDriver*>(cab->driver) : nullptr;
-    if (driver && !driver->hudShown)
-        return;
-    DrawDashboard(render);
-    if (m_passenger && render->camera) {
-        // To the destination while it rides, else to the passenger itself.
-        const dcVector3 goal = m_passenger->IsRiding() && m_passenger->GetDestination()
-                                   ? m_passenger->GetDestination()->GetPosition()
-                                   : m_passenger->GetPosition();
-        const dcVector3 d = dcVec3Normalize(goal - render->camera->GetPosition());
-        dcPlaceGuideArrow(GetGuideArrow(), d.x, d.y, d.z, render->camera, render->pass);
-    }
-    if (state == kSuccess || state == kFailure)
-        m_end.Draw(render, state == kSuccess);
+    // To the destination while the passenger rides, else to the passenger.
+    dcVector3 goal = {0.0f, 0.0f, 0.0f};
+    if (m_passenger)
+        goal = m_passenger->IsRiding() && m_passenger->GetDestination() ? m_passenger->GetDestination()->GetPosition()
+                                                                        : m_passenger->GetPosition();
+    dcVurnDrawTimedLevel(*this, static_cast<const dcRenderParams*>(params), state, m_choice, m_end,
+                         m_passenger ? &goal : nullptr);
 }

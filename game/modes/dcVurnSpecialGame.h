@@ -19,7 +19,7 @@ class dcVurnSpecialGame : public dcVurnBaseGame {
     DC_DECLARE_ENTITY(dcVurnSpecialGame);
 
 public:
-    enum State : int32_t { kChooseCar = 0, kPlaying = 1, kFailure = 2, kSuccess = 3 };
+    enum State : int32_t { kChooseCar = kVurnChooseCar, kPlaying = kVurnPlaying, kFailure = kVurnFailure, kSuccess = kVurnSuccess };
 
     dcVurnSpecialGame();
     ~dcVurnSpecialGame() override;
@@ -37,13 +37,13 @@ public:
     // the choice texts, the end screens.
     void OnRender(void* params);
 
-    State GetState() const { return state; }
+    State GetState() const { return static_cast<State>(state); }
     dcVurnPed* GetPassenger() const { return m_passenger.get(); }
     dcVurnDropPoint* GetDestination() const { return m_destination.get(); }
     dcVurnCarChoice& Choice() { return m_choice; }
     dcVurnLevelEnd& End() { return m_end; }
 
-    State state = kChooseCar;
+    int32_t state = kChooseCar;
 
 private:
     // The destination first: the passenger going away takes it out of the
