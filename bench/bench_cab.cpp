@@ -3,16 +3,12 @@
 // walking it: the cab's step plus the ten fares' steps, on one core, no
 // device. A fare that comes within reach of the door goes back to where it
 // started, so that all ten keep looking and walking.
+#include "BenchDemoCity.h"
 #include "BenchReport.h"
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcScene.h"
-#include "engine/files/ResourceFactory.h"
-#include "engine/files/dcDirectoryFileSystem.h"
-#include "engine/files/dcFileSystem.h"
-#include "engine/files/dcPackageFileSystem.h"
-#include "engine/physics/dcPhysicsWorld.h"
 #include "game/modes/dcVurnDropPoint.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/modes/dcVurn_S.h"
@@ -20,9 +16,6 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcPlayer.h"
-#include "game/world/dcWorldFile.h"
-#include "tools/dcmkdata/DemoData.h"
-#include "tools/fixtures/WorkDir.h"
 
 #include <cmath>
 #include <cstdio>
@@ -36,8 +29,7 @@ constexpr float kDt = 1.0f / 75.0f;
 const dcVector3 kCabAt = {300.0f, 0.0f, 20.0f};
 
 struct Rank {
-    fixtures::WorkDir dir;
-    std::unique_ptr<dcGameLayer> layer;
+    bench::DemoCity city;
     dcVurn_S* cab = nullptr;
     dcPlayer* player = nullptr;
     dcVurnDropPoint drop;
@@ -47,23 +39,10 @@ struct Rank {
 
     Rank()
     {
-        if (!dcWriteDemoData(dir.Path()))
+        dcCarType* demo = city.Load();
+        if (!demo)
             return;
-        dcMountFileSystem(new dcDirectoryFileSystem);
-        dcMountFileSystem(new dcPackageFileSystem(dcString::FromChars("Data.DCP")));
-        dcResourceFactory().AddFolder("Models");
-        layer = std::make_unique<dcGameLayer>(nullptr);
-        dcWorld& world = layer->GetWorld();
-        world.SetFileName(dcString::FromChars("Maps\\Test.DCW"));
-        for (int32_t step = 0; step < dcWorldLoadStepCount; ++step) {
-            int32_t sub = 0;
-            for (int32_t calls = 0; calls < 100000; ++calls)
-                if (dcWorldLoadSteps()[static_cast<size_t>(step)](world, sub) == 1.0f)
-                    break;
-        }
-        dcLoadCarTypes();
         dcLoadPedTypes();
-        dcCarType* demo = dcFindCarType(dcString::FromChars("demo"));
         dcPedType* walker = dcFindPedType(dcString::FromChars("Walker"));
         dcPedGraph& graph = dcGetPedGraph();
         if (!demo || !walker || graph.Count() == 0)
@@ -75,8 +54,8 @@ struct Rank {
             return;
         player = new dcPlayer;
         player->SetCarId(cab->GetInstanceId());
-        layer->GetScene()->Add(player);
-        layer->Players().push_back(player);
+        city.layer->GetScene()->Add(player);
+        city.layer->Players().push_back(player);
         for (int32_t i = 0; i < 75; ++i)
             Step();
         drop.SetPosition({-1000.0f, 5.0f, 1100.0f});
@@ -97,13 +76,13 @@ struct Rank {
     ~Rank()
     {
         fares.clear();
-        if (layer)
-            layer->Players().clear();
+        if (city.layer)
+            city.layer->Players().clear();
         if (cab)
             cab->Destroy();
         if (player)
             player->Destroy();
-        layer.reset();
+        city.layer.reset();
         dcFreePedTypes();
         dcUnmountAll();
     }
@@ -114,13 +93,6 @@ struct Rank {
         cab->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
         for (auto& fare : fares)
             fare->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
-    }
-    void Physics()
-    {
-        dcPhysicsWorld& physics = layer->GetWorld().GetPhysicsWorld();
-        physics.BeginStep();
-        physics.Collide();
-        physics.Step(kDt);
     }
     // Fares near the door (before they are near enough to get in) walk
     // again from their start.

@@ -23,7 +23,9 @@
 #include "game/world/dcWorld.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 DC_DEFINE_ENTITY(dcVurnPed, dcSmartPed)
@@ -175,7 +177,18 @@ void dcVurnPed::LinkDoorPath()
 
 int32_t dcVurnPed::Payment(float moodNow, float fareNow, bool arrived)
 {
-    return arrived ? static_cast<int32_t>(moodNow * fareNow + fareNow) : 0;
+    if (!arrived)
+        return 0;
+    // A fare from a script may be anything: no undefined conversion.
+    const float paid = moodNow * fareNow + fareNow;
+    if (!std::isfinite(paid))
+        return 0;
+    // Beyond +-2^31 (the nearest floats) the conversion is undefined.
+    if (paid >= 2147483648.0f)
+        return INT32_MAX;
+    if (paid <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(paid);
 }
 
 float dcVurnPed::TimeLimitFor(float distance)
@@ -582,7 +595,7 @@ void dcVurnPed::OnVisTest(dcVisTestParams* params)
     dcSmartPed::OnVisTest(params);
     if (!params)
         return;
-    lastVisibility = params->visible;
+    lastVisibility = visible;
     // Always drawn, for the map dot; the body follows its own test.
     params->visible = 1;
 }

@@ -14,6 +14,8 @@
 #include "game/world/dcNodeGraph.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 const int32_t dcMsgVurnPedPickup = dcHashName("dcVurnPedPickup");
@@ -80,7 +82,8 @@ void dcVurn_S::OnPickup(void* payload, int32_t size, int32_t)
     if (!payload || size < 4)
         return;
     dcVurnPed* rider = *static_cast<dcVurnPed**>(payload);
-    if (!rider)
+    // One passenger at a time: a second one at the door stays outside.
+    if (!rider || (passenger && passenger != rider))
         return;
     passenger = rider;
     rider->GetIn(this);
@@ -94,7 +97,9 @@ void dcVurn_S::OnDropoff(void* payload, int32_t size, int32_t)
     int32_t payment = 0;
     std::memcpy(&payment, payload, sizeof(payment));
     passenger = nullptr;
-    cash += payment;
+    // The cash saturates rather than wrapping round.
+    const int64_t sum = static_cast<int64_t>(cash) + payment;
+    cash = static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
     PlayDoor();
 }
 

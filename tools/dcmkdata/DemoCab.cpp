@@ -26,9 +26,7 @@ fixtures::DcmModel Band(float radius, float height, int32_t segments, const std:
     using namespace fixtures;
     DcmModel m;
     DcmPart part;
-    part.elements = {{0, 0, kDcmFloat3, 0, kDcmPosition, 0},
-                     {0, 12, kDcmFloat3, 0, kDcmNormal, 0},
-                     {0, 24, kDcmFloat2, 0, kDcmTexCoord, 0}};
+    part.elements = StaticElements();
     DcmStream s;
     s.stride = 32;
     const float pi = 3.14159265358979f;
@@ -56,28 +54,10 @@ fixtures::DcmModel Band(float radius, float height, int32_t segments, const std:
     part.streams.push_back(s);
     OrientTriangles(part);
     m.parts.push_back(part);
-    DcmMaterial material;
-    material.shader = "Model.DCS";
-    DcmParam tex;
-    tex.name = "Tex0";
-    tex.type = 1;
-    tex.texture = texture;
-    DcmParam alpha;
-    alpha.name = "Alpha";
-    alpha.type = 2;
-    PutFloat(alpha.value, 1.0f);
-    material.params = {tex, alpha};
-    m.materials.push_back(material);
-    DcmGroup group;
-    group.name = "Band";
-    const float box[6] = {0.0f, height * 0.5f, 0.0f, radius, height * 0.5f, radius};
-    for (int32_t i = 0; i < 6; ++i)
-        group.box[i] = box[i];
-    group.subsets.push_back({0, 0, 0, part.vertexCount, 0, static_cast<int32_t>(part.indices.size())});
-    m.groups.push_back(group);
-    DcmNode node;
-    node.name = "Band";
-    m.nodes.push_back(node);
+    m.materials.push_back(TexturedMaterial("Model.DCS", texture));
+    AddWholeGroup(m, "Band", radius);
+    // The box stands on y = 0 and reaches the top of the band.
+    m.groups[0].box[1] = m.groups[0].box[4] = height * 0.5f;
     return m;
 }
 

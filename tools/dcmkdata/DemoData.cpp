@@ -6,10 +6,10 @@
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoDashboard.h"
 #include "tools/dcmkdata/DemoHud.h"
-#include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoFrontEnd.h"
 #include "tools/dcmkdata/DemoLevels.h"
 #include "tools/dcmkdata/DemoLoading.h"
+#include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
@@ -765,8 +765,8 @@ bool dcWriteDemoData(const std::string& folder)
     std::vector<ZipMember> members;
     std::vector<std::pair<int32_t, std::string>> texts = EnglishTexts();
     dcAppendDemoCar(members, texts);
-    dcAppendDemoDashboard(members, texts);
     dcAppendDemoFrontEnd(members, texts);
+    dcAppendDemoDashboard(members, texts);
     dcAppendDemoLevelTexts(texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
@@ -841,11 +841,6 @@ std::string LitModelFile(const fixtures::DcmModel& model, const char* shader)
 std::string ToneWav(float from, float to, float seconds, float decay, float level, bool square)
 {
     return Tone(from, to, seconds, decay, level, square);
-}
-
-std::string PictureFile(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
-{
-    return Picture(width, height, paint);
 }
 
 fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz)

@@ -29,8 +29,8 @@ void dcAppendDemoFrontEnd(std::vector<fixtures::ZipMember>& members,
                           std::vector<std::pair<int32_t, std::string>>& texts)
 {
     members.insert(members.end(), {
-        {"Menu/HighScores.DCT", demokit::PictureFile(256, 256, TablePixel), true},
-        {"Menu/End.DCT", demokit::PictureFile(256, 256, EndPixel), true},
+        {"Menu/HighScores.DCT", demokit::Picture(256, 256, TablePixel), true},
+        {"Menu/End.DCT", demokit::Picture(256, 256, EndPixel), true},
     });
     texts.insert(texts.end(), {
         {1000, "#"},

@@ -18,9 +18,6 @@ std::string LitModelFile(const fixtures::DcmModel& model, const char* shader);
 // A 16-bit mono WAV: a sweep from one frequency to another with an
 // exponential decay, sine or square.
 std::string ToneWav(float from, float to, float seconds, float decay, float level, bool square = false);
-// A picture file (.DCT) of any size painted pixel by pixel (ARGB), without
-// mip levels; the same as Picture.
-std::string PictureFile(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint);
 // The model scaled along each axis (vertices, group boxes and points).
 fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz);
 // A texture file of any size painted pixel by pixel (ARGB), without mip levels.

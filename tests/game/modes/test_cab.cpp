@@ -12,6 +12,7 @@
 #include "tools/dcmkdata/DemoCab.h"
 #include "tools/fixtures/DcmWriter.h"
 
+#include <climits>
 #include <cmath>
 #include <string>
 
@@ -216,6 +217,14 @@ TEST_F(Cab, PickUpAndDropOffMoveCashAndOpenTheDoor)
     EXPECT_EQ(cab->GetPassenger(), fare);
     EXPECT_TRUE(cab->doorOpening);
     EXPECT_EQ(dropPoints[0]->GetScene(), Scene()) << "the destination shows while it rides";
+    // A second passenger at the door of a full cab stays outside.
+    dcVurnPed* second = AddFare();
+    second->AssignFare({200.0f, 0.0f, -80.0f}, dcQuaternionIdentity, dropPoints[1].get(), 100.0f, 200.0f);
+    self = second;
+    cab->HandleMessage(dcMsgVurnPedPickup, &self, 4, 0);
+    EXPECT_EQ(cab->GetPassenger(), fare);
+    EXPECT_FALSE(second->IsRiding());
+    EXPECT_EQ(dropPoints[1]->GetScene(), nullptr);
 
     // Two drop-offs in one step each add their payment; 0 still opens the door.
     Step(75);
@@ -226,6 +235,12 @@ TEST_F(Cab, PickUpAndDropOffMoveCashAndOpenTheDoor)
     }
     EXPECT_EQ(cab->cash, 425);
     EXPECT_EQ(cab->GetPassenger(), nullptr);
+    // The cash is held at its largest rather than wrapping round.
+    cab->cash = INT32_MAX - 100;
+    int32_t big = 300;
+    cab->HandleMessage(dcMsgVurnPedDropoff, &big, 4, 0);
+    EXPECT_EQ(cab->cash, INT32_MAX);
+    cab->cash = 425;
     // A message without its payload changes nothing.
     cab->HandleMessage(dcMsgVurnPedDropoff, nullptr, 0, 0);
     cab->HandleMessage(dcMsgVurnPedPickup, nullptr, 0, 0);

@@ -4,6 +4,8 @@
 // down instead; a cab that carries a passenger is ignored; at the drop
 // point the passenger pays when the cab is slower than 30 units per second,
 // the cab's cash rises by the payment, and the ex-passenger walks on.
+#include "engine/files/dcFileSystem.h"
+#include "engine/render/dcMesh.h"
 #include "game/world/dcPedGraph.h"
 #include "tests/game/modes/CabKit.h"
 
@@ -178,6 +180,38 @@ TEST_F(CabRide, RidesToTheDropPointAndPaysWhenTheCabIsSlowThere)
         fare->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
     EXPECT_EQ(fare->GetState(), dcSmartPed::kWalk);
     EXPECT_NE(fare->toNode, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The demo data carries what the cab and its fares need.
+TEST_F(CabRide, TheDemoDataHoldsTheCabsFiles)
+{
+    const dcVurnDropPoint& station = *dropPoints[0];
+    EXPECT_STREQ(station.GetName().c_str(), "Central Station");
+    EXPECT_STREQ(dropPoints[1]->GetName().c_str(), "Harbour");
+    for (const auto& point : dropPoints) {
+        const float d = (point->GetPosition() - dcVector3{200.0f, 0.0f, 20.0f}).Length();
+        EXPECT_GE(d, 1500.0f);
+        EXPECT_LE(d, 2000.0f);
+    }
+    ASSERT_NE(station.GetModel(), nullptr);
+    const dcVector3 half = station.GetModel()->GetHalfExtents();
+    EXPECT_NEAR(half.x, 30.0f, 0.5f) << "a ring about 60 units across";
+    EXPECT_NEAR(half.z, 30.0f, 0.5f);
+    EXPECT_TRUE(station.Contains(station.GetPosition() + dcVector3{40.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(station.Contains(station.GetPosition() + dcVector3{45.0f, 0.0f, 0.0f}));
+
+    dcVurnPed* fare = AddFare();
+    for (int32_t list = 0; list < dcVurnPed::kVoiceLists; ++list)
+        EXPECT_EQ(fare->GetVoiceList(list).size(), 1u) << list;
+    for (const char* file : {"Models\\Currency.DCM", "Pedestrians\\Walker\\get_in.DCA",
+                             "Pedestrians\\Walker\\get_out.DCA", "Pedestrians\\Walker\\Wave.DCA",
+                             "Pedestrians\\Walker\\Gracht1.WAV", "Audio\\Driver1.WAV", "Audio\\Plons.wav",
+                             "Vehicles\\DEMO\\Door.wav"})
+        EXPECT_TRUE(dcFileExists(gametest::S(file))) << file;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // mood has sunk, and a ride of no length that never divides by zero.
 #include "tests/game/modes/CabKit.h"
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -37,6 +38,7 @@ TEST(FareTable, PaymentFromMood)
     } cases[] = {
         {0.5f, 200.0f, true, 300}, {0.0f, 200.0f, true, 200},  {1.0f, 200.0f, true, 400},
         {1.0f, 200.0f, false, 0},  {0.5f, 99.9f, true, 149}, // truncated, not rounded
+        {1.0f, 3e9f, true, INT32_MAX}, {0.5f, std::nanf(""), true, 0}, // held in range
     };
     for (const auto& c : cases)
         EXPECT_EQ(dcVurnPed::Payment(c.mood, c.fare, c.arrived), c.paid) << c.mood << " " << c.fare;

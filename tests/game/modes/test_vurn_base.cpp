@@ -145,6 +145,15 @@ TEST_F(VurnBase, TypesNamedSpAreKeptOutOfTheCrowd)
     dcFreePedTypes();
 }
 
+TEST_F(VurnBase, AGameResetTakesItOutOfTheSceneAlive)
+{
+    ASSERT_TRUE(Scene()->Add(mode.get()));
+    ResetGame();
+    Scene()->FlushDeletions();
+    EXPECT_EQ(mode->GetScene(), nullptr);
+    EXPECT_STREQ(mode->GetClassName().c_str(), "dashtest::TestVurnGame"); // still there to ask
+}
+
 TEST_F(VurnBase, TabFadesTheBriefingInAndOut)
 {
     float dt = 0.25f;

@@ -241,6 +241,20 @@ TEST_F(VurnDriver, TheBoostsTextEndsTenPixelsFromTheRightEdge)
     EXPECT_EQ(text->font, dcGetEngine()->GetFont());
     EXPECT_FLOAT_EQ(text->at.x + text->font->GetTextWidth(text->text), kW - 10.0f);
     EXPECT_FLOAT_EQ(text->at.y, 110.0f);
+    // On the device: white letters in its box below the health bar, none in
+    // the last 8 columns.
+    const int32_t left = static_cast<int32_t>(text->at.x);
+    const std::vector<uint32_t> shot = Frame(driver, 29);
+    auto lit = [&](int32_t x0, int32_t x1) {
+        int32_t n = 0;
+        for (int32_t y = 110; y < 130; ++y)
+            for (int32_t x = x0; x < x1; ++x)
+                n += Red(At(shot, x, y)) > 200 && Blue(At(shot, x, y)) > 200 ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT(lit(left, kW - 10), 30);
+    EXPECT_EQ(lit(kW - 8, kW), 0);
+    EXPECT_EQ(lit(0, left - 2), 0);
 
     // A special names itself in the boost's place.
     static NamedSpecial special;
