@@ -111,6 +111,15 @@ protected:
         dcGetEngine()->SetMLP(game.get(), false);
     }
 
+    // The engine started on the demo's own language table.
+    void StartDemoTexts()
+    {
+        dcGetEngine()->Init(1);
+        dcGetEngine()->Start(nullptr, nullptr, &keys, S("English"));
+        started = true;
+        dcGetEngine()->SetMLP(game.get(), false);
+    }
+
     // The game mode made as the load screen makes it, and loaded.
     template <typename T> T* Load()
     {

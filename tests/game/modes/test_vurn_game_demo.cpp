@@ -1,0 +1,79 @@
+// The demo's two levels as the games read them: level 0 a cab level of the
+// demo car at SPAWN_1 with the city's two named drop points, level 1 Anna
+// waiting at her place for a ride to Central Station; won, level 0 goes on
+// to level 1 and level 1 ends the game.
+#include "game/modes/dcGameFactory.h"
+#include "game/modes/dcVurnDropPoint.h"
+#include "game/modes/dcVurnGame.h"
+#include "game/modes/dcVurnPed.h"
+#include "game/modes/dcVurnSpecialGame.h"
+#include "game/population/dcPedType.h"
+#include "game/world/dcGameLayer.h"
+#include "tests/game/modes/VurnGameKit.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vurntest::S;
+using vurntest::Str;
+
+class DemoLevels : public vurntest::VurnGameTest {
+protected:
+    void SetUp() override
+    {
+        VurnGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The demo car alone, as the demo data has it.
+        dcPlayerCarTypes().resize(1);
+        StartDemoTexts();
+    }
+    static std::string Text(int32_t key) { return Str(*dcGetEngine()->GetText(key)); }
+};
+
+TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
+{
+    EXPECT_EQ(Text(9980000), "2");
+    EXPECT_EQ(Text(fixtures::LevelKey(0, 40)), "") << "won, it goes on to the next level";
+    EXPECT_EQ(Text(fixtures::LevelKey(1, 40)), "END");
+    for (const int32_t key : {16384, 16385, 66000, 66001, 66002, 1000, 1005})
+        EXPECT_FALSE(Text(key).empty()) << key;
+    dcGameOrder order;
+    ASSERT_TRUE(dcChooseGame(0, false, &order, nullptr));
+    EXPECT_EQ(order.kind, dcGameClass::Cab);
+
+    dcVurnGame* mode = Load<dcVurnGame>();
+    EXPECT_EQ(mode->timeLeft, 180.0f);
+    EXPECT_EQ(mode->cashTarget, 300);
+    ASSERT_EQ(mode->Choice().Count(), 1);
+    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {200.0f, 0.0f, 20.0f}));
+    EXPECT_EQ(Str(mode->Choice().Candidate(0)->GetCarType()->fileName), "DEMO");
+    EXPECT_EQ(mode->Fares().size(), 10u);
+    for (const auto& fare : mode->Fares())
+        EXPECT_NE(Str(fare->GetType()->name).rfind("SP", 0), 0u) << "no special passenger among the fares";
+    std::vector<std::string> names;
+    for (const auto& point : mode->DropPoints())
+        names.push_back(Str(point->GetName()));
+    EXPECT_EQ(names, (std::vector<std::string>{"Central Station", "Harbour"}));
+}
+
+TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)
+{
+    dcGetConfig().currentLevel = 1;
+    dcGameOrder order;
+    ASSERT_TRUE(dcChooseGame(1, false, &order, nullptr));
+    EXPECT_EQ(order.kind, dcGameClass::Special);
+
+    dcVurnSpecialGame* mode = Load<dcVurnSpecialGame>();
+    EXPECT_EQ(mode->timeLeft, 150.0f);
+    EXPECT_EQ(mode->cashTarget, 400);
+    ASSERT_NE(mode->GetPassenger(), nullptr);
+    EXPECT_EQ(Str(mode->GetPassenger()->GetType()->name), "SP_ANNA");
+    EXPECT_TRUE(SameXZ(mode->GetPassenger()->GetPosition(), {100.0f, 0.0f, -60.0f}, 1.0f));
+    EXPECT_EQ(Str(mode->GetDestination()->GetName()), "Central Station");
+    ASSERT_EQ(mode->Choice().Count(), 1);
+    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {240.0f, 0.0f, 20.0f}));
+}
+
+} // namespace
