@@ -388,4 +388,57 @@ TEST_F(VurnGame, FaresWaitInTheRingRoundThePlayer)
     EXPECT_EQ(placed, dcVurnGame::kFares);
 }
 
+TEST_F(VurnGame, TheChoiceTextsAndTheEndScreensSayWhatTheyShould)
+{
+    StartLevels({CabLevel()});
+    dcVurnGame* mode = Load<dcVurnGame>();
+    const float h = static_cast<float>(dcGetEngine()->ViewportHeight());
+    struct Line {
+        std::string text;
+        float y;
+    };
+    auto lines = [](const std::vector<dcHudItem>& items) {
+        std::vector<Line> out;
+        for (const dcHudItem& item : items)
+            if (item.kind == dcHudItem::kText)
+                out.push_back({Str(item.text), item.at.y});
+        return out;
+    };
+    // Several cabs: the title and the hint; one cab: the one line.
+    std::vector<dcHudItem> items;
+    mode->Choice().BuildTexts(items);
+    std::vector<Line> several = lines(items);
+    ASSERT_EQ(several.size(), 2u);
+    EXPECT_EQ(several[0].text, Str(*dcGetEngine()->GetText(66001)));
+    EXPECT_FLOAT_EQ(several[0].y, h - 124.0f);
+    EXPECT_EQ(several[1].text, Str(*dcGetEngine()->GetText(66002)));
+    EXPECT_FLOAT_EQ(several[1].y, h - 50.0f);
+    // The cabs go before their types; then the level again with one type.
+    mode->Choice().Clear();
+    Scene()->FlushDeletions();
+    dcPlayerCarTypes().resize(1);
+    mode->BeginLevel();
+    ASSERT_EQ(mode->Choice().Count(), 1);
+    items.clear();
+    mode->Choice().BuildTexts(items);
+    std::vector<Line> one = lines(items);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].text, Str(*dcGetEngine()->GetText(66000)));
+
+    const struct {
+        bool won;
+        const char* text;
+    } ends[] = {{true, "WON"}, {false, "LOST"}};
+    for (const auto& e : ends) {
+        mode->End().fade = 0.4f;
+        items.clear();
+        mode->End().BuildScreen(e.won, items);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_EQ(items[0].kind, dcHudItem::kRect);
+        EXPECT_FLOAT_EQ(items[0].colour.a, 0.4f);
+        EXPECT_EQ(Str(items[1].text), e.text);
+        EXPECT_FLOAT_EQ(items[1].at.y, h * 0.5f - 64.0f);
+    }
+}
+
 } // namespace
