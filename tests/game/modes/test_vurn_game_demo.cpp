@@ -3,13 +3,16 @@
 // waiting at her place for a ride to Central Station; won, level 0 goes on
 // to level 1 and level 1 ends the game.
 #include "game/modes/dcGameFactory.h"
+#include "engine/files/dcPackageFileSystem.h"
 #include "game/modes/dcVurnDropPoint.h"
+#include "game/modes/dcVurnLoadScreen.h"
 #include "game/modes/dcVurnGame.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/modes/dcVurnSpecialGame.h"
 #include "game/population/dcPedType.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
+#include "tools/dcmkdata/DemoData.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +77,94 @@ TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)
     EXPECT_EQ(Str(mode->GetDestination()->GetName()), "Central Station");
     ASSERT_EQ(mode->Choice().Count(), 1);
     EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {240.0f, 0.0f, 20.0f}));
+}
+
+// The first level played from the load screen by keys alone, through the
+// engine's frames: Return takes the cab, the clock runs out with the cash
+// at the target, and after the fade the result goes to the table and the
+// next level is the current one.
+class DemoPlay : public gametest::GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        gametest::AddFolderOnce(dcResourceFactory(), "Models");
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        dcFreePedTypes();
+        dcSetInputDevice(&keys);
+        dcGetEngine()->Init(1);
+        dcGetEngine()->Start(nullptr, nullptr, &keys, S("English"));
+        g_entries = &entries;
+        saved = dcGetFrontEndHooks();
+        dcGetFrontEndHooks().showHighScores = [](const dcHighScoreEntry& e) { g_entries->push_back(e); };
+    }
+    void TearDown() override
+    {
+        dcGetFrontEndHooks() = saved;
+        g_entries = nullptr;
+        if (game)
+            game->Reset();
+        dcGetEngine()->SetMLP(nullptr, false);
+        dcGetEngine()->Shutdown();
+        dcSetInputDevice(nullptr);
+        dcFreePedTypes();
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        GameTest::TearDown();
+    }
+    // Frames of 1/75 s until the condition holds (at most the count).
+    template <typename F> bool FramesUntil(gametest::EngineFrames& frames, int32_t most, F done)
+    {
+        for (int32_t i = 0; i < most; ++i) {
+            if (done())
+                return true;
+            frames.Frame(14);
+        }
+        return done();
+    }
+
+    static inline std::vector<dcHighScoreEntry>* g_entries = nullptr;
+    std::vector<dcHighScoreEntry> entries;
+    dcFrontEndHooks saved;
+    fixtures::KeyDevice keys;
+};
+
+TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
+{
+    dcVurnLoadScreen screen(0);
+    screen.deleteOnPop = false;
+    gametest::EngineFrames frames(&screen);
+    ASSERT_TRUE(FramesUntil(frames, 2000, [&] { return dcGetEngine()->GetActiveMLP() == game.get(); }));
+    auto* mode = dynamic_cast<dcVurnGame*>(game->GetGame());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->state, dcVurnGame::kChooseCar);
+    ASSERT_EQ(mode->Choice().Count(), 1);
+
+    keys.Press(vurntest::kReturn);
+    ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->state == dcVurnGame::kPlaying; }));
+    keys.Release(vurntest::kReturn);
+    keys.EndStep();
+    ASSERT_NE(mode->GetCab(), nullptr);
+    // The clock runs in the frames: a second goes by.
+    const float before = mode->timeLeft;
+    for (int32_t i = 0; i < 75; ++i)
+        frames.Frame(14);
+    EXPECT_LT(mode->timeLeft, before - 0.5f);
+    EXPECT_EQ(mode->state, dcVurnGame::kPlaying);
+
+    mode->GetCab()->cash = 300;
+    mode->timeLeft = 0.05f;
+    ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->state != dcVurnGame::kPlaying; }));
+    EXPECT_EQ(mode->state, dcVurnGame::kSuccess);
+    ASSERT_TRUE(FramesUntil(frames, 400, [&] { return !entries.empty(); }));
+    EXPECT_EQ(entries[0].level, 1);
+    EXPECT_EQ(entries[0].cash, 300);
+    EXPECT_EQ(Str(entries[0].carName), "DEMO");
+    EXPECT_EQ(dcGetConfig().currentLevel, 1);
+    EXPECT_EQ(dcGetConfig().highestLevel, 1);
 }
 
 } // namespace
