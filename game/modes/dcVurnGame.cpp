@@ -3,7 +3,6 @@
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcLogger.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/modes/dcVurnDriver.h"
 #include "game/modes/dcVurnDropPoint.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/modes/dcVurn_S.h"
@@ -71,8 +70,10 @@ void dcVurnGame::BeginLevel()
         dcLogger::Print(dcGetLogger(), "No passenger types: the level has no fares");
     } else {
         const int32_t count = static_cast<int32_t>(types.size());
-        for (int32_t j = 0; j < kFares; ++j)
-            m_fares.push_back(std::make_unique<dcVurnPed>(types[static_cast<size_t>(j < count ? j : std::rand() % count)]));
+        for (int32_t j = 0; j < kFares; ++j) {
+            const int32_t type = j < count ? j : std::rand() % count;
+            m_fares.push_back(std::make_unique<dcVurnPed>(types[static_cast<size_t>(type)]));
+        }
     }
 
     m_dropPoints.clear();

@@ -22,7 +22,12 @@ class dcVurnGame : public dcVurnBaseGame {
     DC_DECLARE_ENTITY(dcVurnGame);
 
 public:
-    enum State : int32_t { kChooseCar = kVurnChooseCar, kPlaying = kVurnPlaying, kFailure = kVurnFailure, kSuccess = kVurnSuccess };
+    enum State : int32_t {
+        kChooseCar = kVurnChooseCar,
+        kPlaying = kVurnPlaying,
+        kFailure = kVurnFailure,
+        kSuccess = kVurnSuccess
+    };
     static constexpr int32_t kFares = 10;
     // A waiting passenger farther than this from the player (squared) is
     // placed anew in the ring between the two radii (squared).

@@ -19,7 +19,12 @@ class dcVurnSpecialGame : public dcVurnBaseGame {
     DC_DECLARE_ENTITY(dcVurnSpecialGame);
 
 public:
-    enum State : int32_t { kChooseCar = kVurnChooseCar, kPlaying = kVurnPlaying, kFailure = kVurnFailure, kSuccess = kVurnSuccess };
+    enum State : int32_t {
+        kChooseCar = kVurnChooseCar,
+        kPlaying = kVurnPlaying,
+        kFailure = kVurnFailure,
+        kSuccess = kVurnSuccess
+    };
 
     dcVurnSpecialGame();
     ~dcVurnSpecialGame() override;
