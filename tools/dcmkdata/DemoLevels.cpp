@@ -29,7 +29,7 @@ void PutLevel(Texts& texts, int32_t level, const Texts& entries)
 
 void dcAppendDemoLevelTexts(Texts& texts)
 {
-    // Level 0 won goes straight on to level 1; level 1 won ends the game.
+    // Level 0 won unlocks the DEMO car, then level 1; level 1 won ends the game.
     PutLevel(texts, 0,
              {{1, "VURN"},
               {3, "Day"},
@@ -40,7 +40,7 @@ void dcAppendDemoLevelTexts(Texts& texts)
               {9, "DEMO"},
               {30, "1"},
               {31, "Earn 300 before the clock runs out: pick up the fares and drive them where they ask."},
-              {40, ""}});
+              {40, "UNLOCK DEMO"}});
     PutLevel(texts, 1,
              {{1, "SPECIALPED"},
               {3, "Day"},

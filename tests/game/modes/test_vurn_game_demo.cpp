@@ -38,7 +38,7 @@ protected:
 TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
 {
     EXPECT_EQ(Text(9980000), "2");
-    EXPECT_EQ(Text(fixtures::LevelKey(0, 40)), "") << "won, it goes on to the next level";
+    EXPECT_EQ(Text(fixtures::LevelKey(0, 40)), "UNLOCK DEMO") << "won, it unlocks the demo car, then the next level";
     EXPECT_EQ(Text(fixtures::LevelKey(1, 40)), "END");
     for (const int32_t key : {16384, 16385, 66000, 66001, 66002, 1000, 1005})
         EXPECT_FALSE(Text(key).empty()) << key;
