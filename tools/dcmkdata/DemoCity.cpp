@@ -200,6 +200,11 @@ fixtures::DcwFile City()
     // The fares' destinations, 1500 to 2000 units from the start.
     b.AddLocator("DROPPOINT_1 Central Station", {-1000.0f, 5.0f, 1100.0f}, {-1000.0f, 5.0f, 1100.0f});
     b.AddLocator("DROPPOINT_2 Harbour", {-1100.0f, 5.0f, -900.0f}, {-1100.0f, 5.0f, -900.0f});
+    // The special passenger's level: Anna waits on the pavement by the
+    // start, her cab stands beside the first spawn.
+    b.AddLocator("SPECIALPED_ANNA", {100.0f, 0.0f, -60.0f}, {100.0f, 0.0f, -20.0f});
+    b.AddLocator("SPECIALDESTINATION_ANNA_Central Station", {-1000.0f, 5.0f, 1100.0f}, {-1000.0f, 5.0f, 1100.0f});
+    b.AddLocator("SPECIALSPAWN_ANNA_1", {240.0f, 0.0f, 20.0f}, {220.0f, 0.0f, 20.0f});
     return b.file;
 }
 

@@ -9,6 +9,7 @@
 #include "tools/dcmkdata/DemoFrontEnd.h"
 #include "tools/dcmkdata/DemoIntro.h"
 #include "tools/dcmkdata/DemoMenus.h"
+#include "tools/dcmkdata/DemoLevels.h"
 #include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoScript.h"
@@ -769,6 +770,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoMenus(members, texts);
     dcAppendDemoFrontEnd(members, texts);
     dcAppendDemoDashboard(members, texts);
+    dcAppendDemoLevelTexts(texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
@@ -817,6 +819,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoScript(members);
     dcAppendDemoHud(members);
     dcAppendDemoLoading(members);
+    dcAppendDemoLevels(members);
     if (!dcWriteDemoIntro(folder, members))
         return false;
     return fixtures::WriteZip(folder + "/Data.DCP", members);

@@ -140,7 +140,8 @@ TEST_F(VurnBase, TypesNamedSpAreKeptOutOfTheCrowd)
         // Only the ordinary flag goes.
         EXPECT_EQ(type->kind | dcPedType::kOrdinary, dcPedType::KindOf(type->name) | dcPedType::kOrdinary) << name;
     }
-    EXPECT_EQ(seen, 4);
+    // The four folders and the demo's SP_ANNA.
+    EXPECT_EQ(seen, 5);
     dcFreePedTypes();
 }
 
