@@ -232,7 +232,7 @@ struct osMovie::State {
             }
             return false;
         }
-        if (packet->stream_index == audioIndex && audio) {
+        if (packet->stream_index == audioIndex && audio && keepAudio) {
             // A damaged packet is refused and skipped; the next may decode.
             avcodec_send_packet(audio, packet);
             DrainSound();
@@ -368,6 +368,7 @@ void osMovie::DecodeAllAudio(size_t maxFrames)
 {
     State& s = *m_state;
     s.maxAudioFrames = maxFrames;
+    s.keepAudio = true;
     while (s.FeedPacket(false)) {
     }
 }
