@@ -2,20 +2,14 @@
 // cars' driving steps ("dcUpdate" to each) plus the physics step (collision
 // and integration), and the cars' steps alone; their ratio is the share of
 // the driving model in the step. Cars that leave the road are put back.
+#include "BenchDemoCity.h"
 #include "BenchReport.h"
 
 #include "engine/core/dcEngineMessages.h"
-#include "engine/files/ResourceFactory.h"
-#include "engine/files/dcDirectoryFileSystem.h"
-#include "engine/files/dcFileSystem.h"
-#include "engine/files/dcPackageFileSystem.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcWorldFile.h"
 #include "game/world/dcNodeGraph.h"
-#include "tools/dcmkdata/DemoData.h"
-#include "tools/fixtures/WorkDir.h"
 
 #include <cstdio>
 #include <memory>
@@ -27,30 +21,14 @@ constexpr int32_t kCars = 8;
 constexpr float kDt = 1.0f / 75.0f;
 
 struct Road {
-    fixtures::WorkDir dir;
-    std::unique_ptr<dcGameLayer> layer;
+    bench::DemoCity city;
     std::vector<dcCar_S*> cars;
     std::vector<dcVector3> starts;
     bool ok = false;
 
     Road()
     {
-        if (!dcWriteDemoData(dir.Path()))
-            return;
-        dcMountFileSystem(new dcDirectoryFileSystem);
-        dcMountFileSystem(new dcPackageFileSystem(dcString::FromChars("Data.DCP")));
-        dcResourceFactory().AddFolder("Models");
-        layer = std::make_unique<dcGameLayer>(nullptr);
-        dcWorld& world = layer->GetWorld();
-        world.SetFileName(dcString::FromChars("Maps\\Test.DCW"));
-        for (int32_t step = 0; step < dcWorldLoadStepCount; ++step) {
-            int32_t sub = 0;
-            for (int32_t calls = 0; calls < 100000; ++calls)
-                if (dcWorldLoadSteps()[static_cast<size_t>(step)](world, sub) == 1.0f)
-                    break;
-        }
-        dcLoadCarTypes();
-        dcCarType* demo = dcFindCarType(dcString::FromChars("demo"));
+        dcCarType* demo = city.Load();
         const auto& nodes = dcGetRoadGraph().Nodes();
         if (!demo || nodes.empty())
             return;
@@ -76,7 +54,7 @@ struct Road {
     }
     void Physics()
     {
-        dcPhysicsWorld& physics = layer->GetWorld().GetPhysicsWorld();
+        dcPhysicsWorld& physics = city.layer->GetWorld().GetPhysicsWorld();
         physics.BeginStep();
         physics.Collide();
         physics.Step(kDt);

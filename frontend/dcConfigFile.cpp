@@ -115,10 +115,26 @@ dcGameKeyBinding* const kStoredBindings[12] = {
     &KeyFire,     &KeyBoost,   &KeyEjectPassenger, &KeyAction,     &KeyCamera,    &KeyToggle,
 };
 
-void ReadOption(FieldReader& in, dcOptionValue<int32_t>& option)
+// An index into a list of `count` choices (0: any value is taken). One
+// outside the list is damage: the value keeps what it had.
+bool ReadIndex(FieldReader& in, int32_t& out, int32_t count, const char* what)
 {
     int32_t v = 0;
-    if (in.Int(v))
+    if (!in.Int(v))
+        return false;
+    if (count > 0 && (v < 0 || v >= count)) {
+        dcLogger::Print(dcGetLogger(), "%s: %s %d is not one of its %d choices; %d kept", dcConfigFileName, what, v,
+                        count, out);
+        return false;
+    }
+    out = v;
+    return true;
+}
+
+void ReadOption(FieldReader& in, dcOptionValue<int32_t>& option, int32_t count, const char* what)
+{
+    int32_t v = option.value;
+    if (ReadIndex(in, v, count, what))
         option.Apply(v);
 }
 
@@ -253,13 +269,22 @@ bool dcReadConfigFile()
     }
 
     in.Field("video options");
-    for (dcOptionValue<int32_t>* option : {&config.videoValue1, &config.videoValue2, &config.reflectionOption,
-                                           &config.videoValue4, &config.effectsDetail, &config.noPedestrians,
-                                           &config.dynamicPropSwitch, &config.gamma})
-        ReadOption(in, *option);
-    in.Field("audio options");
-    ReadOption(in, config.sampleRate);
-    ReadOption(in, config.voiceCount);
+    const struct {
+        dcOptionValue<int32_t>* option;
+        int32_t count;
+        const char* what;
+    } options[] = {
+        {&config.videoValue1, 3, "option 66407"},      {&config.videoValue2, 0, "video value 2"},
+        {&config.reflectionOption, 2, "option 66409"}, {&config.videoValue4, 0, "video value 4"},
+        {&config.effectsDetail, 4, "option 66411"},    {&config.noPedestrians, 2, "NoPedestrians"},
+        {&config.dynamicPropSwitch, 2, "option 66414"}, {&config.gamma, 101, "Gamma"},
+        {&config.sampleRate, 3, "SampleRate"},         {&config.voiceCount, 5, "VoiceCount"},
+    };
+    for (const auto& o : options) {
+        if (o.option == &config.sampleRate)
+            in.Field("audio options");
+        ReadOption(in, *o.option, o.count, o.what);
+    }
     in.Field("volumes");
     ReadVolume(in, config.effectsVolume);
     ReadVolume(in, config.musicVolume);
@@ -268,7 +293,8 @@ bool dcReadConfigFile()
     ReadBindings(in);
 
     in.Field("test values");
-    in.Int(config.testIndex);
+    // The test load screen indexes its table with it.
+    ReadIndex(in, config.testIndex, 3, "TestIndex");
     in.Int(config.testTable[0]);
     in.Int(config.testTable[1]);
 
@@ -290,12 +316,17 @@ bool dcReadConfigFile()
     ReadHighScores(in, config.highScores);
 
     in.Field("progress");
-    in.Int(config.currentLevel);
-    in.Int(config.highestLevel);
+    // Levels are counted from 0.
+    ReadIndex(in, config.currentLevel, 0x7FFFFFFF, "CurrentLevel");
+    ReadIndex(in, config.highestLevel, 0x7FFFFFFF, "HighestLevel");
     in.Field("lobby settings");
-    for (int32_t* v : {&config.lobbyGameType, &config.lobbyMinutes, &config.lobbyPercentSetting,
-                       &config.lobbyPedestrians, &config.lobbySky, &config.lobbyCar})
-        in.Int(*v);
+    ReadIndex(in, config.lobbyGameType, 4, "LobbyGameType");
+    ReadIndex(in, config.lobbyMinutes, 30, "LobbyMinutes");
+    ReadIndex(in, config.lobbyPercentSetting, 11, "LobbyPercentSetting");
+    ReadIndex(in, config.lobbyPedestrians, 11, "LobbyPedestrians");
+    ReadIndex(in, config.lobbySky, 4, "LobbySky");
+    // A car type id: any value names one, or none.
+    in.Int(config.lobbyCar);
     return true;
 }
 

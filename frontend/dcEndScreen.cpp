@@ -11,10 +11,12 @@
 
 namespace {
 
+// Held for the run and deleted by dcDeleteEndScreen while the devices
+// live, never by the program's exit.
 std::unique_ptr<dcEndScreen>& Instance()
 {
-    static std::unique_ptr<dcEndScreen> screen;
-    return screen;
+    static auto* screen = new std::unique_ptr<dcEndScreen>;
+    return *screen;
 }
 
 } // namespace

@@ -39,10 +39,12 @@ void DrawCell(dcSpriteBatch* sprites, dcFont* font, const dcString& text, int32_
     sprites->DrawTextAligned(text, font, kAnchor, {kColumns[column], y}, kAnchor, colour, dcGUIShader(), false);
 }
 
+// Held for the run and deleted by dcDeleteHighScoreScreens while the
+// devices live, never by the program's exit.
 std::unique_ptr<dcHighScoreScreen>& Instance()
 {
-    static std::unique_ptr<dcHighScoreScreen> screen;
-    return screen;
+    static auto* screen = new std::unique_ptr<dcHighScoreScreen>;
+    return *screen;
 }
 
 } // namespace

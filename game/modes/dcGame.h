@@ -50,6 +50,9 @@ public:
     const dcString* HudMessage() const override;
 
     dcEntityCamera& GetCamera() { return *m_camera; }
+    // "MapDot.DCT", the map marker of passengers and drop points (null
+    // without a device).
+    Texture* GetMapDot() const { return m_mapDot.get(); }
 
     // Markers of the radar: own, other players, the nearest opponent.
     dcColor green = {0.0f, 220.0f / 255.0f, 0.0f, 1.0f};

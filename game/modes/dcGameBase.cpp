@@ -40,10 +40,20 @@ const dcString* dcGame::HudMessage() const
     return ticker && !ticker->Lines().empty() ? &ticker->Lines().front().text : nullptr;
 }
 
+namespace {
+
+// Half a year: float seconds are still whole numbers here.
+constexpr float kMaxClockSeconds = 1.6e7f;
+
+} // namespace
+
 dcString dcFormatMinutes(float seconds)
 {
     if (!(seconds > 0.0f))
         seconds = 0.0f;
+    // A level's time comes from its text: beyond this the minutes would not
+    // fit their integer.
+    seconds = std::min(seconds, kMaxClockSeconds);
     const int32_t minutes = static_cast<int32_t>(seconds / 60.0f);
     const int32_t rest = static_cast<int32_t>(seconds - 60.0f * static_cast<float>(minutes));
     return dcFormat(rest >= 10 ? "%d:%d" : "%d:0%d", minutes, rest);

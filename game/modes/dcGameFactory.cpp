@@ -3,6 +3,9 @@
 #include "engine/core/dcLogger.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
+#include "game/modes/dcVurnCruisingGame.h"
+#include "game/modes/dcVurnGame.h"
+#include "game/modes/dcVurnSpecialGame.h"
 
 #include <cstring>
 
@@ -12,11 +15,16 @@ constexpr int32_t kCruisingCode = 21;
 constexpr int32_t kFirstMultiplayerCode = 30;
 constexpr int32_t kLastCode = 33;
 
+template <typename T> dcGame* Make(const dcGameOrder&)
+{
+    return new T;
+}
+
 // The classes built so far; each mode puts its maker here as it arrives.
 dcGameMaker g_builtIn[static_cast<int32_t>(dcGameClass::Count)] = {
-    nullptr, // Cab: dcVurnGame
-    nullptr, // Special: dcVurnSpecialGame
-    nullptr, // Cruising: dcVurnCruisingGame
+    Make<dcVurnGame>,
+    Make<dcVurnSpecialGame>,
+    Make<dcVurnCruisingGame>,
     nullptr, // Race: dcMPRacerGame_S / _C
     nullptr, // Capture: dcMPCaptureGame_S / _C
     nullptr, // Deathmatch: dcMPDMGame_S / _C

@@ -3,14 +3,30 @@
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsBody.h"
+#include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCharacter.h"
 #include "game/world/dcEntityCamera.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
+#include <cstring>
+
 DC_DEFINE_ENTITY(dcDriver, dcEntity)
+
+namespace {
+
+// The music heard from the parked car: full up to the near distance,
+// silent from the far one.
+constexpr float kMusicNear = 100.0f;
+constexpr float kMusicFar = 1000.0f;
+// How far beside the car the figure gets out.
+constexpr float kLeaveDistance = 15.0f;
+
+} // namespace
 
 dcDriver::dcDriver()
 {
@@ -70,8 +86,9 @@ void dcDriver::Attach(dcPlayer* player, dcEntityCamera* camera)
     AssignCar(car);
     car->player = player;
     player->inCar = 1;
-    // The camera follows the car the player sits in.
-    camera->followId = player->GetCarId();
+    // The camera follows the player, which answers for its car or its
+    // figure; a player outside any scene has no id, so then the car.
+    camera->followId = player->GetInstanceId() ? player->GetInstanceId() : player->GetCarId();
     if (camera->mode != dcEntityCamera::kFreeMode)
         camera->mode = 0;
 }
@@ -98,20 +115,78 @@ void dcDriver::PlaceCar(const dcVector3& position, const dcQuaternion& orientati
         car->Spawn(position, orientation, {0.0f, 0.0f, 0.0f});
 }
 
+dcCharacter* dcDriver::GetCharacter() const
+{
+    dcPlayer* player = GetPlayer();
+    return player ? dynamic_cast<dcCharacter*>(player->GetCharacter()) : nullptr;
+}
+
+bool dcDriver::SendInput(const dcCarInputRecord& record)
+{
+    if (std::memcmp(&record, &m_lastInput, sizeof(record)) == 0)
+        return false;
+    m_lastInput = record;
+    if (dcCar* car = GetCar())
+        car->HandleMessage(dcMsgCarInput, &m_lastInput, sizeof(m_lastInput), 0);
+    return true;
+}
+
+void dcDriver::DestroyBoundPlayer()
+{
+    // The player goes with its driver, and its car with it.
+    if (m_playerId == 0)
+        return;
+    dcScene* scene = LookupScene();
+    if (dcEntity* player = scene ? scene->Find(m_playerId) : nullptr)
+        player->Destroy();
+}
+
 void dcDriver::EnterCar()
 {
     dcPlayer* player = GetPlayer();
     if (!player || player->inCar)
         return;
+    if (dcSoundVoice* music = dcCurrentMusic()) {
+        music->Disable3D();
+        music->SetVolume(1.0f);
+    }
+    if (dcCharacter* figure = GetCharacter())
+        figure->RemoveFromScene();
     player->inCar = 1;
 }
 
-void dcDriver::LeaveCar()
+void dcDriver::LeaveCar(const dcVector3& position, const dcQuaternion& orientation, bool silent)
 {
     dcPlayer* player = GetPlayer();
     if (!player || !player->inCar)
         return;
+    // The music goes on playing from the parked car.
+    if (dcSoundVoice* music = dcCurrentMusic()) {
+        music->Enable3D();
+        music->SetVolume(0.5f);
+        music->SetRange(kMusicNear, kMusicFar);
+        music->Set3DPosition(GetCarPosition());
+    }
+    if (dcCharacter* figure = GetCharacter()) {
+        figure->PlaceAt(position, orientation, silent);
+        figure->camera = m_camera;
+    }
     player->inCar = 0;
+}
+
+void dcDriver::LeaveCarBeside()
+{
+    if (!GetCar()) {
+        dcLogger::Error(dcGetLogger(), "dcDriver: no car to get out of");
+        return;
+    }
+    const dcMatrix car = dcQuatToMatrix(GetCarRotation());
+    const dcVector3 forward = {car(2, 0), car(2, 1), car(2, 2)};
+    // The right row is up x forward, so it is level however the car lies.
+    dcMatrix beside = dcMatrixIdentity;
+    dcMatrixLookDirection(beside, forward);
+    const dcVector3 right = {beside(0, 0), beside(0, 1), beside(0, 2)};
+    LeaveCar(GetCarPosition() + right * kLeaveDistance, dcQuatFromMatrix(beside), false);
 }
 
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 class dcCar;
+class dcCharacter;
 class dcEntityCamera;
 class dcPlayer;
 
@@ -43,12 +44,20 @@ public:
     // and the identity.
     dcVector3 GetCarPosition() const;
     dcQuaternion GetCarRotation() const;
+    // The player's figure on foot; null when it has none (or the entity it
+    // names is no figure).
+    dcCharacter* GetCharacter() const;
     // Respawns the car there at rest.
     virtual void PlaceCar(const dcVector3& position, const dcQuaternion& orientation);
     // Into and out of the car; nothing when the player already is where it
-    // is asked to be.
+    // is asked to be. Getting in takes the figure out of the physics steps
+    // and brings the music back to plain playback; getting out leaves the
+    // music playing from the parked car and places the figure there.
     void EnterCar();
-    void LeaveCar();
+    void LeaveCar(const dcVector3& position, const dcQuaternion& orientation, bool silent);
+    // Gets out on the car's right, 15 units away on the level whatever the
+    // car's pitch or roll, facing the car's way.
+    void LeaveCarBeside();
 
 protected:
     // A game reset ends the driver.
@@ -56,6 +65,13 @@ protected:
     // The scene to look ids up in: its own, else the game scene.
     dcScene* LookupScene() const;
     void OnGameReset(void*) { Destroy(); }
+    // Hands the record to the car as "dcCarInput" when it differs from the
+    // last one sent; true when it was sent.
+    bool SendInput(const dcCarInputRecord& record);
+    // The player found under its id is destroyed, and its car with it.
+    void DestroyBoundPlayer();
+
+    dcCarInputRecord m_lastInput{};
 
     int32_t m_carId = 0;
     // A player in a scene is looked up by its id; one outside any (the game
@@ -72,8 +88,9 @@ class dcFont;
 class dcSpriteBatch;
 
 // One thing the driving HUD draws, in screen pixels from the top-left
-// corner: a sprite (its source texels at a place, centred and turned, or
-// stretched over the rectangle), a text, or a plain rectangle.
+// corner: a sprite (its source texels at a place, turned about its centre
+// standing at the place, or stretched over the rectangle), a text, or a
+// plain rectangle.
 struct dcHudItem {
     enum Kind { kSprite, kTurned, kStretched, kText, kRect };
     Kind kind = kSprite;
@@ -87,6 +104,14 @@ struct dcHudItem {
     dcRect rect = {};
     dcColor colour = {1.0f, 1.0f, 1.0f, 1.0f};
 };
+
+// Draws one item with the batcher.
+void dcDrawHudItem(dcSpriteBatch& sprites, const dcHudItem& item);
+// The mini-map of the bottom-right corner as the game mode sets it up, seen
+// from the camera: mask, map, arrow or border, and the player's dot.
+void dcBuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items);
+// The in-car record of the key bindings as they stand this step.
+dcCarInputRecord dcReadCarInputKeys();
 
 class dcHumanDriver : public dcDriver {
     DC_DECLARE_ENTITY(dcHumanDriver);
@@ -104,24 +129,33 @@ public:
     void BuildHud(const dcCamera* camera, std::vector<dcHudItem>& items);
     Texture* HudTexture(int32_t which) const { return m_hud[which]; }
 
+    // Respawns the car; a player with a figure is put back in the car, and
+    // the figure's health restored.
+    void PlaceCar(const dcVector3& position, const dcQuaternion& orientation) override;
+
     const dcCarInputRecord& LastInput() const { return m_lastInput; }
     // Records handed to the car so far.
     int32_t SentRecords() const { return m_sent; }
     bool HudShown() const { return m_hudShown != 0; }
-    bool CanEnter() const { return m_canEnter != 0; }
+    // While either is up the figure aims and the view stays narrow; a
+    // scoped weapon raises them, the driver only clears them.
+    uint8_t* ScopeFlags() { return m_scope; }
 
     enum HudTexture { kHudMain, kHudObjective, kHudTachometer, kHudAmmometer, kHudSniper, kHudCrosshair, kHudXM8, kHudTextures };
 
 private:
     void Send(const dcCarInputRecord& record);
-    void BuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items);
-    void OnSceneDel(void*);
+    // The controls are locked or the player is dead: the car stops, the
+    // figure stands still and the view widens back.
+    void Freeze(dcCar* car, dcCharacter* figure, float dt);
+    // The figure steered from the keys, its look rates from the mouse.
+    void Walk(dcCharacter& figure, float dt);
+    void WidenView(float dt);
+    void OnSceneDel(void*) { DestroyBoundPlayer(); }
 
     uint8_t m_hudShown = 1;
     Texture* m_hud[kHudTextures] = {};
     uint8_t m_scope[2] = {0, 0};
-    uint8_t m_canEnter = 0;
-    dcCarInputRecord m_lastInput{};
     int32_t m_sent = 0;
 };
 

@@ -95,7 +95,9 @@ dcVector3 Normalised(dcVector3 v)
     return l > 0.0f ? dcVector3{v.x / l, v.y / l, v.z / l} : dcVector3{0.0f, 0.0f, 1.0f};
 }
 
-void Draw(dcSpriteBatch& sprites, const dcHudItem& item)
+} // namespace
+
+void dcDrawHudItem(dcSpriteBatch& sprites, const dcHudItem& item)
 {
     Shader* shader = item.shader ? item.shader : dcSpriteBatch::AlphaShader();
     switch (item.kind) {
@@ -103,8 +105,10 @@ void Draw(dcSpriteBatch& sprites, const dcHudItem& item)
         sprites.DrawSprite(item.texture, item.source, item.at, item.colour, shader);
         break;
     case dcHudItem::kTurned:
-        sprites.DrawSpriteRotated(item.texture, item.source, dcSpriteAnchor::CentreX | dcSpriteAnchor::CentreY,
-                                  item.at, item.turn, dcSpriteAnchor::None, item.colour, shader);
+        // The batcher turns the sprite about the position itself: any
+        // anchor would move its centre off the position.
+        sprites.DrawSpriteRotated(item.texture, item.source, dcSpriteAnchor::None, item.at, item.turn,
+                                  dcSpriteAnchor::None, item.colour, shader);
         break;
     case dcHudItem::kStretched:
         sprites.DrawSpriteStretched(item.texture, item.source, item.rect, item.colour, shader);
@@ -119,8 +123,6 @@ void Draw(dcSpriteBatch& sprites, const dcHudItem& item)
     }
 }
 
-} // namespace
-
 void dcHumanDriver::OnRender(void* params)
 {
     auto* render = static_cast<dcRenderParams*>(params);
@@ -132,7 +134,7 @@ void dcHumanDriver::OnRender(void* params)
     std::vector<dcHudItem> items;
     BuildHud(render->camera, items);
     for (const dcHudItem& item : items)
-        Draw(*sprites, item);
+        dcDrawHudItem(*sprites, item);
 }
 
 void dcHumanDriver::BuildHud(const dcCamera* camera, std::vector<dcHudItem>& items)
@@ -201,10 +203,10 @@ void dcHumanDriver::BuildHud(const dcCamera* camera, std::vector<dcHudItem>& ite
         Text(items, *line, small, {15.0f, 30.0f});
     }
 
-    BuildMiniMap(camera, items);
+    dcBuildMiniMap(camera, items);
 }
 
-void dcHumanDriver::BuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items)
+void dcBuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items)
 {
     dcGameMode* game = dcGetGameMode();
     dcGameLayer* layer = dcGameLayer::Get();

@@ -9,6 +9,11 @@
 #include "engine/physics/dcPhysicsMessages.h"
 #include "engine/physics/dcPhysicsShapes.h"
 
+// The road name of the static object a touched triangle of the world's
+// collision mesh belongs to; null when the triangle is not the world's, it
+// belongs to no static object, or that object has no road name.
+const dcString* dcRoadNameOf(const dcTriangleContactMessage* message);
+
 class dcDropPointRay : public dcEntity {
     DC_DECLARE_ENTITY(dcDropPointRay);
 

@@ -167,5 +167,5 @@ dcWorld* dcGetWorld();
 // The language key of text n of the current level:
 // 10000 x (1 + level set) + 100 x level + n.
 int32_t dcLevelTextKey(int32_t n);
-// Numeric-pad Enter, Return or Space pressed in this poll.
+// Numeric-pad Enter, Return or Space held down.
 bool dcIsConfirmKeyDown();

@@ -342,6 +342,38 @@ TEST_F(Config, DamagedCountsAreBoundedByTheBytesThatRemain)
     }
 }
 
+// A value that indexes a list (an option's choices, the test table, a
+// lobby setting) or a level is kept only inside its range; outside it the
+// value stays at its default and the next values are still read.
+TEST_F(Config, IndicesOutsideTheirListsKeepTheirDefaults)
+{
+    const struct {
+        const char* what;
+        std::function<void(ConfigFile&)> damage;
+        std::function<bool(const dcConfig&)> atDefault;
+    } cases[] = {
+        {"detail 4", [](ConfigFile& f) { f.video[4] = 4; }, [](const dcConfig& c) { return c.effectsDetail == 3; }},
+        {"gamma 101", [](ConfigFile& f) { f.switches[2] = 101; }, [](const dcConfig& c) { return c.gamma == 0; }},
+        {"voices -1", [](ConfigFile& f) { f.audio[1] = -1; }, [](const dcConfig& c) { return c.voiceCount == 3; }},
+        {"test index 3", [](ConfigFile& f) { f.test[0] = 3; }, [](const dcConfig& c) { return c.testIndex == 0; }},
+        {"level -2", [](ConfigFile& f) { f.currentLevel = -2; }, [](const dcConfig& c) { return c.currentLevel == 0; }},
+        {"30 minutes index", [](ConfigFile& f) { f.lobby[1] = 30; },
+         [](const dcConfig& c) { return c.lobbyMinutes == 5; }},
+        {"sky 4", [](ConfigFile& f) { f.lobby[4] = 4; }, [](const dcConfig& c) { return c.lobbySky == 2; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetConfig();
+        ConfigFile f = Unusual();
+        c.damage(f);
+        ASSERT_TRUE(WriteConfig(fixtures::MakeConfigMcs(f)));
+        dcLoadConfig();
+        EXPECT_TRUE(c.atDefault(dcGetConfig()));
+        EXPECT_EQ(dcGetConfig().lobbyCar, 42) << "what follows is read";
+        EXPECT_EQ(dcGetConfig().highestLevel, 6);
+    }
+}
+
 // The default table: the car types are loaded first; without names, car
 // types or a time limit nothing divides by zero.
 class DefaultScores : public ConfigTest {

@@ -228,6 +228,8 @@ TEST_F(DemoModels, EveryModelLoadsAndDrawsWithoutComplaint)
         {"Box.DCM", 1, 1},
         {"Wheel.DCM", 2, 4},
         {"Pedestrians\\Walker\\Body.DCM", 1, 1},
+        {"Currency.DCM", 1, 1},
+        {"Droppoint.DCM", 1, 1},
     };
     camera.Look({2.0f, 1.5f, 3.0f}, {0.0f, 0.5f, 0.0f});
     for (const Model& m : models) {

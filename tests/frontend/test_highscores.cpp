@@ -1,5 +1,6 @@
 // The high-score table: where a result goes, the name typed into it, and
 // what leaving it leads to; the end screen.
+#include "engine/core/dcArray.h"
 #include "engine/render/dcFont.h"
 #include "frontend/dcConfigFile.h"
 #include "frontend/dcEndScreen.h"
@@ -148,7 +149,7 @@ TEST(HighScoreTable, AWonLevelsEntryNamesTheCarTypesFileName)
 // test changes its text; level 1's text is empty.
 class HighScoreScreenTest : public GuiTest {
 protected:
-    HighScoreScreenTest()
+    explicit HighScoreScreenTest(bool withVideo = false) : GuiTest(withVideo)
     {
         fixtures::LanguageEntries texts = {{1000, "#"}, {1001, "Name"}, {1002, "Car"},
                                            {1003, "Level"}, {1004, "Cash"}, {1005, "Ratio"}};
@@ -260,6 +261,80 @@ TEST_F(HighScoreScreenTest, LeavingTheTableFollowsTheFinishedLevelsText)
             Frame();
         EXPECT_NEAR(fade - end->Fade(), 0.25f * 0.08f, 1e-4f) << "a quarter a second";
     }
+}
+
+// Drawn: the new entry's row in red while the others are white, on the
+// table's dark picture.
+class HighScorePixels : public HighScoreScreenTest {
+protected:
+    HighScorePixels() : HighScoreScreenTest(true) {}
+
+    // Red, white and other lit pixels in a band of rows.
+    struct Counts {
+        int red = 0;
+        int white = 0;
+    };
+    static Counts Count(const dcArray<uint32_t>& p, int32_t y0, int32_t y1)
+    {
+        Counts c;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 40; x < 800; ++x) {
+                const uint32_t px = p[y * 800 + x];
+                const uint32_t r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+                c.red += r > 200 && g < 60 && b < 60;
+                c.white += r > 200 && g > 200 && b > 200;
+            }
+        return c;
+    }
+};
+
+TEST_F(HighScorePixels, TheNewRowIsRedAndTheOthersWhite)
+{
+    ShowResult(Entry("", 590, 1.0f, 1)); // row 1, between 600 and 575
+    Type("Ada");
+    Frame();
+    Frame();
+    dcArray<uint32_t> p;
+    ASSERT_TRUE(video->GetScreenshot(p));
+    ASSERT_EQ(p.Count(), 800 * 600);
+    // The middle of each row's letters (row i starts at y 125 + 20 i).
+    const Counts row0 = Count(p, 128, 137);
+    const Counts row1 = Count(p, 148, 157);
+    const Counts row2 = Count(p, 168, 177);
+    EXPECT_GT(row0.white, 20);
+    EXPECT_EQ(row0.red, 0);
+    EXPECT_GT(row1.red, 20);
+    EXPECT_EQ(row1.white, 0);
+    EXPECT_GT(row2.white, 20);
+    EXPECT_EQ(row2.red, 0);
+    EXPECT_GT(Count(p, 103, 112).white, 20) << "the headers";
+}
+
+// The end picture comes out of black over four seconds.
+TEST_F(HighScorePixels, TheEndScreenFadesInFromBlack)
+{
+    dcShowEndScreen();
+    MLP* end = engine->GetActiveMLP();
+    ASSERT_NE(end, nullptr);
+    end->transition = 1.0f;
+    auto brightness = [&] {
+        dcArray<uint32_t> p;
+        EXPECT_TRUE(video->GetScreenshot(p));
+        const uint32_t px = p.Count() == 800 * 600 ? p[100 * 800 + 400] : 0u;
+        return (px >> 16 & 0xFF) + (px >> 8 & 0xFF) + (px & 0xFF);
+    };
+    Frame(20);
+    const uint32_t first = brightness();
+    for (int i = 0; i < 20; ++i)
+        Frame(100);
+    const uint32_t half = brightness();
+    for (int i = 0; i < 25; ++i)
+        Frame(100);
+    const uint32_t full = brightness();
+    EXPECT_LT(first, 20u) << "black at first";
+    EXPECT_GT(full, 150u) << "the dusk sky";
+    EXPECT_GT(half, full / 3);
+    EXPECT_LT(half, full * 2 / 3) << "half covered after two seconds";
 }
 
 } // namespace

@@ -27,20 +27,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dcGetConfig() = dcConfig();
     dcReadConfigFile();
 
+    // Each value widened before it is summed: values from the file may be
+    // anything.
     const dcConfig& c = dcGetConfig();
-    int64_t sum = c.resolution + c.gamma + c.currentLevel + c.highestLevel + c.lobbyCar + c.flagByte +
-                  Touch(c.playerName) + Touch(c.secondName);
+    int64_t sum = Touch(c.playerName) + Touch(c.secondName);
+    for (int32_t v : {c.resolution.value, c.gamma.value, c.currentLevel, c.highestLevel, c.lobbyCar,
+                      static_cast<int32_t>(c.flagByte)})
+        sum += v;
     sum += static_cast<int64_t>(c.effectsVolume * 100.0f + c.musicVolume * 100.0f);
     for (const auto& block : c.flagBlocks)
         for (const dcConfigFlagEntry& e : block)
             sum += e[0] + e[1] + e[2];
     for (const auto& list : c.recordLists)
         for (const dcConfigRecord& r : list)
-            sum += Touch(r.name) + r.values[0] + r.values[4];
+            sum += Touch(r.name) + static_cast<int64_t>(r.values[0]) + r.values[4];
     for (const dcHighScoreEntry& e : c.highScores)
-        sum += Touch(e.playerName) + Touch(e.carName) + e.level + e.cash + static_cast<int64_t>(e.ratio != 0.0f);
+        sum += Touch(e.playerName) + Touch(e.carName) + static_cast<int64_t>(e.level) + e.cash +
+               static_cast<int64_t>(e.ratio != 0.0f);
     for (int32_t i = 0; i < dcKeyBindingCount; ++i)
-        sum += dcKeyBindings()[i]->code1 + Touch(dcKeyBindings()[i]->name2);
+        sum += static_cast<int64_t>(dcKeyBindings()[i]->code1) + Touch(dcKeyBindings()[i]->name2);
     volatile int64_t keep = sum;
     (void)keep;
     return 0;

@@ -20,6 +20,14 @@ using fixtures::Vec3;
 using fixtures::ZipMember;
 
 constexpr float kHalf = 1200.0f;
+// The canal runs west to east across the south of the city, its floor well
+// below the street, with Harbour Lane bridging it; Canal Street runs along
+// its north bank.
+constexpr float kCanalSouth = -1150.0f;
+constexpr float kCanalNorth = -980.0f;
+constexpr float kCanalFloor = -30.0f;
+constexpr float kCanalStreetNorth = -920.0f;
+constexpr float kBridgeHalf = 40.0f;
 
 // A note of `seconds` at the frequency, with a soft attack and decay, at
 // 22,050 Hz.
@@ -76,7 +84,10 @@ fixtures::DcwFile City()
     const int32_t metal = b.AddMaterial("World.DCS", "Detail.DCT");
 
     // Static objects: the ground, the two streets, the buildings, a wall.
-    b.AddGround(-kHalf, -kHalf, kHalf, kHalf, 0.0f, 0);
+    b.AddGround(-kHalf, kCanalNorth, kHalf, kHalf, 0.0f, 0);
+    b.AddGround(-kHalf, -kHalf, kHalf, kCanalSouth, 0.0f, 0);
+    b.AddGround(-kHalf, kCanalSouth, -kBridgeHalf, kCanalNorth, kCanalFloor, -1);
+    b.AddGround(kBridgeHalf, kCanalSouth, kHalf, kCanalNorth, kCanalFloor, -1);
     b.AddStatic("GROUND", b.AddRectMesh(kHalf, kHalf, ground, false, 60.0f, 60.0f), {0.0f, 0.0f, 0.0f});
     b.AddGround(-kHalf, -40.0f, kHalf, 40.0f, 0.0f, 1);
     b.AddStatic("ROAD_Main Street", b.AddRectMesh(kHalf, 40.0f, road, true, 30.0f, 1.0f), {0.0f, 0.3f, 0.0f});
@@ -99,6 +110,11 @@ fixtures::DcwFile City()
     const Vec3 wallAt = {kHalf - 20.0f, 0.0f, 0.0f};
     const Vec3 wallHalf = {10.0f, 60.0f, kHalf};
     b.AddBoxCollision(wallAt, wallHalf, b.AddStatic("NOVIS_WALL", b.AddBoxMesh(wallHalf, facade), wallAt));
+    const float canalStreetHalf = (kCanalStreetNorth - kCanalNorth) * 0.5f;
+    const float canalStreetZ = kCanalNorth + canalStreetHalf;
+    b.AddGround(-kHalf, kCanalNorth, kHalf, kCanalStreetNorth, 0.0f,
+                b.AddStatic("ROAD_Canal Street", b.AddRectMesh(kHalf, canalStreetHalf, road, true, 30.0f, 1.0f),
+                            {0.0f, 0.3f, canalStreetZ}));
 
     // Props. Lamps hang from their tops, so their light falls on the road.
     const int32_t barrier = b.AddBoxMesh({6.0f, 3.0f, 1.0f}, metal);
@@ -181,6 +197,14 @@ fixtures::DcwFile City()
     b.AddLocator("TERRORIST_GOOD_01", {300.0f, 0.0f, -70.0f}, {320.0f, 0.0f, -70.0f});
     b.AddLocator("SPAWN_1", {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]},
                  {kDemoSpawnLookAt[0], kDemoSpawnLookAt[1], kDemoSpawnLookAt[2]});
+    // The fares' destinations, 1500 to 2000 units from the start.
+    b.AddLocator("DROPPOINT_1 Central Station", {-1000.0f, 5.0f, 1100.0f}, {-1000.0f, 5.0f, 1100.0f});
+    b.AddLocator("DROPPOINT_2 Harbour", {-1100.0f, 5.0f, -900.0f}, {-1100.0f, 5.0f, -900.0f});
+    // The special passenger's level: Anna waits on the pavement by the
+    // start, her cab stands beside the first spawn.
+    b.AddLocator("SPECIALPED_ANNA", {100.0f, 0.0f, -60.0f}, {100.0f, 0.0f, -20.0f});
+    b.AddLocator("SPECIALDESTINATION_ANNA_Central Station", {-1000.0f, 5.0f, 1100.0f}, {-1000.0f, 5.0f, 1100.0f});
+    b.AddLocator("SPECIALSPAWN_ANNA_1", {240.0f, 0.0f, 20.0f}, {220.0f, 0.0f, 20.0f});
     return b.file;
 }
 

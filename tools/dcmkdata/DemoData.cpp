@@ -1,11 +1,16 @@
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/dcmkdata/DemoCar.h"
+#include "tools/dcmkdata/DemoCab.h"
 #include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
+#include "tools/dcmkdata/DemoDashboard.h"
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoFrontEnd.h"
 #include "tools/dcmkdata/DemoIntro.h"
+#include "tools/dcmkdata/DemoLevels.h"
 #include "tools/dcmkdata/DemoLoading.h"
+#include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoScript.h"
 
 #include "tools/fixtures/DcaWriter.h"
@@ -380,17 +385,7 @@ uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)
     return (a << 24) | (r << 16) | (g << 8) | b;
 }
 
-// A picture of any size painted pixel by pixel, without mip levels.
-std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
-{
-    fixtures::DctImage image;
-    image.width = width;
-    image.height = height;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            image.pixels.push_back(paint(x, y));
-    return fixtures::MakeDctFile(0, {image}).Bytes();
-}
+using demokit::Picture;
 
 // The menu backdrop: night blue at the top to deep teal at the bottom, with
 // faint diagonal bands.
@@ -771,6 +766,9 @@ bool dcWriteDemoData(const std::string& folder)
     std::vector<ZipMember> members;
     std::vector<std::pair<int32_t, std::string>> texts = EnglishTexts();
     dcAppendDemoCar(members, texts);
+    dcAppendDemoFrontEnd(members, texts);
+    dcAppendDemoDashboard(members, texts);
+    dcAppendDemoLevelTexts(texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
@@ -797,6 +795,7 @@ bool dcWriteDemoData(const std::string& folder)
     const std::vector<ZipMember> models = ModelMembers();
     members.insert(members.end(), models.begin(), models.end());
     dcAppendDemoPeds(members);
+    dcAppendDemoCab(members);
     const std::vector<ZipMember> menus = MenuMembers();
     members.insert(members.end(), menus.begin(), menus.end());
     const std::vector<ZipMember> world = WorldMembers();
@@ -820,10 +819,22 @@ bool dcWriteDemoData(const std::string& folder)
     if (!dcWriteDemoIntro(folder, members))
         return false;
     dcAppendDemoLoading(members);
+    dcAppendDemoLevels(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
 
 namespace demokit {
+
+std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
+{
+    fixtures::DctImage image;
+    image.width = width;
+    image.height = height;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            image.pixels.push_back(paint(x, y));
+    return fixtures::MakeDctFile(0, {image}).Bytes();
+}
 
 std::string LitModelFile(const fixtures::DcmModel& model, const char* shader)
 {
@@ -833,11 +844,6 @@ std::string LitModelFile(const fixtures::DcmModel& model, const char* shader)
 std::string ToneWav(float from, float to, float seconds, float decay, float level, bool square)
 {
     return Tone(from, to, seconds, decay, level, square);
-}
-
-std::string PictureFile(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
-{
-    return Picture(width, height, paint);
 }
 
 fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz)

@@ -14,24 +14,8 @@ namespace {
 constexpr float kCityHalf = 1200.0f;
 constexpr float kRoadHalf = 40.0f;
 
-// A picture of the size, each pixel ARGB from its coordinates.
-std::string Picture(int32_t w, int32_t h, const std::function<uint32_t(int32_t, int32_t)>& pixel)
-{
-    fixtures::DctImage image;
-    image.width = w;
-    image.height = h;
-    for (int32_t y = 0; y < h; ++y)
-        for (int32_t x = 0; x < w; ++x)
-            image.pixels.push_back(pixel(x, y));
-    return fixtures::MakeDctFile(0, {image}).Bytes();
-}
-
-// Distance of the pixel's centre from the picture's centre.
-float Radius(int32_t x, int32_t y, int32_t size)
-{
-    const float c = static_cast<float>(size) / 2.0f;
-    return std::hypot(static_cast<float>(x) + 0.5f - c, static_cast<float>(y) + 0.5f - c);
-}
+using demokit::Picture;
+using demokit::Radius;
 
 // A vertical gauge: bright at the top shading darker to the bottom.
 std::string Gauge(uint32_t rgb)

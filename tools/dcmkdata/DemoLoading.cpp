@@ -27,8 +27,8 @@ std::function<uint32_t(int32_t, int32_t)> Bar(uint32_t rgb)
 void dcAppendDemoLoading(std::vector<fixtures::ZipMember>& members)
 {
     members.insert(members.end(), {
-        {"Menu/Loading.DCT", demokit::PictureFile(256, 256, Background), true},
-        {"Menu/LoadingBar.DCT", demokit::PictureFile(512, 16, Bar(0xE0A020u)), true},
-        {"Menu/LoadingBar2.DCT", demokit::PictureFile(128, 8, Bar(0x40C040u)), true},
+        {"Menu/Loading.DCT", demokit::Picture(256, 256, Background), true},
+        {"Menu/LoadingBar.DCT", demokit::Picture(512, 16, Bar(0xE0A020u)), true},
+        {"Menu/LoadingBar2.DCT", demokit::Picture(128, 8, Bar(0x40C040u)), true},
     });
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ TEST(FormatMinutes, TruncatesAndPadsTheSeconds)
                  {65.9f, "1:05"}, {600.0f, "10:00"}, {70.0f, "1:10"}};
     for (const auto& c : cases)
         EXPECT_EQ(Str(dcFormatMinutes(c.seconds)), c.text) << c.seconds;
+    // Times too long for the minutes' integer read as the longest clock.
+    for (float huge : {1.6e7f, 1.0e20f, std::numeric_limits<float>::infinity()})
+        EXPECT_EQ(Str(dcFormatMinutes(huge)), "266666:40") << huge;
+    EXPECT_EQ(Str(dcFormatMinutes(std::numeric_limits<float>::quiet_NaN())), "0:00");
 }
 
 TEST(TickerLines, CutAtTheLastBlankThatFits)

@@ -143,9 +143,10 @@ LoadRun LoadToTheGame(dcVurnLoadScreen& screen, dcGameLayer& layer)
 
 TEST_F(LoadScreen, OfflineProgressRunsThroughTheThreePhasesThenSwitchesAfterTheTwoSecondFade)
 {
-    // Codes without a game object: above 33, a level whose class is not
-    // built, a multiplayer code offline without its class. Every call to
+    // Codes without a game object: above 33, a level whose class makes
+    // none, a multiplayer code offline without its class. Every call to
     // the game object is skipped and the load still reaches the game.
+    dcSetGameMaker(dcGameClass::Cab, [](const dcGameOrder&) -> dcGame* { return nullptr; });
     for (const int32_t code : {40, 1, 32}) {
         SCOPED_TRACE(code);
         dcVurnLoadScreen screen(code);

@@ -19,8 +19,9 @@
 
 namespace pedtest {
 
-// The demo package written into the test's folder and mounted, its two
-// pedestrian types loaded with meshes on the device. Undone by FreeDemoPeds.
+// The demo package written into the test's folder and mounted, its three
+// pedestrian types (the walker, HOOKER_A and the special passenger SP_ANNA)
+// loaded with meshes on the device. Undone by FreeDemoPeds.
 inline void LoadDemoPeds(const fixtures::WorkDir& dir, Video* video)
 {
     dcFreePedTypes();
@@ -29,7 +30,7 @@ inline void LoadDemoPeds(const fixtures::WorkDir& dir, Video* video)
     dcMountFileSystem(new dcPackageFileSystem(gametest::S("Data.DCP")));
     gametest::AddFolderOnce(dcResourceFactory(), "Models");
     dcLoadPedTypes();
-    ASSERT_EQ(dcPedTypes().size(), 2u);
+    ASSERT_EQ(dcPedTypes().size(), 3u);
 }
 
 inline void FreeDemoPeds()

@@ -66,14 +66,17 @@ TEST_F(DemoPeds, TheDemoTypesAndItsRingLetTheDensitysShareOut)
 {
     ASSERT_EQ(dcPedTypes().size(), 0u);
     Make(0.0f);
-    ASSERT_EQ(dcPedTypes().size(), 2u);
+    // The special passenger SP_ANNA is a type of the demo too: only the
+    // single-player games keep it out of the crowd.
+    ASSERT_EQ(dcPedTypes().size(), 3u);
     EXPECT_STREQ(dcPedTypes()[0]->name.c_str(), "HOOKER_A");
     EXPECT_EQ(dcPedTypes()[0]->kind, uint32_t(dcPedType::kStanding));
-    EXPECT_STREQ(dcPedTypes()[1]->name.c_str(), "WALKER");
-    EXPECT_EQ(dcPedTypes()[1]->sounds[dcPedType::kPraySound].size(), 1u);
+    EXPECT_STREQ(dcPedTypes()[1]->name.c_str(), "SP_ANNA");
+    EXPECT_STREQ(dcPedTypes()[2]->name.c_str(), "WALKER");
+    EXPECT_EQ(dcPedTypes()[2]->sounds[dcPedType::kPraySound].size(), 1u);
     EXPECT_TRUE(dcPedTypes()[0]->GetClip(dcPedType::kShow2));
     for (dcAmbientPed* p : peds->Idle())
-        EXPECT_EQ(p->GetType(), dcPedTypes()[1].get()) << "only ordinary types wander";
+        EXPECT_NE(p->GetType(), dcPedTypes()[0].get()) << "only ordinary types wander";
 
     struct Case {
         float density;

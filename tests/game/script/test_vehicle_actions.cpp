@@ -229,7 +229,7 @@ TEST_F(VehicleActions, AHumanDriverMakerFiredByACarMakerMakesTheLocalPlayersCar)
     EXPECT_EQ(mode.localPlayer->GetCharacterId(), 0);
     EXPECT_EQ(mode.localPlayer->inCar, 1);
     EXPECT_TRUE(dynamic_cast<dcHumanDriver*>(DriverOf(car)));
-    EXPECT_EQ(gameCamera.followId, car);
+    EXPECT_EQ(gameCamera.followId, mode.localPlayer->GetInstanceId());
     std::vector<int32_t> ids;
     human->HandleMessage(dcMsgGetTriggerTarget, &ids, 1, 0);
     EXPECT_EQ(ids, std::vector<int32_t>{mode.localPlayer->GetInstanceId()});

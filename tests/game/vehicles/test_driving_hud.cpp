@@ -219,6 +219,8 @@ TEST_F(DrivingHud, TheTachometersPixelsOnTheDevice)
     Texture* tacho = driver->HudTexture(dcHumanDriver::kHudTachometer);
     ASSERT_TRUE(tacho);
     car->rpm = 0.5f;
+    // On this small screen the corner's mini-map would cover the gauge.
+    mode.mapMaskTexture = mode.mapTexture = mode.mapBorderTexture = mode.mapArrowTexture = nullptr;
     BeginFrame();
     dcRenderParams render{&gameCamera, 30, dcPassBit(30)};
     driver->HandleMessage(dcMsgRender, &render, sizeof(render), 0);

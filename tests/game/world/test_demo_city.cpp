@@ -46,10 +46,11 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         for (const std::string& line : log.Lines())
             EXPECT_EQ(line.find("Maps\\"), std::string::npos) << line;
 
-        ASSERT_EQ(World().StaticObjects().size(), 12u);
+        ASSERT_EQ(World().StaticObjects().size(), 13u);
         EXPECT_STREQ(World().StaticObjects()[1].name.c_str(), "Main Street");
         EXPECT_STREQ(World().StaticObjects()[2].name.c_str(), "Harbour Lane");
         EXPECT_TRUE(World().StaticObjects()[11].IsHidden());
+        EXPECT_STREQ(World().StaticObjects()[12].name.c_str(), "Canal Street");
         ASSERT_EQ(State().trafficGroups.size(), 1u);
         dcTLGroup* junction = State().trafficGroups[0];
         ASSERT_EQ(junction->PhaseCount(), 2);

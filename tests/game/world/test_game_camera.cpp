@@ -1,5 +1,5 @@
 // The game camera: its function keys, the modes it follows a target in, the
-// wrecked-car override, the turn rate, the wall ray and the orthographic
+// wrecked-car override, the turn rate, looking back, the wall ray and the orthographic
 // mode. The target is a small entity that answers the camera's queries.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
@@ -173,6 +173,27 @@ TEST(GameCamera, SlotsPlaceTheCameraAndTurnRateZeroNeverTurns)
     EXPECT_FLOAT_EQ(after.w, before.w);
     EXPECT_NEAR(rig.camera.GetPosition().x, 100.0f, 1e-3f);
     EXPECT_NEAR(rig.camera.target.x, 100.0f, 1e-3f);
+}
+
+TEST(GameCamera, LookBackTurnsTheViewHalfwayRoundAtTheTurnRate)
+{
+    CameraRig rig;
+    rig.camera.mode = 0;
+    rig.camera.Step(0.25f);
+    EXPECT_NEAR(rig.camera.GetPosition().z, 20.0f, 1e-3f);
+    // Turn rate 1 and 0.1 s: 0.4 of the half turn, part way round.
+    rig.camera.lookBack = 1;
+    rig.camera.Step(0.1f);
+    const dcVector3 between = rig.camera.GetPosition();
+    EXPECT_LT(between.z, 19.0f);
+    EXPECT_GT(between.z, -19.0f);
+    EXPECT_NEAR(std::hypot(between.x, between.z), 20.0f, 1e-3f);
+    // A full step (rate x dt x 4 = 1) ends the turn in front of the car.
+    rig.camera.Step(0.25f);
+    EXPECT_NEAR(rig.camera.GetPosition().z, -20.0f, 1e-3f);
+    rig.camera.lookBack = 0;
+    rig.camera.Step(0.25f);
+    EXPECT_NEAR(rig.camera.GetPosition().z, 20.0f, 1e-3f);
 }
 
 TEST(GameCamera, AWallBetweenCarAndCameraPullsItInFrontOfTheWall)

@@ -519,9 +519,17 @@ TEST(LayerHelpers, LevelTextKeysAndTheConfirmKeys)
     };
     for (const Confirm& c : {Confirm{156, true}, Confirm{28, true}, Confirm{57, true}, Confirm{1, false},
                              Confirm{29, false}}) {
-        input.pressed = {c.code};
+        input.down = {c.code};
         EXPECT_EQ(dcIsConfirmKeyDown(), c.confirms) << c.code;
     }
+    // Held, not pressed: a key still down in a later poll confirms again,
+    // and a press that is already let go does not.
+    input.down = {28};
+    input.pressed.clear();
+    EXPECT_TRUE(dcIsConfirmKeyDown());
+    input.down.clear();
+    input.pressed = {28};
+    EXPECT_FALSE(dcIsConfirmKeyDown());
     input.pressed.clear();
     EXPECT_FALSE(dcIsConfirmKeyDown());
     dcGetEngine()->Shutdown();

@@ -1,0 +1,217 @@
+// A fare's ride in the demo city, headless: placed on a pavement node on
+// the far side of a standing cab it walks round the cab to the door and
+// gets in within 5 units of it; a cab rolling faster than 10 km/h is waved
+// down instead; a cab that carries a passenger is ignored; at the drop
+// point the passenger pays when the cab is slower than 30 units per second,
+// the cab's cash rises by the payment, and the ex-passenger walks on.
+#include "engine/files/dcFileSystem.h"
+#include "engine/render/dcMesh.h"
+#include "game/world/dcPedGraph.h"
+#include "tests/game/modes/CabKit.h"
+
+#include <cmath>
+
+namespace {
+
+class CabRide : public cabtest::CabCity {
+protected:
+    void SetUp() override
+    {
+        CabCity::SetUp();
+        if (HasFatalFailure())
+            return;
+        cab = AddCab({300.0f, 0.0f, 20.0f});
+        Step(75);
+    }
+    // The pavement node beside the cab on the side away from its door.
+    dcPedNode* FarNode()
+    {
+        const bool doorNorth = DoorOf(cab).z > 20.0f;
+        dcPedGraph& graph = dcGetPedGraph();
+        dcPedNode* node = graph.Node(graph.FindNearestNode({300.0f, 0.0f, doorNorth ? -60.0f : 60.0f}, false));
+        EXPECT_NE(node, nullptr);
+        return node;
+    }
+    dcVurnPed* PlacedFare()
+    {
+        dcVurnPed* fare = AddFare();
+        dcPedNode* node = FarNode();
+        fare->PlaceAsFare(node, dropPoints[0].get());
+        fare->SetFootPoint(node->position);
+        return fare;
+    }
+    // The point in the cab's frame (x across, z along).
+    dcVector3 InCab(const dcVector3& p) const
+    {
+        dcVector3 at;
+        cab->GetPosition(at);
+        const dcMatrix r = dcQuatToMatrix(cab->GetRotation());
+        const dcVector3 d = p - at;
+        return {d.x * r(0, 0) + d.y * r(0, 1) + d.z * r(0, 2), 0.0f, d.x * r(2, 0) + d.y * r(2, 1) + d.z * r(2, 2)};
+    }
+    // Steps until the cab has a passenger; false after the seconds given.
+    bool StepUntilBoarded(float seconds, float& nearest)
+    {
+        const dcVector3 half = cab->GetCarType()->meshBox.halfExtents;
+        nearest = 1e9f;
+        for (int32_t i = 0; cabtest::CabCity::Seconds(i) < seconds; ++i) {
+            if (cab->GetPassenger())
+                return true;
+            for (auto& fare : fares) {
+                if (fare->IsRiding())
+                    continue;
+                // How far outside the cab's body the walker stays.
+                const dcVector3 local = InCab(fare->GetPosition());
+                const float outside = std::max(std::fabs(local.x) - std::fabs(half.x),
+                                               std::fabs(local.z) - std::fabs(half.z));
+                nearest = std::min(nearest, outside);
+            }
+            Step(1);
+        }
+        return cab->GetPassenger() != nullptr;
+    }
+
+    dcVurn_S* cab = nullptr;
+};
+
+TEST_F(CabRide, WalksRoundTheStandingCabToItsDoorAndGetsIn)
+{
+    dcVurnPed* fare = PlacedFare();
+    ASSERT_NE(fare->GetScene(), nullptr);
+    EXPECT_GT(fare->fare, 0.0f);
+    EXPECT_GT(fare->timeLimit, 0.0f);
+    EXPECT_EQ(fare->mood, 0.5f);
+    const float startEdge = EdgeDistance(fare, cab);
+    ASSERT_LT(startEdge, 100.0f) << "placed within reach of the cab";
+
+    Step(1);
+    EXPECT_NE(fare->GetCurrentPathPoint(), nullptr) << "a door approach is under way";
+    bool boarded = false;
+    for (int32_t i = 0; i < 30 * 75 && !boarded; ++i) {
+        Step(1);
+        boarded = cab->GetPassenger() != nullptr;
+    }
+    ASSERT_TRUE(boarded);
+    EXPECT_EQ(fare->GetCab(), cab);
+    // Where it stood when it got in: no riding step has seated it yet.
+    EXPECT_LE(std::fabs(EdgeDistance(fare, cab)), 5.0f) << "it gets in within 5 units of the door";
+    EXPECT_EQ(dropPoints[0]->GetScene(), Scene()) << "its destination shows";
+    EXPECT_FALSE(fare->GetBox()->IsEnabled());
+}
+
+TEST_F(CabRide, WalksRoundRatherThanThroughTheCab)
+{
+    PlacedFare();
+    float nearest = 0.0f;
+    ASSERT_TRUE(StepUntilBoarded(30.0f, nearest));
+    EXPECT_GT(nearest, 0.0f) << "never inside the cab's body";
+}
+
+TEST_F(CabRide, ACabFasterThanTenKilometresAnHourIsWavedDown)
+{
+    const struct {
+        float kmh;
+        bool approaches;
+    } cases[] = {{0.0f, true}, {9.99f, true}, {11.0f, false}, {40.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kmh);
+        fares.clear();
+        dcVurnPed* fare = PlacedFare();
+        float dt = cabtest::kDt;
+        for (int32_t i = 0; i < 10; ++i) {
+            // Rolling along, but held in place: only the speed counts.
+            cab->SetVelocity({-c.kmh * cabtest::kKmh, 0.0f, 0.0f});
+            fare->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        }
+        EXPECT_EQ(fare->GetCurrentPathPoint() != nullptr, c.approaches);
+        EXPECT_EQ(fare->GetState(), c.approaches ? dcSmartPed::kWalk : dcSmartPed::kIdle);
+        if (!c.approaches) {
+            // It turns to face the cab's player.
+            dcVector3 at;
+            cab->GetPosition(at);
+            dcVector3 look = at - fare->GetPosition();
+            look.y = 0.0f;
+            const dcMatrix r = dcQuatToMatrix(fare->GetRotation());
+            const dcVector3 right = {r(0, 0), r(0, 1), r(0, 2)};
+            EXPECT_NEAR(dcVec3Dot(right, dcVec3Normalize(look)), 0.0f, 0.01f) << "faces it squarely";
+        }
+    }
+    cab->SetVelocity(dcVector3Zero);
+}
+
+TEST_F(CabRide, RidesToTheDropPointAndPaysWhenTheCabIsSlowThere)
+{
+    dcVurnPed* fare = PlacedFare();
+    float nearest = 0.0f;
+    ASSERT_TRUE(StepUntilBoarded(30.0f, nearest));
+
+    // A second fare ignores the cab while it carries the first.
+    dcVurnPed* other = PlacedFare();
+    Step(75);
+    EXPECT_EQ(other->GetCurrentPathPoint(), nullptr);
+    EXPECT_FALSE(other->IsRiding());
+    EXPECT_EQ(cab->GetPassenger(), fare);
+    other->ReleaseFare();
+    EXPECT_EQ(other->GetScene(), nullptr);
+
+    // At the drop point, too fast: it rides on; then slow enough: it pays.
+    cab->MoveTo(dropPoints[0]->GetPosition() + dcVector3{0.0f, 10.0f, 0.0f});
+    float dt = cabtest::kDt;
+    for (float speed : {31.0f, 30.0f}) {
+        cab->SetVelocity({speed, 0.0f, 0.0f});
+        fare->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        EXPECT_TRUE(fare->IsRiding()) << speed;
+    }
+    EXPECT_TRUE(dropPoints[0]->Contains(fare->GetPosition()));
+    cab->SetVelocity({29.0f, 0.0f, 0.0f});
+    fare->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    ASSERT_FALSE(fare->IsRiding());
+    const int32_t paid = dcVurnPed::Payment(fare->mood, fare->fare, true);
+    EXPECT_GT(paid, 0);
+    EXPECT_EQ(cab->cash, paid) << "the cash rises by the payment";
+    EXPECT_EQ(cab->GetPassenger(), nullptr);
+    EXPECT_EQ(fare->GetDestination(), nullptr);
+    EXPECT_EQ(dropPoints[0]->GetScene(), nullptr);
+    EXPECT_TRUE(fare->GetBox()->IsEnabled());
+
+    // A second later the ex-passenger walks on to the nearest pavement node.
+    cab->SetVelocity(dcVector3Zero);
+    for (int32_t i = 0; i < 80; ++i)
+        fare->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    EXPECT_EQ(fare->GetState(), dcSmartPed::kWalk);
+    EXPECT_NE(fare->toNode, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The demo data carries what the cab and its fares need.
+TEST_F(CabRide, TheDemoDataHoldsTheCabsFiles)
+{
+    const dcVurnDropPoint& station = *dropPoints[0];
+    EXPECT_STREQ(station.GetName().c_str(), "Central Station");
+    EXPECT_STREQ(dropPoints[1]->GetName().c_str(), "Harbour");
+    for (const auto& point : dropPoints) {
+        const float d = (point->GetPosition() - dcVector3{200.0f, 0.0f, 20.0f}).Length();
+        EXPECT_GE(d, 1500.0f);
+        EXPECT_LE(d, 2000.0f);
+    }
+    ASSERT_NE(station.GetModel(), nullptr);
+    const dcVector3 half = station.GetModel()->GetHalfExtents();
+    EXPECT_NEAR(half.x, 30.0f, 0.5f) << "a ring about 60 units across";
+    EXPECT_NEAR(half.z, 30.0f, 0.5f);
+    EXPECT_TRUE(station.Contains(station.GetPosition() + dcVector3{40.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(station.Contains(station.GetPosition() + dcVector3{45.0f, 0.0f, 0.0f}));
+
+    dcVurnPed* fare = AddFare();
+    for (int32_t list = 0; list < dcVurnPed::kVoiceLists; ++list)
+        EXPECT_EQ(fare->GetVoiceList(list).size(), 1u) << list;
+    for (const char* file : {"Models\\Currency.DCM", "Pedestrians\\Walker\\get_in.DCA",
+                             "Pedestrians\\Walker\\get_out.DCA", "Pedestrians\\Walker\\Wave.DCA",
+                             "Pedestrians\\Walker\\Gracht1.WAV", "Audio\\Driver1.WAV", "Audio\\Plons.wav",
+                             "Vehicles\\DEMO\\Door.wav"})
+        EXPECT_TRUE(dcFileExists(gametest::S(file))) << file;
+}
+
+} // namespace

@@ -1,0 +1,170 @@
+// The demo's two levels as the games read them: level 0 a cab level of the
+// demo car at SPAWN_1 with the city's two named drop points, level 1 Anna
+// waiting at her place for a ride to Central Station; won, level 0 goes on
+// to level 1 and level 1 ends the game.
+#include "game/modes/dcGameFactory.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "game/modes/dcVurnDropPoint.h"
+#include "game/modes/dcVurnLoadScreen.h"
+#include "game/modes/dcVurnGame.h"
+#include "game/modes/dcVurnPed.h"
+#include "game/modes/dcVurnSpecialGame.h"
+#include "game/population/dcPedType.h"
+#include "game/world/dcGameLayer.h"
+#include "tests/game/modes/VurnGameKit.h"
+#include "tools/dcmkdata/DemoData.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vurntest::S;
+using vurntest::Str;
+
+class DemoLevels : public vurntest::VurnGameTest {
+protected:
+    void SetUp() override
+    {
+        VurnGameTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        // The demo car alone, as the demo data has it.
+        dcPlayerCarTypes().resize(1);
+        StartDemoTexts();
+    }
+    static std::string Text(int32_t key) { return Str(*dcGetEngine()->GetText(key)); }
+};
+
+TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
+{
+    EXPECT_EQ(Text(9980000), "2");
+    EXPECT_EQ(Text(fixtures::LevelKey(0, 40)), "UNLOCK DEMO") << "won, it unlocks the demo car, then the next level";
+    EXPECT_EQ(Text(fixtures::LevelKey(1, 40)), "END");
+    for (const int32_t key : {16384, 16385, 66000, 66001, 66002, 1000, 1005})
+        EXPECT_FALSE(Text(key).empty()) << key;
+    dcGameOrder order;
+    ASSERT_TRUE(dcChooseGame(0, false, &order, nullptr));
+    EXPECT_EQ(order.kind, dcGameClass::Cab);
+
+    dcVurnGame* mode = Load<dcVurnGame>();
+    EXPECT_EQ(mode->timeLeft, 180.0f);
+    EXPECT_EQ(mode->cashTarget, 300);
+    ASSERT_EQ(mode->Choice().Count(), 1);
+    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {200.0f, 0.0f, 20.0f}));
+    EXPECT_EQ(Str(mode->Choice().Candidate(0)->GetCarType()->fileName), "DEMO");
+    EXPECT_EQ(mode->Fares().size(), 10u);
+    for (const auto& fare : mode->Fares())
+        EXPECT_NE(Str(fare->GetType()->name).rfind("SP", 0), 0u) << "no special passenger among the fares";
+    std::vector<std::string> names;
+    for (const auto& point : mode->DropPoints())
+        names.push_back(Str(point->GetName()));
+    EXPECT_EQ(names, (std::vector<std::string>{"Central Station", "Harbour"}));
+}
+
+TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)
+{
+    dcGetConfig().currentLevel = 1;
+    dcGameOrder order;
+    ASSERT_TRUE(dcChooseGame(1, false, &order, nullptr));
+    EXPECT_EQ(order.kind, dcGameClass::Special);
+
+    dcVurnSpecialGame* mode = Load<dcVurnSpecialGame>();
+    EXPECT_EQ(mode->timeLeft, 150.0f);
+    EXPECT_EQ(mode->cashTarget, 400);
+    ASSERT_NE(mode->GetPassenger(), nullptr);
+    EXPECT_EQ(Str(mode->GetPassenger()->GetType()->name), "SP_ANNA");
+    EXPECT_TRUE(SameXZ(mode->GetPassenger()->GetPosition(), {100.0f, 0.0f, -60.0f}, 1.0f));
+    EXPECT_EQ(Str(mode->GetDestination()->GetName()), "Central Station");
+    ASSERT_EQ(mode->Choice().Count(), 1);
+    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {240.0f, 0.0f, 20.0f}));
+}
+
+// The first level played from the load screen by keys alone, through the
+// engine's frames: Return takes the cab, the clock runs out with the cash
+// at the target, and after the fade the result goes to the table and the
+// next level is the current one.
+class DemoPlay : public gametest::GameTest {
+protected:
+    void SetUp() override
+    {
+        GameTest::SetUp();
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        gametest::AddFolderOnce(dcResourceFactory(), "Models");
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        dcFreePedTypes();
+        dcSetInputDevice(&keys);
+        dcGetEngine()->Init(1);
+        dcGetEngine()->Start(nullptr, nullptr, &keys, S("English"));
+        g_entries = &entries;
+        saved = dcGetFrontEndHooks();
+        dcGetFrontEndHooks().showHighScores = [](const dcHighScoreEntry& e) { g_entries->push_back(e); };
+    }
+    void TearDown() override
+    {
+        dcGetFrontEndHooks() = saved;
+        g_entries = nullptr;
+        if (game)
+            game->Reset();
+        dcGetEngine()->SetMLP(nullptr, false);
+        dcGetEngine()->Shutdown();
+        dcSetInputDevice(nullptr);
+        dcFreePedTypes();
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        GameTest::TearDown();
+    }
+    // Frames of 1/75 s until the condition holds (at most the count).
+    template <typename F> bool FramesUntil(gametest::EngineFrames& frames, int32_t most, F done)
+    {
+        for (int32_t i = 0; i < most; ++i) {
+            if (done())
+                return true;
+            frames.Frame(14);
+        }
+        return done();
+    }
+
+    static inline std::vector<dcHighScoreEntry>* g_entries = nullptr;
+    std::vector<dcHighScoreEntry> entries;
+    dcFrontEndHooks saved;
+    fixtures::KeyDevice keys;
+};
+
+TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
+{
+    dcVurnLoadScreen screen(0);
+    screen.deleteOnPop = false;
+    gametest::EngineFrames frames(&screen);
+    ASSERT_TRUE(FramesUntil(frames, 2000, [&] { return dcGetEngine()->GetActiveMLP() == game.get(); }));
+    auto* mode = dynamic_cast<dcVurnGame*>(game->GetGame());
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->state, dcVurnGame::kChooseCar);
+    ASSERT_EQ(mode->Choice().Count(), 1);
+
+    keys.Press(vurntest::kReturn);
+    ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->state == dcVurnGame::kPlaying; }));
+    keys.Release(vurntest::kReturn);
+    keys.EndStep();
+    ASSERT_NE(mode->GetCab(), nullptr);
+    // The clock runs in the frames: a second goes by.
+    const float before = mode->timeLeft;
+    for (int32_t i = 0; i < 75; ++i)
+        frames.Frame(14);
+    EXPECT_LT(mode->timeLeft, before - 0.5f);
+    EXPECT_EQ(mode->state, dcVurnGame::kPlaying);
+
+    mode->GetCab()->cash = 300;
+    mode->timeLeft = 0.05f;
+    ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->state != dcVurnGame::kPlaying; }));
+    EXPECT_EQ(mode->state, dcVurnGame::kSuccess);
+    ASSERT_TRUE(FramesUntil(frames, 400, [&] { return !entries.empty(); }));
+    EXPECT_EQ(entries[0].level, 1);
+    EXPECT_EQ(entries[0].cash, 300);
+    EXPECT_EQ(Str(entries[0].carName), "DEMO");
+    EXPECT_EQ(dcGetConfig().currentLevel, 1);
+    EXPECT_EQ(dcGetConfig().highestLevel, 1);
+}
+
+} // namespace

@@ -1,0 +1,17 @@
+// The demo's two single-player levels: a cab level in the demo city and a
+// special passenger, Anna, to be driven to Central Station; the texts of the
+// car choice and of the level's end, the passenger's pedestrian type and the
+// clock's ten-second warning.
+#pragma once
+
+#include "tools/fixtures/ZipWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The levels' texts, each replacing an entry of the same key.
+void dcAppendDemoLevelTexts(std::vector<std::pair<int32_t, std::string>>& texts);
+// The files; the walker's must be among the members already.
+void dcAppendDemoLevels(std::vector<fixtures::ZipMember>& members);
