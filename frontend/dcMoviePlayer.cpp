@@ -21,6 +21,10 @@ namespace {
 
 // Longest pause between two looks at the window while the movie plays.
 constexpr uint32_t kMaxWaitMs = 100;
+// A picture due longer than this after the one before it (a damaged rate or
+// time stamp) is shown kGapClosedTo after it instead.
+constexpr double kMaxPictureGap = 1.0;
+constexpr double kGapClosedTo = 0.1;
 
 // The movie's decoded sound as a source the audio device takes whole.
 class MovieSound : public Sound {
@@ -193,13 +197,23 @@ void dcMoviePlayer::Play(dcWindow* window)
     dcAddWindowHandler(&handler);
     if (m_voice)
         m_voice->Play(false);
+    dcEngine* engine = dcGetEngine();
     osClock& clock = osSystemClock();
     const uint32_t start = clock.Milliseconds();
     osMovieFrame frame;
     bool pending = false;
+    // Movie time less `shift` is when a picture is due; a gap that a
+    // damaged rate or time stamp opens is closed up by the shift.
+    double shift = 0.0;
+    double lastDue = 0.0;
     while (playing) {
         if (window)
             window->Pump();
+        // The window's close (or a quit) ends the movie with the program.
+        if (!engine->IsRunning()) {
+            playing = 0;
+            completed = 0;
+        }
         if (!playing)
             break;
         if (!pending) {
@@ -209,14 +223,18 @@ void dcMoviePlayer::Play(dcWindow* window)
                 completed = 1;
                 break;
             }
+            if (frame.seconds - shift > lastDue + kMaxPictureGap)
+                shift = frame.seconds - lastDue - kGapClosedTo;
         }
+        const double due = frame.seconds - shift;
         const double now = static_cast<double>(clock.Milliseconds() - start) / 1000.0;
-        if (frame.seconds <= now) {
+        if (due <= now) {
             Show(frame);
+            lastDue = std::max(lastDue, due);
             pending = false;
             continue;
         }
-        const double wait = std::min((frame.seconds - now) * 1000.0, static_cast<double>(kMaxWaitMs));
+        const double wait = std::min((due - now) * 1000.0, static_cast<double>(kMaxWaitMs));
         osSleep(static_cast<uint32_t>(std::max(wait, 1.0)));
     }
     dcRemoveWindowHandler(&handler);

@@ -15,6 +15,8 @@ extern "C" {
 namespace {
 
 constexpr int kIoBufferSize = 32768;
+constexpr int kMinSampleRate = 1000;
+constexpr int kMaxSampleRate = 384000;
 // Output channel rows of the mix from a single input channel.
 const double kMonoToStereo[2] = {1.0, 1.0};
 
@@ -106,6 +108,8 @@ struct osMovie::State {
     int resamplerFormat = -1;
     int resamplerRate = 0;
     std::vector<int16_t> samples;
+    // The scaler's output rows.
+    std::vector<uint8_t> scaled;
     size_t maxAudioFrames = static_cast<size_t>(osMovieSampleRate) * 600;
     bool keepAudio = true;
     bool endOfFile = false;
@@ -132,7 +136,9 @@ struct osMovie::State {
     // Turns the decoded sound frame in `frame` into our layout.
     void KeepSound()
     {
-        if (!keepAudio || frame->nb_samples <= 0 || frame->sample_rate <= 0 || frame->ch_layout.nb_channels <= 0)
+        // A rate outside what any sound is recorded at is a damaged header.
+        if (!keepAudio || frame->nb_samples <= 0 || frame->sample_rate < kMinSampleRate ||
+            frame->sample_rate > kMaxSampleRate || frame->ch_layout.nb_channels <= 0)
             return;
         if (!resampler || frame->format != resamplerFormat || frame->sample_rate != resamplerRate ||
             av_channel_layout_compare(&frame->ch_layout, &resamplerLayout) != 0) {
@@ -194,13 +200,21 @@ struct osMovie::State {
                                       AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         if (!scaler)
             return false;
-        out.width = w;
-        out.height = h;
-        out.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
-        uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(out.pixels.data()), nullptr, nullptr, nullptr};
-        int pitches[4] = {w * 4, 0, 0, 0};
+        // The scaler writes whole vector blocks: it gets rows with room to
+        // spare, and the picture is copied out of them.
+        const size_t pitch = (static_cast<size_t>(w) * 4 + 63) & ~static_cast<size_t>(63);
+        scaled.resize(pitch * static_cast<size_t>(h + 1) + 128);
+        uint8_t* rows = scaled.data() + ((64 - reinterpret_cast<uintptr_t>(scaled.data()) % 64) % 64);
+        uint8_t* planes[4] = {rows, nullptr, nullptr, nullptr};
+        int pitches[4] = {static_cast<int>(pitch), 0, 0, 0};
         if (sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, pitches) != h)
             return false;
+        out.width = w;
+        out.height = h;
+        out.pixels.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+        for (int y = 0; y < h; ++y)
+            std::memcpy(out.pixels.data() + static_cast<size_t>(y) * w, rows + pitch * y,
+                        static_cast<size_t>(w) * 4);
         // Movies carry no transparency.
         for (uint32_t& p : out.pixels)
             p |= 0xFF000000u;
@@ -232,7 +246,7 @@ struct osMovie::State {
             }
             return false;
         }
-        if (packet->stream_index == audioIndex && audio) {
+        if (packet->stream_index == audioIndex && audio && keepAudio) {
             // A damaged packet is refused and skipped; the next may decode.
             avcodec_send_packet(audio, packet);
             DrainSound();
@@ -368,6 +382,7 @@ void osMovie::DecodeAllAudio(size_t maxFrames)
 {
     State& s = *m_state;
     s.maxAudioFrames = maxFrames;
+    s.keepAudio = true;
     while (s.FeedPacket(false)) {
     }
 }

@@ -44,7 +44,7 @@ public:
 
     // Reads on to the next picture; false at the end of the file or where a
     // damage leaves nothing more to read. Sound met on the way is decoded
-    // and kept (see TakeAudio) unless `keepAudio` was turned off.
+    // and kept (see TakeAudio) unless SetKeepAudio turned that off.
     bool NextFrame(osMovieFrame& frame);
     // Reads the rest of the file for its sound only, keeping at most
     // `maxFrames` stereo sample frames in all.

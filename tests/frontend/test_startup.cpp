@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -204,9 +205,9 @@ StartRun RunStart(const dcCommandLine& cl, const std::function<void()>& beforeMo
 }
 
 // The intro movie plays every picture, drawn across the screen, and then
-// the main menu comes; with no movie, or the movie turned off, the main
-// menu comes at once; Escape ends the movie early.
-TEST(Intro, PlaysToItsEndSkipsWhenMissingOrOffEndsOnEscape)
+// the main menu comes; turned off, the main menu comes at once; Escape or
+// Enter ends the movie early, closing the window ends it and the program.
+TEST(Intro, PlaysToItsEndOrUntilEscapeEnterOrClose)
 {
     // The demo data (the sprite shaders draw the pictures), its intro
     // shadowed by a loose file of ours.
@@ -240,6 +241,11 @@ TEST(Intro, PlaysToItsEndSkipsWhenMissingOrOffEndsOnEscape)
     });
     EXPECT_EQ(entered.introFrames, 0) << "so does Enter";
 
+    // Closing the window during the movie ends it, and the program with it.
+    const StartRun closed = RunStart(cl, [] { osInjectWindowClose(dcGetEngine()->GetWindow()->GetHandle()); });
+    EXPECT_EQ(dcIntroFramesShown(), 0);
+    EXPECT_EQ(closed.firstScreen, nullptr) << "no frame was run";
+
     dcCommandLine noMovie = cl;
     noMovie.movie = false;
     EXPECT_EQ(RunStart(noMovie).introFrames, 0);
@@ -260,6 +266,31 @@ TEST(Intro, MissingOrBrokenMovieIsSkipped)
         EXPECT_LE(run.introFrames, 0) << c.name;
         EXPECT_EQ(run.firstScreen, run.mainMenu) << c.name << ": the main menu comes at once";
     }
+}
+
+// A damaged picture rate (one picture every 11 days) does not hold the
+// start: every picture is shown, each soon after the one before.
+TEST(Intro, DamagedPictureRateDoesNotHoldTheStart)
+{
+    std::string movie = TestMovie(6);
+    const size_t strh = movie.find("strh");
+    ASSERT_NE(strh, std::string::npos);
+    const auto put = [&](size_t at, uint32_t v) {
+        for (size_t b = 0; b < 4; ++b)
+            movie[at + b] = static_cast<char>((v >> (8 * b)) & 0xFFu);
+    };
+    put(strh + 28, 1000000); // scale
+    put(strh + 32, 1);       // rate
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dir.Write("Intro.AVI", movie));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    const auto start = std::chrono::steady_clock::now();
+    const StartRun run = RunStart(cl);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.introFrames, 6);
+    EXPECT_LT(seconds, 20.0);
 }
 
 // The movie's sound reaches the engine's mixer: the square wave of the

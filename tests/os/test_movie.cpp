@@ -59,6 +59,16 @@ TEST(Movie, DecodesOurPicturesInOrderAndRightWayUp)
         ++count;
     }
     EXPECT_EQ(count, 8) << "the last pictures come out of the decoder at the end of the file";
+    EXPECT_GT(movie->TakeAudio().size(), 0u) << "the sound met on the way is kept";
+
+    // A reader of the pictures alone decodes no sound.
+    std::unique_ptr<osMovie> pictures(osMovie::Open(Bytes(avi), nullptr));
+    pictures->SetKeepAudio(false);
+    int32_t again = 0;
+    while (pictures->NextFrame(frame))
+        ++again;
+    EXPECT_EQ(again, 8);
+    EXPECT_TRUE(pictures->TakeAudio().empty());
 }
 
 // 22,050 Hz mono in the file comes out as 44,100 Hz stereo: twice the
