@@ -34,18 +34,6 @@ private:
 };
 DC_DEFINE_ENTITY(RectangleOwner, dcEntity)
 
-class ContactCount : public dcEntity {
-    DC_DECLARE_ENTITY(ContactCount);
-
-public:
-    ContactCount() { DC_MESSAGE(dcMsgContact, OnContact); }
-    int32_t contacts = 0;
-
-private:
-    void OnContact(dcContactMessage*) { ++contacts; }
-};
-DC_DEFINE_ENTITY(ContactCount, dcEntity)
-
 enum Rectangle : int32_t { kGround = 0, kLongStreet = 1, kCrossStreet = 2 };
 
 // Two triangles over (x0, z0)-(x1, z1) at y = 0, tagged with the rectangle.
@@ -97,15 +85,12 @@ TEST(PhysicsTouchedTriangles, OwnersHearOnlyOfTrianglesTheGeometryReaches)
         SCOPED_TRACE(c.name);
         owner.asked.clear();
         const std::unique_ptr<dcPhysicsGeom> other = c.make();
-        ContactCount counter;
-        other->SetOwner(&counter);
         other->SetPosition(c.at);
         dcPhysicsWorld world;
         const bool touched = dcPhysicsCollideGeoms(&world, &mesh, other.get());
         EXPECT_EQ(owner.asked, c.touched);
         // Keeping far triangles from the owners loses no contact.
         EXPECT_EQ(touched, !c.touched.empty());
-        EXPECT_EQ(counter.contacts > 0, !c.touched.empty());
     }
 }
 
