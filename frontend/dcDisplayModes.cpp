@@ -1,7 +1,9 @@
 #include "frontend/dcDisplayModes.h"
 
+#include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcVolumeGroup.h"
+#include "frontend/dcConfigFile.h"
 #include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
 #include "game/effects/dcGameEffectsSet.h"
@@ -10,19 +12,52 @@
 #include "game/world/dcGameServices.h"
 #include "game/world/dcWorldLoadState.h"
 
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t kMenuWidth = 800;
+constexpr int32_t kMenuHeight = 600;
+constexpr int32_t kMenuBits = 32;
+
+} // namespace
+
 void dcEnterGameMode()
 {
+    dcSaveConfig();
     dcGetMenuSoundGroup()->SetVolume(0.0f);
-    if (dcEngine* engine = dcGetEngine())
-        engine->ResetFrameTimer();
+    dcEngine* engine = dcGetEngine();
+    if (!engine)
+        return;
+    int32_t width = kMenuWidth;
+    int32_t height = kMenuHeight;
+    int32_t bits = kMenuBits;
+    dcParseResolution(dcGameResolution(), width, height, bits);
+    if (Video* video = engine->GetVideo())
+        video->Reset(nullptr, width, height, bits);
+    engine->ResetFrameTimer();
 }
 
 void dcEnterMenuMode()
 {
     dcGetSoundEffectsGroup()->SetVolume(0.0f);
     dcGetMenuSoundGroup()->SetVolume(dcGetConfig().effectsVolume);
-    if (dcEngine* engine = dcGetEngine())
-        engine->ResetFrameTimer();
+    dcEngine* engine = dcGetEngine();
+    if (!engine)
+        return;
+    if (Video* video = engine->GetVideo())
+        video->Reset(engine->GetWindow(), kMenuWidth, kMenuHeight, kMenuBits);
+    engine->ResetFrameTimer();
+}
+
+dcString dcGameResolution()
+{
+    const dcConfig& config = dcGetConfig();
+    const int32_t i = config.resolution;
+    if (i >= 0 && static_cast<size_t>(i) < config.resolutionTexts.size())
+        return config.resolutionTexts[static_cast<size_t>(i)];
+    // No list (a device without modes): the menus' own.
+    return dcFormat("%d*%d@%d", kMenuWidth, kMenuHeight, kMenuBits);
 }
 
 void dcInstallGameHooks()
@@ -37,4 +72,33 @@ void dcInstallGameHooks()
     dcGetWorldNameHooks().makePickup = [](char letter, dcDynamicObject* stand) -> dcEntity* {
         return dcCreateBonus(letter, stand);
     };
+}
+
+dcStringArray dcResolutionList(const dcArray<DisplayMode>& modes)
+{
+    dcStringArray list;
+    for (const DisplayMode& mode : modes) {
+        if (mode.width <= 639 || mode.height <= 479)
+            continue;
+        const dcString text = dcFormat("%d*%d@%d", mode.width, mode.height, mode.bitsPerPixel);
+        bool listed = false;
+        for (const dcString& s : list)
+            listed = listed || s == text;
+        if (!listed)
+            list.Add(text);
+    }
+    return list;
+}
+
+bool dcParseResolution(const dcString& text, int32_t& width, int32_t& height, int32_t& bitDepth)
+{
+    int w = 0;
+    int h = 0;
+    int bits = 0;
+    if (std::sscanf(text.c_str(), "%d*%d@%d", &w, &h, &bits) != 3 || w <= 0 || h <= 0)
+        return false;
+    width = w;
+    height = h;
+    bitDepth = bits;
+    return true;
 }

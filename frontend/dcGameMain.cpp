@@ -3,54 +3,63 @@
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcWindow.h"
 #include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
-#include "engine/gui/dcGUIScreen.h"
 #include "engine/gui/dcGUIShared.h"
 #include "engine/input/dcDI8Input.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcFont.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/DS8Audio.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "frontend/dcConfigFile.h"
 #include "frontend/dcDisplayModes.h"
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcMoviePlayer.h"
+#include "frontend/dcScreens.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcKeyBindings.h"
 
-#include <cctype>
 #include <memory>
-#include <string>
 
 namespace {
 
-constexpr int32_t kScreenWidth = 800;
-constexpr int32_t kScreenHeight = 600;
+dcSoundVoice* g_menuMusic = nullptr;
+int32_t g_introFrames = 0;
+
+// Plays the intro movie when it is wanted and there; false when it was
+// skipped.
+void PlayIntro(dcWindow* window)
+{
+    const dcString name = dcString::FromChars("Intro.AVI");
+    if (!dcFileExists(name))
+        return;
+    dcMoviePlayer player;
+    if (player.Open(name))
+        player.Play(window);
+    g_introFrames = player.FramesShown();
+    player.Close();
+}
 
 } // namespace
 
-dcCommandLine dcParseCommandLine(int argc, const char* const* argv)
+dcSoundVoice* dcGetMenuMusic()
 {
-    dcCommandLine cl;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        for (char& c : a)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (a == "-F")
-            cl.fullScreen = !cl.fullScreen;
-        else if (a == "-M")
-            cl.movie = !cl.movie;
-        else if (a == "-TEST")
-            cl.testStart = !cl.testStart;
-        else if (a.size() == 3 && a[0] == '-' && a[1] == 'W' && a[2] >= '0' && a[2] <= '3')
-            cl.warningLevel = a[2] - '0';
-    }
-    return cl;
+    return g_menuMusic;
 }
 
-int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
+int32_t dcIntroFramesShown()
 {
+    return g_introFrames;
+}
+
+int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStartHook& onStart)
+{
+    g_introFrames = 0;
     // The working directory first, so loose files shadow the package.
     dcMountFileSystem(new dcDirectoryFileSystem);
     dcMountFileSystem(new dcPackageFileSystem(dcString::FromChars("Data.DCP")));
@@ -58,33 +67,49 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     dcEngine* engine = dcGetEngine();
     engine->Init(cl.warningLevel);
 
-    dcWindow* window = dcCreateWindow(dcString::FromChars("dcEngine"),
-                                      dcStartupWindowRect(kScreenWidth, kScreenHeight, cl.fullScreen), cl.fullScreen);
-    window->Show();
+    dcWindow* window = dcCreateWindow(dcString::FromChars(dcWindowTitle), dcStartWindowRect(cl), cl.fullScreen);
     engine->SetWindow(window);
+    window->Show();
     dcDI8Input* input = dcCreateInputDevice();
-    auto* audio = new DS8Audio;
+    dcAudioDevice* audio = dcCreateAudioDevice();
     Video* video = dcCreateVideo();
-
     engine->Start(video, audio, input, dcString::FromChars("English"));
-    video->Init(window, VideoSize{kScreenWidth, kScreenHeight});
-    engine->SetFont(dcCreateFont(dcGlyphsAll, dcString::FromChars("Arial"), 14, true, 0.0f));
-    input->Init(window, cl.fullScreen);
-    audio->Init(window);
 
-    // The configuration file is not read yet: the keys are bound as shipped.
+    dcEnterMenuMode();
+    engine->SetFont(dcCreateFont(dcGlyphsAll, dcString::FromChars("Arial"), 14, true, 0.0f));
+    audio->Init(window);
+    input->Init(window, cl.fullScreen);
+
+    // The configuration does not rebind them yet: the keys are bound as shipped.
     dcSetDefaultKeyBindings();
     dcInstallGameHooks();
-    auto* gameLayer = new dcGameLayer(video);
-    dcGUIScreen* mainMenu = dcCreateMainMenu();
+    dcCreateScreens(video);
+
+    if (onStart)
+        onStart();
     std::unique_ptr<dcVurnLoadScreen> loadScreen;
     if (cl.testStart) {
+        dcConfig& config = dcGetConfig();
+        config.testIndex = 2;
+        config.testTable[2] = 0;
+        dcSetResumeItem(1);
         loadScreen = std::make_unique<dcVurnLoadScreen>(dcString::FromChars("Maps\\Test.DCW"),
                                                         dcString::FromChars("Day"));
-        engine->SetMLP(loadScreen.get(), true);
+        engine->SwitchMLP(loadScreen.get(), true);
     } else {
-        engine->SetMLP(mainMenu, true);
+        if (cl.movie)
+            PlayIntro(window);
+        engine->SetMLP(dcGetMainMenu(), true);
     }
+    // What was pressed during the movie is not taken as menu input.
+    input->Update(0.1f);
+
+    g_menuMusic = audio->PlaySound("Intro.OGG", false, true);
+    if (g_menuMusic) {
+        dcGetMusicGroup()->AddMember(g_menuMusic);
+        g_menuMusic->Play(true);
+    }
+
     engine->Begin();
     for (int32_t frame = 0; engine->IsRunning(); ++frame) {
         if (onFrame && !onFrame(frame))
@@ -98,15 +123,20 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame)
     engine->SetMLP(nullptr, false);
     // The game ends (what lives only in its scene goes), then the game
     // (held by the load screen) before the layer it sits in.
-    gameLayer->Reset();
+    if (dcGameLayer* layer = dcGetGameLayer())
+        layer->Reset();
     loadScreen.reset();
-    delete gameLayer;
+    if (g_menuMusic) {
+        audio->DestroyVoice(g_menuMusic);
+        g_menuMusic = nullptr;
+    }
+    dcDeleteScreens();
     dcFreeCarTypes();
     dcFreePedTypes();
-    dcDeleteMainMenu();
     dcGUIReleaseSharedTextures();
     engine->Shutdown();
     dcSetInputDevice(nullptr);
     delete input;
+    dcSaveConfig();
     return 0;
 }

@@ -2,23 +2,29 @@
 // tests run it in-process.
 #pragma once
 
+#include "frontend/dcCommandLine.h"
+
 #include <cstdint>
 #include <functional>
 
-struct dcCommandLine {
-    bool fullScreen = true;
-    bool movie = true;
-    bool testStart = false;
-    int32_t warningLevel = 1;
-};
+class dcSoundVoice;
 
-// Reads the arguments (upper-cased): "-F" and "-M" toggle full screen and the
-// movie, "-W0".."-W3" set the warning level, "-TEST" toggles the test start.
-dcCommandLine dcParseCommandLine(int argc, const char* const* argv);
+// The window's title.
+constexpr const char* dcWindowTitle = "Vurn Brovik Quelport";
 
 // Called before each frame with its number; returning false ends the loop
 // (tests drive the program through it).
 using dcFrameHook = std::function<bool(int32_t frame)>;
+// Called once when the window and devices are made, before the first screen
+// is chosen and the intro movie plays (tests type at the movie through it).
+using dcStartHook = std::function<void()>;
 
-// Runs the game in the working directory until EXIT or the window closes.
-int dcRunGame(const dcCommandLine& commandLine, const dcFrameHook& onFrame = {});
+// Runs the game in the working directory until the quit item, EXIT or the
+// window's close ends the engine's loop; returns 0.
+int dcRunGame(const dcCommandLine& commandLine, const dcFrameHook& onFrame = {}, const dcStartHook& onStart = {});
+
+// The menu music ("Intro.OGG") start-up plays in the music group, null
+// before it starts and after the program ends.
+dcSoundVoice* dcGetMenuMusic();
+// Pictures the intro movie drew on the last start (0 when it was skipped).
+int32_t dcIntroFramesShown();

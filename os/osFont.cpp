@@ -48,6 +48,16 @@ std::string MatchInstalled(const std::string& family, bool bold)
     std::call_once(once, [] { FcInit(); });
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    // Faces the game names that no free face matches the metrics of get the
+    // closest look among the fonts we install, ahead of fontconfig's own
+    // default; the named face still wins where it is installed.
+    static const struct {
+        const char* family;
+        const char* lookAlike;
+    } kLookAlikes[] = {{"IMPACT", "Liberation Sans Narrow"}};
+    for (const auto& l : kLookAlikes)
+        if (Upper(family) == l.family)
+            FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(l.lookAlike));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
     FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);

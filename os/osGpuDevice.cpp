@@ -13,6 +13,44 @@
 
 namespace {
 
+struct AdapterOverride {
+    bool enabled = false;
+    uint32_t vendorId = 0;
+    uint32_t deviceId = 0;
+};
+
+AdapterOverride& Override()
+{
+    static AdapterOverride o;
+    return o;
+}
+
+// Mesa's renderer query on the window's GLX context: the adapter's PCI
+// vendor and device ids. Both stay 0 where the query is missing (an EGL
+// context, another GL).
+void QueryAdapterIds(bool windowed, uint32_t& vendorId, uint32_t& deviceId)
+{
+    vendorId = 0;
+    deviceId = 0;
+    if (Override().enabled) {
+        vendorId = Override().vendorId;
+        deviceId = Override().deviceId;
+        return;
+    }
+    if (!windowed)
+        return;
+    // The query's attribute names (GLX_MESA_query_renderer).
+    constexpr int kRendererVendorId = 0x8183;
+    constexpr int kRendererDeviceId = 0x8184;
+    using QueryInteger = int (*)(int attribute, unsigned int* value);
+    auto query = reinterpret_cast<QueryInteger>(SDL_GL_GetProcAddress("glXQueryCurrentRendererIntegerMESA"));
+    unsigned int value = 0;
+    if (query && query(kRendererVendorId, &value))
+        vendorId = value;
+    if (query && query(kRendererDeviceId, &value))
+        deviceId = value;
+}
+
 // Every GL call of the device goes through this, so the counters show what
 // reached GL.
 #define GLCALL(call) (CountGl(), call)
@@ -89,6 +127,11 @@ int32_t osGpuDevice::AttribLocation(int32_t usage, int32_t usageIndex)
 
 // ------------------------------------------------------------ construction
 
+void osGpuOverrideAdapterIds(bool enabled, uint32_t vendorId, uint32_t deviceId)
+{
+    Override() = {enabled, vendorId, deviceId};
+}
+
 osGpuDevice* osGpuDevice::Create(void* sdlWindow, int32_t width, int32_t height, std::string& error)
 {
     auto* device = new osGpuDevice;
@@ -137,6 +180,7 @@ bool osGpuDevice::Setup(int32_t width, int32_t height, std::string& error)
     m_caps.maxVertexShaderConstants = m_vertexConstantCount;
     m_caps.hardwareTransformAndLight = true;
     m_caps.maxTextureSize = maxTexture;
+    QueryAdapterIds(m_context->HasWindow(), m_caps.vendorId, m_caps.deviceId);
 
     GLCALL(glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE));
     GLCALL(glPixelStorei(GL_UNPACK_ALIGNMENT, 1));

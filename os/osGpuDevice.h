@@ -16,6 +16,11 @@
 
 class osGpuContext;
 
+// Makes every device made from now on report these PCI ids as its adapter's
+// in place of what the driver says (tests of the start-up's old-card rule);
+// `enabled` false asks the driver again.
+void osGpuOverrideAdapterIds(bool enabled, uint32_t vendorId, uint32_t deviceId);
+
 class osGpuDevice {
 public:
     // Makes the device with a back buffer of width x height. `sdlWindow` is

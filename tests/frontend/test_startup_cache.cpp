@@ -19,6 +19,7 @@ double StartOnce(int64_t& compiles)
     const auto start = std::chrono::steady_clock::now();
     dcCommandLine cl;
     cl.fullScreen = false;
+    cl.movie = false;
     const int rc = dcRunGame(cl, [](int32_t frame) { return frame < 3; });
     EXPECT_EQ(rc, 0);
     compiles = osHlslCompileCount() - before;

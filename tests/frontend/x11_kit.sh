@@ -56,14 +56,20 @@ start_display() {
 
 # Starts the program with the arguments given (-W3 logs the input device's
 # start and every frame's screen to Console.RTF: typing before them is lost)
-# and focuses its window, which it leaves in `window`.
-start_game() {
+# and focuses its window, which it leaves in `window`. Keys typed now wait
+# in the window's queue until the program looks at it.
+launch_game() {
   "$@" >"$work/game.log" 2>&1 &
   game_pid=$!
   wait_for 30 grep -q "Keyboard inited" Console.RTF 2>/dev/null || fail "the program did not start its keyboard"
-  find_window() { window=$(xdotool search --onlyvisible --name '^dcEngine$' | head -n 1) && [ -n "$window" ]; }
+  find_window() { window=$(xdotool search --onlyvisible --name '^Vurn Brovik Quelport$' | head -n 1) && [ -n "$window" ]; }
   wait_for 10 find_window || fail "no window"
   xdotool windowfocus "$window"
+}
+
+# launch_game, then waits until the main loop runs.
+start_game() {
+  launch_game "$@"
   # The main loop runs (-W3 logs the active screen every frame): a slow
   # start (a sanitizer build on a loaded machine) has made the game layer.
   wait_for 60 grep -q "Using [A-Za-z]* for" Console.RTF || fail "no frame was run"

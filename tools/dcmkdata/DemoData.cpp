@@ -7,6 +7,7 @@
 #include "tools/dcmkdata/DemoDashboard.h"
 #include "tools/dcmkdata/DemoHud.h"
 #include "tools/dcmkdata/DemoFrontEnd.h"
+#include "tools/dcmkdata/DemoIntro.h"
 #include "tools/dcmkdata/DemoLevels.h"
 #include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoKit.h"
@@ -815,6 +816,8 @@ bool dcWriteDemoData(const std::string& folder)
         return false;
     dcAppendDemoScript(members);
     dcAppendDemoHud(members);
+    if (!dcWriteDemoIntro(folder, members))
+        return false;
     dcAppendDemoLoading(members);
     dcAppendDemoLevels(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);

@@ -1,0 +1,492 @@
+#include "frontend/dcCommandLine.h"
+#include "frontend/dcDisplayModes.h"
+#include "frontend/dcGameMain.h"
+#include "frontend/dcMainMenu.h"
+#include "frontend/dcMoviePlayer.h"
+#include "frontend/dcScreens.h"
+
+#include "engine/core/dcWindow.h"
+#include "engine/render/Video.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/DS8Audio.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/world/dcFrontEndServices.h"
+#include "os/osFont.h"
+#include "os/osGpuDevice.h"
+#include "os/osInput.h"
+#include "os/osMovie.h"
+#include "os/osSound.h"
+#include "os/osWindow.h"
+#include "tools/dcmkdata/DemoData.h"
+#include "tools/fixtures/AviWriter.h"
+#include "tools/fixtures/ConfigWriter.h"
+#include "tools/fixtures/DclWriter.h"
+#include "tools/fixtures/TempDir.h"
+#include "tools/fixtures/WorkDir.h"
+#include "tools/fixtures/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(StartOptions, CommandLineTable)
+{
+    struct Case {
+        std::vector<const char*> args; // after the program's path
+        bool fullScreen;
+        bool movie;
+        bool testStart;
+        int32_t warningLevel;
+    };
+    const Case cases[] = {
+        {{}, true, true, false, 1},
+        {{"-w3", "-W0"}, true, true, false, 0},
+        {{"-F", "-F"}, true, true, false, 1},
+        {{"-f"}, false, true, false, 1},
+        {{"-m", "-Test"}, true, false, true, 1},
+        {{"-TEST", "-test"}, true, true, false, 1},
+        {{"-W2"}, true, true, false, 2},
+        // Not options: compared whole, so near misses change nothing.
+        {{"-W4", "-WX", "-W", "--F", "F", "-FM", "-W10", "TEST", ""}, true, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<const char*> argv = {"dcgame"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        const dcCommandLine cl = dcParseCommandLine(static_cast<int>(argv.size()), argv.data());
+        std::string line;
+        for (const char* a : c.args)
+            line += std::string(a) + " ";
+        EXPECT_EQ(cl.fullScreen, c.fullScreen) << line;
+        EXPECT_EQ(cl.movie, c.movie) << line;
+        EXPECT_EQ(cl.testStart, c.testStart) << line;
+        EXPECT_EQ(cl.warningLevel, c.warningLevel) << line;
+    }
+    // No argument list at all leaves the defaults.
+    const dcCommandLine none = dcParseCommandLine(3, nullptr);
+    EXPECT_TRUE(none.fullScreen);
+    EXPECT_EQ(none.warningLevel, 1);
+}
+
+// The window is 800 x 600: at the origin in full screen, centred on the
+// desktop otherwise (SDL's headless display is 1024 x 768).
+TEST(StartOptions, WindowRectangle)
+{
+    int32_t w = 0;
+    int32_t h = 0;
+    ASSERT_TRUE(osGetDesktopSize(&w, &h));
+    ASSERT_EQ(w, 1024);
+    ASSERT_EQ(h, 768);
+    dcCommandLine windowed;
+    windowed.fullScreen = false;
+    const dcWindowRect r = dcStartWindowRect(windowed);
+    EXPECT_EQ(r.left, 112);
+    EXPECT_EQ(r.top, 84);
+    EXPECT_EQ(r.right, 912);
+    EXPECT_EQ(r.bottom, 684);
+    const dcWindowRect full = dcStartWindowRect(dcCommandLine{});
+    EXPECT_EQ(full.left, 0);
+    EXPECT_EQ(full.top, 0);
+    EXPECT_EQ(full.right, 800);
+    EXPECT_EQ(full.bottom, 600);
+}
+
+TEST(StartOptions, OldCardTable)
+{
+    struct Case {
+        uint32_t vendor;
+        uint32_t device;
+        bool old;
+    };
+    const Case cases[] = {
+        {4098, 20823, true},  {4318, 272, true},   {4318, 275, true},   {4318, 0, true},
+        {4318, 276, false},   {4098, 20822, false}, {4098, 272, false}, {4318, 20823, false},
+        {0, 0, false},        {0x8086, 272, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dcIsOldCard(c.vendor, c.device), c.old) << c.vendor << "/" << c.device;
+}
+
+TEST(StartOptions, ResolutionList)
+{
+    dcArray<DisplayMode> modes;
+    for (const DisplayMode m : {DisplayMode{1024, 768, 32}, DisplayMode{639, 480, 32}, DisplayMode{640, 479, 32},
+                                DisplayMode{640, 480, 32}, DisplayMode{1024, 768, 32}, DisplayMode{800, 600, 16},
+                                DisplayMode{800, 600, 32}, DisplayMode{320, 200, 32}})
+        modes.Add(m);
+    const dcStringArray list = dcResolutionList(modes);
+    const std::vector<std::string> expected = {"1024*768@32", "640*480@32", "800*600@16", "800*600@32"};
+    ASSERT_EQ(list.Count(), static_cast<int32_t>(expected.size()));
+    for (int32_t i = 0; i < list.Count(); ++i)
+        EXPECT_EQ(std::string(list[i].c_str()), expected[static_cast<size_t>(i)]);
+
+    struct Parse {
+        const char* text;
+        bool ok;
+        int32_t width, height, bits;
+    };
+    const Parse parses[] = {{"800*600@32", true, 800, 600, 32},
+                            {"1920*1080@16", true, 1920, 1080, 16},
+                            {"800x600@32", false, 0, 0, 0},
+                            {"", false, 0, 0, 0},
+                            {"0*600@32", false, 0, 0, 0}};
+    for (const Parse& p : parses) {
+        int32_t w = 0, h = 0, bits = 0;
+        EXPECT_EQ(dcParseResolution(dcString::FromChars(p.text), w, h, bits), p.ok) << p.text;
+        if (p.ok) {
+            EXPECT_EQ(w, p.width);
+            EXPECT_EQ(h, p.height);
+            EXPECT_EQ(bits, p.bits);
+        }
+    }
+}
+
+// The movie of the tests: `frames` pictures at 10 a second, the top half in
+// each frame's colour, with a square wave of sound.
+std::string TestMovie(int32_t frames)
+{
+    fixtures::AviSpec spec;
+    spec.frames = frames;
+    return fixtures::MakeAvi(
+        spec, [&](int32_t i, std::vector<uint32_t>& p) { fixtures::AviTestPicture(spec, i, p); },
+        fixtures::AviSquareWave(spec.sampleRate * frames / spec.framesPerSecond, 1, 100, 12000));
+}
+
+// A folder with the language table and, when given, the movie.
+void WriteStartData(const fixtures::WorkDir& dir, const std::string& movie)
+{
+    std::vector<fixtures::ZipMember> members = {{"Misc/English.DCL", fixtures::MakeDcl({{1, "Start"}}), true}};
+    if (!movie.empty())
+        members.push_back({"Intro.AVI", movie, false});
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP", members));
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift < 24; shift += 8)
+        if (std::abs(static_cast<int>((a >> shift) & 0xFFu) - static_cast<int>((b >> shift) & 0xFFu)) > tolerance)
+            return false;
+    return true;
+}
+
+struct StartRun {
+    int32_t introFrames = 0;
+    MLP* firstScreen = nullptr;
+    MLP* mainMenu = nullptr;
+    dcArray<uint32_t> shot;
+    int32_t shotWidth = 0;
+};
+
+// Starts the program, lets `beforeMovie` act once its window is there, and
+// ends it before its first frame.
+StartRun RunStart(const dcCommandLine& cl, const std::function<void()>& beforeMovie = {})
+{
+    StartRun run;
+    dcRunGame(
+        cl,
+        [&](int32_t) {
+        run.introFrames = dcIntroFramesShown();
+        run.firstScreen = dcGetEngine()->GetActiveMLP();
+        run.mainMenu = dcGetMainMenu();
+        if (Video* video = dcGetEngine()->GetVideo()) {
+            video->GetScreenshot(run.shot);
+            run.shotWidth = video->viewportWidth;
+        }
+        return false;
+        },
+        beforeMovie);
+    return run;
+}
+
+// The intro movie plays every picture, drawn across the screen, and then
+// the main menu comes; turned off, the main menu comes at once; Escape or
+// Enter ends the movie early, closing the window ends it and the program.
+TEST(Intro, PlaysToItsEndOrUntilEscapeEnterOrClose)
+{
+    // The demo data (the sprite shaders draw the pictures), its intro
+    // shadowed by a loose file of ours.
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dir.Write("Intro.AVI", TestMovie(6)));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+
+    const StartRun whole = RunStart(cl);
+    EXPECT_EQ(whole.introFrames, 6);
+    ASSERT_NE(whole.firstScreen, nullptr);
+    EXPECT_EQ(whole.firstScreen, whole.mainMenu);
+    // The last picture is still on screen: its colour on top, white below.
+    ASSERT_EQ(whole.shotWidth, 800);
+    ASSERT_EQ(whole.shot.Count(), 800 * 600);
+    EXPECT_TRUE(Near(whole.shot[100 * 800 + 400], fixtures::AviFrameColour(5), 16))
+        << std::hex << whole.shot[100 * 800 + 400];
+    EXPECT_TRUE(Near(whole.shot[500 * 800 + 400], 0xFFFFFFu, 16)) << std::hex << whole.shot[500 * 800 + 400];
+
+    const StartRun escaped = RunStart(cl, [] {
+        osInjectKey("Escape", true);
+        osInjectKey("Escape", false);
+    });
+    EXPECT_EQ(escaped.introFrames, 0) << "Escape before the first picture ends the movie";
+    EXPECT_EQ(escaped.firstScreen, escaped.mainMenu);
+
+    const StartRun entered = RunStart(cl, [] {
+        osInjectKey("Return", true);
+        osInjectKey("Return", false);
+    });
+    EXPECT_EQ(entered.introFrames, 0) << "so does Enter";
+
+    // Closing the window during the movie ends it, and the program with it.
+    const StartRun closed = RunStart(cl, [] { osInjectWindowClose(dcGetEngine()->GetWindow()->GetHandle()); });
+    EXPECT_EQ(dcIntroFramesShown(), 0);
+    EXPECT_EQ(closed.firstScreen, nullptr) << "no frame was run";
+
+    dcCommandLine noMovie = cl;
+    noMovie.movie = false;
+    EXPECT_EQ(RunStart(noMovie).introFrames, 0);
+}
+
+TEST(Intro, MissingOrBrokenMovieIsSkipped)
+{
+    const struct {
+        const char* name;
+        std::string movie;
+    } cases[] = {{"missing", ""}, {"not a movie", std::string(3000, 'q')}, {"cut", TestMovie(6).substr(0, 300)}};
+    for (const auto& c : cases) {
+        fixtures::WorkDir dir;
+        WriteStartData(dir, c.movie);
+        dcCommandLine cl;
+        cl.fullScreen = false;
+        const StartRun run = RunStart(cl);
+        EXPECT_LE(run.introFrames, 0) << c.name;
+        EXPECT_EQ(run.firstScreen, run.mainMenu) << c.name << ": the main menu comes at once";
+    }
+}
+
+// A damaged picture rate (one picture every 11 days) does not hold the
+// start: every picture is shown, each soon after the one before.
+TEST(Intro, DamagedPictureRateDoesNotHoldTheStart)
+{
+    std::string movie = TestMovie(6);
+    const size_t strh = movie.find("strh");
+    ASSERT_NE(strh, std::string::npos);
+    const auto put = [&](size_t at, uint32_t v) {
+        for (size_t b = 0; b < 4; ++b)
+            movie[at + b] = static_cast<char>((v >> (8 * b)) & 0xFFu);
+    };
+    put(strh + 28, 1000000); // scale
+    put(strh + 32, 1);       // rate
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dir.Write("Intro.AVI", movie));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    const auto start = std::chrono::steady_clock::now();
+    const StartRun run = RunStart(cl);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.introFrames, 6);
+    EXPECT_LT(seconds, 20.0);
+}
+
+// The movie's sound reaches the engine's mixer: the square wave of the
+// file comes out of the output, in both channels.
+TEST(Intro, SoundIsMixed)
+{
+    auto* output = new osManualSoundOutput;
+    DS8Audio device(output);
+    ASSERT_TRUE(device.Init(nullptr));
+    const std::string avi = TestMovie(10);
+    std::unique_ptr<osMovie> movie(
+        osMovie::Open(std::make_shared<const std::vector<uint8_t>>(avi.begin(), avi.end()), nullptr));
+    ASSERT_NE(movie, nullptr);
+    movie->DecodeAllAudio(dcMovieMaxSoundFrames);
+    dcSoundVoice* voice = dcMoviePlayer::MakeSoundVoice(&device, dcString::FromChars("Intro.AVI"), movie->TakeAudio());
+    ASSERT_NE(voice, nullptr);
+    voice->Play(false);
+    std::vector<uint8_t> played;
+    for (int32_t i = 0; i < 40 && played.size() < 44100 * 4 / 2; ++i) {
+        const uint32_t next = output->UnlockCount() + 1;
+        output->Advance(4096, &played);
+        output->WaitForUnlocks(next, 2000);
+    }
+    int32_t high = 0;
+    int32_t low = 0;
+    int32_t mismatched = 0;
+    for (size_t i = 0; i + 3 < played.size(); i += 4) {
+        const int16_t left = static_cast<int16_t>(played[i] | (played[i + 1] << 8));
+        const int16_t right = static_cast<int16_t>(played[i + 2] | (played[i + 3] << 8));
+        high += left > 8000;
+        low += left < -8000;
+        mismatched += left != right;
+    }
+    EXPECT_GT(high, 1000);
+    EXPECT_GT(low, 1000);
+    EXPECT_EQ(mismatched, 0);
+    device.DestroyVoice(voice);
+}
+
+// The faces the start-up and the menus ask for, as this machine's fonts
+// give them: "Arial" its metric twin, "Impact" (the menus' captions, bold)
+// the narrow look-alike rather than fontconfig's wide default face.
+TEST(StartUp, FacesResolveToThePinnedFiles)
+{
+    const struct {
+        const char* family;
+        int32_t pixels;
+        bool bold;
+        const char* file;
+    } cases[] = {{"Arial", 19, true, "LiberationSans-Bold.ttf"},
+                 {"Impact", 43, true, "LiberationSansNarrow-Bold.ttf"},
+                 {"impact", 43, false, "LiberationSansNarrow-Regular.ttf"}};
+    for (const auto& c : cases) {
+        std::unique_ptr<osFontFace> face(osFontFace::Open(c.family, c.pixels, c.bold));
+        ASSERT_NE(face, nullptr) << c.family;
+        const std::string path = face->FilePath();
+        EXPECT_EQ(path.substr(path.find_last_of('/') + 1), c.file) << c.family;
+    }
+}
+
+// "-TEST" loads the test world at once: no movie, no menu; the test load
+// screen is told its kind of game. The configuration's resolution list is
+// the device's, and a game is played at the chosen one.
+TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.testStart = true;
+    dcGetConfig().testIndex = 0;
+    dcGetConfig().testTable[2] = 7;
+    std::string first;
+    int32_t introFrames = -1;
+    std::vector<std::string> listed;
+    std::vector<std::string> offered;
+    std::string chosen;
+    dcWindowRect window = {};
+    dcRunGame(cl, [&](int32_t) {
+        window = dcGetEngine()->GetWindow()->ClientRect();
+        if (MLP* active = dcGetEngine()->GetActiveMLP())
+            first = active->GetName().c_str();
+        introFrames = dcIntroFramesShown();
+        for (const dcString& t : dcGetConfig().resolutionTexts)
+            listed.push_back(t.c_str());
+        for (const dcString& t : dcResolutionList(dcGetEngine()->GetVideo()->displayModes))
+            offered.push_back(t.c_str());
+        dcGetConfig().resolution = static_cast<int32_t>(listed.size()) - 1;
+        chosen = dcGameResolution().c_str();
+        return false;
+    });
+    EXPECT_EQ(first, "Loading");
+    // Windowed on the headless 1024 x 768 desktop.
+    EXPECT_EQ(window.left, 112);
+    EXPECT_EQ(window.top, 84);
+    EXPECT_EQ(window.right, 912);
+    EXPECT_EQ(window.bottom, 684);
+    EXPECT_EQ(introFrames, 0);
+    EXPECT_EQ(dcGetConfig().testIndex, 2);
+    EXPECT_EQ(dcGetConfig().testTable[2], 0);
+    ASSERT_FALSE(listed.empty());
+    EXPECT_EQ(listed, offered);
+    EXPECT_EQ(chosen, listed.back());
+    dcGetConfig().resolution = 0;
+    dcGetConfig().testIndex = 0;
+}
+
+// The menu music is the demo's "Intro.OGG" (eight seconds, not the one
+// second of silence a missing sound gives), looping in the music group.
+TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.movie = false;
+    bool member = false;
+    bool playing = false;
+    float length = 0.0f;
+    dcRunGame(cl, [&](int32_t frame) {
+        if (dcSoundVoice* music = dcGetMenuMusic()) {
+            member = dcGetMusicGroup()->HasMember(music);
+            playing = music->IsPlaying();
+            length = music->Length();
+        }
+        return frame < 2;
+    });
+    EXPECT_TRUE(member);
+    EXPECT_TRUE(playing);
+    EXPECT_NEAR(length, 8.0f, 0.1f);
+    EXPECT_EQ(dcGetMenuMusic(), nullptr) << "let go at the end";
+}
+
+// The configuration is saved as the program ends, and the next start
+// reads back what the run changed.
+TEST(StartUp, ConfigurationIsSavedAtTheEnd)
+{
+    fixtures::WorkDir dir;
+    WriteStartData(dir, "");
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.movie = false;
+    const std::string file = dir.Path() + "/Misc/Config.MCS";
+    dcRunGame(cl, [&](int32_t) {
+        // Written at once as the defaults; gone, it can only come back at the end.
+        EXPECT_TRUE(std::filesystem::remove(file));
+        dcGetConfig().currentLevel = 4;
+        return false;
+    });
+    EXPECT_TRUE(std::filesystem::exists(file));
+    dcGetConfig().currentLevel = 0;
+    int32_t level = -1;
+    dcRunGame(cl, [&](int32_t) {
+        level = dcGetConfig().currentLevel;
+        return false;
+    });
+    EXPECT_EQ(level, 4);
+    dcGetConfig().currentLevel = 0;
+}
+
+// The adapter's ids reach the video device, and the old-card rule turns
+// the pedestrians off on the old adapters whatever the configuration file
+// says; on the others the file's value stays.
+TEST(StartUp, OldCardRuleOnTheReportedAdapter)
+{
+    const struct {
+        uint32_t vendor;
+        uint32_t device;
+        int32_t configured;
+        int32_t noPedestrians;
+    } cases[] = {{4098, 20823, 0, 1}, {4318, 272, 0, 1},  {4318, 276, 0, 0},
+                 {4318, 276, 1, 1},   {0, 0, 1, 1},       {4098, 20822, 0, 0}};
+    for (const auto& c : cases) {
+        fixtures::WorkDir dir;
+        WriteStartData(dir, "");
+        fixtures::ConfigFile config;
+        config.switches[0] = c.configured;
+        ASSERT_TRUE(dir.Write("Misc\\Config.MCS", fixtures::MakeConfigMcs(config)));
+        dcCommandLine cl;
+        cl.fullScreen = false;
+        cl.movie = false;
+        osGpuOverrideAdapterIds(true, c.vendor, c.device);
+        uint32_t vendor = 0;
+        uint32_t device = 0;
+        int32_t noPedestrians = -1;
+        dcRunGame(cl, [&](int32_t) {
+            vendor = dcGetEngine()->GetVideo()->vendorId;
+            device = dcGetEngine()->GetVideo()->deviceId;
+            noPedestrians = dcGetConfig().noPedestrians;
+            return false;
+        });
+        osGpuOverrideAdapterIds(false, 0, 0);
+        EXPECT_EQ(vendor, c.vendor);
+        EXPECT_EQ(device, c.device);
+        EXPECT_EQ(noPedestrians, c.noPedestrians) << c.vendor << "/" << c.device << " configured " << c.configured;
+    }
+}
+
+} // namespace
