@@ -92,12 +92,139 @@ bool AsksTriangle(dcPhysicsGeom* geometry, dcPhysicsGeom* other, int32_t triangl
     return message.accept != 0;
 }
 
+struct Point3 {
+    double x, y, z;
+};
+
+Point3 operator-(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3 operator+(const Point3& a, const Point3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Point3 operator*(const Point3& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+double Dot(const Point3& a, const Point3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+Point3 Cross(const Point3& a, const Point3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+// The point of triangle abc nearest to p, by the region p projects into;
+// false when the triangle is too thin to tell.
+bool NearestOnTriangle(const Point3& p, const Point3& a, const Point3& b, const Point3& c, Point3& nearest)
+{
+    const Point3 ab = b - a;
+    const Point3 ac = c - a;
+    const Point3 ap = p - a;
+    const double d1 = Dot(ab, ap);
+    const double d2 = Dot(ac, ap);
+    if (d1 <= 0.0 && d2 <= 0.0) {
+        nearest = a;
+        return true;
+    }
+    const Point3 bp = p - b;
+    const double d3 = Dot(ab, bp);
+    const double d4 = Dot(ac, bp);
+    if (d3 >= 0.0 && d4 <= d3) {
+        nearest = b;
+        return true;
+    }
+    const double vc = d1 * d4 - d3 * d2;
+    if (vc <= 0.0 && d1 >= 0.0 && d3 <= 0.0) {
+        nearest = a + ab * (d1 / (d1 - d3));
+        return true;
+    }
+    const Point3 cp = p - c;
+    const double d5 = Dot(ab, cp);
+    const double d6 = Dot(ac, cp);
+    if (d6 >= 0.0 && d5 <= d6) {
+        nearest = c;
+        return true;
+    }
+    const double vb = d5 * d2 - d1 * d6;
+    if (vb <= 0.0 && d2 >= 0.0 && d6 <= 0.0) {
+        nearest = a + ac * (d2 / (d2 - d6));
+        return true;
+    }
+    const double va = d3 * d6 - d5 * d4;
+    if (va <= 0.0 && d4 - d3 >= 0.0 && d5 - d6 >= 0.0) {
+        nearest = b + (c - b) * ((d4 - d3) / ((d4 - d3) + (d5 - d6)));
+        return true;
+    }
+    const double sum = va + vb + vc;
+    if (!(std::fabs(sum) > 0.0))
+        return false;
+    nearest = a + ab * (vb / sum) + ac * (vc / sum);
+    return true;
+}
+
+// Whether the triangle and the box of centre and half extents share a point:
+// no separating axis among the box's three, the triangle's normal and the
+// nine crossings of their edges.
+bool TriangleMeetsBox(const Point3 corner[3], const Point3& centre, const Point3& half)
+{
+    const Point3 v[3] = {corner[0] - centre, corner[1] - centre, corner[2] - centre};
+    const Point3 edges[3] = {v[1] - v[0], v[2] - v[1], v[0] - v[2]};
+    const Point3 boxAxes[3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
+    Point3 axes[13];
+    int count = 0;
+    for (const Point3& axis : boxAxes)
+        axes[count++] = axis;
+    axes[count++] = Cross(edges[0], edges[1]);
+    for (const Point3& axis : boxAxes)
+        for (const Point3& edge : edges)
+            axes[count++] = Cross(axis, edge);
+    for (const Point3& axis : axes) {
+        const double p0 = Dot(v[0], axis);
+        const double p1 = Dot(v[1], axis);
+        const double p2 = Dot(v[2], axis);
+        const double reach = half.x * std::fabs(axis.x) + half.y * std::fabs(axis.y) + half.z * std::fabs(axis.z);
+        if (std::fmin(p0, std::fmin(p1, p2)) > reach || std::fmax(p0, std::fmax(p1, p2)) < -reach)
+            return false;
+    }
+    return true;
+}
+
+// Whether the other geometry can touch the mesh's triangle. The library
+// offers a sphere triangles well out of its reach (it asks before its own
+// exact test), so an owner told of every candidate would take a far triangle
+// for one touched: a sphere must reach the triangle, any other shape's
+// bounding box must meet it. The margin keeps a triangle that just grazes.
+bool MayTouch(dxGeom* meshGeom, dxGeom* otherGeom, int triangle)
+{
+    dVector3 v[3];
+    dGeomTriMeshGetTriangle(meshGeom, triangle, &v[0], &v[1], &v[2]);
+    Point3 corner[3];
+    for (int k = 0; k < 3; ++k)
+        corner[k] = {v[k][0], v[k][1], v[k][2]};
+    if (dGeomGetClass(otherGeom) == dSphereClass) {
+        const dReal* at = dGeomGetPosition(otherGeom);
+        const Point3 centre = {at[0], at[1], at[2]};
+        const double reach = dGeomSphereGetRadius(otherGeom) * (1.0 + 1e-6) + 1e-3;
+        Point3 nearest;
+        if (!NearestOnTriangle(centre, corner[0], corner[1], corner[2], nearest))
+            return true;
+        const Point3 d = nearest - centre;
+        return Dot(d, d) <= reach * reach;
+    }
+    dReal box[6];
+    dGeomGetAABB(otherGeom, box);
+    for (dReal bound : box) {
+        // A plane or a heightfield reaches without end.
+        if (!std::isfinite(bound))
+            return true;
+    }
+    const Point3 centre = {(box[0] + box[1]) * 0.5, (box[2] + box[3]) * 0.5, (box[4] + box[5]) * 0.5};
+    Point3 half = {(box[1] - box[0]) * 0.5, (box[3] - box[2]) * 0.5, (box[5] - box[4]) * 0.5};
+    half = half * (1.0 + 1e-6) + Point3{1e-3, 1e-3, 1e-3};
+    return TriangleMeetsBox(corner, centre, half);
+}
+
 int TriangleFilter(dxGeom* meshGeom, dxGeom* otherGeom, int triangle)
 {
     dcPhysicsGeom* mesh = dcPhysicsGeom::FromODE(meshGeom);
     dcPhysicsGeom* other = dcPhysicsGeom::FromODE(otherGeom);
     // A wrapper deleted during the pass is not asked again.
     if (!mesh || !other || !RealTriangle(mesh, triangle))
+        return 0;
+    // No owner hears of a triangle its geometry stays clear of.
+    if (!MayTouch(meshGeom, otherGeom, triangle))
         return 0;
     const uint32_t epoch = dcPhysicsDeferred::Deletions();
     if (!AsksTriangle(mesh, other, triangle))

@@ -19,7 +19,7 @@ using fixtures::DcwCityBuilder;
 using fixtures::Vec3;
 using fixtures::ZipMember;
 
-constexpr float kHalf = 1200.0f;
+constexpr float kHalf = kDemoCityHalf;
 // The canal runs west to east across the south of the city, its floor well
 // below the street, with Harbour Lane bridging it; Canal Street runs along
 // its north bank.
@@ -28,6 +28,32 @@ constexpr float kCanalNorth = -980.0f;
 constexpr float kCanalFloor = -30.0f;
 constexpr float kCanalStreetNorth = -920.0f;
 constexpr float kBridgeHalf = 40.0f;
+// Main Street runs west to east, Harbour Lane south to north, each this wide
+// on either side of its middle.
+constexpr float kStreetHalf = 40.0f;
+// The pavement ring around the start, where pedestrians and fares are put
+// out: from anywhere in the city some of it lies 1500 to 2000 units away.
+constexpr float kRingRadius = 1750.0f;
+constexpr int32_t kRingNodes = 48;
+// The road loops end this far out along each street, short of the east
+// wall.
+constexpr float kRoadEnd = 1800.0f;
+
+struct Building {
+    Vec3 at;
+    Vec3 half;
+};
+const Building kBuildings[] = {
+    {{-250, 0, -250}, {120, 90, 120}}, {{-600, 0, -200}, {150, 60, 80}},  {{250, 0, -260}, {100, 140, 100}},
+    {{650, 0, -300}, {160, 50, 120}},  {{-260, 0, 250}, {110, 70, 110}},  {{-650, 0, 320}, {140, 110, 140}},
+    {{260, 0, 240}, {90, 180, 90}},    {{600, 0, 220}, {130, 80, 70}},
+};
+
+// Whether the point lies over the canal's water, off the bridge.
+bool OverCanal(float x, float z)
+{
+    return z > kCanalSouth && z < kCanalNorth && std::fabs(x) >= kBridgeHalf;
+}
 
 // A note of `seconds` at the frequency, with a soft attack and decay, at
 // 22,050 Hz.
@@ -88,21 +114,19 @@ fixtures::DcwFile City()
     b.AddGround(-kHalf, -kHalf, kHalf, kCanalSouth, 0.0f, 0);
     b.AddGround(-kHalf, kCanalSouth, -kBridgeHalf, kCanalNorth, kCanalFloor, -1);
     b.AddGround(kBridgeHalf, kCanalSouth, kHalf, kCanalNorth, kCanalFloor, -1);
-    b.AddStatic("GROUND", b.AddRectMesh(kHalf, kHalf, ground, false, 60.0f, 60.0f), {0.0f, 0.0f, 0.0f});
-    b.AddGround(-kHalf, -40.0f, kHalf, 40.0f, 0.0f, 1);
-    b.AddStatic("ROAD_Main Street", b.AddRectMesh(kHalf, 40.0f, road, true, 30.0f, 1.0f), {0.0f, 0.3f, 0.0f});
-    b.AddGround(-40.0f, -kHalf, 40.0f, kHalf, 0.0f, 2);
-    b.AddStatic("ROAD_Harbour Lane", b.AddRectMesh(40.0f, kHalf, road, true, 1.0f, 30.0f), {0.0f, 0.35f, 0.0f});
-    const struct {
-        Vec3 at;
-        Vec3 half;
-    } buildings[] = {
-        {{-250, 0, -250}, {120, 90, 120}}, {{-600, 0, -200}, {150, 60, 80}},  {{250, 0, -260}, {100, 140, 100}},
-        {{650, 0, -300}, {160, 50, 120}},  {{-260, 0, 250}, {110, 70, 110}},  {{-650, 0, 320}, {140, 110, 140}},
-        {{260, 0, 240}, {90, 180, 90}},    {{600, 0, 220}, {130, 80, 70}},
-    };
+    // Textures keep their size whatever the city's: a grass tile 40 units
+    // across, a road tile 80 units long.
+    const float grassTiles = kHalf / 20.0f;
+    const float roadTiles = kHalf / 40.0f;
+    b.AddStatic("GROUND", b.AddRectMesh(kHalf, kHalf, ground, false, grassTiles, grassTiles), {0.0f, 0.0f, 0.0f});
+    b.AddGround(-kHalf, -kStreetHalf, kHalf, kStreetHalf, 0.0f, 1);
+    b.AddStatic("ROAD_Main Street", b.AddRectMesh(kHalf, kStreetHalf, road, true, roadTiles, 1.0f),
+                {0.0f, 0.3f, 0.0f});
+    b.AddGround(-kStreetHalf, -kHalf, kStreetHalf, kHalf, 0.0f, 2);
+    b.AddStatic("ROAD_Harbour Lane", b.AddRectMesh(kStreetHalf, kHalf, road, true, 1.0f, roadTiles),
+                {0.0f, 0.35f, 0.0f});
     int32_t n = 0;
-    for (const auto& building : buildings) {
+    for (const Building& building : kBuildings) {
         const int32_t index = b.AddStatic("BUILDING_0" + std::to_string(++n), b.AddBoxMesh(building.half, facade),
                                           building.at);
         b.AddBoxCollision(building.at, building.half, index);
@@ -113,7 +137,7 @@ fixtures::DcwFile City()
     const float canalStreetHalf = (kCanalStreetNorth - kCanalNorth) * 0.5f;
     const float canalStreetZ = kCanalNorth + canalStreetHalf;
     b.AddGround(-kHalf, kCanalNorth, kHalf, kCanalStreetNorth, 0.0f,
-                b.AddStatic("ROAD_Canal Street", b.AddRectMesh(kHalf, canalStreetHalf, road, true, 30.0f, 1.0f),
+                b.AddStatic("ROAD_Canal Street", b.AddRectMesh(kHalf, canalStreetHalf, road, true, roadTiles, 1.0f),
                             {0.0f, 0.3f, canalStreetZ}));
 
     // Props. Lamps hang from their tops, so their light falls on the road.
@@ -144,9 +168,10 @@ fixtures::DcwFile City()
         float x;
         float z;
     } roads[] = {
-        {10, -1000, -20}, {11, -60, -20}, {12, 60, -20},  {13, 1000, -20}, {14, 1000, 20},  {15, 60, 20},
-        {16, -60, 20},    {17, -1000, 20}, {20, 20, -1000}, {21, 20, -60},  {22, 20, 60},    {23, 20, 1000},
-        {24, -20, 1000},  {25, -20, 60},  {26, -20, -60}, {27, -20, -1000},
+        {10, -kRoadEnd, -20}, {11, -60, -20}, {12, 60, -20},      {13, kRoadEnd, -20},
+        {14, kRoadEnd, 20},   {15, 60, 20},   {16, -60, 20},      {17, -kRoadEnd, 20},
+        {20, 20, -kRoadEnd},  {21, 20, -60},  {22, 20, 60},       {23, 20, kRoadEnd},
+        {24, -20, kRoadEnd},  {25, -20, 60},  {26, -20, -60},     {27, -20, -kRoadEnd},
     };
     for (int32_t i = 0; i < 16; ++i) {
         const int32_t next = i % 8 == 7 ? i - 7 : i + 1;
@@ -169,15 +194,28 @@ fixtures::DcwFile City()
             f.pedestrians.push_back(node);
         }
     }
-    // A pavement ring 1750 units around the start, where the population
-    // puts its pedestrians out.
-    const int32_t ringFirst = static_cast<int32_t>(f.pedestrians.size());
-    for (int32_t i = 0; i < 48; ++i) {
-        const float a = 6.2831853f * static_cast<float>(i) / 48.0f;
-        fixtures::DcwPedNode node;
-        node.position = {1750.0f * std::cos(a), 0.0f, 1750.0f * std::sin(a)};
-        node.links = {ringFirst + (i + 47) % 48, ringFirst + (i + 1) % 48};
-        f.pedestrians.push_back(node);
+    // A pavement ring around the middle of the city, where the population
+    // puts its pedestrians out and the fares wait. It stops at either bank
+    // of the canal: nobody stands or walks on the water.
+    std::vector<int32_t> ringIndex(kRingNodes, -1);
+    for (int32_t i = 0; i < kRingNodes; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(kRingNodes);
+        const Vec3 at = {kRingRadius * std::cos(a), 0.0f, kRingRadius * std::sin(a)};
+        if (OverCanal(at[0], at[2]))
+            continue;
+        ringIndex[static_cast<size_t>(i)] = static_cast<int32_t>(f.pedestrians.size());
+        f.pedestrians.push_back({});
+        f.pedestrians.back().position = at;
+    }
+    for (int32_t i = 0; i < kRingNodes; ++i) {
+        const int32_t self = ringIndex[static_cast<size_t>(i)];
+        if (self < 0)
+            continue;
+        for (int32_t step : {kRingNodes - 1, 1}) {
+            const int32_t next = ringIndex[static_cast<size_t>((i + step) % kRingNodes)];
+            if (next >= 0)
+                f.pedestrians[static_cast<size_t>(self)].links.push_back(next);
+        }
     }
     f.paths = {{{-1000, 2, -1100}, 40.0f, {1}},
                {{1000, 2, -1100}, 40.0f, {2}},
@@ -235,6 +273,23 @@ bool WriteDiskFile(const std::string& path, const std::string& bytes)
 }
 
 } // namespace
+
+uint32_t dcDemoCityTopColour(float x, float z)
+{
+    constexpr uint32_t kGrass = 0xFF3C8C3Cu;
+    constexpr uint32_t kRoad = 0xFF505050u;
+    constexpr uint32_t kWater = 0xFF285A96u;
+    constexpr uint32_t kRoof = 0xFF8C7864u;
+    if (std::fabs(x) > kHalf || std::fabs(z) > kHalf)
+        return 0u;
+    for (const Building& building : kBuildings) {
+        if (std::fabs(x - building.at[0]) < building.half[0] && std::fabs(z - building.at[2]) < building.half[2])
+            return kRoof;
+    }
+    if (std::fabs(x) < kStreetHalf || std::fabs(z) < kStreetHalf || (z > kCanalNorth && z < kCanalStreetNorth))
+        return kRoad;
+    return OverCanal(x, z) ? kWater : kGrass;
+}
 
 bool dcWriteDemoCity(const std::string& folder, std::vector<ZipMember>& members)
 {

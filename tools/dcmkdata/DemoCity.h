@@ -6,8 +6,17 @@
 
 #include "tools/fixtures/ZipWriter.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Half the side of the city's square of ground, centred on the origin; the
+// world box and the mini-map picture cover the same square.
+constexpr float kDemoCityHalf = 2000.0f;
+
+// The colour of the city seen from straight above at (x, z), 0xAARRGGBB:
+// roofs, streets, water or grass; clear outside the city.
+uint32_t dcDemoCityTopColour(float x, float z);
 
 // Appends the city's package members and writes its tracks under `folder`;
 // false when a track cannot be written.

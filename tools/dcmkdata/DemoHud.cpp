@@ -1,5 +1,6 @@
 #include "tools/dcmkdata/DemoHud.h"
 
+#include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/DcsWriter.h"
@@ -11,9 +12,6 @@
 
 namespace {
 
-constexpr float kCityHalf = 1200.0f;
-constexpr float kRoadHalf = 40.0f;
-
 using demokit::Picture;
 using demokit::Radius;
 
@@ -23,15 +21,15 @@ std::string Gauge(uint32_t rgb)
     return Picture(16, 128, [rgb](int32_t, int32_t y) { return y % 8 == 7 ? 0x80000000u : 0xFF000000u | rgb; });
 }
 
-// The city from above: grass and the two crossing roads.
+// The city from above over the world box: north (+z) on the top row, east
+// (+x) to the right.
 std::string Map()
 {
     constexpr int32_t size = 256;
     return Picture(size, size, [](int32_t x, int32_t y) {
-        const float wx = (static_cast<float>(x) + 0.5f) / size * 2.0f * kCityHalf - kCityHalf;
-        const float wz = (static_cast<float>(y) + 0.5f) / size * 2.0f * kCityHalf - kCityHalf;
-        const bool road = std::fabs(wx) < kRoadHalf || std::fabs(wz) < kRoadHalf;
-        return road ? 0xFF505050u : 0xFF3C8C3Cu;
+        const float wx = (static_cast<float>(x) + 0.5f) / size * 2.0f * kDemoCityHalf - kDemoCityHalf;
+        const float wz = kDemoCityHalf - (static_cast<float>(y) + 0.5f) / size * 2.0f * kDemoCityHalf;
+        return dcDemoCityTopColour(wx, wz);
     });
 }
 

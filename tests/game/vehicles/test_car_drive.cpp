@@ -30,6 +30,7 @@
 #include "game/world/dcNodeGraph.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "tests/game/vehicles/DemoCarKit.h"
+#include "tools/dcmkdata/DemoHud.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,90 @@ TEST_F(DrivingOnTheDemoRoad, ATippedCarIsPutBackOnItsWheels)
     ASSERT_TRUE(upright);
     EXPECT_GT(dcQuatToMatrix(car->GetRotation())(1, 1), 0.99f);
     EXPECT_EQ(car->recoverTime, 0.0f);
+}
+
+// Full lock and full throttle from rest at the player's start, either way
+// along the street and held for about 1.5 s: the car stays on its wheels
+// while turning and after the keys come up.
+TEST_F(DrivingOnTheDemoRoad, AHardLeftTurnFromTheStartKeepsTheCarOnItsWheels)
+{
+    fixtures::KeyDevice keys;
+    dcSetDefaultKeyBindings();
+    dcSetInputDevice(&keys);
+    dcEntityCamera camera;
+    dcHumanDriver* driver = AttachDriver(camera);
+    ASSERT_NE(driver, nullptr);
+    auto drive = [&](int32_t steps, float& lowest) {
+        for (int32_t i = 0; i < steps; ++i) {
+            float dt = kDt;
+            driver->OnUserInput(&dt);
+            keys.EndStep();
+            Step(1);
+            lowest = std::min(lowest, dcQuatToMatrix(car->GetRotation())(1, 1));
+        }
+    };
+    const dcVector3 start = {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]};
+    const float s = std::sqrt(0.5f);
+    struct Case {
+        const char* heading;
+        dcQuaternion rotation; // the front is -z
+        int32_t steps;
+    };
+    const Case cases[] = {{"west", {0.0f, s, 0.0f, s}, 98},   {"west", {0.0f, s, 0.0f, s}, 112},
+                          {"west", {0.0f, s, 0.0f, s}, 128},  {"east", {0.0f, -s, 0.0f, s}, 98},
+                          {"east", {0.0f, -s, 0.0f, s}, 112}, {"east", {0.0f, -s, 0.0f, s}, 128}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "facing " << c.heading << ", keys held " << c.steps << " steps");
+        car->Spawn(start, c.rotation, dcVector3Zero);
+        float lowest = 1.0f;
+        drive(75, lowest);
+        keys.Press(dcKeyLeft);
+        keys.Press(dcKeyUp);
+        drive(c.steps, lowest);
+        EXPECT_GT(Speed(), 100.0f) << "it got going";
+        EXPECT_GT(lowest, 0.5f) << "tipped while turning";
+        keys.Release(dcKeyLeft);
+        keys.Release(dcKeyUp);
+        drive(150, lowest);
+        EXPECT_GT(lowest, 0.5f) << "tipped after the keys came up";
+    }
+    dcSetInputDevice(nullptr);
+    DropDriver(driver);
+}
+
+// A car that lands on its side or roof and lies still is righted once it
+// has touched down for 5/4 s (four times the count while resting), and
+// stays on its wheels.
+TEST_F(DrivingOnTheDemoRoad, ACarLyingOnItsSideOrRoofIsRightedSoon)
+{
+    const float s = std::sqrt(0.5f);
+    struct Case {
+        const char* pose;
+        dcQuaternion rotation;
+    };
+    const Case cases[] = {{"on its left side", {0.0f, 0.0f, s, s}},
+                          {"on its right side", {0.0f, 0.0f, -s, s}},
+                          {"on its roof", {0.0f, 0.0f, 1.0f, 0.0f}},
+                          {"on its roof, turned", {s, 0.0f, 0.0f, 0.0f}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pose);
+        car->Spawn(Road(0), dcQuaternionIdentity, dcVector3Zero);
+        Step(40);
+        // Dropped from a little above the road so that nothing starts
+        // inside it.
+        car->SetRotation(c.rotation);
+        car->MoveTo(car->GetPosition() + dcVector3{0.0f, 25.0f, 0.0f});
+        car->resetEvent = false;
+        int32_t steps = 0;
+        for (; steps < 6 * 75 && !car->resetEvent; ++steps)
+            Step(1);
+        ASSERT_TRUE(car->resetEvent);
+        // About half a second of fall, then 5/4 s resting.
+        EXPECT_LT(steps, 2 * 75);
+        EXPECT_GT(dcQuatToMatrix(car->GetRotation())(1, 1), 0.99f);
+        Step(75);
+        EXPECT_GT(dcQuatToMatrix(car->GetRotation())(1, 1), 0.9f) << "back on its wheels a second later";
+    }
 }
 
 // What the car asks of its engine-smoke and fire hooks.

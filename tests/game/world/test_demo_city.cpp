@@ -5,6 +5,7 @@
 #include "engine/files/dcPackageFileSystem.h"
 #include "game/world/dcAmbientSound.h"
 #include "game/world/dcDecoObject.h"
+#include "game/world/dcGroundProbe.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcStreetLight.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -73,7 +75,8 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         EXPECT_STREQ(World().Locators()[4].name.c_str(), "DROPPOINT Main Street");
         EXPECT_STREQ(World().Locators()[5].name.c_str(), "DROPPOINT Station");
         EXPECT_EQ(dcGetRoadGraph().Count(), 16);
-        EXPECT_EQ(dcGetPedGraph().Count(), 68) << "Main Street's pavements and the ring around the start";
+        EXPECT_EQ(dcGetPedGraph().Count(), 66) << "Main Street's pavements and the ring, but for its two nodes over "
+                                                  "the canal";
 
         // The cells list every object.
         EXPECT_EQ(World().GetGrid().Tested().Count(), 0);
@@ -97,6 +100,47 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
             lit += (shot[static_cast<size_t>(y * kSize + x)] & 0x00FFFFFFu) != 0 ? 1 : 0;
     EXPECT_GT(lit, (kSize / 2 - 4) * kSize * 9 / 10) << "the ground fills the lower half";
     EXPECT_GT(drawCalls, 3);
+}
+
+// The cab game puts its fares out on pavement nodes 1500 to 2000 units from
+// the cab, and they walk to it: from anywhere in the city such a node must
+// exist, and every node and every destination must stand on dry ground, not
+// in the void past the city's edge nor on the canal's floor.
+TEST_F(DemoCity, FaresFindGroundToStandOnWhereverTheCabIs)
+{
+    World().SetFileName(S("Maps\\World.DCW"));
+    gametest::LoadDriver driver;
+    driver.RunAll(World());
+    ASSERT_GT(dcGetPedGraph().Count(), 0);
+
+    dcGroundProbe probe;
+    const auto onDryGround = [&](const dcVector3& at) {
+        const dcGroundProbe::Result hit = probe.Cast(World(), {at.x, at.y + 50.0f, at.z});
+        return hit.hit && std::fabs(hit.point.y - dcGroundProbe::kLift) < 1.0f;
+    };
+    for (const dcPedNode& node : dcGetPedGraph().Nodes())
+        EXPECT_TRUE(onDryGround(node.position)) << node.position.x << ", " << node.position.z;
+    int32_t dropPoints = 0;
+    for (const dcWorldLocator& locator : World().Locators()) {
+        if (!dcString::StartsWith(locator.name, S("DROPPOINT")))
+            continue;
+        ++dropPoints;
+        EXPECT_TRUE(onDryGround(locator.a)) << locator.name.c_str();
+    }
+    EXPECT_EQ(dropPoints, 4);
+
+    const dcBox& box = World().GetWorldBox();
+    ASSERT_GE(box.halfExtents.x, 2000.0f);
+    ASSERT_GE(box.halfExtents.z, 2000.0f);
+    for (float x = -box.halfExtents.x; x <= box.halfExtents.x; x += 100.0f) {
+        for (float z = -box.halfExtents.z; z <= box.halfExtents.z; z += 100.0f) {
+            const dcSpawnRing ring = {{x, 0.0f, z}, 2000.0f * 2000.0f, 1500.0f * 1500.0f};
+            EXPECT_GE(dcGetPedGraph().FindNodeInRing(ring, true), 0) << x << ", " << z;
+        }
+    }
+    // Where the ground ends on each side the ray finds nothing.
+    EXPECT_FALSE(probe.Cast(World(), {box.halfExtents.x + 10.0f, 50.0f, 500.0f}).hit);
+    EXPECT_FALSE(probe.Cast(World(), {500.0f, 50.0f, -box.halfExtents.z - 10.0f}).hit);
 }
 
 } // namespace
