@@ -53,11 +53,13 @@ wait_for 30 seen "Main SP Loading Game HighScores " || fail "the won level did n
 # The table fades in; the name is typed into it then.
 sleep 1.5
 xdotool type --delay 60 "Quelp"
-# Return ends the name; a key still down in the next frame would go on at
-# once, so these are short presses.
-xdotool key Return
-sleep 1
-xdotool key Return
+# Return ends the name, the next one goes on; a key still down in the next
+# frame would go on at once, so these are short presses. A press the table
+# did not take (the window's queue under load) is pressed again.
+for _ in 1 2 3 4; do
+  xdotool key Return
+  wait_for 1 seen "Main SP Loading Game HighScores UnlockScreen " && break
+done
 wait_for 10 seen "Main SP Loading Game HighScores UnlockScreen " || fail "no unlock screen: $(active)"
 # Once the page has faded in, a screenshot of the car in the showroom.
 sleep 3.5
