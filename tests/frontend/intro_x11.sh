@@ -19,7 +19,6 @@ wait_for 30 grep -a -q "dcMoviePlayer: Intro.AVI stopped by a key" Console.RTF |
   fail "Escape did not end the movie: $(grep -a -o 'dcMoviePlayer: [^\\]*' Console.RTF || true)"
 wait_for 20 grep -a -q "Using Main for" Console.RTF || fail "the main menu did not follow the movie"
 sleep 0.3
-active() { grep -a -o "Using [A-Za-z]* for" Console.RTF | uniq | sed 's/Using \(.*\) for/\1/' | tr '\n' ' '; }
 [ "$(active)" = "Main " ] || fail "the screens after the movie were not the main menu alone: $(active)"
 
 xdotool key grave

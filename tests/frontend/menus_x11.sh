@@ -15,9 +15,6 @@ start_display "$mkdata"
 # -W3 also logs the active screen every frame ("Using <name> for ...").
 start_game "$game" -F -M -W3
 
-# The order in which the screens were active, each run of frames once.
-active() { grep -a -o "Using [A-Za-z]* for" Console.RTF | uniq | sed 's/Using \(.*\) for/\1/' | tr '\n' ' '; }
-seen() { [ "$(active)" = "$1" ]; }
 wait_for 10 seen "Main " || fail "the main menu did not come first: $(active)"
 # The items slide in; Return works at once, but give the menu a moment.
 sleep 0.5

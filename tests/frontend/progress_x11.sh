@@ -17,8 +17,6 @@ source "$(dirname "${BASH_SOURCE[0]}")/x11_kit.sh"
 start_display "$mkdata"
 start_game "$game" -F -M -W3
 
-active() { grep -a -o "Using [A-Za-z]* for" Console.RTF | uniq | sed 's/Using \(.*\) for/\1/' | tr '\n' ' '; }
-seen() { [ "$(active)" = "$1" ]; }
 # A key held as a hand holds it: the screens that test whether a key is down
 # (not only pressed) see it in some frame.
 hold() {

@@ -13,9 +13,6 @@ start_display "$mkdata"
 # -W3 also logs the active screen every frame ("Using <name> for ...").
 start_game "$game" -F -M -W3 -TEST
 
-# The order in which the screens were active, each run of frames once.
-active() { grep -a -o "Using [A-Za-z]* for" Console.RTF | uniq | sed 's/Using \(.*\) for/\1/' | tr '\n' ' '; }
-seen() { [ "$(active)" = "$1" ]; }
 wait_for 20 seen "Loading Game " || fail "the load did not hand over to the game: $(active)"
 xdotool key Escape
 wait_for 10 seen "Loading Game Main " || fail "Escape did not push the main menu: $(active)"

@@ -85,3 +85,9 @@ expect_exit() {
   game_pid=""
   [ "$status" -eq 0 ] || fail "the program ended with status $status"
 }
+
+# The order in which the screens were active (with -W3 the program logs the
+# active screen every frame), each run of frames once; `seen` holds when it
+# is exactly the order given.
+active() { grep -a -o "Using [A-Za-z]* for" Console.RTF | uniq | sed 's/Using \(.*\) for/\1/' | tr '\n' ' '; }
+seen() { [ "$(active)" = "$1" ]; }
