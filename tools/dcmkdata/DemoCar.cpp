@@ -90,8 +90,8 @@ std::string Panel(float x)
 }
 
 // A level chase view, the bonnet, a chase view that pitches and rolls with
-// the car, a far chase view, the bonnet again, the driver's eyes, the sides,
-// the front and above.
+// the car, a far chase view, the cab games' chase view (they start in it),
+// the driver's eyes, the sides, the front and above.
 std::vector<ZipMember> CameraSlots()
 {
     const struct {
@@ -106,7 +106,7 @@ std::vector<ZipMember> CameraSlots()
         {{0.0f, 15.0f, -12.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 1, 1},
         {{0.0f, 22.0f, 10.0f}, {0.13f, 0.0f, 0.0f, 0.991f}, 120.0f, 0.5f, 1, 1},
         {{0.0f, 40.0f, 10.0f}, {0.26f, 0.0f, 0.0f, 0.966f}, 260.0f, 0.08f, 1, 0},
-        {{0.0f, 15.0f, -12.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 1, 1},
+        {{0.0f, 24.0f, 10.0f}, {0.1f, 0.0f, 0.0f, 0.995f}, 100.0f, 0.3f, 1, 0},
         {{-4.0f, 13.0f, 2.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0, 1},
         {{0.0f, 10.0f, 0.0f}, {0.0f, 0.7071f, 0.0f, 0.7071f}, 60.0f, 0.5f, 1, 1},
         {{0.0f, 10.0f, 0.0f}, {0.0f, -0.7071f, 0.0f, 0.7071f}, 60.0f, 0.5f, 1, 1},
