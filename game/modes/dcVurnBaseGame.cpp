@@ -165,7 +165,9 @@ int32_t dcVurnCurrentLevelKey(int32_t n)
 
 dcVurnBaseGame::dcVurnBaseGame()
 {
-    DC_MESSAGE(dcMsgGameReset, OnGameReset);
+    // "dcGameReset" stays dcGame's: nobody else holds the game once its
+    // game has ended, so leaving the scene alone would lose it, its camera
+    // and its commands.
     DC_MESSAGE(dcMsgUserInput, OnUserInput);
     DC_MESSAGE(dcMsgUpdate, OnUpdate);
     if (Video* video = dcGetEngine()->GetVideo())
@@ -200,11 +202,6 @@ void dcVurnBaseGame::OnLoaded()
         }
     briefingShown = 0;
     briefingFade = 0.0f;
-}
-
-void dcVurnBaseGame::OnGameReset(void*)
-{
-    RemoveSelf();
 }
 
 void dcVurnBaseGame::OnUserInput(void*)

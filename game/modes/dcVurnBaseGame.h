@@ -40,8 +40,6 @@ public:
 
     // The level's music maker in the game scene; the briefing hidden.
     void OnLoaded() override;
-    // "dcGameReset": leaves the scene.
-    virtual void OnGameReset(void*);
     // "dcUserInput": the briefing is wanted while Tab is held.
     virtual void OnUserInput(void*);
     // "dcUpdate": the briefing fades in or out over a second.

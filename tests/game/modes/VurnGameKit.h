@@ -16,6 +16,7 @@
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameServices.h"
 #include "game/world/dcKeyBindings.h"
+#include "game/world/dcNodeGraph.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 #include "tools/fixtures/DclWriter.h"
 #include "tools/fixtures/KeyDevice.h"
@@ -51,6 +52,20 @@ inline std::string Str(const dcString& s)
 {
     return std::string(s.c_str(), static_cast<size_t>(s.Length()));
 }
+
+// The city without roads while it lives. The nodes are kept aside rather
+// than freed: the traffic lamps and the links still point into them, and
+// the game's reset turns the lamps red.
+class WithoutRoads {
+public:
+    WithoutRoads() { m_kept.swap(dcGetRoadGraph().Nodes()); }
+    ~WithoutRoads() { m_kept.swap(dcGetRoadGraph().Nodes()); }
+    WithoutRoads(const WithoutRoads&) = delete;
+    WithoutRoads& operator=(const WithoutRoads&) = delete;
+
+private:
+    std::vector<dcGraphNode> m_kept;
+};
 
 class VurnGameTest : public gametest::DemoCityTest {
 protected:
@@ -129,8 +144,13 @@ protected:
         mode->OnLoaded();
         return mode;
     }
+    // The game's end as the program has it: the layer's reset takes what
+    // lives only in the game scene (the music maker, cars, drivers), then
+    // the game mode goes.
     void DestroyGame()
     {
+        if (game)
+            game->Reset();
         owned.reset();
         if (Scene())
             Scene()->FlushDeletions();

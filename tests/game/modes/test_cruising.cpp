@@ -81,7 +81,7 @@ TEST_F(Cruising, WithoutRoadsAWreckIsMendedWhereItStands)
     dcVurn_S* cab = mode->GetCab();
     cab->MoveTo({130.0f, 0.0f, 260.0f});
     const dcVector3 before = cab->GetPosition();
-    dcGetRoadGraph().Resize(0);
+    const vurntest::WithoutRoads noRoads;
     Input(mode, {vurntest::kActionKey});
     EXPECT_TRUE(SameXZ(cab->GetPosition(), before, 0.01f));
     cab->health = 0.0f;

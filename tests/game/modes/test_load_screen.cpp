@@ -111,6 +111,8 @@ protected:
         // The game and the managers go with the game's end.
         if (game)
             game->Reset();
+        // The engine's window handlers, as at the program's end.
+        dcGetEngine()->Shutdown();
         GameTest::TearDown();
     }
     void SetAllMakers()

@@ -8,6 +8,7 @@
 #include "engine/net/dcSocketServer.h"
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcVurnLoadScreen.h"
+#include "game/world/dcWorldMessages.h"
 #include "tests/engine/net/test_net_probe.h"
 #include "tests/game/GameTestKit.h"
 
@@ -65,13 +66,20 @@ struct Machine {
     }
 };
 
-// A traffic or tram manager stand-in.
+// A traffic or tram manager stand-in; like every manager in the game scene
+// it goes with the game's reset.
 class Manager : public dcEntity {
 public:
     dcString GetClassName() const override { return dcString::FromChars("Manager"); }
     int32_t GetClassId() const override { return 12; }
-    bool HandlesMessage(int32_t) const override { return false; }
-    bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
+    bool HandlesMessage(int32_t id) const override { return id == dcMsgGameReset; }
+    bool HandleMessage(int32_t id, void*, int32_t, int32_t) override
+    {
+        if (id != dcMsgGameReset)
+            return false;
+        Destroy();
+        return true;
+    }
 };
 
 class LoadHandshake : public gametest::GameTest {

@@ -145,13 +145,19 @@ TEST_F(VurnBase, TypesNamedSpAreKeptOutOfTheCrowd)
     dcFreePedTypes();
 }
 
-TEST_F(VurnBase, AGameResetTakesItOutOfTheSceneAlive)
+TEST_F(VurnBase, AGameResetEndsTheGameWithItsCommands)
 {
+    // In the scene as the load screen puts it, and held by nobody else.
     ASSERT_TRUE(Scene()->Add(mode.get()));
+    const int32_t id = mode->GetInstanceId();
+    dcVurnBaseGame* running = mode.release();
+    ASSERT_EQ(game->GetGame(), running);
     ResetGame();
-    Scene()->FlushDeletions();
-    EXPECT_EQ(mode->GetScene(), nullptr);
-    EXPECT_STREQ(mode->GetClassName().c_str(), "dashtest::TestVurnGame"); // still there to ask
+    EXPECT_EQ(Scene()->Find(id), nullptr);
+    EXPECT_EQ(game->GetGame(), nullptr) << "the layer no longer names it";
+    EXPECT_EQ(game->GetCamera(), nullptr) << "its camera went with it";
+    for (const char* name : kCommands)
+        EXPECT_FALSE(game->HasCommand(S(name))) << name;
 }
 
 TEST_F(VurnBase, TabFadesTheBriefingInAndOut)

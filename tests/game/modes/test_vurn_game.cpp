@@ -319,14 +319,14 @@ TEST_F(VurnGame, RecoveryPutsTheCabOnTheNearestRoadOrLeavesItWithoutRoads)
     // A city without roads: the cab stays where it is.
     cab->MoveTo(off);
     const dcVector3 before = cab->GetPosition();
-    dcGetRoadGraph().Resize(0);
+    const vurntest::WithoutRoads noRoads;
     Input(mode, {vurntest::kActionKey});
     EXPECT_TRUE(SameXZ(cab->GetPosition(), before, 0.01f));
 }
 
 TEST_F(VurnGame, WithoutRoadsTheCabsBeyondTheSpawnPlacesStandAtTheOrigin)
 {
-    dcGetRoadGraph().Resize(0);
+    const vurntest::WithoutRoads noRoads;
     StartLevels({CabLevel()});
     dcVurnGame* mode = Load<dcVurnGame>();
     ASSERT_EQ(mode->Choice().Count(), 3);
