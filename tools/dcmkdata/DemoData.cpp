@@ -559,10 +559,10 @@ std::string Noise(float seconds, float decay, float level, int32_t smooth, uint3
     return fixtures::MakeWav16(samples, 1, rate);
 }
 
-// A round glow of the colour, opaque in the middle and fading out to the
-// rim with the power given (higher is tighter); with a glint, a faint cross
-// through it.
-std::string Glow(uint32_t r, uint32_t g, uint32_t b, float power, bool glint)
+// A round glow of the colour, of the alpha `peak` in the middle (opaque by
+// default) and fading out to the rim with the power given (higher is
+// tighter); with a glint, a faint cross through it.
+std::string Glow(uint32_t r, uint32_t g, uint32_t b, float power, bool glint, float peak = 1.0f)
 {
     return PaintedTexture([=](int32_t x, int32_t y) {
         const float dx = (static_cast<float>(x) - 31.5f) / 32.0f;
@@ -571,7 +571,7 @@ std::string Glow(uint32_t r, uint32_t g, uint32_t b, float power, bool glint)
         float a = d >= 1.0f ? 0.0f : std::pow(1.0f - d, power);
         if (glint && d < 1.0f)
             a = std::max(a, 0.5f * (1.0f - d) * std::max(0.0f, 1.0f - 16.0f * std::min(dx * dx, dy * dy)));
-        return Argb(static_cast<uint32_t>(a * 255.0f), r, g, b);
+        return Argb(static_cast<uint32_t>(a * peak * 255.0f), r, g, b);
     });
 }
 
@@ -635,9 +635,12 @@ std::vector<ZipMember> CityLifeMembers()
         {"Models/A.DCM", ModelFile(barge, "Model.DCS"), true},
         {"Textures/StreetHalo.DCT", Glow(255, 240, 200, 2.0f, true), true},
         {"Textures/Halo02.DCT", Glow(255, 255, 255, 3.0f, false), true},
-        {"Textures/Lightmap.DCT", Glow(255, 230, 170, 1.5f, false), true},
-        {"Textures/Lightmap_R.DCT", Glow(255, 40, 40, 1.5f, false), true},
-        {"Textures/Lightmap_G.DCT", Glow(60, 255, 60, 1.5f, false), true},
+        // The pools are added onto the sunlit ground, several over each
+        // other where lamps stand close (at a junction all its lamps' red
+        // and green pools while they first fade): each lifts it a little.
+        {"Textures/Lightmap.DCT", Glow(255, 230, 170, 1.5f, false, 0.18f), true},
+        {"Textures/Lightmap_R.DCT", Glow(255, 40, 40, 2.5f, false, 0.15f), true},
+        {"Textures/Lightmap_G.DCT", Glow(60, 255, 60, 2.5f, false, 0.15f), true},
     };
     members.insert(members.end(), more.begin(), more.end());
     return members;

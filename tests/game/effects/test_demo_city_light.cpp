@@ -1,0 +1,154 @@
+// The demo city's street lights and traffic lamps lay their pools of light
+// additively on the ground: seen from a driver's height in daylight, the
+// ground under them must still show the road's texture, lifted by the
+// light, never washed out to white.
+#include "engine/files/dcPackageFileSystem.h"
+#include "game/effects/dcDecalRenderer.h"
+#include "game/world/dcDecal.h"
+#include "game/world/dcSky.h"
+#include "game/world/dcStreetLight.h"
+#include "game/world/dcTLGroup.h"
+#include "tests/game/world/WorldFileKit.h"
+#include "tools/dcmkdata/DemoData.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using gametest::S;
+
+struct Rgb {
+    int32_t c[3];
+    int32_t Least() const { return std::min({c[0], c[1], c[2]}); }
+};
+
+Rgb Channels(uint32_t p)
+{
+    return {{static_cast<int32_t>((p >> 16) & 0xFF), static_cast<int32_t>((p >> 8) & 0xFF),
+             static_cast<int32_t>(p & 0xFF)}};
+}
+
+// The mean of each channel over the pixels.
+std::array<double, 3> Mean(const std::vector<uint32_t>& pixels)
+{
+    std::array<double, 3> mean = {0, 0, 0};
+    for (uint32_t p : pixels)
+        for (int32_t k = 0; k < 3; ++k)
+            mean[static_cast<size_t>(k)] += Channels(p).c[k];
+    for (double& m : mean)
+        m /= static_cast<double>(std::max<size_t>(1, pixels.size()));
+    return mean;
+}
+
+double Brightness(const std::array<double, 3>& mean)
+{
+    return (mean[0] + mean[1] + mean[2]) / 3.0;
+}
+
+class DemoCityLight : public gametest::WorldFileTest {
+protected:
+    DemoCityLight() : WorldFileTest(true) {}
+    void SetUp() override
+    {
+        WorldFileTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        gametest::AddFolderOnce(dcResourceFactory(), "Models");
+        dcDecalBatch::Clear();
+        // The lamps take their pools' sets from the renderer while the
+        // city loads.
+        auto owned = std::make_unique<dcDecalRenderer>(video.get());
+        decals = owned.get();
+        decals->SetParent(&World());
+        World().SetDecalRenderer(std::move(owned));
+        World().SetSky(std::make_unique<dcSky>(S("Skies\\Day"), &World()));
+        World().SetFileName(S("Maps\\Test.DCW"));
+        gametest::LoadDriver driver;
+        driver.RunAll(World());
+        ASSERT_TRUE(driver.Loaded());
+        camera.SetFarPlane(4000.0f);
+        camera.SetNearPlane(1.0f);
+    }
+
+    // The camera at the point, turned by the yaw about the vertical (0
+    // looks down -Z) and pitched down by the pitch, in radians.
+    void Look(const dcVector3& at, float yaw, float pitch)
+    {
+        const dcQuaternion down = {std::sin(pitch * 0.5f), 0.0f, 0.0f, std::cos(pitch * 0.5f)};
+        const dcQuaternion turn = {0.0f, std::sin(yaw * 0.5f), 0.0f, std::cos(yaw * 0.5f)};
+        camera.SetPosition(at);
+        camera.SetOrientation(dcQuatMultiply(turn, down));
+        camera.Update();
+    }
+
+    // A frame of the world's passes with the lamps drawn at the effects
+    // detail given; the bottom third of the frame (the ground nearest the
+    // camera) comes back.
+    std::vector<uint32_t> Shoot(int32_t detail)
+    {
+        dcGetConfig().effectsDetail.value = detail;
+        decals->BeginFrame(&camera, 0.02f);
+        Update();
+        BeginFrame();
+        World().Render(&camera, 1, 31);
+        const std::vector<uint32_t> shot = EndFrame();
+        if (shot.size() != static_cast<size_t>(kSize * kSize))
+            return {};
+        return std::vector<uint32_t>(shot.begin() + kSize * (kSize * 2 / 3), shot.end());
+    }
+
+    dcDecalRenderer* decals = nullptr;
+};
+
+TEST_F(DemoCityLight, TheGroundUnderTheLampsKeepsItsTexture)
+{
+    ASSERT_FALSE(State().streetLights.empty());
+    for (dcStreetLight* light : State().streetLights)
+        ASSERT_TRUE(light->HasPool());
+    ASSERT_FALSE(State().trafficGroups.empty());
+
+    struct View {
+        const char* where;
+        dcVector3 at;
+        float yaw;
+    };
+    constexpr float kQuarterTurn = 1.5707963f;
+    const View views[] = {
+        // Along Main Street towards a pair of street lights, from behind
+        // where a car would stand.
+        {"between street lights", {240.0f, 12.0f, 0.0f}, -kQuarterTurn},
+        // Into the junction, where the pools of all four traffic lamps
+        // overlap, red and green ones alike before the lamps first fade.
+        {"at the junction", {0.0f, 12.0f, 30.0f}, 0.0f},
+    };
+    for (const View& v : views) {
+        SCOPED_TRACE(v.where);
+        Look(v.at, v.yaw, 0.35f);
+        const std::vector<uint32_t> dark = Shoot(0);
+        const std::vector<uint32_t> lit = Shoot(2);
+        ASSERT_EQ(dark.size(), lit.size());
+        ASSERT_FALSE(lit.empty());
+        const std::array<double, 3> darkMean = Mean(dark);
+        const std::array<double, 3> litMean = Mean(lit);
+        ASSERT_GT(Brightness(darkMean), 20.0) << "the ground draws";
+        EXPECT_GT(Brightness(litMean), Brightness(darkMean) + 2.0) << "the pools light the ground";
+        EXPECT_LT(Brightness(litMean), Brightness(darkMean) + 50.0) << "the pools lift the ground, not flood it";
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_LT(litMean[k], 200.0) << "channel " << k;
+        // Road markings may shine white under the light; the road may not.
+        int32_t washed = 0;
+        for (size_t i = 0; i < lit.size(); ++i)
+            washed += Channels(dark[i]).Least() < 200 && Channels(lit[i]).Least() >= 235 ? 1 : 0;
+        EXPECT_LE(washed, static_cast<int32_t>(lit.size() / 100)) << "ground pixels washed out to white";
+    }
+}
+
+} // namespace
