@@ -307,8 +307,12 @@ float dcPhysicsBody::GetMass() const
 }
 
 // The library integrates about the body's origin and stops the process on a
-// mass record whose centre lies anywhere else; the centre is kept here for
-// those who ask, and the library's record keeps its centre at the origin.
+// mass record whose centre lies anywhere else, so the record keeps its centre
+// at the origin and takes what moving the mass does to the inertia about it:
+// m (|c|^2 1 - c c^T) more (the previous centre's share taken back first).
+// Moving the origin itself to a centre far outside the body instead leaves
+// almost no mass at the joints of a car's wheels, which the iterative solver
+// cannot hold.
 void dcPhysicsBody::SetCenterOfMass(const dcVector3& centre)
 {
     if (!m_body)
@@ -317,7 +321,20 @@ void dcPhysicsBody::SetCenterOfMass(const dcVector3& centre)
         Refused("a non-finite centre of mass");
         return;
     }
-    m_centreOfMass = centre;
+    dMass m;
+    dBodyGetMass(m_body, &m);
+    const double now[3] = {centre.x, centre.y, centre.z};
+    const double was[3] = {m_centreOfMass.x, m_centreOfMass.y, m_centreOfMass.z};
+    const double nn = now[0] * now[0] + now[1] * now[1] + now[2] * now[2];
+    const double ww = was[0] * was[0] + was[1] * was[1] + was[2] * was[2];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            const double shift = (i == j ? nn - ww : 0.0) - now[i] * now[j] + was[i] * was[j];
+            m.I[i * 4 + j] += m.mass * shift;
+        }
+    }
+    if (SetMassChecked(m_body, m))
+        m_centreOfMass = centre;
 }
 
 dcVector3 dcPhysicsBody::GetCenterOfMass() const

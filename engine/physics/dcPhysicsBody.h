@@ -56,8 +56,9 @@ public:
     // Replaces the scalar mass; centre and inertia stay.
     virtual void SetMass(float mass);
     virtual float GetMass() const;
-    // Kept by the wrapper: the library needs its mass centred on the body's
-    // origin, which is where it integrates.
+    // Moves the mass by this vector from the origin: the inertia about the
+    // origin grows as the moved mass's does (the previous centre's share is
+    // taken back first). The library still integrates about the origin.
     virtual void SetCenterOfMass(const dcVector3& centre);
     virtual dcVector3 GetCenterOfMass() const;
     // Diagonal of the inertia for a box of these half extents at the current

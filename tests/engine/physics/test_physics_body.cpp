@@ -116,13 +116,27 @@ TEST(PhysicsBody, MassAndInertia)
     body.SetCenterOfMass({0.0f, 0.0f, 0.0f});
     ExpectNear(body.GetCenterOfMass(), {0.0f, 0.0f, 0.0f});
     // The library stops the process on a centre off the body's origin; the
-    // wrapper keeps it, and mass, inertia and stepping are untouched.
+    // moved mass shows in the inertia about the origin instead:
+    // diagonal + m (|c|^2 - c_i^2) with |c|^2 = 1.3125.
     body.SetCenterOfMass({0.25f, -0.5f, 1.0f});
     ExpectNear(body.GetCenterOfMass(), {0.25f, -0.5f, 1.0f});
+    ExpectNear(body.GetInertiaDiagonal(), {28.5f, 26.625f, 19.125f}, 1e-3f);
     body.SetMass(10.0f);
     EXPECT_FLOAT_EQ(body.GetMass(), 10.0f);
     ExpectNear(body.GetCenterOfMass(), {0.25f, -0.5f, 1.0f});
-    ExpectNear(body.GetInertiaDiagonal(), {16.0f, 16.0f, 16.0f}, 1e-4f);
+    ExpectNear(body.GetInertiaDiagonal(), {28.5f, 26.625f, 19.125f}, 1e-3f);
+    dMass record;
+    dBodyGetMass(body.GetODEBody(), &record);
+    EXPECT_NEAR(record.I[1], -10.0 * 0.25 * -0.5, 1e-4); // -m cx cy
+    EXPECT_NEAR(record.I[6], -10.0 * -0.5 * 1.0, 1e-4);  // -m cy cz
+    // Setting it again replaces the centre rather than adding to it.
+    body.SetCenterOfMass({0.25f, -0.5f, 1.0f});
+    ExpectNear(body.GetInertiaDiagonal(), {28.5f, 26.625f, 19.125f}, 1e-3f);
+    body.SetCenterOfMass(dcVector3Zero);
+    ExpectNear(body.GetInertiaDiagonal(), {16.0f, 16.0f, 16.0f}, 1e-3f);
+    dBodyGetMass(body.GetODEBody(), &record);
+    EXPECT_NEAR(record.I[1], 0.0, 1e-4);
+    body.SetCenterOfMass({0.25f, -0.5f, 1.0f});
     body.Enable();
     body.AddForce({10.0f, 0.0f, 0.0f});
     world.Step(kDt);
@@ -135,7 +149,7 @@ TEST(PhysicsBody, MassAndInertia)
     body.SetMass(NAN);
     EXPECT_FLOAT_EQ(body.GetMass(), 10.0f);
     body.SetBoxInertia({0.0f, 0.0f, 0.0f});
-    ExpectNear(body.GetInertiaDiagonal(), {16.0f, 16.0f, 16.0f}, 1e-4f);
+    ExpectNear(body.GetInertiaDiagonal(), {28.5f, 26.625f, 19.125f}, 1e-3f);
     EXPECT_TRUE(log.Contains("dcPhysicsBody: Refused a mass that is not positive"));
 }
 
@@ -379,3 +393,36 @@ TEST(PhysicsJoint, JointsAndBodiesOutliveTheirWorld)
 }
 
 } // namespace
+
+// A mass moved far below the body makes it hard to roll or pitch, while a
+// turn about the vertical through it is as easy as before.
+TEST(PhysicsBody, AMassMovedBelowResistsTipping)
+{
+    struct Case {
+        dcVector3 centre;
+        dcVector3 turnRate; // per unit torque about x, y and z, one step
+    };
+    // Box of 100 with half extents 9, 5, 22: diagonal 16966.7, 18833.3, 3533.3.
+    const Case cases[] = {
+        {dcVector3Zero, {1.0f / 16966.7f, 1.0f / 18833.3f, 1.0f / 3533.3f}},
+        {{0.0f, -100.0f, 0.0f}, {1.0f / 1016966.7f, 1.0f / 18833.3f, 1.0f / 1003533.3f}},
+    };
+    for (const Case& c : cases) {
+        for (int axis = 0; axis < 3; ++axis) {
+            dcPhysicsWorld world;
+            world.SetGravity(dcVector3Zero);
+            dcPhysicsBody body(&world);
+            body.SetMass(100.0f);
+            body.SetBoxInertia({9.0f, 5.0f, 22.0f});
+            body.SetCenterOfMass(c.centre);
+            body.Enable();
+            dcVector3 torque = dcVector3Zero;
+            (&torque.x)[axis] = 1000.0f;
+            body.AddTorque(torque);
+            world.Step(kDt);
+            const float want = (&c.turnRate.x)[axis] * 1000.0f * kDt;
+            const dcVector3 turn = body.GetAngularVel();
+            EXPECT_NEAR((&turn.x)[axis], want, want * 1e-3f) << "centre y " << c.centre.y << ", axis " << axis;
+        }
+    }
+}

@@ -862,3 +862,29 @@ TEST_F(CarVoices, TheMixFollowsTheIdleAndEngineVoices)
 }
 
 } // namespace
+
+// A shove at the roof from the side, as from a car hitting it: the mass set
+// low keeps the cab on its wheels.
+TEST_F(DrivingOnTheDemoRoad, AShoveAtTheRoofDoesNotTipTheCar)
+{
+    const dcVector3 start = {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]};
+    const float pushes[] = {500000.0f, -500000.0f};
+    for (float push : pushes) {
+        SCOPED_TRACE(testing::Message() << "push " << push);
+        car->Spawn(start, dcQuaternionIdentity, dcVector3Zero);
+        Step(75);
+        float lowest = 1.0f;
+        for (int32_t i = 0; i < 225; ++i) {
+            if (i < 8) {
+                dcMatrix r = dcMatrixIdentity;
+                car->GetChassis()->GetRotation(r);
+                const dcVector3 roof = car->GetChassis()->GetPosition() + dcVector3{r(1, 0), r(1, 1), r(1, 2)} * 15.0f;
+                const dcVector3 side = dcVector3{r(0, 0), r(0, 1), r(0, 2)} * push;
+                car->GetChassis()->AddForceAtPos(side, roof);
+            }
+            Step(1);
+            lowest = std::min(lowest, dcQuatToMatrix(car->GetRotation())(1, 1));
+        }
+        EXPECT_GT(lowest, 0.5f);
+    }
+}
