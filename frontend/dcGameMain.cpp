@@ -121,8 +121,8 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStart
     dcLogger::Print(dcGetLogger(), "Shutting down...");
     // The menu goes while the devices it drew with are still there.
     engine->SetMLP(nullptr, false);
-    // The game ends (what lives only in its scene goes), then the game
-    // (held by the load screen) before the layer it sits in.
+    // The game ends with the layer's reset (the game and what lives only in
+    // its scene go), then the test start's load screen, before the layer.
     if (dcGameLayer* layer = dcGetGameLayer())
         layer->Reset();
     loadScreen.reset();
