@@ -110,7 +110,6 @@ void dcVurnSpecialGame::OnUpdate(float* dt)
     switch (state) {
     case kPlaying: {
         dcVurn_S* cab = dcVurnClockStep(*this, step);
-        m_end.Reset();
         // The fare paid in the last moment of the clock still wins.
         if (!cab)
             state = kFailure;
@@ -118,6 +117,8 @@ void dcVurnSpecialGame::OnUpdate(float* dt)
             state = kSuccess;
         else if (timeLeft <= 0.0f)
             state = kFailure;
+        if (state != kPlaying)
+            m_end.Reset();
         break;
     }
     case kSuccess:
