@@ -19,7 +19,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -75,7 +74,9 @@ void CheckWorld(dcWorld& world)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::unique_ptr<dcGameLayer> game = std::make_unique<dcGameLayer>(fuzzkit::Video());
+    // Kept for the process: at exit the program-wide tables its world
+    // clears (the material batches) may already be gone.
+    static dcGameLayer* game = new dcGameLayer(fuzzkit::Video());
     const char* name = "Maps\\Fuzz.DCW";
     fuzzkit::SetFile(name, data, size);
     dcWorld& world = game->GetWorld();
