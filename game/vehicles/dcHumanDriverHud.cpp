@@ -230,10 +230,13 @@ void dcBuildMiniMap(const dcCamera* camera, std::vector<dcHudItem>& items)
     if (Texture* map = game->mapTexture; map && layer) {
         const dcBox& box = layer->GetWorld().GetWorldBox();
         const dcVector3& at = camera->GetPosition();
-        const float ex = box.halfExtents.x * 2.0f;
-        const float ez = box.halfExtents.z * 2.0f;
-        const float u = ex > 0.0f ? (at.x - (box.centre.x - box.halfExtents.x)) / ex : 0.0f;
-        const float v = ez > 0.0f ? (at.z - (box.centre.z - box.halfExtents.z)) / ez : 0.0f;
+        // Measured from the box's centre in half extents, as the dots of
+        // dcGameLayer::WorldToScreen are: measured from its minimum corner
+        // the map slid half its size away from the dots at half their scale.
+        const float ex = box.halfExtents.x;
+        const float ez = box.halfExtents.z;
+        const float u = ex > 0.0f ? (at.x - box.centre.x) / ex : 0.0f;
+        const float v = ez > 0.0f ? (at.z - box.centre.z) / ez : 0.0f;
         const dcVector2 m{-u * map->ImageWidth() / 2.0f, v * map->ImageHeight() / 2.0f};
         q = {p.x + m.x * r.m00 + m.y * r.m10, p.y + m.x * r.m01 + m.y * r.m11};
     }

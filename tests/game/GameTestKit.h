@@ -264,10 +264,10 @@ protected:
 
     // Starts a frame: the target cleared to black, the counters zeroed and
     // the camera's "View" and "Proj" in the world.
-    void BeginFrame()
+    void BeginFrame(const dcColor& clear = {0, 0, 0, 1})
     {
         video->BeginScene();
-        video->Clear(ClearFlags::Target | ClearFlags::Depth, {0, 0, 0, 1}, 1.0f, 0);
+        video->Clear(ClearFlags::Target | ClearFlags::Depth, clear, 1.0f, 0);
         video->stats = {};
         m_view = dcMatrixTranspose(camera.GetViewMatrix());
         m_proj = dcMatrixTranspose(camera.GetProjectionMatrix());

@@ -91,7 +91,11 @@ std::string Panel(float x)
 
 // A level chase view, the bonnet, a chase view that pitches and rolls with
 // the car, a far chase view, the cab games' chase view (they start in it),
-// the driver's eyes, the sides, the front and above.
+// the driver's eyes, the sides, the front and above. The camera stands back
+// along its turned z axis: an unattached view starts from the car's level
+// forward heading, so its turn holds a half turn about y (and its pitch,
+// negative x, looks down); an attached one starts from the car's own axes,
+// whose z points backward.
 std::vector<ZipMember> CameraSlots()
 {
     const struct {
@@ -102,11 +106,11 @@ std::vector<ZipMember> CameraSlots()
         uint8_t viewCar;
         uint8_t attached;
     } slots[10] = {
-        {{0.0f, 18.0f, 10.0f}, {0.087f, 0.0f, 0.0f, 0.996f}, 80.0f, 0.2f, 1, 0},
+        {{0.0f, 18.0f, 10.0f}, {0.0f, 0.996f, 0.087f, 0.0f}, 80.0f, 0.2f, 1, 0},
         {{0.0f, 15.0f, -12.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 1, 1},
-        {{0.0f, 22.0f, 10.0f}, {0.13f, 0.0f, 0.0f, 0.991f}, 120.0f, 0.5f, 1, 1},
-        {{0.0f, 40.0f, 10.0f}, {0.26f, 0.0f, 0.0f, 0.966f}, 260.0f, 0.08f, 1, 0},
-        {{0.0f, 24.0f, 10.0f}, {0.1f, 0.0f, 0.0f, 0.995f}, 100.0f, 0.3f, 1, 0},
+        {{0.0f, 22.0f, 10.0f}, {-0.13f, 0.0f, 0.0f, 0.991f}, 120.0f, 0.5f, 1, 1},
+        {{0.0f, 40.0f, 10.0f}, {0.0f, 0.966f, 0.26f, 0.0f}, 260.0f, 0.08f, 1, 0},
+        {{0.0f, 24.0f, 10.0f}, {0.0f, 0.995f, 0.1f, 0.0f}, 100.0f, 0.3f, 1, 0},
         {{-4.0f, 13.0f, 2.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 0, 1},
         {{0.0f, 10.0f, 0.0f}, {0.0f, 0.7071f, 0.0f, 0.7071f}, 60.0f, 0.5f, 1, 1},
         {{0.0f, 10.0f, 0.0f}, {0.0f, -0.7071f, 0.0f, 0.7071f}, 60.0f, 0.5f, 1, 1},

@@ -276,7 +276,9 @@ bool WriteDiskFile(const std::string& path, const std::string& bytes)
 
 uint32_t dcDemoCityTopColour(float x, float z)
 {
-    constexpr uint32_t kGrass = 0xFF3C8C3Cu;
+    // Paved, as the streets' sides are: the map's green and orange dots
+    // stand out on it.
+    constexpr uint32_t kPavement = 0xFFB4A88Cu;
     constexpr uint32_t kRoad = 0xFF505050u;
     constexpr uint32_t kWater = 0xFF285A96u;
     constexpr uint32_t kRoof = 0xFF8C7864u;
@@ -288,7 +290,7 @@ uint32_t dcDemoCityTopColour(float x, float z)
     }
     if (std::fabs(x) < kStreetHalf || std::fabs(z) < kStreetHalf || (z > kCanalNorth && z < kCanalStreetNorth))
         return kRoad;
-    return OverCanal(x, z) ? kWater : kGrass;
+    return OverCanal(x, z) ? kWater : kPavement;
 }
 
 bool dcWriteDemoCity(const std::string& folder, std::vector<ZipMember>& members)

@@ -80,6 +80,6 @@ void dcAppendDemoPeds(std::vector<fixtures::ZipMember>& members)
         {"Pedestrians/HOOKER_A/Show1.DCA", idle, true},
         {"Pedestrians/HOOKER_A/Show2.DCA", walk, true},
         {"Textures/PedShadow.DCT", ShadowTexture(), true},
-        {"Shaders/dcDecal_Mod.DCS", fixtures::EffectShaderDcs(1), true},
+        {"Shaders/dcDecal_Mod.DCS", fixtures::ModulateShaderDcs(1), true},
     });
 }

@@ -55,7 +55,7 @@ protected:
         ped.HandleMessage(dcMsgVisTest, &vis, 1, 0);
         if (reported)
             *reported = vis.visible;
-        BeginFrame();
+        BeginFrame({kGround / 255.0f, kGround / 255.0f, kGround / 255.0f, 1.0f});
         decals->Render(&camera);
         for (int32_t pass = 0; pass < 8; ++pass) {
             dcRenderParams params{&camera, pass, 1 << pass};
@@ -63,6 +63,9 @@ protected:
         }
         return EndFrame();
     }
+    // The ground's grey, which the shadow darkens.
+    static constexpr int32_t kGround = 200;
+    static bool IsGround(uint32_t p) { return (p & 0x00FFFFFFu) == 0x00C8C8C8u; }
     // The grey level of a pixel (its green byte).
     static int32_t Grey(uint32_t p) { return static_cast<int32_t>((p >> 8) & 0xFF); }
 
@@ -80,25 +83,27 @@ TEST_F(PedShadowPixels, APedestrianStandsOnItsShadow)
     const std::vector<uint32_t> shot = Shoot(ped, &reported);
     EXPECT_EQ(reported, 1);
     EXPECT_EQ(decals->quadsDrawn, 1) << "one shadow";
-    // The square's rim is the texture's white, its middle darker; beyond
-    // the square the ground is the clear colour.
+    // The shadow multiplies the ground: its white rim leaves the ground as
+    // it is (an opaque square would show brighter than the ground), its
+    // middle darkens it; beyond the square the ground is untouched.
     const uint32_t rim = At(shot, {8.5f, 0.0f, 8.5f});
     const uint32_t inner = At(shot, {0.0f, 0.0f, 4.0f});
-    EXPECT_GT(Grey(rim), 200) << std::hex << rim;
-    EXPECT_GT(Grey(inner), 60) << std::hex << inner;
+    EXPECT_GT(Grey(rim), kGround - 15) << std::hex << rim;
+    EXPECT_LE(Grey(rim), kGround + 1) << std::hex << rim;
+    EXPECT_GT(Grey(inner), 40) << std::hex << inner;
     EXPECT_LT(Grey(inner) + 40, Grey(rim)) << "darker toward the middle";
     for (const dcVector3& outside : {dcVector3{0.0f, 0.0f, 13.0f}, dcVector3{-13.0f, 0.0f, 0.0f},
                                      dcVector3{13.0f, 0.0f, 0.0f}})
-        EXPECT_EQ(At(shot, outside) & 0x00FFFFFFu, 0u) << outside.x << " " << outside.z;
+        EXPECT_TRUE(IsGround(At(shot, outside))) << outside.x << " " << outside.z;
     // The figure rises above the shadow: its chest covers the far half.
     const uint32_t chest = At(shot, {0.0f, 18.0f, 0.0f});
-    EXPECT_NE(chest & 0x00FFFFFFu, 0u) << "the figure is drawn";
+    EXPECT_FALSE(IsGround(chest)) << "the figure is drawn";
 
     // Moved aside, the shadow goes with it.
     ped.SetFootPoint({-12.0f, 0.0f, 0.0f});
     const std::vector<uint32_t> moved = Shoot(ped);
-    EXPECT_GT(Grey(At(moved, {-12.0f + 8.5f, 0.0f, 8.5f})), 200);
-    EXPECT_EQ(At(moved, {9.0f, 0.0f, 0.0f}) & 0x00FFFFFFu, 0u) << "no shadow left where it stood";
+    EXPECT_LT(Grey(At(moved, {-12.0f, 0.0f, 4.0f})) + 40, kGround);
+    EXPECT_TRUE(IsGround(At(moved, {4.0f, 0.0f, 0.0f}))) << "no shadow left where it stood";
 }
 
 TEST_F(PedShadowPixels, HiddenByItsQueryItLaysNoShadowAndDrawsNoFigure)
@@ -111,7 +116,7 @@ TEST_F(PedShadowPixels, HiddenByItsQueryItLaysNoShadowAndDrawsNoFigure)
     EXPECT_EQ(reported, 0);
     EXPECT_FALSE(ped.IsVisible());
     EXPECT_EQ(decals->quadsDrawn, 0) << "no shadow";
-    EXPECT_EQ(std::count_if(shot.begin(), shot.end(), [](uint32_t p) { return (p & 0x00FFFFFFu) != 0; }), 0)
+    EXPECT_EQ(std::count_if(shot.begin(), shot.end(), [](uint32_t p) { return !IsGround(p); }), 0)
         << "neither shadow nor figure";
 
     // Seen again, the shadow is back.

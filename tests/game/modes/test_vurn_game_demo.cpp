@@ -168,3 +168,43 @@ TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
 }
 
 } // namespace
+
+namespace {
+
+// The demo car's chase views, the cab game's first among them, stand behind
+// the cab (its front is its -z side) and above it, looking at it; the
+// bonnet view stands ahead of its middle.
+TEST_F(DemoPlay, TheChaseViewsStandBehindAndAboveTheCab)
+{
+    dcVurnLoadScreen screen(0);
+    screen.deleteOnPop = false;
+    gametest::EngineFrames frames(&screen);
+    ASSERT_TRUE(FramesUntil(frames, 2000, [&] { return dcGetEngine()->GetActiveMLP() == game.get(); }));
+    auto* mode = dynamic_cast<dcVurnGame*>(game->GetGame());
+    ASSERT_NE(mode, nullptr);
+    keys.Press(vurntest::kReturn);
+    ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->state == dcVurnGame::kPlaying; }));
+    keys.Release(vurntest::kReturn);
+    keys.EndStep();
+    dcEntityCamera& camera = mode->GetCamera();
+    const struct {
+        int32_t mode;
+        float ahead;
+        float above;
+    } views[] = {{4, -60.0f, 20.0f}, {0, -50.0f, 15.0f}, {2, -80.0f, 30.0f}, {3, -150.0f, 60.0f}, {1, 5.0f, 10.0f}};
+    for (const auto& view : views) {
+        camera.mode = view.mode;
+        for (int32_t i = 0; i < 300; ++i)
+            frames.Frame(14);
+        const dcVector3 offset = camera.GetPosition() - mode->GetCab()->GetPosition();
+        const dcVector3 front = dcVec3TransformNormal({0.0f, 0.0f, -1.0f}, dcQuatToMatrix(mode->GetCab()->GetRotation()));
+        const float ahead = dcVec3Dot(offset, front);
+        if (view.ahead < 0.0f)
+            EXPECT_LT(ahead, view.ahead) << "mode " << view.mode << " behind the cab";
+        else
+            EXPECT_GT(ahead, view.ahead) << "mode " << view.mode << " ahead of the middle";
+        EXPECT_GT(offset.y, view.above) << "mode " << view.mode;
+    }
+}
+
+} // namespace

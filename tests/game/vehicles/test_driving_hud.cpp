@@ -211,6 +211,38 @@ TEST_F(DrivingHud, TheArrowShowsOnlyInTheFrameItsTargetWasSet)
     EXPECT_FLOAT_EQ(items.back().colour.r, 0.0f);
 }
 
+// The map lies under the dots: the texel that pictures a world point (the
+// map covering the world box, north up) is drawn where the game layer puts
+// that point's dot, wherever the camera stands and however it is turned.
+TEST_F(DrivingHud, TheMapsTexelsLieUnderTheDotsOfTheirPoints)
+{
+    game->GetWorld().SetWorldBox({{100.0f, 0.0f, -200.0f}, {2000.0f, 400.0f, 1000.0f}});
+    const float mw = static_cast<float>(mode.mapTexture->ImageWidth());
+    const float mh = static_cast<float>(mode.mapTexture->ImageHeight());
+    const struct {
+        dcVector3 camera;
+        float yaw;
+    } views[] = {{{700.0f, 50.0f, 300.0f}, 0.0f}, {{-1500.0f, 0.0f, -900.0f}, 0.6f}, {{100.0f, 0.0f, -200.0f}, -2.5f}};
+    for (const auto& view : views) {
+        gameCamera.SetPosition(view.camera);
+        dcQuaternion turn = dcQuaternionIdentity;
+        dcQuatRotateY(turn, view.yaw);
+        gameCamera.SetOrientation(turn);
+        const std::vector<dcHudItem> items = Items();
+        const dcHudItem* map = ItemOf(items, mode.mapTexture);
+        ASSERT_TRUE(map);
+        for (const dcVector3& point : {dcVector3{1100.0f, 0.0f, -50.0f}, view.camera, dcVector3{-1800.0f, 0.0f, 700.0f}}) {
+            const float ox = (point.x - 100.0f) / 2000.0f * mw / 2.0f;
+            const float oy = -(point.z + 200.0f) / 1000.0f * mh / 2.0f;
+            const dcVector2 texel = {map->at.x + ox * map->turn.m00 + oy * map->turn.m10,
+                                     map->at.y + ox * map->turn.m01 + oy * map->turn.m11};
+            const dcVector2 dot = game->WorldToScreen(point);
+            EXPECT_NEAR(texel.x, dot.x, 0.5f) << point.x << "," << point.z << " yaw " << view.yaw;
+            EXPECT_NEAR(texel.y, dot.y, 0.5f) << point.x << "," << point.z << " yaw " << view.yaw;
+        }
+    }
+}
+
 // Pixels: at rpm 0.5 the tachometer's strip at the left edge is lit in its
 // lowest quarter (its texture is taller than the screen, so the lit rows
 // are the bottom quarter of the texture's height) and dark above.
