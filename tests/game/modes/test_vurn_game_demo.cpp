@@ -167,10 +167,6 @@ TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
     EXPECT_EQ(dcGetConfig().highestLevel, 1);
 }
 
-} // namespace
-
-namespace {
-
 // The demo car's chase views, the cab game's first among them, stand behind
 // the cab (its front is its -z side) and above it, looking at it; the
 // bonnet view stands ahead of its middle.
