@@ -7,6 +7,7 @@
 #include "tools/fixtures/DctWriter.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -52,10 +53,26 @@ std::string MapShader()
          {"DestBlend", "InvSrcAlpha"}, {"StencilEnable", "1"}, {"StencilTest", "Equal"}, {"RefStencil", "1"}}));
 }
 
-// A flat arrow pointing along +z.
+// A flat wedge pointing along +z, in its own bright colour: a plain bar
+// in the crate's texture showed no way against the sky.
 std::string ArrowModel()
 {
     fixtures::DcmModel arrow = demokit::StretchedModel(fixtures::MakeBoxModel(1.0f), 2.0f, 0.5f, 8.0f);
+    // The front corners meet in the point.
+    fixtures::DcmPart& part = arrow.parts[0];
+    fixtures::DcmStream& stream = part.streams[0];
+    for (int32_t v = 0; v < part.vertexCount; ++v) {
+        const size_t at = static_cast<size_t>(v) * static_cast<size_t>(stream.stride);
+        float z = 0.0f;
+        std::memcpy(&z, stream.bytes.data() + at + 8, sizeof z);
+        if (z > 0.0f) {
+            const float x = 0.0f;
+            std::memcpy(stream.bytes.data() + at, &x, sizeof x);
+        }
+    }
+    for (fixtures::DcmParam& p : arrow.materials[0].params)
+        if (p.name == "Tex0")
+            p.texture = "GuideArrow.DCT";
     return demokit::LitModelFile(arrow, "Model.DCS");
 }
 
@@ -100,6 +117,7 @@ void dcAppendDemoHud(std::vector<fixtures::ZipMember>& members)
         {"Shaders/dcSprite_MapMask.DCS", MaskShader(), true},
         {"Shaders/dcSprite_Map.DCS", MapShader(), true},
         {"Models/Arrow.DCM", ArrowModel(), true},
+        {"Textures/GuideArrow.DCT", Picture(8, 8, [](int32_t, int32_t) { return 0xFFFFD020u; }), true},
     });
 }
 

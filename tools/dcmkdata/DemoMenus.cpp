@@ -183,14 +183,14 @@ void dcAppendDemoMenus(std::vector<fixtures::ZipMember>& members, std::vector<st
     };
     texts.insert(texts.end(), more.begin(), more.end());
     fixtures::AddLevelCount(texts, kDemoLevels);
-    // The levels' descriptions: a title and six lines each.
+    // The levels' descriptions: a title and six lines each; the panel has room for four.
     fixtures::AddLevelTexts(texts, 0,
                             {{50, "DEMO CITY"},
-                             {51, "The first fares of the day."},
-                             {52, "Pick up the passengers waiting"},
-                             {53, "at the kerb and drive them where"},
-                             {54, "they ask to go: earn 300 before"},
-                             {55, "the clock runs out."},
+                             {51, "The first fares of the day: pick up"},
+                             {52, "the passengers waiting at the kerb"},
+                             {53, "and drive them where they ask to go."},
+                             {54, "Earn 300 before the clock runs out."},
+                             {55, ""},
                              {56, ""}});
     fixtures::AddLevelTexts(texts, 1,
                             {{50, "ANNA'S TRAIN"},
