@@ -7,6 +7,7 @@
 #include "engine/core/dcCamera.h"
 #include "engine/core/dcScene.h"
 #include "engine/files/ResourceFactory.h"
+#include "engine/files/dcPackageFileSystem.h"
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/D3D9Video.h"
@@ -23,6 +24,7 @@
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
 #include "engine/runtime/dcEngine.h"
+#include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/DctWriter.h"
 #include "tools/fixtures/HandClock.h"
 #include "tools/fixtures/WorkDir.h"
@@ -150,6 +152,15 @@ protected:
     {
         game.reset();
         video.reset();
+    }
+
+    // The demo data written into the test folder, its package mounted and
+    // "Models" known, as the program finds them on a fresh machine.
+    void MountDemoData()
+    {
+        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        AddFolderOnce(dcResourceFactory(), "Models");
     }
 
     dcWorld& World() { return game->GetWorld(); }

@@ -2,14 +2,12 @@
 // additively on the ground: seen from a driver's height in daylight, the
 // ground under them must still show the road's texture, lifted by the
 // light, never washed out to white.
-#include "engine/files/dcPackageFileSystem.h"
 #include "game/effects/dcDecalRenderer.h"
 #include "game/world/dcDecal.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcStreetLight.h"
 #include "game/world/dcTLGroup.h"
 #include "tests/game/world/WorldFileKit.h"
-#include "tools/dcmkdata/DemoData.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +57,9 @@ protected:
         WorldFileTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
+        MountDemoData();
+        if (HasFatalFailure())
+            return;
         dcDecalBatch::Clear();
         // The lamps take their pools' sets from the renderer while the
         // city loads.

@@ -3,7 +3,6 @@
 // waiting at her place for a ride to Central Station; won, level 0 goes on
 // to level 1 and level 1 ends the game.
 #include "game/modes/dcGameFactory.h"
-#include "engine/files/dcPackageFileSystem.h"
 #include "game/modes/dcVurnDropPoint.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/modes/dcVurnGame.h"
@@ -12,7 +11,6 @@
 #include "game/population/dcPedType.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
-#include "tools/dcmkdata/DemoData.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +86,9 @@ protected:
     void SetUp() override
     {
         GameTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
+        MountDemoData();
+        if (HasFatalFailure())
+            return;
         dcPlayerCarTypes().clear();
         dcTrafficCarTypes().clear();
         dcFreePedTypes();
@@ -126,6 +124,24 @@ protected:
         return done();
     }
 
+    // Frames until the load screen hands over to the game layer: its game,
+    // the cab game (null when it is not one or the load never ends).
+    dcVurnGame* LoadTheLevel(gametest::EngineFrames& frames)
+    {
+        if (!FramesUntil(frames, 2000, [&] { return dcGetEngine()->GetActiveMLP() == game.get(); }))
+            return nullptr;
+        return dynamic_cast<dcVurnGame*>(game->GetGame());
+    }
+    // Return held until the cab is taken, then let go.
+    bool TakeTheCab(gametest::EngineFrames& frames, const dcVurnGame& mode)
+    {
+        keys.Press(vurntest::kReturn);
+        const bool taken = FramesUntil(frames, 20, [&] { return mode.state == dcVurnGame::kPlaying; });
+        keys.Release(vurntest::kReturn);
+        keys.EndStep();
+        return taken;
+    }
+
     static inline std::vector<dcHighScoreEntry>* g_entries = nullptr;
     std::vector<dcHighScoreEntry> entries;
     dcFrontEndHooks saved;
@@ -137,16 +153,12 @@ TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
     dcVurnLoadScreen screen(0);
     screen.deleteOnPop = false;
     gametest::EngineFrames frames(&screen);
-    ASSERT_TRUE(FramesUntil(frames, 2000, [&] { return dcGetEngine()->GetActiveMLP() == game.get(); }));
-    auto* mode = dynamic_cast<dcVurnGame*>(game->GetGame());
+    dcVurnGame* mode = LoadTheLevel(frames);
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->state, dcVurnGame::kChooseCar);
     ASSERT_EQ(mode->Choice().Count(), 1);
 
-    keys.Press(vurntest::kReturn);
-    ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->state == dcVurnGame::kPlaying; }));
-    keys.Release(vurntest::kReturn);
-    keys.EndStep();
+    ASSERT_TRUE(TakeTheCab(frames, *mode));
     ASSERT_NE(mode->GetCab(), nullptr);
     // The clock runs in the frames: a second goes by.
     const float before = mode->timeLeft;
@@ -175,13 +187,9 @@ TEST_F(DemoPlay, TheChaseViewsStandBehindAndAboveTheCab)
     dcVurnLoadScreen screen(0);
     screen.deleteOnPop = false;
     gametest::EngineFrames frames(&screen);
-    ASSERT_TRUE(FramesUntil(frames, 2000, [&] { return dcGetEngine()->GetActiveMLP() == game.get(); }));
-    auto* mode = dynamic_cast<dcVurnGame*>(game->GetGame());
+    dcVurnGame* mode = LoadTheLevel(frames);
     ASSERT_NE(mode, nullptr);
-    keys.Press(vurntest::kReturn);
-    ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->state == dcVurnGame::kPlaying; }));
-    keys.Release(vurntest::kReturn);
-    keys.EndStep();
+    ASSERT_TRUE(TakeTheCab(frames, *mode));
     dcEntityCamera& camera = mode->GetCamera();
     const struct {
         int32_t mode;

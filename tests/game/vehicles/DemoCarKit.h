@@ -18,9 +18,9 @@ protected:
     void SetUp() override
     {
         WorldFileTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        AddFolderOnce(dcResourceFactory(), "Models");
+        MountDemoData();
+        if (HasFatalFailure())
+            return;
         dcPlayerCarTypes().clear();
         dcTrafficCarTypes().clear();
         World().SetFileName(S("Maps\\Test.DCW"));

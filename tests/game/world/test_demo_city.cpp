@@ -2,7 +2,6 @@
 // as the game reads it: nothing is refused, every name makes what the city
 // is built for, the cell file reaches every object, and a frame of its
 // passes shows the ground, streets and buildings.
-#include "engine/files/dcPackageFileSystem.h"
 #include "game/world/dcAmbientSound.h"
 #include "game/world/dcDecoObject.h"
 #include "game/world/dcGroundProbe.h"
@@ -11,7 +10,6 @@
 #include "game/world/dcStreetLight.h"
 #include "game/world/dcTLGroup.h"
 #include "tests/game/world/WorldFileKit.h"
-#include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -31,9 +29,9 @@ protected:
         WorldFileTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        gametest::AddFolderOnce(dcResourceFactory(), "Models");
+        MountDemoData();
+        if (HasFatalFailure())
+            return;
     }
 };
 
