@@ -107,39 +107,36 @@ TEST_F(ConfigSave, FailedWriteKeepsTheOldFileByteForByte)
     EXPECT_EQ(dcGetConfig().highestLevel, 2);
 }
 
-// A real full disk: a small file system over the Misc folder, filled up.
-TEST_F(ConfigSave, FullDiskKeepsTheOldFile)
+// A real full disk and a real read-only folder: a small file system over
+// the Misc folder, filled up, or remounted read-only (a mode of 0555 would
+// not stop root).
+TEST_F(ConfigSave, FullDiskAndReadOnlyFolderKeepTheOldFile)
 {
     const std::string misc = dir.Path() + "/Misc";
-    fixtures::ScratchMount disk(misc, 64 * 1024);
-    if (!disk.Ok())
-        GTEST_SKIP() << "no small file system here: " << disk.Why();
-    LoadProgressThenChangeIt();
-    const std::string old = ConfigBytes();
-    ASSERT_GT(old.size(), 100u);
-    ASSERT_TRUE(disk.Fill());
-    fixtures::LogCapture log(1);
-    EXPECT_FALSE(dcWriteConfigFile());
-    EXPECT_TRUE(Logged(log, "No space left on device"));
-    EXPECT_EQ(Temporaries(misc), 0u);
-    ExpectOldSaveLoads(old);
-}
-
-// A real read-only folder (a mode of 0555 would not stop root): the small
-// file system remounted read-only.
-TEST_F(ConfigSave, ReadOnlyFolderKeepsTheOldFile)
-{
-    const std::string misc = dir.Path() + "/Misc";
-    fixtures::ScratchMount disk(misc, 64 * 1024);
-    if (!disk.Ok())
-        GTEST_SKIP() << "no small file system here: " << disk.Why();
-    LoadProgressThenChangeIt();
-    const std::string old = ConfigBytes();
-    ASSERT_TRUE(disk.MakeReadOnly());
-    fixtures::LogCapture log(1);
-    EXPECT_FALSE(dcWriteConfigFile());
-    EXPECT_TRUE(Logged(log, "Read-only file system"));
-    ExpectOldSaveLoads(old);
+    const struct {
+        const char* what;
+        bool (fixtures::ScratchMount::*spoil)();
+        const char* says;
+    } cases[] = {
+        {"full disk", &fixtures::ScratchMount::Fill, "No space left on device"},
+        {"read-only folder", &fixtures::ScratchMount::MakeReadOnly, "Read-only file system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetConfig();
+        fixtures::ScratchMount disk(misc, 64 * 1024);
+        if (!disk.Ok())
+            GTEST_SKIP() << "no small file system here: " << disk.Why();
+        LoadProgressThenChangeIt();
+        const std::string old = ConfigBytes();
+        ASSERT_GT(old.size(), 100u);
+        ASSERT_TRUE((disk.*c.spoil)());
+        fixtures::LogCapture log(1);
+        EXPECT_FALSE(dcWriteConfigFile());
+        EXPECT_TRUE(Logged(log, c.says));
+        EXPECT_EQ(Temporaries(misc), 0u);
+        ExpectOldSaveLoads(old);
+    }
 }
 
 // A process saving over and over, killed at random moments: after every
