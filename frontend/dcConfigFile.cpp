@@ -3,95 +3,109 @@
 #include "engine/core/dcLogger.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/files/dcWriteFile.h"
+#include "engine/runtime/dcEngine.h"
+#include "frontend/dcConfigLayout.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcKeyBindings.h"
 #include "os/osFiles.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 namespace {
 
-// The smallest a stored record and a stored high score can be: an empty
-// string (its length) and five 4-byte values.
-constexpr int32_t kRecordBytes = 4 + 5 * 4;
-constexpr int32_t kHighScoreBytes = 4 + 4 + 3 * 4;
+// A configuration file is a few kilobytes; one larger than this is read as
+// cut at this size.
+constexpr int32_t kMaxFileBytes = 1 << 20;
 constexpr int32_t kFlagBytes = dcConfigFlagEntries * 3;
+constexpr int32_t kLevelCountKey = 9980000;
 
 // Reads the fields while the file holds them whole. The first field it
 // does not hold whole stops the reading: every later read fails, so those
-// values keep what they had.
+// values keep what they had. Counts and lengths go through the layout, so a
+// damaged one is mended when the rest of the file shows what it was.
 class FieldReader {
 public:
-    explicit FieldReader(dcFile* file) : m_file(file) {}
+    FieldReader(const std::vector<uint8_t>& bytes, size_t start)
+        : m_bytes(bytes), m_layout(bytes.data(), bytes.size()), m_pos(start)
+    {
+    }
 
     // Names the field that the next reads belong to (for the log line).
     void Field(const char* name) { m_field = name; }
 
-    bool Int(int32_t& out)
-    {
-        if (!Have(4))
-            return false;
-        out = m_file->ReadInt();
-        return true;
-    }
-    bool Float(float& out)
-    {
-        if (!Have(4))
-            return false;
-        out = m_file->ReadFloat();
-        return true;
-    }
-    bool Byte(uint8_t& out)
-    {
-        if (!Have(1))
-            return false;
-        out = m_file->ReadChar();
-        return true;
-    }
+    bool Int(int32_t& out) { return Raw(&out, 4); }
+    bool Float(float& out) { return Raw(&out, 4); }
+    bool Byte(uint8_t& out) { return Raw(&out, 1); }
+    // A string inside a counted item.
     bool String(dcString& out)
     {
         int32_t n = 0;
         if (!Int(n))
             return false;
+        return Text(n, out);
+    }
+    // A string that stands alone in the file: its length is checked
+    // against the rest of the file like a count.
+    bool String(dcConfigLayout::Step step, dcString& out)
+    {
+        int32_t n = 0;
+        return Count(step, n) && Text(n, out);
+    }
+    // The count of a counted step; false when it is cut off or damaged past
+    // mending (then nothing after it is read).
+    bool Count(dcConfigLayout::Step step, int32_t& out)
+    {
+        if (!Have(4))
+            return false;
+        const dcConfigLayout::Count c = m_layout.Resolve(step, m_pos);
+        int32_t stored = 0;
+        Raw(&stored, 4);
+        if (c.stop) {
+            dcLogger::Print(dcGetLogger(), "%s: the %s count %d is damaged; nothing after it is read",
+                            dcConfigFileName, m_field, stored);
+            m_cut = true;
+            return false;
+        }
+        if (c.mended)
+            dcLogger::Print(dcGetLogger(), "%s: the %s count %d does not match the file; %d read", dcConfigFileName,
+                            m_field, stored, c.count);
+        out = c.count;
+        return true;
+    }
+    bool Cut() const { return m_cut; }
+
+private:
+    bool Raw(void* out, int32_t n)
+    {
+        if (!Have(n))
+            return false;
+        std::memcpy(out, m_bytes.data() + m_pos, static_cast<size_t>(n));
+        m_pos += static_cast<size_t>(n);
+        return true;
+    }
+    bool Text(int32_t n, dcString& out)
+    {
         // A length past the end cannot be skipped: nothing after it can be found.
         if (n < 0 || !Have(n))
             return Stop();
         dcString s = dcString::MakeEmpty();
         if (n > 0) {
             s.Resize(n);
-            if (m_file->Read(s.Data(), n) != n)
-                return Stop();
+            std::memcpy(s.Data(), m_bytes.data() + m_pos, static_cast<size_t>(n));
+            m_pos += static_cast<size_t>(n);
         }
         out = s;
         return true;
     }
-    // A count of things each at least `bytes` long, within what the file
-    // still holds; false when the count itself is cut off.
-    bool Count(int32_t& out, int32_t bytes, const char* what)
-    {
-        int32_t n = 0;
-        if (!Int(n))
-            return false;
-        const int32_t fits = m_file->Remaining() / bytes;
-        if (n < 0 || n > fits) {
-            dcLogger::Print(dcGetLogger(), "%s: %d %s do not fit; %d kept at most", dcConfigFileName, n, what,
-                            n < 0 ? 0 : fits);
-            n = n < 0 ? 0 : fits;
-        }
-        out = n;
-        return true;
-    }
-
-    bool Cut() const { return m_cut; }
-
-private:
     bool Have(int32_t n)
     {
-        if (!m_cut && m_file->Remaining() >= n)
+        if (!m_cut && n >= 0 && m_bytes.size() - m_pos >= static_cast<size_t>(n))
             return true;
         return Stop();
     }
@@ -104,7 +118,9 @@ private:
         return false;
     }
 
-    dcFile* m_file;
+    const std::vector<uint8_t>& m_bytes;
+    dcConfigLayout m_layout;
+    size_t m_pos;
     const char* m_field = "header";
     bool m_cut = false;
 };
@@ -114,6 +130,16 @@ dcGameKeyBinding* const kStoredBindings[12] = {
     &KeyThrottle, &KeyReverse, &KeySteerLeft,      &KeySteerRight, &KeyHandbrake, &KeyHorn,
     &KeyFire,     &KeyBoost,   &KeyEjectPassenger, &KeyAction,     &KeyCamera,    &KeyToggle,
 };
+
+// The highest level number the language's level count allows: levels run
+// from 0, and a won last level leaves the count itself. Without a count the
+// sane limit stands in.
+int32_t LevelLimit()
+{
+    const dcString* text = dcGetEngine()->GetText(kLevelCountKey);
+    const int32_t count = text ? text->ToInt(0) : 0;
+    return count > 0 ? std::min(count, dcConfigLayout::MaxLevels) : dcConfigLayout::MaxLevels;
+}
 
 // An index into a list of `count` choices (0: any value is taken). One
 // outside the list is damage: the value keeps what it had.
@@ -129,6 +155,19 @@ bool ReadIndex(FieldReader& in, int32_t& out, int32_t count, const char* what)
     }
     out = v;
     return true;
+}
+
+// A level number, clamped to 0..`highest`.
+void ReadLevel(FieldReader& in, int32_t& out, int32_t lowest, int32_t highest, const char* what)
+{
+    int32_t v = 0;
+    if (!in.Int(v))
+        return;
+    const int32_t clamped = std::clamp(v, lowest, highest);
+    if (clamped != v)
+        dcLogger::Print(dcGetLogger(), "%s: %s %d is outside %d..%d; %d taken", dcConfigFileName, what, v, lowest,
+                        highest, clamped);
+    out = clamped;
 }
 
 void ReadOption(FieldReader& in, dcOptionValue<int32_t>& option, int32_t count, const char* what)
@@ -151,6 +190,16 @@ void ReadVolume(FieldReader& in, dcOptionValue<float>& option)
     option.Apply(v);
 }
 
+// A code no input can have (past the last controller key capture reaches)
+// is none.
+dcInputCode CheckedCode(dcInputCode code)
+{
+    if (code < dcInputCodeEnd)
+        return code;
+    dcLogger::Print(dcGetLogger(), "%s: input code %d is no input; the binding is cleared", dcConfigFileName, code);
+    return dcInputNone;
+}
+
 void ReadBindings(FieldReader& in)
 {
     for (dcGameKeyBinding* binding : kStoredBindings) {
@@ -159,28 +208,24 @@ void ReadBindings(FieldReader& in)
         if (!in.Int(code1))
             return;
         if (!in.Int(code2)) {
-            dcSetKeyCodes(*binding, code1, binding->code2);
+            dcSetKeyCodes(*binding, CheckedCode(code1), binding->code2);
             return;
         }
-        dcSetKeyCodes(*binding, code1, code2);
+        dcSetKeyCodes(*binding, CheckedCode(code1), CheckedCode(code2));
     }
 }
 
-void ReadFlagBlock(FieldReader& in, dcFile* file, std::vector<dcConfigFlagEntry>& block)
+// The block keeps at least the stored eleven entries; entries past them
+// take no bytes and are all zero, and the file never holds more than eleven,
+// so a larger count adds nothing worth keeping.
+void ReadFlagBlock(FieldReader& in, std::vector<dcConfigFlagEntry>& block)
 {
     int32_t count = 0;
     if (!in.Int(count))
         return;
-    // Entries past the stored eleven take no bytes, so only a count the
-    // rest of the file could hold is believed.
-    const int32_t fits = dcConfigFlagEntries + file->Remaining() / 3;
-    if (count < dcConfigFlagEntries)
-        count = dcConfigFlagEntries;
-    if (count > fits) {
-        dcLogger::Print(dcGetLogger(), "%s: %d flag entries do not fit; %d kept", dcConfigFileName, count, fits);
-        count = fits;
-    }
-    block.resize(static_cast<size_t>(count), dcConfigFlagEntry{0, 0, 0});
+    if (count != dcConfigFlagEntries)
+        dcLogger::Print(dcGetLogger(), "%s: %d flag entries; %d kept", dcConfigFileName, count, dcConfigFlagEntries);
+    block.resize(static_cast<size_t>(dcConfigFlagEntries), dcConfigFlagEntry{0, 0, 0});
     for (int32_t i = 0; i < dcConfigFlagEntries; ++i)
         for (uint8_t& flag : block[static_cast<size_t>(i)]) {
             uint8_t b = 0;
@@ -192,10 +237,10 @@ void ReadFlagBlock(FieldReader& in, dcFile* file, std::vector<dcConfigFlagEntry>
 
 // The records read whole replace the list; a list cut off before its first
 // record keeps what it had.
-void ReadRecordList(FieldReader& in, std::vector<dcConfigRecord>& list)
+void ReadRecordList(FieldReader& in, dcConfigLayout::Step step, std::vector<dcConfigRecord>& list)
 {
     int32_t count = 0;
-    if (!in.Count(count, kRecordBytes, "records"))
+    if (!in.Count(step, count))
         return;
     std::vector<dcConfigRecord> read;
     for (int32_t i = 0; i < count; ++i) {
@@ -212,23 +257,29 @@ void ReadRecordList(FieldReader& in, std::vector<dcConfigRecord>& list)
 }
 
 // Entries past the table's limit are read and dropped, so the fields after
-// them are still found.
+// them are still found. A level outside the levels is clamped to them, a
+// ratio that is no number is 0.
 void ReadHighScores(FieldReader& in, std::vector<dcHighScoreEntry>& table)
 {
     int32_t count = 0;
-    if (!in.Count(count, kHighScoreBytes, "high scores")) {
+    if (!in.Count(dcConfigLayout::HighScores, count)) {
         dcMakeDefaultHighScoresIfEmpty();
         return;
     }
     if (count > dcHighScoreLimit)
         dcLogger::Print(dcGetLogger(), "%s: %d high scores; the best %d kept", dcConfigFileName, count,
                         dcHighScoreLimit);
+    const int32_t levels = LevelLimit();
     std::vector<dcHighScoreEntry> read;
     for (int32_t i = 0; i < count; ++i) {
         dcHighScoreEntry e;
         if (!(in.String(e.playerName) && in.String(e.carName) && in.Int(e.level) && in.Int(e.cash) &&
               in.Float(e.ratio)))
             break;
+        // Results are of levels 1..count (1-based).
+        e.level = std::clamp(e.level, 1, std::max(levels, 1));
+        if (!std::isfinite(e.ratio))
+            e.ratio = 0.0f;
         if (i < dcHighScoreLimit)
             read.push_back(e);
     }
@@ -236,6 +287,21 @@ void ReadHighScores(FieldReader& in, std::vector<dcHighScoreEntry>& table)
         table = std::move(read);
     else
         dcMakeDefaultHighScoresIfEmpty();
+}
+
+// The file's bytes, at most kMaxFileBytes of them.
+std::vector<uint8_t> ReadBytes(dcFile& file)
+{
+    int32_t size = file.size;
+    if (size > kMaxFileBytes) {
+        dcLogger::Print(dcGetLogger(), "%s holds %d bytes; only the first %d are read", dcConfigFileName, size,
+                        kMaxFileBytes);
+        size = kMaxFileBytes;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    const int32_t got = file.Read(bytes.data(), size);
+    bytes.resize(static_cast<size_t>(std::max(got, 0)));
+    return bytes;
 }
 
 } // namespace
@@ -246,19 +312,22 @@ bool dcReadConfigFile()
     std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(dcConfigFileName)));
     if (file->size < 10)
         return false;
-    char magic[3] = {0, 0, 0};
-    file->Read(magic, 3);
-    if (std::memcmp(magic, "DC2", 3) != 0 || file->ReadInt() != dcConfigVersion)
+    const std::vector<uint8_t> bytes = ReadBytes(*file);
+    int32_t version = 0;
+    if (bytes.size() < 10 || std::memcmp(bytes.data(), "DC2", 3) != 0)
+        return false;
+    std::memcpy(&version, bytes.data() + 3, 4);
+    if (version != dcConfigVersion)
         return false;
 
     dcConfig& config = dcGetConfig();
-    FieldReader in(file.get());
+    FieldReader in(bytes, 7);
     dcString text;
     in.Field("file name");
-    in.String(text);
+    in.String(dcConfigLayout::FileName, text);
 
     in.Field("resolution");
-    if (in.String(text)) {
+    if (in.String(dcConfigLayout::Resolution, text)) {
         int32_t index = 0;
         for (size_t i = 0; i < config.resolutionTexts.size(); ++i)
             if (dcString::Equals(config.resolutionTexts[i], text)) {
@@ -292,33 +361,35 @@ bool dcReadConfigFile()
     in.Field("key bindings");
     ReadBindings(in);
 
+    const int32_t levels = LevelLimit();
     in.Field("test values");
-    // The test load screen indexes its table with it.
+    // The test load screen indexes its table with it, and plays the level
+    // it finds there.
     ReadIndex(in, config.testIndex, 3, "TestIndex");
-    in.Int(config.testTable[0]);
-    in.Int(config.testTable[1]);
+    ReadLevel(in, config.testTable[0], 0, levels, "TestTable entry 0");
+    ReadLevel(in, config.testTable[1], 0, levels, "TestTable entry 1");
 
     in.Field("flag blocks");
     for (std::vector<dcConfigFlagEntry>& block : config.flagBlocks)
-        ReadFlagBlock(in, file.get(), block);
+        ReadFlagBlock(in, block);
     in.Field("record lists");
-    for (std::vector<dcConfigRecord>& list : config.recordLists)
-        ReadRecordList(in, list);
+    ReadRecordList(in, dcConfigLayout::Records0, config.recordLists[0]);
+    ReadRecordList(in, dcConfigLayout::Records1, config.recordLists[1]);
 
     in.Field("names");
     uint8_t flag = 0;
     if (in.Byte(flag))
         config.flagByte = flag != 0 ? 1 : 0;
-    in.String(config.playerName);
-    in.String(config.secondName);
+    in.String(dcConfigLayout::PlayerName, config.playerName);
+    in.String(dcConfigLayout::SecondName, config.secondName);
 
     in.Field("high scores");
     ReadHighScores(in, config.highScores);
 
     in.Field("progress");
-    // Levels are counted from 0.
-    ReadIndex(in, config.currentLevel, 0x7FFFFFFF, "CurrentLevel");
-    ReadIndex(in, config.highestLevel, 0x7FFFFFFF, "HighestLevel");
+    // Levels are counted from 0; a won last level leaves the count.
+    ReadLevel(in, config.currentLevel, 0, levels, "CurrentLevel");
+    ReadLevel(in, config.highestLevel, 0, levels, "HighestLevel");
     in.Field("lobby settings");
     ReadIndex(in, config.lobbyGameType, 4, "LobbyGameType");
     ReadIndex(in, config.lobbyMinutes, 30, "LobbyMinutes");
@@ -344,6 +415,11 @@ void dcLoadConfig()
 }
 
 void dcSaveConfig()
+{
+    dcWriteConfigFile();
+}
+
+bool dcWriteConfigFile()
 {
     const dcConfig& config = dcGetConfig();
     // The folder may not exist beside a fresh installation's package.
@@ -412,4 +488,6 @@ void dcSaveConfig()
     for (int32_t v : {config.lobbyGameType, config.lobbyMinutes, config.lobbyPercentSetting, config.lobbyPedestrians,
                       config.lobbySky, config.lobbyCar})
         out.WriteInt(v);
+    // The old file stays whole when the new one cannot be put in place.
+    return out.Close();
 }

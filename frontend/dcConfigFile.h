@@ -14,12 +14,18 @@ constexpr int32_t dcConfigVersion = 268435457;
 void dcLoadConfig();
 // Reads the file over the current values through the options' callbacks;
 // false (and nothing changed) when it is missing, short or of another
-// version.
+// version. A damaged count is mended where the rest of the file shows what
+// it was; every value is kept to its range.
 bool dcReadConfigFile();
 // Every value to its default, then dcSaveConfig.
 void dcSetConfigDefaults();
-// Writes the whole file to the working directory; errors are ignored.
+// Writes the whole file to the working directory (dcWriteConfigFile); a
+// save that fails keeps the old file and says why in the log.
 void dcSaveConfig();
+// Writes the whole file through a temporary renamed over the old one: true
+// when the new file is whole on disk; on any failure the old file stays
+// byte for byte and a log line says why.
+bool dcWriteConfigFile();
 // Gives the options their change callbacks (volumes to the sound groups,
 // gamma to the display, the rest marks the configuration changed). Loading
 // does it; calling it again changes nothing.

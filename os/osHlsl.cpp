@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cctype>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -51,6 +52,16 @@ bool IncludesUnchanged(const osHlslCacheEntry& entry, const osHlslSource& src)
     return true;
 }
 
+// The temporaries of killed cache writes go at the first compile of a run.
+void PruneOnce(const std::string& folder)
+{
+    static std::mutex lock;
+    static std::set<std::string> pruned;
+    std::lock_guard<std::mutex> hold(lock);
+    if (pruned.insert(folder).second)
+        osHlslCachePrune(folder);
+}
+
 } // namespace
 
 bool osCompileHlsl(const osHlslSource& src, osHlslResult& out)
@@ -61,6 +72,7 @@ bool osCompileHlsl(const osHlslSource& src, osHlslResult& out)
     const bool cached = !folder.empty() && compiler != 0;
     std::string key;
     if (cached) {
+        PruneOnce(folder);
         key = CacheKey(src, compiler);
         osHlslCacheEntry entry;
         if (osHlslCacheLoad(folder, key, entry) && IncludesUnchanged(entry, src)) {

@@ -1,12 +1,12 @@
 #include "os/osHlslCache.h"
 
 #include "os/osHlslWire.h"
+#include "os/osReplaceFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,18 +48,6 @@ bool ReadFile(const std::string& path, std::string& bytes)
     }
     close(fd);
     return ok;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -161,19 +149,12 @@ bool osHlslCacheStore(const std::string& folder, const osHlslCacheEntry& entry)
         return false;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const std::string path = osHlslCacheFile(folder, entry.key);
-    // Unique among the processes and threads that may write the same entry.
-    static std::atomic<uint32_t> serial{0};
-    const std::string temporary =
-        path + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, osHlslEncodeCacheEntry(entry));
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        unlink(temporary.c_str());
-        return false;
-    }
-    return true;
+    const std::string bytes = osHlslEncodeCacheEntry(entry);
+    std::string error;
+    return osReplaceFile(osHlslCacheFile(folder, entry.key), bytes.data(), bytes.size(), error);
+}
+
+int osHlslCachePrune(const std::string& folder)
+{
+    return folder.empty() ? 0 : osRemoveDeadTemporaries(folder);
 }

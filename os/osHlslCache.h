@@ -53,5 +53,10 @@ bool osHlslCacheLoad(const std::string& folder, const std::string& key, osHlslCa
 // merely cold).
 bool osHlslCacheStore(const std::string& folder, const osHlslCacheEntry& entry);
 
+// Removes the temporaries that killed writes left in the folder (one per
+// kill); a write still running keeps its own. Returns how many went. The
+// compiler runs it once per folder and process, before its first lookup.
+int osHlslCachePrune(const std::string& folder);
+
 // FNV-1a, 64 bits: names the cache files and checks their contents.
 uint64_t osHlslHash(const void* data, size_t size, uint64_t seed = 14695981039346656037ull);

@@ -13,7 +13,7 @@ const char kDocumentEnd[] = "}\r\n";
 
 } // namespace
 
-dcRTFConsole::dcRTFConsole(const dcString& fileName) : m_file(fileName)
+dcRTFConsole::dcRTFConsole(const dcString& fileName) : m_file(fileName, dcWriteFile::Stream)
 {
     m_name = dcString::FromChars("dcEngine RTF console");
 

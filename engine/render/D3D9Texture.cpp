@@ -226,7 +226,7 @@ bool D3D9Texture2D::Save(const dcString& fileName)
     file.WriteInt(0);
     for (int32_t y = height - 1; y >= 0; --y)
         file.Write(pixels.data() + static_cast<size_t>(y) * surfaceWidth, width * 4);
-    return true;
+    return file.Close();
 }
 
 // --------------------------------------------------- cube and volume handles

@@ -556,7 +556,7 @@ bool dcEngine::TakeScreenshot()
     // Rows bottom to top: the origin is the bottom left.
     for (int32_t y = h - 1; y >= 0; --y)
         file.Write(&pixels[y * w], 4 * w);
-    return true;
+    return file.Close();
 }
 
 void dcEngine::Shutdown()

@@ -24,7 +24,7 @@ bool dcWriteCameraSlot(const dcString& fileName, const dcCameraSlot& slot)
     file.WriteFloat(slot.lerp);
     file.WriteChar(slot.viewCar);
     file.WriteChar(slot.attached);
-    return true;
+    return file.Close();
 }
 
 dcCameraSlotRead dcReadCameraSlot(const dcString& fileName, dcCameraSlot& slot)

@@ -98,8 +98,8 @@ void dcSky::Render(const dcCamera& camera)
     m_mesh->Draw(world, 0);
 }
 
-// Writes "<folder>\<file>" with the writer; false (logged) when the file
-// cannot be created.
+// Writes "<folder>\<file>" with the writer; false (logged, the old file
+// kept) when it cannot be saved whole.
 template <typename Writer>
 static bool WriteSkyFile(const dcString& folder, const char* file, Writer write)
 {
@@ -111,7 +111,7 @@ static bool WriteSkyFile(const dcString& folder, const char* file, Writer write)
     }
     out.Write("DC2", 3);
     write(out);
-    return true;
+    return out.Close();
 }
 
 bool dcSky::SaveLighting() const

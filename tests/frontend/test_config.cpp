@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 
@@ -292,7 +293,12 @@ TEST_F(Config, DamagedCountsAreBoundedByTheBytesThatRemain)
              EXPECT_EQ(c.highScores[2].cash, 700);
          }},
         {"a negative high-score count", [](ConfigFile& f) { f.highScoreCount = -4; },
-         [](const dcConfig& c, size_t) { EXPECT_TRUE(c.highScores.empty()); }},
+         [](const dcConfig& c, size_t) {
+             // Mended from the rest of the file: the three are there.
+             ASSERT_EQ(c.highScores.size(), 3u);
+             EXPECT_EQ(c.highScores[2].cash, 700);
+             EXPECT_EQ(c.highestLevel, 6);
+         }},
         {"twenty-five high scores",
          [](ConfigFile& f) {
              f.highScores.clear();
@@ -340,6 +346,119 @@ TEST_F(Config, DamagedCountsAreBoundedByTheBytesThatRemain)
         dcLoadConfig();
         c.expect(dcGetConfig(), bytes.size());
     }
+}
+
+// A damaged count or length no longer shifts the fields after it into
+// nonsense: the count that makes the rest of the file read to its end is
+// taken, with a log line, and every later field comes from the file.
+TEST_F(Config, DamagedCountsAreMendedFromTheRestOfTheFile)
+{
+    const ConfigFile f = Unusual();
+    const std::string whole = fixtures::MakeConfigMcs(f);
+    const auto patched = [&](ConfigField field, int32_t value) {
+        std::string bytes = whole;
+        std::memcpy(bytes.data() + fixtures::ConfigFieldOffset(f, field), &value, 4);
+        return bytes;
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"high-score count -5", patched(ConfigField::HighScores, -5)},
+        {"high-score count 2 of 3", patched(ConfigField::HighScores, 2)},
+        {"high-score count 7 of 3", patched(ConfigField::HighScores, 7)},
+        {"high-score count 0x80000000", patched(ConfigField::HighScores, INT32_MIN)},
+        {"record count -1", patched(ConfigField::Records, -1)},
+        {"record count 900", patched(ConfigField::Records, 900)},
+        {"player-name length -1", patched(ConfigField::PlayerName, -1)},
+        {"player-name length 3 of 5", patched(ConfigField::PlayerName, 3)},
+        {"second-name length 70000", patched(ConfigField::SecondName, 70000)},
+        {"resolution length 99", patched(ConfigField::Resolution, 99)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetConfig();
+        ASSERT_TRUE(WriteConfig(c.bytes));
+        fixtures::LogCapture log;
+        dcLoadConfig();
+        const dcConfig& config = dcGetConfig();
+        for (const FieldCheck& check : FieldChecks())
+            EXPECT_TRUE(check.fromFile(config)) << "field " << static_cast<int>(check.field) << " from the file";
+        EXPECT_EQ(Str(config.playerName), "Filed");
+        bool mended = false;
+        for (const std::string& line : log.Lines())
+            mended = mended || line.find("does not match the file") != std::string::npos;
+        EXPECT_TRUE(mended);
+    }
+}
+
+// The case seen in the field: progress 3 of 4, a table of five, and a
+// high-score count of -5. The table and the progress survive the load and
+// the next save.
+TEST_F(Config, NegativeHighScoreCountKeepsTheProgress)
+{
+    ConfigFile f;
+    for (int32_t i = 0; i < 5; ++i)
+        f.highScores.push_back({"Wyn", "Cab", 1, 500 - i, 2.0f});
+    f.highScoreCount = -5;
+    f.currentLevel = 3;
+    f.highestLevel = 4;
+    ASSERT_TRUE(WriteConfig(fixtures::MakeConfigMcs(f)));
+    dcLoadConfig();
+    EXPECT_EQ(dcGetConfig().currentLevel, 3);
+    EXPECT_EQ(dcGetConfig().highestLevel, 4);
+    ASSERT_EQ(dcGetConfig().highScores.size(), 5u);
+    dcSaveConfig();
+    f.highScoreCount = 5;
+    EXPECT_EQ(ConfigBytes(), fixtures::MakeConfigMcs(f)) << "saved again with its true count";
+}
+
+// What the file holds is kept to its range: levels (the progress, the test
+// table, each result's level) to the language's level count, key codes to
+// codes an input can have, ratios to numbers.
+class ConfigRanges : public ConfigTest {
+protected:
+    std::vector<std::pair<std::string, Entries>> MoreLanguages() override
+    {
+        Entries five = EnglishTexts();
+        five.push_back({9980000, "5"});
+        return {{"Five", five}};
+    }
+};
+
+TEST_F(ConfigRanges, ValuesAreClampedToTheirRanges)
+{
+    ASSERT_TRUE(engine->SelectLanguageByName(dcString::FromChars("Five")));
+    ConfigFile f = Unusual();
+    f.currentLevel = 9;
+    f.highestLevel = 2036427856;
+    f.test[1] = 77;
+    f.test[2] = -3;
+    f.highScores[0].level = 99;
+    f.highScores[1].level = -3;
+    const uint32_t nan = 0x7FC00000u;
+    std::memcpy(&f.highScores[2].ratio, &nan, 4);
+    f.keys[0] = 99999;
+    f.keys[1] = dcInputCodeEnd - 1;
+    ASSERT_TRUE(WriteConfig(fixtures::MakeConfigMcs(f)));
+    fixtures::LogCapture log;
+    dcLoadConfig();
+    const dcConfig& c = dcGetConfig();
+    EXPECT_EQ(c.currentLevel, 5) << "a won last level leaves the count";
+    EXPECT_EQ(c.highestLevel, 5);
+    EXPECT_EQ(c.testTable[0], 5);
+    EXPECT_EQ(c.testTable[1], 0);
+    ASSERT_EQ(c.highScores.size(), 3u);
+    EXPECT_EQ(c.highScores[0].level, 5);
+    EXPECT_EQ(c.highScores[1].level, 1);
+    EXPECT_EQ(c.highScores[2].ratio, 0.0f);
+    EXPECT_EQ(KeyThrottle.code1, dcInputNone);
+    EXPECT_EQ(KeyThrottle.code2, dcInputCodeEnd - 1);
+    EXPECT_EQ(c.lobbyCar, 42) << "what follows is read";
+    bool said = false;
+    for (const std::string& line : log.Lines())
+        said = said || line == "Misc\\Config.MCS: HighestLevel 2036427856 is outside 0..5; 5 taken";
+    EXPECT_TRUE(said);
 }
 
 // A value that indexes a list (an option's choices, the test table, a

@@ -19,6 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 const char* const kProgram = "float4x4 WorldViewProj;\n"
@@ -236,6 +239,35 @@ TEST_F(HlslProcess, DamagedCacheEntryIsIgnoredAndRewritten)
         EXPECT_EQ(fixtures::ReadWholeFile(file.string()), bytes) << d.what << ": the entry is written anew";
     }
     EXPECT_EQ(CacheFiles().size(), 1u) << "no temporary file is left";
+}
+
+// A compile killed while it wrote its entry leaves a temporary (one per
+// kill); the next start's first compile removes them, but not the one a
+// compile still running writes.
+TEST_F(HlslProcess, TemporariesOfKilledWritesGoAtTheNextStart)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(getpid());
+    std::filesystem::create_directories(folder);
+    std::vector<std::string> killed;
+    for (int i = 0; i < 3; ++i) {
+        killed.push_back(folder + "/00000000000000a" + std::to_string(i) + ".hlslc.tmp" + dead + "-" + std::to_string(i));
+        ASSERT_TRUE(fixtures::WriteWholeFile(killed.back(), "DCHLSLC half"));
+    }
+    const std::string running = folder + "/00000000000000b0.hlslc.tmp" + alive + "-99";
+    ASSERT_TRUE(fixtures::WriteWholeFile(running, "DCHLSLC half"));
+
+    osHlslResult r;
+    ASSERT_TRUE(Compile(kProgram, r)) << r.log;
+    for (const std::string& path : killed)
+        EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_EQ(CacheFiles().size(), 2u) << "the new entry and the running write's temporary";
 }
 
 TEST_F(HlslProcess, CompilesFromManyThreads)

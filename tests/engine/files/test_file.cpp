@@ -1,11 +1,16 @@
 #include "engine/files/dcFile.h"
 #include "engine/files/dcWriteFile.h"
+#include "os/osReplaceFile.h"
 #include "tools/fixtures/ByteWriter.h"
+#include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -136,6 +141,75 @@ TEST(WriteFile, UncreatableFileDropsWrites)
     w.Skip(-3);
     w.Flush();
     EXPECT_EQ(w.GetPos(), 0);
+}
+
+std::vector<std::string> Names(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+// The old file stays until Close puts the new one in place whole; nothing
+// else is left in the folder.
+TEST(WriteFile, OldFileStaysUntilTheNewOneIsWhole)
+{
+    fixtures::TempDir dir;
+    const std::string path = dir.File("Lighting.MCS");
+    ASSERT_TRUE(fixtures::WriteWholeFile(path, "the old lighting"));
+    dcWriteFile w(S(path));
+    ASSERT_TRUE(w.IsOpen());
+    w.Write("DC2", 3);
+    w.WriteInt(1);
+    EXPECT_EQ(fixtures::ReadWholeFile(path), "the old lighting");
+    w.SetPos(10);
+    w.WriteChar('!');
+    EXPECT_EQ(w.GetPos(), 11);
+    EXPECT_TRUE(w.Close());
+    EXPECT_EQ(fixtures::ReadWholeFile(path), std::string("DC2\x01\0\0\0\0\0\0!", 11)) << "a gap reads zeros";
+    EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Lighting.MCS"});
+    w.WriteInt(5); // after the close: dropped
+    EXPECT_TRUE(w.Close());
+    EXPECT_EQ(fixtures::ReadWholeFile(path).size(), 11u);
+
+    dcWriteFile dropped(S(path));
+    dropped.Write("xyz", 3);
+    dropped.Discard();
+    EXPECT_FALSE(dropped.Close());
+    EXPECT_EQ(fixtures::ReadWholeFile(path).size(), 11u);
+}
+
+// A save that fails anywhere (a full disk half way, a read-only folder, the
+// flush, the close, the rename) keeps the old file byte for byte, reports
+// false and says why in the log; later writes are dropped.
+TEST(WriteFile, FailedSaveKeepsTheOldFileAndSaysWhy)
+{
+    fixtures::TempDir dir;
+    const std::string path = dir.File("Config.MCS");
+    const std::string old(300, 'o');
+    for (osWriteStep step :
+         {osWriteStep::Create, osWriteStep::Write, osWriteStep::Sync, osWriteStep::Close, osWriteStep::Rename}) {
+        SCOPED_TRACE(static_cast<int>(step));
+        ASSERT_TRUE(fixtures::WriteWholeFile(path, old));
+        fixtures::LogCapture log(1);
+        dcWriteFile w(S(path));
+        for (int i = 0; i < 100; ++i)
+            w.WriteInt(i);
+        osInjectWriteFault({step, step == osWriteStep::Create ? EROFS : ENOSPC, 150});
+        EXPECT_FALSE(w.Close());
+        osClearWriteFault();
+        EXPECT_FALSE(w.IsOpen());
+        EXPECT_EQ(fixtures::ReadWholeFile(path), old);
+        EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"Config.MCS"});
+        ASSERT_EQ(log.Lines().size(), 1u);
+        const std::string& line = log.Lines()[0];
+        EXPECT_EQ(line.rfind("dcWriteFile: " + path + " was not saved (", 0), 0u) << line;
+        EXPECT_NE(line.find(step == osWriteStep::Create ? "Read-only file system" : "No space left on device"),
+                  std::string::npos)
+            << line;
+        EXPECT_NE(line.find("the old file is kept"), std::string::npos) << line;
+    }
 }
 
 } // namespace

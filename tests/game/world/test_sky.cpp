@@ -11,7 +11,9 @@
 #include "tools/dcmkdata/DemoData.h"
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
+#include "game/world/dcCameraSlotFile.h"
 #include "game/world/dcSky.h"
+#include "os/osReplaceFile.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/McsWriter.h"
 #include "tools/fixtures/TempDir.h"
@@ -19,8 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -219,6 +223,46 @@ TEST_F(SkyFiles, SavingIntoAMissingFolderFailsWithALine)
     EXPECT_FALSE(sky->SaveFlare());
     EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Cannot write Skies\\Nowhere\\Lighting.MCS",
                                                      "Cannot write Skies\\Nowhere\\Flare.MCS"}));
+}
+
+// SAVELIGHT, FLARESAVE and SAVECARCAM write through the whole-file save: a
+// disk that fills up half way keeps each old file byte for byte and says
+// why; the same saves go through once the disk has room.
+TEST_F(SkyFiles, SavesThatFailKeepTheOldFilesByteForByte)
+{
+    ASSERT_TRUE(dir.Write("Skies\\Test\\Lighting.MCS", fixtures::MakeLightingMcs(Lighting(1))));
+    ASSERT_TRUE(dir.Write("Skies\\Test\\Flare.MCS", fixtures::MakeFlareMcs(0.0f, 0.6f, 0.8f)));
+    ASSERT_TRUE(dir.Write("Vehicles\\Test\\0.CAM", std::string(45, 'c')));
+    const std::string paths[] = {dir.Path() + "/Skies/Test/Lighting.MCS", dir.Path() + "/Skies/Test/Flare.MCS",
+                                 dir.Path() + "/Vehicles/Test/0.CAM"};
+    std::string old[3];
+    for (int i = 0; i < 3; ++i)
+        old[i] = fixtures::ReadWholeFile(paths[i]);
+    std::unique_ptr<dcSky> sky = Make();
+    sky->lighting.fogRange = 0.125f;
+    sky->flareDirection = {0.5f, 0.5f, 0.0f};
+    dcCameraSlot slot;
+    slot.distance = 99.0f;
+    const std::function<bool()> saves[] = {
+        [&] { return sky->SaveLighting(); },
+        [&] { return sky->SaveFlare(); },
+        [&] { return dcWriteCameraSlot(S("Vehicles\\Test\\0.CAM"), slot); },
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(paths[i]);
+        fixtures::LogCapture log(1);
+        osInjectWriteFault({osWriteStep::Write, ENOSPC, 10});
+        EXPECT_FALSE(saves[i]());
+        osClearWriteFault();
+        EXPECT_EQ(fixtures::ReadWholeFile(paths[i]), old[i]);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].find("No space left on device"), std::string::npos) << log.Lines()[0];
+
+        EXPECT_TRUE(saves[i]());
+        EXPECT_NE(fixtures::ReadWholeFile(paths[i]), old[i]);
+    }
+    std::unique_ptr<dcSky> again = Make();
+    EXPECT_EQ(again->lighting.fogRange, 0.125f);
 }
 
 TEST_F(SkyFiles, TheFolderIsSearchedOnlyWhileTheMeshLoads)
