@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The real program in a window on a virtual X display, typed at by real key
 # presses: the console key, then lines ending in "exit", each followed by
-# Return, at 20 key strokes a second. Several strokes arrive within one
-# frame of a sanitizer build; every line must still be entered as typed, and
-# "exit" must end the program.
+# Return, at 20 key strokes a second, faster than a slow build runs its
+# frames, so several strokes can arrive within one frame; every line must
+# still be entered as typed, and "exit" must end the program.
 # Usage: typed_exit_x11.sh <dcgame> <dcmkdata>
 set -euo pipefail
 game=$(realpath "$1")
