@@ -15,14 +15,14 @@ launch_game "$game" -F -W3
 # The movie is two seconds long: the key waits in the window's queue if the
 # movie has not begun yet.
 xdotool key Escape
-wait_for 30 grep -a -q "dcMoviePlayer: Intro.AVI stopped by a key" Console.RTF ||
+wait_for "$patience" grep -a -q "dcMoviePlayer: Intro.AVI stopped by a key" Console.RTF ||
   fail "Escape did not end the movie: $(grep -a -o 'dcMoviePlayer: [^\\]*' Console.RTF || true)"
-wait_for 20 grep -a -q "Using Main for" Console.RTF || fail "the main menu did not follow the movie"
-sleep 0.3
+wait_for "$patience" grep -a -q "Using Main for" Console.RTF || fail "the main menu did not follow the movie"
+# A few frames on, the Escape has not been taken by the menu either.
+settle
 [ "$(active)" = "Main " ] || fail "the screens after the movie were not the main menu alone: $(active)"
 
-xdotool key grave
-sleep 0.3
+press grave
 xdotool key --delay 50 e x i t Return
 expect_exit "the program still runs after \"exit\""
 echo "intro_x11: Escape ended the intro movie and the main menu followed"

@@ -15,21 +15,16 @@ start_display "$mkdata"
 # -W3 also logs the active screen every frame ("Using <name> for ...").
 start_game "$game" -F -M -W3
 
-wait_for 10 seen "Main " || fail "the main menu did not come first: $(active)"
-# The items slide in; Return works at once, but give the menu a moment.
-sleep 0.5
+expect_screens "Main " "the main menu did not come first"
 xdotool key Return
-wait_for 10 seen "Main SP " || fail "the first item did not open the mission select: $(active)"
-# The panels slide in before the level may be chosen.
-sleep 1
+expect_screens "Main SP " "the first item did not open the mission select"
 xdotool key Return
-wait_for 60 seen "Main SP Loading Game " || fail "Return did not start level 0: $(active)"
+expect_screens "Main SP Loading Game " "Return did not start level 0"
 xdotool key Escape
-wait_for 10 seen "Main SP Loading Game Main " || fail "Escape did not bring the main menu: $(active)"
-sleep 0.5
+expect_screens "Main SP Loading Game Main " "Escape did not bring the main menu"
+# One Down a frame: two in one frame would move the selection once.
 for _ in 1 2 3 4 5; do
-  xdotool key Down
-  sleep 0.2
+  press Down
 done
 xdotool key Return
 expect_exit "the quit item did not end the program"

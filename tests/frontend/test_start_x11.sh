@@ -13,19 +13,15 @@ start_display "$mkdata"
 # -W3 also logs the active screen every frame ("Using <name> for ...").
 start_game "$game" -F -M -W3 -TEST
 
-wait_for 20 seen "Loading Game " || fail "the load did not hand over to the game: $(active)"
+expect_screens "Loading Game " "the load did not hand over to the game"
 xdotool key Escape
-wait_for 10 seen "Loading Game Main " || fail "Escape did not push the main menu: $(active)"
-sleep 0.3
-xdotool key Down
-sleep 0.3
-xdotool key Down
-sleep 0.3
+expect_screens "Loading Game Main " "Escape did not push the main menu"
+press Down
+press Down
 xdotool key Return
-wait_for 10 seen "Loading Game Main Game " || fail "the resume item did not return to the game: $(active)"
+expect_screens "Loading Game Main Game " "the resume item did not return to the game"
 
-xdotool key grave
-sleep 0.3
+press grave
 xdotool key --delay 50 e x i t Return
 expect_exit "the program still runs after \"exit\""
 echo "test_start_x11: -TEST loaded into the game, Escape reached the menu and its resume item the game again"

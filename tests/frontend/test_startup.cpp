@@ -290,7 +290,9 @@ TEST(Intro, DamagedPictureRateDoesNotHoldTheStart)
     const StartRun run = RunStart(cl);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.introFrames, 6);
-    EXPECT_LT(seconds, 20.0);
+    // Far below the damaged rate's days, and far above a sanitizer build's
+    // start on two busy cores.
+    EXPECT_LT(seconds, 120.0);
 }
 
 // The movie's sound reaches the engine's mixer: the square wave of the

@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # The real program in a window on a virtual X display, typed at by real key
 # presses: the console key, then lines ending in "exit", each followed by
-# Return, at 20 key strokes a second. On the demo data no screen is loaded
-# and the program sleeps a tenth of a second per frame, so several strokes
-# arrive within each frame; every line must still be entered as typed, and
-# "exit" must end the program.
+# Return, at 20 key strokes a second, faster than a slow build runs its
+# frames, so several strokes can arrive within one frame; every line must
+# still be entered as typed, and "exit" must end the program.
 # Usage: typed_exit_x11.sh <dcgame> <dcmkdata>
 set -euo pipefail
 game=$(realpath "$1")
@@ -14,10 +13,10 @@ source "$(dirname "${BASH_SOURCE[0]}")/x11_kit.sh"
 
 start_display "$mkdata"
 start_game "$game" -F -W3
-sleep 0.5 # the focus, and the first frames
+# The intro movie first, then the main menu takes the keys.
+expect_screens "Main " "the main menu did not follow the movie"
 
-xdotool key grave
-sleep 0.5
+press grave
 # Three harmless lines first (the time scale stays 1), each a chance for a
 # stroke to overtake the text typed before it; 50 ms between strokes.
 line=(t space 1 Return)

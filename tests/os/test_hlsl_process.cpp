@@ -121,7 +121,8 @@ TEST_F(HlslProcess, CompilerPastItsTimeLimitIsStoppedAndNotRemembered)
     EXPECT_FALSE(Compile(kProgram, r));
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_NE(r.log.find("the HLSL compiler took longer than 300 ms and was stopped"), std::string::npos) << r.log;
-    EXPECT_LT(took, std::chrono::seconds(10)) << "the stall of 30 s was not waited out";
+    // Well short of the stall, with room for a slow start of the compiler.
+    EXPECT_LT(took, std::chrono::seconds(25)) << "the stall of 30 s was not waited out";
     EXPECT_EQ(ChildCount(), 0u) << "the stopped compiler is reaped";
     EXPECT_TRUE(CacheFiles().empty()) << "a time-out may not repeat, so it is not kept";
 

@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr uint32_t kPatience = 5000; // ms a test waits for something that should happen at once
+// ms a test waits for something that should happen at once: generous, for a
+// sanitizer build on two busy cores; only a failing test waits it out.
+constexpr uint32_t kPatience = 60000;
 
 // Polls until the condition holds or kPatience has passed.
 template <class Condition>

@@ -17,7 +17,9 @@
 
 namespace {
 
-constexpr uint32_t kPatience = 5000; // ms a test waits for something that should happen at once
+// ms a test waits for something that should happen at once: generous, for a
+// sanitizer build on two busy cores; only a failing test waits it out.
+constexpr uint32_t kPatience = 60000;
 
 // A clock the test moves by hand; the counter runs at one count per microsecond.
 class TestClock : public osClock {

@@ -90,17 +90,19 @@ inline int32_t Record(const char* name)
     return id;
 }
 
-// Pumps until cond holds, at most about two seconds; loopback delivery is
-// quick but not synchronous.
+// Pumps until cond holds, at most a minute; loopback delivery is quick but
+// not synchronous, and a sanitizer build on two busy cores can be slow.
 inline bool PumpUntil(const std::function<bool()>& cond, const std::function<void()>& pump)
 {
-    for (int i = 0; i < 2000; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
         pump();
         if (cond())
             return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    return false;
 }
 
 // Pumps a few times with short pauses, for checks that nothing arrives.

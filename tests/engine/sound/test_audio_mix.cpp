@@ -145,7 +145,7 @@ std::vector<int16_t> Ramp(int32_t frames)
 template <class Condition>
 bool Eventually(Condition condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline) {
             return false;
@@ -159,7 +159,7 @@ bool Eventually(Condition condition)
 // reads, so a step never depends on how fast that thread runs.
 bool StreamCaughtUp(dcSoundVoice& voice)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (;;) {
         const int32_t frames = voice.Data()->frameCount;
         const int32_t p = voice.Channel().position.load() % frames;

@@ -114,7 +114,7 @@ TEST_F(CabVoices, ARideLineThenTheDriversAnswer)
 {
     ASSERT_TRUE(dir.Write("Audio\\Driver1.WAV", Level(4410, kDriver)));
     Ride();
-    const std::vector<int16_t> peaks = Listen(3.0f, kDriver);
+    const std::vector<int16_t> peaks = Listen(60.0f, kDriver);
     const int32_t line = First(peaks, kRide);
     const int32_t answer = First(peaks, kDriver);
     ASSERT_GE(line, 0) << "the ride line plays";
@@ -134,9 +134,15 @@ TEST_F(CabVoices, NoLineWhileTheCabIsAWreck)
 TEST_F(CabVoices, WithoutDriverFilesTheLineGoesUnanswered)
 {
     Ride();
-    const std::vector<int16_t> peaks = Listen(1.0f);
+    std::vector<int16_t> peaks = Listen(60.0f, kRide);
     const int32_t line = First(peaks, kRide);
     ASSERT_GE(line, 0);
+    // A second of real time for an answer to come, and at least 0.4 s of
+    // sound mixed past the line however slowly the chunks are mixed.
+    do {
+        const std::vector<int16_t> after = Listen(1.0f);
+        peaks.insert(peaks.end(), after.begin(), after.end());
+    } while (peaks.size() < static_cast<size_t>(line) + 40);
     for (size_t i = static_cast<size_t>(line) + 20; i < peaks.size(); ++i)
         ASSERT_EQ(peaks[i], 0) << i;
 }
@@ -145,7 +151,7 @@ TEST_F(CabVoices, APassengerGoneWhileItsLineStillPlaysGetsNoCall)
 {
     ASSERT_TRUE(dir.Write("Audio\\Driver1.WAV", Level(44100, kDriver)));
     Ride();
-    ASSERT_GE(First(Listen(2.0f, kRide), kRide), 0);
+    ASSERT_GE(First(Listen(60.0f, kRide), kRide), 0);
     fare.reset();
     for (int16_t peak : Listen(1.0f))
         ASSERT_NE(peak, kDriver) << "the device called back into the passenger that went";

@@ -155,7 +155,7 @@ TEST_F(OneShotSound, AOneShotMakerPlaysItsSoundOnceAndRelays)
     ASSERT_EQ(log.fired.size(), 1u);
     EXPECT_EQ(log.fired[0].second, 4242) << "relays its sender";
     EXPECT_EQ(maker->GetVoice(), nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (audio->PendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
         osSleep(1);
     ASSERT_EQ(audio->PendingCount(), 1);
@@ -182,7 +182,7 @@ TEST_F(OneShotSound, AGameMessageShowsItsTextAndPlaysItsVoiceWhenThereIsOne)
     mode.ShowMessage(0, 10002);
     EXPECT_EQ(audio->PendingCount(), 0) << "no voice file, no sound";
     mode.ShowMessage(0, 10001);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (audio->PendingCount() == 0 && std::chrono::steady_clock::now() < deadline)
         osSleep(1);
     EXPECT_EQ(audio->PendingCount(), 1);

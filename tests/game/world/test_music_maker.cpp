@@ -64,10 +64,11 @@ protected:
     void Step(dcMusicMaker& maker, float dt) { maker.HandleMessage(dcMsgUpdate, &dt, 4, 0); }
 
     // The loudest sample of one 10 ms mix, after the streams have had time to
-    // fill (waits up to 2 s for sound when `expectSound`).
+    // fill (waits up to a minute for sound when `expectSound`).
     int32_t Peak(bool expectSound)
     {
-        for (int32_t attempt = 0; attempt < 200; ++attempt) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline) {
             std::vector<int16_t> out(kChunk * 2);
             audio->Mixer().Mix(kChunk * 4);
             audio->Mixer().WriteClipped(out.data());
