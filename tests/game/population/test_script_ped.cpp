@@ -167,7 +167,7 @@ TEST_F(ScriptPed, WithoutATargetACarDoesNotFrightenIt)
     s.SetPosition({0.0f, 0.0f, 5.0f});
     for (int32_t i = 0; i < 100; ++i) {
         ped->fear = 1.0f;
-        ped->OnGeometryCollision(ped->GetBox(), &s);
+        EXPECT_FALSE(ped->OnGeometryCollision(ped->GetBox(), &s)) << "no pair is abandoned";
     }
     EXPECT_EQ(ped->GetState(), dcSmartPed::kWalk);
     EXPECT_EQ(ped->toNode, nullptr);
