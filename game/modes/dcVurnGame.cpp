@@ -146,8 +146,9 @@ void dcVurnGame::LookAfterFares()
     for (const auto& fare : m_fares) {
         if (fare->IsRiding())
             continue;
+        // Membership, not the id: a fare taken out keeps the id it had.
         const dcVector3 d = fare->GetPosition() - at;
-        if (d.LengthSq() <= kFarAway && fare->GetInstanceId() != 0)
+        if (d.LengthSq() <= kFarAway && fare->GetScene())
             continue;
         if (fare->GetScene())
             fare->ReleaseFare();

@@ -37,6 +37,7 @@ const int32_t dcMsgVurnStartMessage = dcHashName("dcVurnStartMessage");
 namespace {
 
 constexpr int32_t kFirstMultiplayerCode = 30;
+constexpr int32_t kCruisingCode = 21;
 constexpr float kFadeRate = 0.5f; // the fade-out takes 2 s
 constexpr float kLayerFadeIn = 1.5f;
 constexpr float kTransitionValue = 1.5f;
@@ -146,6 +147,12 @@ dcGame* dcVurnLoadScreen::GetGame() const
     return layer && m_step > 1 ? dynamic_cast<dcGame*>(layer->GetGame()) : nullptr;
 }
 
+int32_t dcVurnLoadScreen::RunningLevel() const
+{
+    const bool level = !m_demo && m_gameType >= 0 && m_gameType < kFirstMultiplayerCode && m_gameType != kCruisingCode;
+    return level ? m_gameType : dcGetConfig().currentLevel;
+}
+
 const dcString* dcVurnLoadScreen::LevelText(int32_t n) const
 {
     return dcGetEngine()->GetText(9990000 + 100 * m_gameType + n);
@@ -234,6 +241,9 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
     }
     case 2: {
         auto* peds = new dcPedestrians;
+        // The standing points name the level set and the level they serve.
+        peds->gameIndex = dcGetConfig().currentLevelSet;
+        peds->level = RunningLevel();
         layer.pedestrians = peds;
         if (!client && scene)
             scene->Add(peds);
@@ -299,7 +309,8 @@ void dcVurnLoadScreen::SkyAndDensities(dcGameLayer& layer)
         pedestrians = TextAsFloat(LevelText(5));
         sky = dcFormat("Skies\\%s", skyText ? skyText->c_str() : "");
     }
-    if (pedestriansOff)
+    // The Video option (forced on for old adapters at start-up).
+    if (dcGetConfig().noPedestrians != 0)
         pedestrians = 0.0f;
     dcWorld& world = layer.GetWorld();
     world.SetSky(std::make_unique<dcSky>(sky, &world));

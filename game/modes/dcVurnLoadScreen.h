@@ -116,8 +116,6 @@ public:
     // "Skies\<index>" and the pedestrians' percentage.
     int32_t networkSky = 0;
     float networkPedestrians = 0.0f;
-    // The video option that keeps the pedestrians away.
-    bool pedestriansOff = false;
     // False for a screen its caller owns.
     bool deleteOnPop = true;
 
@@ -151,6 +149,9 @@ private:
     // The id the screens share; 0 before Register.
     int32_t NetId() const { return m_netId; }
     const dcString* LevelText(int32_t n) const;
+    // The level being loaded: the code of a single-player level, else the
+    // front end's current level.
+    int32_t RunningLevel() const;
 
     Texture* m_bar = nullptr;
     Texture* m_playerBar = nullptr;

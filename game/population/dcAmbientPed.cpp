@@ -113,33 +113,41 @@ void dcAmbientPed::TurnBack()
 
 bool dcAmbientPed::OnGeometryCollision(dcPhysicsGeom*, dcPhysicsGeom* other)
 {
+    // The question only lets the pedestrian notice a cab; the pair goes on,
+    // so the ground still holds it up while it runs.
+    if (other && (other->GetCategoryBits() & kLookAheadBit))
+        FearCab(other->GetPosition());
+    return false;
+}
+
+void dcAmbientPed::FearCab(const dcVector3& car)
+{
     // Without a path there is nowhere to run or turn back to.
-    if (!toNode || !other || !Frightened(state) || !(other->GetCategoryBits() & kLookAheadBit))
-        return true;
+    if (!toNode || !Frightened(state))
+        return;
     dcPhysicsWorld* world = GamePhysics();
     fear += world ? world->GetLastStepTime() : 0.0f;
-    const dcVector3 car = other->GetPosition();
     if (state == kCower && facesThreat)
         threat = car;
     if (!(fear > 0.0f))
-        return true;
+        return;
     if (fleeCount > kMaxFlights) {
         threat = car;
         SetState(kCower);
-        return true;
+        return;
     }
     const dcVector3 foot = GetPosition();
     const dcVector3 a = dcVec3Normalize(car - foot);
     const dcVector3 b = dcVec3Normalize(toNode->position - foot);
     if (dcVec3Dot(a, b) <= 0.2f && state == kRun) {
         StartFalling();
-        return true;
+        return;
     }
     const bool searches = cowers || (std::rand() % 5) != 0;
     if (searches)
         if (dcPedNode* node = FarNode()) {
             FleeTo(node);
-            return true;
+            return;
         }
     if (cowers) {
         threat = car;
@@ -147,7 +155,6 @@ bool dcAmbientPed::OnGeometryCollision(dcPhysicsGeom*, dcPhysicsGeom* other)
     } else {
         TurnBack();
     }
-    return true;
 }
 
 void dcAmbientPed::OnDamage(dcDamageMessage* damage)

@@ -19,7 +19,8 @@ public:
 
     void Setup(dcPedType* type) override;
     void SetState(int32_t state) override;
-    // The reaction to a pair test with another geometry: never a collision.
+    // The pair test with another geometry: a cab's look-ahead sphere
+    // frightens it; no pair is ever abandoned.
     bool OnGeometryCollision(dcPhysicsGeom* geometry, dcPhysicsGeom* other) override;
 
     float fear = 0.0f;
@@ -34,6 +35,9 @@ protected:
     void Update(float* dt) override;
     void OnDamage(dcDamageMessage* damage) override;
     void OnGroundContact(const dcVector3& normal, float offset) override;
+    // A cab close by at the point: fear grows, and once it is above 0 the
+    // pedestrian runs to a far node, turns back or cowers.
+    void FearCab(const dcVector3& car);
     // Fear and flights start again; what every entry shares.
     void Calm();
     // Turns toward the threat while cowering.

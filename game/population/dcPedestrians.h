@@ -45,7 +45,8 @@ public:
 
     // Share of the pool that may be out at once, 0 to 1.
     float density = 0.0f;
-    // The load screen's game index and the level; the points' filters are
+    // The level set and the level of the game being played, set by the load
+    // screen that makes the manager; the standing points' filters are
     // compared with these (-1 there means any).
     int32_t gameIndex = 0;
     int32_t level = 0;

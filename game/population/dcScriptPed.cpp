@@ -7,6 +7,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/render/dcSkeleton.h"
 #include "game/population/dcPedType.h"
+#include "game/script/dcEntityQuery.h"
 #include "game/vehicles/dcCar.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -67,11 +68,9 @@ bool dcScriptPed::Spawn(const dcVector3& at, const dcQuaternion& facing, int32_t
         dcLogger::Print(dcGetLogger(), "dcScriptPed: no game scene to spawn in");
         return false;
     }
-    if (dcEntity* e = target != 0 ? scene->Find(target) : nullptr) {
-        dcOrientationReply reply;
-        if (e->HandleMessage(dcMsgOrientation, &reply, 1, 0))
-            endPoint.position = reply.position;
-    }
+    // A target that does not answer leaves the end where the pedestrian
+    // stands.
+    TargetPosition(scene, endPoint.position);
     return scene->Add(this);
 }
 
@@ -87,12 +86,10 @@ void dcScriptPed::Keep(const std::shared_ptr<dcAnimation>& clip)
         m_clips.push_back(clip);
 }
 
-bool dcScriptPed::TargetPosition(dcVector3& out) const
+bool dcScriptPed::TargetPosition(dcScene* scene, dcVector3& out) const
 {
-    dcScene* scene = GetScene();
-    dcEntity* e = scene && targetId != 0 ? scene->Find(targetId) : nullptr;
     dcOrientationReply reply;
-    if (!e || !e->HandleMessage(dcMsgOrientation, &reply, 1, 0))
+    if (!dcSendOrientationQuery(scene, targetId, &reply))
         return false;
     out = reply.position;
     return true;
@@ -100,15 +97,16 @@ bool dcScriptPed::TargetPosition(dcVector3& out) const
 
 void dcScriptPed::Update(float* dt)
 {
-    dcVector3 at;
-    if (TargetPosition(at))
-        endPoint.position = at;
+    // Unanswered, the last known place stands.
+    TargetPosition(GetScene(), endPoint.position);
     FaceThreat(dt ? *dt : 0.0f);
     dcSmartPed::Update(dt);
 }
 
-void dcScriptPed::OnPedScript(dcPedScriptMessage* m)
+dcHandled dcScriptPed::OnPedScript(dcPedScriptMessage* m, int32_t size, int32_t)
 {
+    if (!m || size < static_cast<int32_t>(sizeof(dcPedScriptMessage)))
+        return dcHandled::No;
     scriptCode = m->state;
     switch (m->state) {
     case 0:
@@ -129,35 +127,51 @@ void dcScriptPed::OnPedScript(dcPedScriptMessage* m)
     }
     if (m->animation && m_skeleton)
         m_skeleton->PlayAnimation(m->animation, 0.0f, -1, 1.0f, 1.0f);
+    return dcHandled::Yes;
 }
 
-void dcScriptPed::OnOrientation(dcOrientationReply* r)
+dcHandled dcScriptPed::OnOrientation(dcOrientationReply* r, int32_t size, int32_t)
 {
+    if (!r || size < static_cast<int32_t>(sizeof(dcOrientationReply)))
+        return dcHandled::No;
     r->position = GetPosition();
     r->orientation = GetRotation();
+    return dcHandled::Yes;
 }
 
-void dcScriptPed::OnGetGeometry(dcPhysicsGeom** out)
+dcHandled dcScriptPed::OnGetGeometry(dcPhysicsGeom** out, int32_t size, int32_t)
 {
+    if (!out || size < static_cast<int32_t>(sizeof(*out)))
+        return dcHandled::No;
     *out = m_box.get();
+    return dcHandled::Yes;
 }
 
-void dcScriptPed::OnTargetMessage(dcTargetInfo* r)
+dcHandled dcScriptPed::OnTargetMessage(dcTargetInfo* r, int32_t size, int32_t)
 {
+    if (!r || size < static_cast<int32_t>(sizeof(dcTargetInfo)))
+        return dcHandled::No;
     r->geometry = m_box.get();
     r->position = GetPosition();
     r->orientation = GetRotation();
     r->a = health;
     r->b = maxHealth;
+    return dcHandled::Yes;
 }
 
-void dcScriptPed::OnAddListener(int32_t* id)
+dcHandled dcScriptPed::OnAddListener(int32_t* id, int32_t size, int32_t)
 {
+    if (!id || size < static_cast<int32_t>(sizeof(int32_t)))
+        return dcHandled::No;
     listeners.push_back(*id);
+    return dcHandled::Yes;
 }
 
-void dcScriptPed::OnDelListener(int32_t* id)
+dcHandled dcScriptPed::OnDelListener(int32_t* id, int32_t size, int32_t)
 {
+    if (!id || size < static_cast<int32_t>(sizeof(int32_t)))
+        return dcHandled::No;
     if (auto it = std::find(listeners.begin(), listeners.end(), *id); it != listeners.end())
         listeners.erase(it);
+    return dcHandled::Yes;
 }

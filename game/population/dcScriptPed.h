@@ -14,6 +14,7 @@
 #include <vector>
 
 class dcAnimation;
+class dcScene;
 
 class dcScriptPed : public dcAmbientPed {
     DC_DECLARE_ENTITY(dcScriptPed);
@@ -43,15 +44,17 @@ protected:
     dcVolumeGroup* CryGroup() const override;
 
 private:
-    void OnPedScript(dcPedScriptMessage* m);
-    void OnOrientation(dcOrientationReply* r);
-    void OnGetGeometry(dcPhysicsGeom** out);
-    void OnTargetMessage(dcTargetInfo* r);
+    // Each declines (and leaves alone) a payload too small for its record.
+    dcHandled OnPedScript(dcPedScriptMessage* m, int32_t size, int32_t extra);
+    dcHandled OnOrientation(dcOrientationReply* r, int32_t size, int32_t extra);
+    dcHandled OnGetGeometry(dcPhysicsGeom** out, int32_t size, int32_t extra);
+    dcHandled OnTargetMessage(dcTargetInfo* r, int32_t size, int32_t extra);
     void OnCamNothing(void*) {}
-    void OnAddListener(int32_t* id);
-    void OnDelListener(int32_t* id);
-    // The target's position now, when it answers.
-    bool TargetPosition(dcVector3& out) const;
+    dcHandled OnAddListener(int32_t* id, int32_t size, int32_t extra);
+    dcHandled OnDelListener(int32_t* id, int32_t size, int32_t extra);
+    // The target's position now, asked in the scene with the full record;
+    // false, out untouched, when the target is missing or does not answer.
+    bool TargetPosition(dcScene* scene, dcVector3& out) const;
 
     std::vector<std::shared_ptr<dcAnimation>> m_clips;
 };

@@ -772,30 +772,34 @@ void dcCar::OnGameReset()
     Destroy();
 }
 
-void dcCar::OnOrientation(dcOrientationReply* reply, int32_t size, int32_t)
+dcHandled dcCar::OnOrientation(dcOrientationReply* reply, int32_t size, int32_t)
 {
     if (!reply || size < static_cast<int32_t>(sizeof(dcOrientationReply)) || !m_chassis)
-        return;
+        return dcHandled::No;
     reply->position = GetPosition();
     reply->orientation = GetRotation();
+    return dcHandled::Yes;
 }
 
-void dcCar::OnGetGeometry(dcPhysicsGeom** reply, int32_t size, int32_t)
+dcHandled dcCar::OnGetGeometry(dcPhysicsGeom** reply, int32_t size, int32_t)
 {
-    if (reply && size >= static_cast<int32_t>(sizeof(*reply)) && m_box)
-        *reply = m_box.get();
+    if (!reply || size < static_cast<int32_t>(sizeof(*reply)) || !m_box)
+        return dcHandled::No;
+    *reply = m_box.get();
+    return dcHandled::Yes;
 }
 
-void dcCar::OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t)
+dcHandled dcCar::OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t)
 {
     if (!reply || size < static_cast<int32_t>(sizeof(dcTargetInfo)))
-        return;
+        return dcHandled::No;
     reply->geometry = m_box.get();
     reply->position = GetPosition();
     reply->orientation = GetRotation();
     reply->velocity = GetLinearVelocity();
     reply->a = health;
     reply->b = maxHealth;
+    return dcHandled::Yes;
 }
 
 void dcCar::OnCamModeOverride(int32_t* mode, int32_t size, int32_t)

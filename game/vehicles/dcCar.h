@@ -295,9 +295,12 @@ protected:
     virtual void OnSceneDel(dcEntity** self);
     virtual void OnGameReset();
     virtual void OnCamOrientation(dcCamOrientationMessage* message, int32_t size, int32_t extra);
-    virtual void OnOrientation(dcOrientationReply* reply, int32_t size, int32_t extra);
-    virtual void OnGetGeometry(dcPhysicsGeom** reply, int32_t size, int32_t extra);
-    virtual void OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t extra);
+    // The queries decline a reply too small for the record (the place and
+    // geometry queries also while the car is not built), so that the asker
+    // never takes the untouched reply for an answer.
+    virtual dcHandled OnOrientation(dcOrientationReply* reply, int32_t size, int32_t extra);
+    virtual dcHandled OnGetGeometry(dcPhysicsGeom** reply, int32_t size, int32_t extra);
+    virtual dcHandled OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t extra);
     virtual void OnDamage(dcDamageMessage* damage, int32_t size, int32_t extra);
     virtual void OnCamModeOverride(int32_t* mode, int32_t size, int32_t extra);
     // False (not handled) for a mode outside 0..9.

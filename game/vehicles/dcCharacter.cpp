@@ -197,21 +197,23 @@ void dcCharacter::OnStep(dcPhysicsWorld*, float dt)
         gestureTimer = std::min(0.0f, gestureTimer + kGestureRecovery * dt);
 }
 
-void dcCharacter::OnOrientation(dcOrientationReply* reply, int32_t size, int32_t)
+dcHandled dcCharacter::OnOrientation(dcOrientationReply* reply, int32_t size, int32_t)
 {
     if (!reply || size < static_cast<int32_t>(sizeof(dcOrientationReply)))
-        return;
+        return dcHandled::No;
     reply->position = GetPosition();
     reply->orientation = GetRotation();
+    return dcHandled::Yes;
 }
 
-void dcCharacter::OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t)
+dcHandled dcCharacter::OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t)
 {
     if (!reply || size < static_cast<int32_t>(sizeof(dcTargetInfo)))
-        return;
+        return dcHandled::No;
     reply->geometry = &m_box;
     reply->position = GetPosition();
     reply->orientation = GetRotation();
     reply->a = health;
     reply->b = maxHealth;
+    return dcHandled::Yes;
 }

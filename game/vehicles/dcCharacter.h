@@ -108,8 +108,9 @@ protected:
 private:
     void OnGameReset(void*) { Destroy(); }
     void OnSceneDel(void*) { RemoveFromScene(); }
-    void OnOrientation(dcOrientationReply* reply, int32_t size, int32_t extra);
-    void OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t extra);
+    // Both decline a reply too small for the record.
+    dcHandled OnOrientation(dcOrientationReply* reply, int32_t size, int32_t extra);
+    dcHandled OnTargetMessage(dcTargetInfo* reply, int32_t size, int32_t extra);
     void PlayVoice(const dcVector3& at);
 
     dcPhysicsBox m_box;

@@ -8,8 +8,11 @@
 #include "game/modes/dcDemoGame.h"
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcVurnLoadScreen.h"
+#include "game/population/dcPedType.h"
 #include "game/population/dcPedestrians.h"
 #include "game/world/dcEntityCamera.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcWorldLoadState.h"
 #include "game/world/dcMusicMaker.h"
 #include "game/world/dcSky.h"
 #include "tests/game/GameTestKit.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -224,15 +228,18 @@ TEST_F(LoadScreen, CodesChooseTheirClassAndTheMultiplayerOnesSetTheGameKind)
     EXPECT_EQ(game->gameKind, 7);
 }
 
+// The configuration's pedestrians switch (as the configuration file or the
+// old-adapter rule sets it) keeps the level's pedestrians in.
 TEST_F(LoadScreen, AGameIsLoadedOnceAndStartedOnceUnderItsLevelsSkyAndDensities)
 {
     SetAllMakers();
-    for (const bool pedestriansOff : {false, true}) {
-        SCOPED_TRACE(pedestriansOff);
+    for (const int32_t noPedestrians : {0, 1}) {
+        SCOPED_TRACE(noPedestrians);
+        const bool pedestriansOff = noPedestrians != 0;
+        dcGetConfig().noPedestrians.Apply(noPedestrians);
         ProbeGame::calls.clear();
         dcVurnLoadScreen screen(1);
         screen.deleteOnPop = false;
-        screen.pedestriansOff = pedestriansOff;
         ASSERT_TRUE(LoadToTheGame(screen, *game).switched);
         EXPECT_EQ(ProbeGame::calls, "LP");
         ASSERT_NE(game->GetGame(), nullptr);
@@ -247,6 +254,49 @@ TEST_F(LoadScreen, AGameIsLoadedOnceAndStartedOnceUnderItsLevelsSkyAndDensities)
         EXPECT_EQ(game->pedestrians, nullptr);
         EXPECT_EQ(game->GetGame(), nullptr);
     }
+    dcGetConfig().noPedestrians = 0;
+}
+
+// The standing points serve the level set and the level of the game being
+// loaded: after loading level 1 of level set 1 in the demo city, a point for
+// that set and level (or for any) gets its pedestrian near the camera, one
+// for another set or level stays empty.
+TEST_F(LoadScreen, TheStandingPointsServeTheLevelSetAndLevelBeingLoaded)
+{
+    MountDemoData();
+    dcFreePedTypes();
+    SetAllMakers();
+    dcGetConfig().currentLevelSet = 1;
+    dcVurnLoadScreen screen(1);
+    screen.deleteOnPop = false;
+    ASSERT_TRUE(LoadToTheGame(screen, *game).switched);
+    auto* peds = dynamic_cast<dcPedestrians*>(game->pedestrians);
+    ASSERT_NE(peds, nullptr);
+    ASSERT_FALSE(dcPedestrians::StandingTypes().empty()) << "the demo's HOOKER type";
+    const dcCamera* camera = game->GetCamera() ? game->GetCamera() : World().GetCamera();
+    ASSERT_NE(camera, nullptr);
+    const struct {
+        int32_t levelSet;
+        int32_t level;
+        bool served;
+    } cases[] = {{-1, -1, true}, {1, 1, true}, {-1, 1, true}, {1, -1, true},
+                 {0, 1, false},  {1, 2, false}, {-1, 0, false}, {0, -1, false}};
+    auto& points = World().GetLoadState().hookers;
+    const size_t first = points.size();
+    for (const auto& c : cases) {
+        auto pair = std::make_unique<dcPedSpawnPair>();
+        pair->a.position = camera->GetPosition() + dcVector3{0.0f, 0.0f, 30.0f};
+        pair->b.position = camera->GetPosition() + dcVector3{10.0f, 0.0f, 30.0f};
+        pair->levelSet = c.levelSet;
+        pair->level = c.level;
+        points.push_back(std::move(pair));
+    }
+    peds->Step();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(peds->StandingAt(points[first + i].get()) != nullptr, cases[i].served)
+            << "set " << cases[i].levelSet << " level " << cases[i].level;
+    game->Reset();
+    dcFreePedTypes();
 }
 
 // A traffic or tram manager stand-in.

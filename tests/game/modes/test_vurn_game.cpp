@@ -2,7 +2,8 @@
 // confirm key takes the cab; the spawn places of the level's number; the
 // clock's ten-second warning; a delivered fare's pay; the end of the level
 // on the clock or a wreck, the high-score entry and the next level; the
-// recovery key with and without roads; levels with no fare type or no car.
+// recovery key with and without roads; levels with no fare type or no car;
+// fares taken out of the scene and placed again.
 #include "engine/core/dcLogger.h"
 #include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundLoader.h"
@@ -385,6 +386,30 @@ TEST_F(VurnGame, FaresWaitInTheRingRoundThePlayer)
         EXPECT_LT(d.Length(), 2000.0f + 200.0f);
         EXPECT_NE(fare->GetDestination(), nullptr);
     }
+    EXPECT_EQ(placed, dcVurnGame::kFares);
+}
+
+// A fare left behind goes out of the scene and, with no pavement round the
+// player then, stays out; once the player is back near where it was, it is
+// placed again: it counts by its membership of the scene, not by the id it
+// kept.
+TEST_F(VurnGame, AFareTakenOutIsPlacedAgainWhenThePlayerComesBack)
+{
+    dcVurnGame* mode = Play();
+    Update(mode, 0.01f);
+    dcVurn_S* cab = mode->GetCab();
+    ASSERT_NE(cab, nullptr);
+    dcVector3 home;
+    cab->GetPosition(home);
+    cab->MoveTo(home + dcVector3{100000.0f, 0.0f, 0.0f});
+    Update(mode, 0.01f);
+    for (const auto& fare : mode->Fares())
+        ASSERT_EQ(fare->GetScene(), nullptr) << "far from every fare and every pavement";
+    cab->MoveTo(home);
+    Update(mode, 0.01f);
+    int32_t placed = 0;
+    for (const auto& fare : mode->Fares())
+        placed += fare->GetScene() == Scene() ? 1 : 0;
     EXPECT_EQ(placed, dcVurnGame::kFares);
 }
 

@@ -56,14 +56,23 @@ public:
     int32_t cash = 0;
 };
 
-// An entity that answers where it is: a script pedestrian's target.
+// An entity that answers where it is, as the program's entities do: a reply
+// too small for the record, or one asked while it is silent, is declined
+// and left alone. A script pedestrian's target.
 class Beacon : public dcEntity {
     DC_DECLARE_ENTITY(Beacon);
 
 public:
     Beacon() { DC_MESSAGE(dcMsgOrientation, OnOrientation); }
-    void OnOrientation(dcOrientationReply* r) { r->position = position; }
+    dcHandled OnOrientation(dcOrientationReply* r, int32_t size, int32_t)
+    {
+        if (!r || size < static_cast<int32_t>(sizeof(dcOrientationReply)) || silent)
+            return dcHandled::No;
+        r->position = position;
+        return dcHandled::Yes;
+    }
     dcVector3 position = {0.0f, 0.0f, 0.0f};
+    bool silent = false;
 };
 
 class PedTest : public gametest::GameTest {

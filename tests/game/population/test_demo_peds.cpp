@@ -1,13 +1,15 @@
 // The population on the demo city as the game loads it from the package:
-// its types, its pavement ring around the start, its HOOKER points and the
-// end of a game.
+// its types, its pavement ring around the start, its HOOKER points, a
+// frightened walker running on the city's ground, and the end of a game.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedestrians.h"
+#include "game/world/dcExpiringSphere.h"
 #include "game/world/dcWorldLoadState.h"
 #include "game/world/dcWorldMessages.h"
+#include "game/world/dcWorldStep.h"
 #include "tests/game/population/PedKit.h"
 #include "tests/game/world/WorldFileKit.h"
 #include "tools/dcmkdata/DemoData.h"
@@ -115,6 +117,63 @@ TEST_F(DemoPeds, ItsPedestriansStandOnTheGroundAtPersonSize)
         EXPECT_GE(2.0f * half.y, 25.0f);
         EXPECT_LE(2.0f * half.y, 30.0f);
     }
+}
+
+// A cab's look-ahead sphere beside a walker frightens it through the world's
+// own collision pass; running off (falling freely, pushed out of the world's
+// geometry) it keeps its feet on the city's ground for the next 2 s of world
+// steps rather than sinking through it.
+TEST_F(DemoPeds, AWalkerFrightenedByACabRunsOnTheGround)
+{
+    Make(0.0f);
+    dcPedGraph& graph = dcGetPedGraph();
+    dcPedNode* from = nullptr;
+    for (int32_t i = 0; i < graph.Count() && !from; ++i)
+        if (!graph.Node(i)->links.empty())
+            from = graph.Node(i);
+    ASSERT_TRUE(from);
+    dcAmbientPed* walker = peds->Idle().front();
+    walker->fromNode = from;
+    walker->toNode = from->links.front();
+    walker->lateralOffset = 5.0f;
+    ASSERT_TRUE(Scene()->Add(walker));
+    walker->SetState(dcSmartPed::kWalk);
+    const float ground = from->position.y;
+    ASSERT_NEAR(walker->GetPosition().y, ground, 0.01f);
+
+    dcExpiringSphere lookAhead(&World().GetPhysicsWorld());
+    lookAhead.SetCategoryBits(0x6010);
+    lookAhead.SetCollideBits(0x1000);
+    lookAhead.SetRadius(20.0f);
+    dcWorldStep stages(World(), &game->UpdateGroup());
+    const float dt = 1.0f / 75.0f;
+    auto step = [&] {
+        stages.Collide();
+        stages.Step(dt);
+        stages.Update(dt);
+        Scene()->FlushDeletions();
+    };
+    int32_t steps = 0;
+    while (walker->GetState() == dcSmartPed::kWalk && steps < 150) {
+        lookAhead.SetPosition(walker->GetPosition() + dcVector3{0.0f, 10.0f, 10.0f});
+        step();
+        ++steps;
+    }
+    ASSERT_EQ(walker->GetState(), dcSmartPed::kRun) << "frightened within 2 s";
+    ASSERT_TRUE(walker->gravity) << "it runs off falling freely";
+    lookAhead.RemoveFromWorld(&World().GetPhysicsWorld());
+
+    float lowest = walker->GetPosition().y;
+    float highest = lowest;
+    for (int32_t i = 0; i < 150; ++i) {
+        step();
+        lowest = std::min(lowest, walker->GetPosition().y);
+        highest = std::max(highest, walker->GetPosition().y);
+    }
+    EXPECT_TRUE(walker->gravity);
+    EXPECT_GT(lowest, ground - 2.0f) << "it sank " << ground - lowest << " units";
+    EXPECT_LT(highest, ground + 2.0f);
+    Scene()->Remove(walker);
 }
 
 TEST_F(DemoPeds, AHookerPointForLevelFiveStaysEmptyOnLevelZero)

@@ -158,7 +158,7 @@ TEST_F(PedPixels, AHeldScriptPedestrianDrawsInItsClip)
     dcScriptPed ped(dcPedTypes()[1].get());
     ped.SetFootPoint({0.0f, 0.0f, 0.0f});
     dcPedScriptMessage hold{3, dcPedTypes()[1]->GetClip(dcPedType::kPray), 0.0f, 0.0f};
-    ped.HandleMessage(dcMsgPedScript, &hold, 1, 0);
+    ped.HandleMessage(dcMsgPedScript, &hold, sizeof(hold), 0);
     EXPECT_EQ(ped.GetState(), dcSmartPed::kHold);
     EXPECT_GT(Lit(ped), 20);
     EXPECT_EQ(ped.GetSkeleton()->GetCurrentAnimation(), dcPedTypes()[1]->GetClip(dcPedType::kPray));
@@ -186,7 +186,7 @@ TEST_F(PedPixels, AScriptPedestrianWalksToItsTargetAndIdlesThere)
     ASSERT_TRUE(ped.Spawn({-25.0f, 0.0f, 0.0f}, dcQuaternionIdentity, beacon.GetInstanceId()));
     dcPedScriptMessage walk{1, nullptr, 0.0f, 0.0f};
     auto walkToTarget = [&] {
-        ped.HandleMessage(dcMsgPedScript, &walk, 1, 0);
+        ped.HandleMessage(dcMsgPedScript, &walk, sizeof(walk), 0);
         EXPECT_EQ(ped.GetState(), dcSmartPed::kWalk);
         float last = FlatDistanceSq(ped.GetPosition(), beacon.position);
         for (int32_t step = 0; step < 2000 && ped.GetState() == dcSmartPed::kWalk; ++step) {

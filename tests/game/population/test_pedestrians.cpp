@@ -286,6 +286,9 @@ protected:
     void SetUp() override
     {
         Walking::SetUp();
+        // The space a loaded world makes, which the collision pass walks.
+        const dcBox& box = World().GetWorldBox();
+        World().GetPhysicsWorld().CreateQuadTreeSpace(box.centre, box.halfExtents, 4);
         sphere = std::make_unique<dcPhysicsSphere>(20.0f);
         sphere->SetCategoryBits(0x6010);
         sphere->SetCollideBits(0x1000);
@@ -318,12 +321,15 @@ protected:
         if (!sphere->GetWorld())
             sphere->AddToWorld(&World().GetPhysicsWorld());
     }
-    // One world step: the physics step (its time is what fear grows by),
-    // the pair question the collision pass asks of the box, the pedestrian.
+    // One world step: the collision pass (which asks the box about the
+    // sphere), the physics step (its time is what fear grows by next), the
+    // pedestrian.
     void StepWorld(float dt)
     {
-        World().GetPhysicsWorld().Step(dt);
-        ped->OnGeometryCollision(ped->GetBox(), sphere.get());
+        dcPhysicsWorld& physics = World().GetPhysicsWorld();
+        physics.BeginStep();
+        physics.Collide();
+        physics.Step(dt);
         ped->Step(dt);
     }
     std::unique_ptr<dcPhysicsSphere> sphere;
