@@ -434,14 +434,6 @@ TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
 // The menu music: a pure tone, so the mix can tell it from the level's sounds.
 constexpr float kMenuTone = 2637.0f;
 
-std::string ToneOgg(float frequency, float seconds)
-{
-    std::vector<int16_t> samples(static_cast<size_t>(seconds * 44100.0f));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(16000.0f * std::sin(6.2831853f * frequency * static_cast<float>(i) / 44100.0f));
-    return fixtures::MakeOgg(samples, 1, 44100);
-}
-
 // The amplitude of one frequency in the left channel of interleaved
 // 16-bit stereo bytes (Goertzel).
 float ToneAmplitude(const std::vector<uint8_t>& bytes, float frequency)
@@ -488,7 +480,7 @@ TEST(StartUp, TheMenuMusicIsGoneThreeSecondsIntoALevel)
 {
     fixtures::WorkDir dir;
     ASSERT_TRUE(dcWriteDemoData(dir.Path()));
-    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Audio/Intro.OGG", ToneOgg(kMenuTone, 4.0f)));
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Audio/Intro.OGG", fixtures::MakeToneOgg(kMenuTone, 4.0f)));
     dcCommandLine cl;
     cl.fullScreen = false;
     cl.testStart = true;
