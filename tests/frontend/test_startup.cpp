@@ -2,6 +2,7 @@
 #include "frontend/dcDisplayModes.h"
 #include "frontend/dcGameMain.h"
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcMissionSelect.h"
 #include "frontend/dcMoviePlayer.h"
 #include "frontend/dcScreens.h"
 
@@ -473,9 +474,10 @@ std::vector<uint8_t> Listen(osManualSoundOutput& output)
     return played;
 }
 
-// The menu music is the program's current music: the load screen fades it
-// out, so 3 s into the level the mix no longer carries it; and the program
-// releases what the slot holds as it ends.
+// The menu music is the program's current music: the main menu plays it,
+// level 0's load screen fades it out, so 3 s into the level the mix no
+// longer carries it; and the program releases what the slot holds as it
+// ends.
 TEST(StartUp, TheMenuMusicIsGoneThreeSecondsIntoALevel)
 {
     fixtures::WorkDir dir;
@@ -483,11 +485,11 @@ TEST(StartUp, TheMenuMusicIsGoneThreeSecondsIntoALevel)
     ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Audio/Intro.OGG", fixtures::MakeToneOgg(kMenuTone, 4.0f)));
     dcCommandLine cl;
     cl.fullScreen = false;
-    cl.testStart = true;
+    cl.movie = false;
     osManualSoundOutput* output = nullptr;
     fixtures::HandClock clock;
     osSetForegroundOverride(1);
-    float whileLoading = -1.0f;
+    float inTheMenu = -1.0f;
     float inTheLevel = -1.0f;
     uint32_t levelStart = 0;
     dcRunGame(
@@ -497,12 +499,13 @@ TEST(StartUp, TheMenuMusicIsGoneThreeSecondsIntoALevel)
             if (frame == 0) {
                 // The stream has to be read before it is heard: listen until
                 // the tone comes, within a generous limit.
-                for (int32_t attempt = 0; attempt < 200 && whileLoading < 2000.0f; ++attempt)
-                    whileLoading = ToneAmplitude(Listen(*output), kMenuTone);
+                for (int32_t attempt = 0; attempt < 200 && inTheMenu < 2000.0f; ++attempt)
+                    inTheMenu = ToneAmplitude(Listen(*output), kMenuTone);
+                // As the mission select's Go starts it.
+                dcGetEngine()->SwitchMLP(dcMakeLevelLoadScreen(0), true);
                 return true;
             }
-            MLP* active = dcGetEngine()->GetActiveMLP();
-            if (active != dcGetGameLayer())
+            if (dcGetEngine()->GetActiveMLP() != dcGetGameLayer())
                 return frame < 2000;
             if (levelStart == 0)
                 levelStart = clock.ms;
@@ -517,8 +520,7 @@ TEST(StartUp, TheMenuMusicIsGoneThreeSecondsIntoALevel)
             return new DS8Audio(output);
         });
     osSetForegroundOverride(-1);
-    dcGetConfig().testIndex = 0;
-    EXPECT_GT(whileLoading, 2000.0f) << "the menu music plays while the level loads";
+    EXPECT_GT(inTheMenu, 2000.0f) << "the menu music plays in the menu";
     ASSERT_GE(inTheLevel, 0.0f) << "the level was reached";
     EXPECT_LT(inTheLevel, 200.0f) << "3 s into the level the menu music has gone";
     EXPECT_EQ(dcCurrentMusic(), nullptr) << "let go at the end";

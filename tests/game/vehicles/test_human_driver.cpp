@@ -376,6 +376,9 @@ TEST_F(HumanDriver, AnotherCarLeavesTheOldOneWithNoDriverAndNoKeyHeld)
     EXPECT_EQ(driver->GetCar(), nullptr);
     EXPECT_EQ(second->driver, nullptr);
     EXPECT_EQ(second->throttle, 0.0f);
+    // Back in the first car, which goes with the player.
+    driver->AssignCar(car);
+    EXPECT_EQ(car->driver, driver);
     for (dcCar* c : {first, second})
         Scene()->DestroyById(c->GetInstanceId());
     Scene()->FlushDeletions();
