@@ -28,7 +28,6 @@
 
 namespace {
 
-dcSoundVoice* g_menuMusic = nullptr;
 int32_t g_introFrames = 0;
 
 // Plays the intro movie when it is wanted and there; false when it was
@@ -47,17 +46,13 @@ void PlayIntro(dcWindow* window)
 
 } // namespace
 
-dcSoundVoice* dcGetMenuMusic()
-{
-    return g_menuMusic;
-}
-
 int32_t dcIntroFramesShown()
 {
     return g_introFrames;
 }
 
-int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStartHook& onStart)
+int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStartHook& onStart,
+              const dcAudioMaker& makeAudio)
 {
     g_introFrames = 0;
     // The working directory first, so loose files shadow the package.
@@ -71,7 +66,7 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStart
     engine->SetWindow(window);
     window->Show();
     dcDI8Input* input = dcCreateInputDevice();
-    dcAudioDevice* audio = dcCreateAudioDevice();
+    dcAudioDevice* audio = makeAudio ? makeAudio() : dcCreateAudioDevice();
     Video* video = dcCreateVideo();
     engine->Start(video, audio, input, dcString::FromChars("English"));
 
@@ -104,11 +99,15 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStart
     // What was pressed during the movie is not taken as menu input.
     input->Update(0.1f);
 
-    g_menuMusic = audio->PlaySound("Intro.OGG", false, true);
-    if (g_menuMusic) {
-        dcGetMusicGroup()->AddMember(g_menuMusic);
-        g_menuMusic->Play(true);
+    // The menu music is the program's current music, which a game's load
+    // screen fades out and the driver carries in and out of the car.
+    dcReleaseCurrentMusic();
+    dcSoundVoice* music = audio->PlaySound("Intro.OGG", false, true);
+    if (music) {
+        dcGetMusicGroup()->AddMember(music);
+        music->Play(true);
     }
+    dcCurrentMusic() = music;
 
     engine->Begin();
     for (int32_t frame = 0; engine->IsRunning(); ++frame) {
@@ -126,10 +125,8 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStart
     if (dcGameLayer* layer = dcGetGameLayer())
         layer->Reset();
     loadScreen.reset();
-    if (g_menuMusic) {
-        audio->DestroyVoice(g_menuMusic);
-        g_menuMusic = nullptr;
-    }
+    // Whatever plays as music now: the menu music, or the last game's track.
+    dcReleaseCurrentMusic();
     dcDeleteScreens();
     dcFreeCarTypes();
     dcFreePedTypes();

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <functional>
 
-class dcSoundVoice;
+class dcAudioDevice;
 
 // The window's title.
 constexpr const char* dcWindowTitle = "Vurn Brovik Quelport";
@@ -19,12 +19,14 @@ using dcFrameHook = std::function<bool(int32_t frame)>;
 // is chosen and the intro movie plays (tests type at the movie through it).
 using dcStartHook = std::function<void()>;
 
+// Makes the audio device in place of the machine's (tests hand the device an
+// output whose clock they move themselves).
+using dcAudioMaker = std::function<dcAudioDevice*()>;
+
 // Runs the game in the working directory until the quit item, EXIT or the
 // window's close ends the engine's loop; returns 0.
-int dcRunGame(const dcCommandLine& commandLine, const dcFrameHook& onFrame = {}, const dcStartHook& onStart = {});
+int dcRunGame(const dcCommandLine& commandLine, const dcFrameHook& onFrame = {}, const dcStartHook& onStart = {},
+              const dcAudioMaker& makeAudio = {});
 
-// The menu music ("Intro.OGG") start-up plays in the music group, null
-// before it starts and after the program ends.
-dcSoundVoice* dcGetMenuMusic();
 // Pictures the intro movie drew on the last start (0 when it was skipped).
 int32_t dcIntroFramesShown();

@@ -1,6 +1,5 @@
 #include "frontend/dcHighScores.h"
 
-#include "engine/core/dcLogger.h"
 #include "engine/gui/dcGUIShared.h"
 #include "engine/input/dcInputDevice.h"
 #include "engine/render/dcFont.h"
@@ -92,15 +91,9 @@ void dcContinueProgression()
         dcShowEndScreen();
         return;
     case dcProgressionStep::NextLevel:
-        break;
-    }
-    // Past the last level there is no next one to load.
-    if (level >= dcGetEngine()->GetText(9980000)->ToInt()) {
-        dcLogger::Print(dcGetLogger(), "Level %d is past the last level: the end screen follows", level);
-        dcShowEndScreen();
+        dcStartLevelOrEnd(level);
         return;
     }
-    dcStartNextLevel(level);
 }
 
 dcHighScoreScreen::dcHighScoreScreen() : dcGUIScreen("HighScores", dcString::FromChars("HighScores.DCT"))

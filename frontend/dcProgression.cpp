@@ -3,6 +3,7 @@
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcString.h"
 #include "engine/runtime/dcEngine.h"
+#include "frontend/dcEndScreen.h"
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcMissionSelect.h"
 #include "frontend/dcScreenKeeper.h"
@@ -17,6 +18,16 @@ void dcShowUnlockScreen(const dcString& carName)
 void dcStartNextLevel(int32_t level)
 {
     dcGetEngine()->SwitchMLP(dcMakeLevelLoadScreen(level), true);
+}
+
+void dcStartLevelOrEnd(int32_t level)
+{
+    if (level >= dcGetEngine()->GetText(9980000)->ToInt()) {
+        dcLogger::Print(dcGetLogger(), "Level %d is past the last level: the end screen follows", level);
+        dcShowEndScreen();
+        return;
+    }
+    dcStartNextLevel(level);
 }
 
 void dcShowCredits()

@@ -10,4 +10,7 @@ class dcString;
 
 void dcShowUnlockScreen(const dcString& carName);
 void dcStartNextLevel(int32_t level);
+// The level's load screen; past the last level (the count of key 9980000)
+// the end screen stands in for a level that does not exist.
+void dcStartLevelOrEnd(int32_t level);
 void dcShowCredits();

@@ -8,7 +8,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcCredits.h"
 #include "frontend/dcEndScreen.h"
-#include "frontend/dcMissionSelect.h"
+#include "frontend/dcProgression.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -72,11 +72,13 @@ void dcUnlockScreen::Update()
     fade = std::clamp(fade, 0.0f, 1.0f);
     if (!leaving || fade < 1.0f)
         return;
+    // After the last level the game leaves the current level past it, and
+    // the end screen follows as it does from the high-score table.
     const int32_t level = dcGetConfig().currentLevel;
     if (level == LastLevel)
         dcShowEndScreen();
     else
-        engine->SwitchMLP(dcMakeLevelLoadScreen(level), true);
+        dcStartLevelOrEnd(level);
 }
 
 void dcUnlockScreen::DrawBackground()

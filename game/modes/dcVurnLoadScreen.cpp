@@ -355,10 +355,9 @@ void dcVurnLoadScreen::FadeOut(dcGameLayer& layer, float dt)
     }
     if (m_fade != 1.0f)
         return;
-    if (music) {
-        music->StopAndRewind();
-        music = nullptr;
-    }
+    // Released rather than only forgotten: a track left with the device
+    // would keep its stream for the rest of the run, one more every game.
+    dcReleaseCurrentMusic();
     m_switched = 1;
     layer.fadeIn = kLayerFadeIn;
     dcGetEngine()->SwitchMLP(&layer, true);

@@ -20,6 +20,7 @@
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCarHorn.h"
+#include "game/vehicles/dcDriver.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -507,8 +508,8 @@ void dcCar::Kill(const dcDamageMessage* damage)
 {
     health = 0.0f;
     const dcCarServices& services = dcGetCarServices();
-    if (driver && services.carDestroyed)
-        services.carDestroyed(driver, *this);
+    if (auto* carDriver = dynamic_cast<dcDriver*>(driver))
+        carDriver->OnCarDestroyed(*this);
     if (services.explode && m_chassis)
         services.explode(m_box.get(), GetPosition());
     dcEntityKilledMessage message;

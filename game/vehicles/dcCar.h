@@ -82,7 +82,7 @@ void dcMakeBulletHitVoices(dcAudioDevice* audio);
 
 class dcCar;
 
-// What a car calls in the folders above its own (effects, weapons, drivers);
+// What a car calls in the folders above its own (effects, weapons);
 // they install their entries, and a car does without any that is missing.
 struct dcCarServices {
     // Once, when the first car ever is set up: the shared car shadow.
@@ -93,15 +93,11 @@ struct dcCarServices {
     void (*removeEffects)(dcCar& car) = nullptr;
     // A wrecked car's explosion at its chassis.
     void (*explode)(dcPhysicsGeom* owner, const dcVector3& position) = nullptr;
-    // The driver's car-destroyed notification.
-    void (*carDestroyed)(dcEntity* driver, dcCar& car) = nullptr;
     // A weapon or special attached to a car, or detached (car null).
     void (*attachWeapon)(dcCarWeapon* weapon, dcCar* car) = nullptr;
     void (*attachSpecial)(dcCarSpecial* special, dcCar* car) = nullptr;
     // Each driving step, first: boost, horn, special and weapon.
     void (*updateGear)(dcCar& car, float dt) = nullptr;
-    // The driver's notice of an explosion or impact on its car.
-    void (*carHit)(dcEntity* driver, dcCar& car) = nullptr;
     // Particles: the damage-stage puff, the smoke of a hit, the sparks of a
     // chassis contact; a wheel's contact for its skid marks.
     void (*damagePuff)(dcCar& car) = nullptr;

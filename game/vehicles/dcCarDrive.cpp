@@ -576,10 +576,10 @@ void dcCar::OnDamage(dcDamageMessage* damage, int32_t size, int32_t)
         fireTime = std::min(fireTime + damage->amount * 0.01f, 5.0f);
         fireSource = damage->source;
     }
+    if (damage->damageClass == dcDamageMessage::kExplosion || damage->damageClass == dcDamageMessage::kImpact)
+        if (auto* carDriver = dynamic_cast<dcDriver*>(driver))
+            carDriver->OnCarHit(*this);
     const dcCarServices& services = dcGetCarServices();
-    if ((damage->damageClass == dcDamageMessage::kExplosion || damage->damageClass == dcDamageMessage::kImpact) &&
-        driver && services.carHit)
-        services.carHit(driver, *this);
     health -= Finite(dcScaleDamage(damage->amount, damage->damageClass, kDamageTargetCar));
     if (damage->damageClass == dcDamageMessage::kBullet) {
         dcBulletHitVoices& hits = dcGetBulletHitVoices();

@@ -26,6 +26,11 @@ constexpr float kMusicFar = 1000.0f;
 // How far beside the car the figure gets out.
 constexpr float kLeaveDistance = 15.0f;
 
+dcCar* FindCar(dcScene* scene, int32_t id)
+{
+    return id != 0 && scene ? dynamic_cast<dcCar*>(scene->Find(id)) : nullptr;
+}
+
 } // namespace
 
 dcDriver::dcDriver()
@@ -35,8 +40,10 @@ dcDriver::dcDriver()
 
 dcDriver::~dcDriver()
 {
-    if (dcCar* car = GetCar(); car && car->driver == this)
-        car->driver = nullptr;
+    // Neither the player's car nor the one it took last keeps pointing here.
+    for (dcCar* car : {GetCar(), FindCar(LookupScene(), m_carId)})
+        if (car && car->driver == this)
+            car->driver = nullptr;
 }
 
 dcScene* dcDriver::LookupScene() const
@@ -49,8 +56,8 @@ dcScene* dcDriver::LookupScene() const
 
 dcCar* dcDriver::GetCar() const
 {
-    dcScene* scene = LookupScene();
-    return m_carId != 0 && scene ? dynamic_cast<dcCar*>(scene->Find(m_carId)) : nullptr;
+    dcPlayer* player = GetPlayer();
+    return player ? dynamic_cast<dcCar*>(player->GetCar()) : nullptr;
 }
 
 dcPlayer* dcDriver::GetPlayer() const
@@ -61,21 +68,52 @@ dcPlayer* dcDriver::GetPlayer() const
     return scene ? dynamic_cast<dcPlayer*>(scene->Find(m_playerId)) : nullptr;
 }
 
+void dcDriver::LetGo(dcCar& car)
+{
+    const bool mine = car.driver == this;
+    if (mine)
+        car.driver = nullptr;
+    // A simulating car goes on replaying the last record it was sent, so it
+    // is told that every key this driver held is up before its controls are
+    // cleared; the next car starts from no keys.
+    const dcCarInputRecord released{};
+    const bool held = std::memcmp(&m_lastInput, &released, sizeof(released)) != 0;
+    m_lastInput = released;
+    if (mine && held)
+        car.HandleMessage(dcMsgCarInput, &m_lastInput, sizeof(m_lastInput), 0);
+    car.ClearControls();
+}
+
+void dcDriver::Take(dcCar& car)
+{
+    // A car taken last and left some other way (the player's car id changed)
+    // stops pointing here.
+    if (dcCar* last = FindCar(LookupScene(), m_carId); last && last != &car && last->driver == this)
+        last->driver = nullptr;
+    m_carId = car.GetInstanceId();
+    car.driver = this;
+}
+
 void dcDriver::AssignCar(dcCar* car)
 {
-    if (dcCar* old = GetCar(); old && old->driver == this)
-        old->driver = nullptr;
-    m_carId = car ? car->GetInstanceId() : 0;
+    if (dcCar* old = GetCar(); old && old != car)
+        LetGo(*old);
     if (dcPlayer* player = GetPlayer())
-        player->SetCarId(m_carId);
+        player->SetCarId(car ? car->GetInstanceId() : 0);
     if (car)
-        car->driver = this;
+        Take(*car);
+    else
+        m_carId = 0;
 }
+
+void dcDriver::OnCarHit(dcCar&) {}
+
+void dcDriver::OnCarDestroyed(dcCar&) {}
 
 void dcDriver::Attach(dcPlayer* player, dcEntityCamera* camera)
 {
     dcScene* scene = LookupScene();
-    dcCar* car = player && scene ? dynamic_cast<dcCar*>(scene->Find(player->GetCarId())) : nullptr;
+    dcCar* car = player ? FindCar(scene, player->GetCarId()) : nullptr;
     if (!car || !camera) {
         dcLogger::Error(dcGetLogger(), "dcDriver: attached without a %s", car ? "camera" : "car");
         return;
@@ -83,7 +121,7 @@ void dcDriver::Attach(dcPlayer* player, dcEntityCamera* camera)
     m_player = player;
     m_playerId = player->GetInstanceId();
     m_camera = camera;
-    AssignCar(car);
+    Take(*car);
     car->player = player;
     player->inCar = 1;
     // The camera follows the player, which answers for its car or its

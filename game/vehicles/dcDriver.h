@@ -27,16 +27,24 @@ public:
     // Its car forgets it.
     ~dcDriver() override;
 
-    // Leaves the old car (which then has no driver), sets the player's car
-    // id to the new car's (0 for none) and becomes the new car's driver.
+    // Leaves the player's old car (which then has no driver and no control
+    // held), sets the player's car id to the new car's (0 for none) and
+    // becomes the new car's driver.
     virtual void AssignCar(dcCar* car);
-    // Binds the driver to the player and the game camera: the player's car
-    // becomes its car, the in-car flag is set, and the camera follows the
-    // player in mode 0 unless it is the free camera. Without a player with a
-    // car, or without a camera, it logs and binds nothing.
+    // Binds the driver to the player and the game camera: the driver and the
+    // player become the player's car's, the in-car flag is set, and the
+    // camera follows the player in mode 0 unless it is the free camera.
+    // Without a player with a car, or without a camera, it logs and binds
+    // nothing.
     void Attach(dcPlayer* player, dcEntityCamera* camera);
 
-    // Looked up by id, so a car that has gone is null.
+    // The car tells its driver of an explosion or an impact on it, and of
+    // its wreck; a plain driver does nothing about either.
+    virtual void OnCarHit(dcCar& car);
+    virtual void OnCarDestroyed(dcCar& car);
+
+    // The player's car, looked up by id, so a car that has gone is null;
+    // null without a player.
     dcCar* GetCar() const;
     dcPlayer* GetPlayer() const;
     dcEntityCamera* GetCamera() const { return m_camera; }
@@ -68,11 +76,18 @@ protected:
     // Hands the record to the car as "dcCarInput" when it differs from the
     // last one sent; true when it was sent.
     bool SendInput(const dcCarInputRecord& record);
+    // Stops being the car's driver: every key it held is let go and the
+    // car's controls are cleared.
+    void LetGo(dcCar& car);
+    // Becomes the car's driver.
+    void Take(dcCar& car);
     // The player found under its id is destroyed, and its car with it.
     void DestroyBoundPlayer();
 
     dcCarInputRecord m_lastInput{};
 
+    // The car this driver last became the driver of, so that it can let go
+    // of it even when the player's car has changed since.
     int32_t m_carId = 0;
     // A player in a scene is looked up by its id; one outside any (the game
     // mode's own) by the pointer.

@@ -9,6 +9,7 @@
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCharacter.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcGameMode.h"
@@ -87,6 +88,22 @@ void Turned(std::vector<dcHudItem>& items, Texture* texture, const dcVector2& ce
     item.turn = turn;
     item.shader = shader;
     items.push_back(item);
+}
+
+// The armour gauge: the car's health in the car, the figure's on foot
+// (none without a figure), as a share of its maximum.
+float ArmourShare(const dcCar* car, const dcCharacter* figure, bool inCar)
+{
+    float health = 0.0f;
+    float maximum = 0.0f;
+    if (inCar && car) {
+        health = car->health;
+        maximum = car->maxHealth;
+    } else if (!inCar && figure) {
+        health = figure->health;
+        maximum = figure->maxHealth;
+    }
+    return maximum > 0.0f ? health / maximum : 0.0f;
 }
 
 dcVector3 Normalised(dcVector3 v)
@@ -173,8 +190,8 @@ void dcHumanDriver::BuildHud(const dcCamera* camera, std::vector<dcHudItem>& ite
 
     const dcString armorLabel = dcString::FromChars("Armor:");
     Text(items, armorLabel, small, screen.BottomLeft(5.0f, -50.0f));
-    const float health = car && car->maxHealth > 0.0f ? car->health / car->maxHealth : 0.0f;
-    Text(items, dcFormat("%d%%", static_cast<int32_t>(health * 100.0f)), medium,
+    const float armour = ArmourShare(car, GetCharacter(), player->inCar != 0);
+    Text(items, dcFormat("%d%%", static_cast<int32_t>(armour * 100.0f)), medium,
          screen.BottomLeft(Width(small, armorLabel) + 10.0f, -57.0f));
 
     const dcString boostLabel = dcString::FromChars("Boost:");

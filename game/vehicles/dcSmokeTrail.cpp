@@ -1,34 +1,33 @@
 #include "game/vehicles/dcSmokeTrail.h"
 
-#include "engine/core/dcEngineMessages.h"
-#include "engine/core/dcString.h"
-#include "engine/render/Shader.h"
-#include "engine/render/Texture.h"
-#include "engine/render/Video.h"
-#include "game/vehicles/dcEffectMesh.h"
+#include "engine/render/VertexFormat.h"
 
-DC_DEFINE_ENTITY(dcSmokeTrail, dcEntity)
+namespace {
 
-dcSmokeTrail::dcSmokeTrail(Video* video)
-    : m_texVar(AddVar(dcString::FromChars("Tex0"), 4, 0)), m_timerVar(AddVar(dcString::FromChars("Timer"), 0, 0))
+const VertexElement kSmokeElements[6] = {
+    {0, 0, 2, 0, 0, 0},  // position
+    {0, 12, 2, 0, 3, 0}, // normal
+    {0, 24, 1, 0, 5, 0}, // u, v
+    {0, 32, 0, 0, 5, 1},
+    {0, 36, 0, 0, 5, 2},
+    {0, 40, 0, 0, 5, 3},
+};
+
+// 80 sections fill the indices; record time runs at one per second.
+const dcTrailRings::Layout kLayout = {dcSmokeTrail::kRing, dcSmokeTrail::kSides,
+                                      static_cast<int32_t>(sizeof(dcSmokeTrail::Vertex)), kSmokeElements, 6,
+                                      dcSmokeTrail::kVertices, dcSmokeTrail::kIndices, dcSmokeTrail::kIndices,
+                                      1.0f, 3.1f};
+
+} // namespace
+
+DC_DEFINE_ENTITY(dcSmokeTrail, dcTrail)
+
+dcSmokeTrail::dcSmokeTrail(Video* video) : dcTrail(video, kLayout, "SmokeTrail.DCT", "dcSmokeTrail.DCS")
 {
-    DC_MESSAGE(dcMsgUpdate, Tick);
-    DC_MESSAGE(dcMsgRender, Render);
-    dcLoadEffectLook(video, *this, m_texVar, "SmokeTrail.DCT", "dcSmokeTrail.DCS", m_texture, m_shader);
+    static_assert(sizeof(Vertex) == 44);
 }
-
-dcSmokeTrail::~dcSmokeTrail() = default;
 
 void dcSmokeTrail::AddPoint(const dcVector3&, float, float)
 {
-}
-
-bool dcSmokeTrail::Tick(void*, int32_t, int32_t)
-{
-    return true;
-}
-
-bool dcSmokeTrail::Render(void*, int32_t, int32_t)
-{
-    return true;
 }

@@ -4,30 +4,15 @@
 // they were made, the record's time running at 7 per second.
 #pragma once
 
-#include "engine/core/dcEntity.h"
 #include "engine/core/dcMatrix.h"
-#include "engine/render/ShaderVarBlock.h"
-#include "game/vehicles/dcEffectMesh.h"
+#include "game/vehicles/dcTrail.h"
 
 #include <cstdint>
-#include <deque>
-#include <memory>
-#include <vector>
+#include <cstring>
 
-class Shader;
-class Texture;
 class Video;
 
-struct dcTrailRecord {
-    float time = 0.0f;
-    std::deque<float> sectionExpiry;
-    int32_t firstVertex = 0;
-    int32_t vertexCount = 0;
-    int32_t firstIndex = 0;
-    int32_t indexCount = 0;
-};
-
-class dcSpeedTrail : public dcEntity, public ShaderVarBlock {
+class dcSpeedTrail : public dcTrail {
     DC_DECLARE_ENTITY(dcSpeedTrail);
 
 public:
@@ -48,40 +33,14 @@ public:
     };
 
     explicit dcSpeedTrail(Video* video);
-    ~dcSpeedTrail() override;
 
     // Appends a ring at p around axis d (unit); the intensity is not used.
     void Update(const dcVector3& p, const dcVector3& d, float width, float intensity);
-    // The next Update starts a new record.
-    void Reset() { m_open = false; }
-    void Tick(float dt);
-    bool OnTick(void* payload, int32_t size, int32_t extra);
-    bool Render(void* payload, int32_t size, int32_t extra);
 
-    const std::vector<dcTrailRecord>& GetRecords() const { return m_records; }
-    const Vertex& GetVertex(int32_t i) const { return m_vertices[static_cast<size_t>(i)]; }
-    uint16_t GetIndex(int32_t i) const { return m_indices[static_cast<size_t>(i)]; }
-    int32_t GetVertexCount() const { return m_vertexCount; }
-    int32_t GetIndexCount() const { return m_indexCount; }
-    bool IsOpen() const { return m_open; }
-    int32_t recordsDrawn = 0;
-
-private:
-    // Writes a ring; joins it to the previous one unless a record opens.
-    void AddRing(const dcVector3& p, const dcVector3& d, float width);
-    void DropOverlapped(int32_t vertices, int32_t indices);
-
-    Video* m_video;
-    int32_t m_texVar;
-    int32_t m_timerVar;
-    dcEffectMesh m_mesh;
-    std::unique_ptr<Texture> m_texture;
-    std::unique_ptr<Shader> m_shader;
-    std::vector<Vertex> m_vertices;
-    std::vector<uint16_t> m_indices;
-    int32_t m_vertexCount = 0;
-    int32_t m_indexCount = 0;
-    bool m_open = false;
-    std::vector<dcTrailRecord> m_records;
-    bool m_dirty = false;
+    Vertex GetVertex(int32_t i) const
+    {
+        Vertex v;
+        std::memcpy(&v, m_rings.Vertex(i), sizeof(v));
+        return v;
+    }
 };

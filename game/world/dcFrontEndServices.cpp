@@ -2,6 +2,7 @@
 
 #include "engine/files/dcFile.h"
 #include "engine/runtime/dcEngine.h"
+#include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 
@@ -30,6 +31,20 @@ dcSoundVoice*& dcCurrentMusic()
 {
     static dcSoundVoice* voice = nullptr;
     return voice;
+}
+
+void dcReleaseCurrentMusic()
+{
+    dcSoundVoice* voice = dcCurrentMusic();
+    dcCurrentMusic() = nullptr;
+    dcAudioDevice* audio = dcGetEngine()->GetAudio();
+    // A deleted voice has left its group, so membership says it is there.
+    if (!voice || !dcGetMusicGroup()->HasMember(voice) || !audio ||
+        static_cast<dcAudioDevice*>(voice->Device()) != audio)
+        return;
+    voice->StopAndRewind();
+    dcGetMusicGroup()->RemoveMember(voice);
+    audio->DestroyVoice(voice);
 }
 
 dcVolumeGroup* dcGetPedestrianSoundGroup()

@@ -160,9 +160,16 @@ dcVolumeGroup* dcGetPedestrianSoundGroup();
 dcVolumeGroup* dcGetMenuSoundGroup();
 // The music's volume group, made on first use and kept for the run.
 dcVolumeGroup* dcGetMusicGroup();
-// The voice that plays as music when the game's music maker goes (null for
-// none): the front end fades it out and releases it before its own music.
+// The voice that plays as music (null for none): the menu music the
+// start-up plays, or the track the game's music maker left playing when it
+// went. A game's load screen fades it out and releases it; the driver moves
+// it to the parked car and back.
 dcSoundVoice*& dcCurrentMusic();
+// Empties the slot: its voice is stopped, leaves the music group and is
+// deleted by the engine's audio device. A voice that has left the group
+// already (its device has gone, or it was never the engine's) is only
+// forgotten.
+void dcReleaseCurrentMusic();
 // Whether a voice made on the device and put into the sound-effects group
 // is still there: the engine still has that device, and the voice has not
 // left the group (a voice the device let go leaves it).

@@ -9,6 +9,7 @@
 #include "game/modes/dcGameFactory.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcSky.h"
+#include "tools/dcmkdata/DemoMenus.h"
 
 #include <string>
 
@@ -25,12 +26,15 @@ dcUnlockScreen* ShowUnlock(const char* car)
     return screen;
 }
 
+// Leaving loads the current level; after the last of the demo's levels
+// (the game leaves the current level one past it) and at level 19 the end
+// screen follows instead.
 TEST_F(MenuTest, LeavingTheUnlockScreenLoadsTheCurrentLevelOrShowsTheEnd)
 {
     const struct {
         int32_t level;
         const char* next;
-    } cases[] = {{1, "Loading"}, {dcUnlockScreen::LastLevel, "EndScreen"}};
+    } cases[] = {{1, "Loading"}, {kDemoLevels, "EndScreen"}, {dcUnlockScreen::LastLevel, "EndScreen"}};
     for (const auto& c : cases) {
         dcGetConfig().currentLevel = c.level;
         dcUnlockScreen* screen = ShowUnlock("DEMO");

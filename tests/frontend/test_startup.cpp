@@ -2,16 +2,19 @@
 #include "frontend/dcDisplayModes.h"
 #include "frontend/dcGameMain.h"
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcMissionSelect.h"
 #include "frontend/dcMoviePlayer.h"
 #include "frontend/dcScreens.h"
 
 #include "engine/core/dcWindow.h"
+#include "engine/core/MLP.h"
 #include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/world/dcFrontEndServices.h"
+#include "game/world/dcGameLayer.h"
 #include "os/osFont.h"
 #include "os/osGpuDevice.h"
 #include "os/osInput.h"
@@ -22,13 +25,17 @@
 #include "tools/fixtures/AviWriter.h"
 #include "tools/fixtures/ConfigWriter.h"
 #include "tools/fixtures/DclWriter.h"
+#include "tools/fixtures/HandClock.h"
+#include "tools/fixtures/OggWriter.h"
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -401,7 +408,8 @@ TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
 }
 
 // The menu music is the demo's "Intro.OGG" (eight seconds, not the one
-// second of silence a missing sound gives), looping in the music group.
+// second of silence a missing sound gives), looping in the music group as
+// the program's current music.
 TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
 {
     fixtures::WorkDir dir;
@@ -413,7 +421,7 @@ TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
     bool playing = false;
     float length = 0.0f;
     dcRunGame(cl, [&](int32_t frame) {
-        if (dcSoundVoice* music = dcGetMenuMusic()) {
+        if (dcSoundVoice* music = dcCurrentMusic()) {
             member = dcGetMusicGroup()->HasMember(music);
             playing = music->IsPlaying();
             length = music->Length();
@@ -423,7 +431,101 @@ TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
     EXPECT_TRUE(member);
     EXPECT_TRUE(playing);
     EXPECT_NEAR(length, 8.0f, 0.1f);
-    EXPECT_EQ(dcGetMenuMusic(), nullptr) << "let go at the end";
+    EXPECT_EQ(dcCurrentMusic(), nullptr) << "let go at the end";
+}
+
+// The menu music: a pure tone, so the mix can tell it from the level's sounds.
+constexpr float kMenuTone = 2637.0f;
+
+// The amplitude of one frequency in the left channel of interleaved
+// 16-bit stereo bytes (Goertzel).
+float ToneAmplitude(const std::vector<uint8_t>& bytes, float frequency)
+{
+    const size_t n = bytes.size() / 4;
+    if (n == 0)
+        return 0.0f;
+    const double w = 6.283185307179586 * frequency / 44100.0;
+    const double k = 2.0 * std::cos(w);
+    double s1 = 0.0;
+    double s2 = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        const auto left = static_cast<int16_t>(bytes[4 * i] | (bytes[4 * i + 1] << 8));
+        const double s0 = left + k * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - k * s1 * s2;
+    return static_cast<float>(2.0 * std::sqrt(std::max(power, 0.0)) / static_cast<double>(n));
+}
+
+// What the output plays from now on. The mixer writes ahead of the play
+// cursor and catches up in the background, so what the ring holds may have
+// been mixed long ago: more than a whole ring is let through first, in steps
+// of what the mixer writes at a time, each waiting for its write, so the
+// bytes kept were all mixed during this call.
+std::vector<uint8_t> Listen(osManualSoundOutput& output)
+{
+    constexpr uint32_t kStep = 2 * 44100 * 4 / 100; // two of the mixer's 10 ms chunks
+    constexpr int32_t kFlush = 12;                  // 42,336 bytes, more than the 32,768 of the ring
+    std::vector<uint8_t> played;
+    for (int32_t i = 0; i < kFlush + 6; ++i) {
+        const uint32_t next = output.UnlockCount() + 1;
+        output.Advance(kStep, i < kFlush ? nullptr : &played);
+        output.WaitForUnlocks(next, 2000);
+    }
+    return played;
+}
+
+// The menu music is the program's current music: the main menu plays it,
+// level 0's load screen fades it out, so 3 s into the level the mix no
+// longer carries it; and the program releases what the slot holds as it
+// ends.
+TEST(StartUp, TheMenuMusicIsGoneThreeSecondsIntoALevel)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Audio/Intro.OGG", fixtures::MakeToneOgg(kMenuTone, 4.0f)));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.movie = false;
+    osManualSoundOutput* output = nullptr;
+    fixtures::HandClock clock;
+    osSetForegroundOverride(1);
+    float inTheMenu = -1.0f;
+    float inTheLevel = -1.0f;
+    uint32_t levelStart = 0;
+    dcRunGame(
+        cl,
+        [&](int32_t frame) {
+            clock.ms += 100;
+            if (frame == 0) {
+                // The stream has to be read before it is heard: listen until
+                // the tone comes, within a generous limit.
+                for (int32_t attempt = 0; attempt < 200 && inTheMenu < 2000.0f; ++attempt)
+                    inTheMenu = ToneAmplitude(Listen(*output), kMenuTone);
+                // As the mission select's Go starts it.
+                dcGetEngine()->SwitchMLP(dcMakeLevelLoadScreen(0), true);
+                return true;
+            }
+            if (dcGetEngine()->GetActiveMLP() != dcGetGameLayer())
+                return frame < 2000;
+            if (levelStart == 0)
+                levelStart = clock.ms;
+            if (clock.ms - levelStart < 3000)
+                return true;
+            inTheLevel = ToneAmplitude(Listen(*output), kMenuTone);
+            return false;
+        },
+        [&] { dcGetEngine()->SetClock(&clock); },
+        [&] {
+            output = new osManualSoundOutput;
+            return new DS8Audio(output);
+        });
+    osSetForegroundOverride(-1);
+    EXPECT_GT(inTheMenu, 2000.0f) << "the menu music plays in the menu";
+    ASSERT_GE(inTheLevel, 0.0f) << "the level was reached";
+    EXPECT_LT(inTheLevel, 200.0f) << "3 s into the level the menu music has gone";
+    EXPECT_EQ(dcCurrentMusic(), nullptr) << "let go at the end";
 }
 
 // The configuration is saved as the program ends, and the next start

@@ -12,6 +12,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcDriver.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/game/vehicles/DemoCarKit.h"
@@ -300,6 +301,12 @@ void Note(const std::string& call)
         g_calls->push_back(call);
 }
 
+// A driver that notes the wreck of its car.
+class NotingDriver : public dcDriver {
+public:
+    void OnCarDestroyed(dcCar&) override { Note("driver told"); }
+};
+
 TEST_F(CarInTheCity, CallsTheServicesOfTheFoldersAboveInOrder)
 {
     std::vector<std::string> calls;
@@ -310,7 +317,6 @@ TEST_F(CarInTheCity, CallsTheServicesOfTheFoldersAboveInOrder)
     services.addEffects = [](dcCar&) { Note("add effects"); };
     services.removeEffects = [](dcCar&) { Note("remove effects"); };
     services.explode = [](dcPhysicsGeom* owner, const dcVector3&) { Note(owner ? "explode" : "explode nothing"); };
-    services.carDestroyed = [](dcEntity*, dcCar&) { Note("driver told"); };
     services.attachWeapon = [](dcCarWeapon* w, dcCar* car) {
         Note(std::string(car ? "attach " : "detach ") + (w ? "weapon" : "none"));
     };
@@ -322,7 +328,7 @@ TEST_F(CarInTheCity, CallsTheServicesOfTheFoldersAboveInOrder)
     auto* weapon = reinterpret_cast<dcCarWeapon*>(&calls);
     car->SetWeapon(weapon);
     car->SetWeapon(weapon);
-    Mourner driver(&calls, "driver");
+    NotingDriver driver;
     car->driver = &driver;
     car->Kill(nullptr);
     car->Spawn(Road(0), dcQuaternionIdentity, dcVector3Zero);

@@ -5,11 +5,15 @@
 #include "engine/render/dcMeshData.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcSkidMarks.h"
+#include "game/vehicles/dcSmokeTrail.h"
+#include "game/vehicles/dcSpeedTrail.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/GameTestKit.h"
 #include "tools/dcmkdata/DemoData.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -118,6 +122,83 @@ TEST_F(CarEffectPixels, SkidStripsAreOpaqueFor20SecondsThenFadeOut)
     EXPECT_GT(half, fresh + 20u) << "fading";
     skid.Tick(10.0f);
     EXPECT_GT(Red(Draw(skid), 32, 32), 250u) << "gone at 40 s";
+}
+
+// Device objects of one kind that match a test.
+template <typename List, typename Test>
+int32_t CountOf(const List& list, Test test)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < list.Count(); ++i)
+        n += test(*list[i]) ? 1 : 0;
+    return n;
+}
+
+// Each trail makes its own vertex buffer, 16-bit index buffer and vertex
+// format on the device, draws nothing in its shader's pass while it holds
+// no section (the speed trail one record once fed twice), and gives the
+// buffers back when it goes.
+TEST_F(CarEffectPixels, EachTrailMakesItsBuffersAndFormatOnTheDevice)
+{
+    const VertexElement speedElements[6] = {{0, 0, 2, 0, 0, 0},  {0, 12, 2, 0, 3, 0}, {0, 24, 2, 0, 3, 1},
+                                            {0, 36, 0, 0, 5, 0}, {0, 40, 0, 0, 5, 1}, {0, 44, 0, 0, 5, 2}};
+    const VertexElement smokeElements[6] = {{0, 0, 2, 0, 0, 0},  {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0},
+                                            {0, 32, 0, 0, 5, 1}, {0, 36, 0, 0, 5, 2}, {0, 40, 0, 0, 5, 3}};
+    const struct {
+        const char* what;
+        bool smoke;
+        int32_t stride;
+        int32_t vertices;
+        int32_t indices;
+        const VertexElement* elements;
+    } cases[] = {
+        {"speed trail", false, 48, 2415, 7200, speedElements},
+        {"smoke trail", true, 44, 1610, 4800, smokeElements},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto vertexBuffers = [&] {
+            return CountOf(video->vertexBuffers,
+                           [&](const VBuffer& b) { return b.GetStride() == c.stride && b.GetCount() == c.vertices; });
+        };
+        auto indexBuffers = [&] {
+            return CountOf(video->indexBuffers, [&](const IBuffer& b) { return b.GetCount() == c.indices && b.Is16Bit(); });
+        };
+        auto formats = [&] {
+            return CountOf(video->vertexDecls, [&](const D3D9VertexDecl& d) { return d.Matches(c.elements, 6); });
+        };
+        const int32_t allVertexBuffers = video->vertexBuffers.Count();
+        const int32_t allIndexBuffers = video->indexBuffers.Count();
+        EXPECT_EQ(vertexBuffers(), 0);
+        EXPECT_EQ(formats(), 0);
+        {
+            std::unique_ptr<dcSmokeTrail> smoke;
+            std::unique_ptr<dcSpeedTrail> speed;
+            if (c.smoke)
+                smoke = std::make_unique<dcSmokeTrail>(video.get());
+            else
+                speed = std::make_unique<dcSpeedTrail>(video.get());
+            ShaderVarBlock& block = smoke ? static_cast<ShaderVarBlock&>(*smoke) : *speed;
+            block.SetParent(&World());
+            EXPECT_EQ(vertexBuffers(), 1);
+            EXPECT_EQ(indexBuffers(), 1);
+            EXPECT_EQ(formats(), 1);
+            EXPECT_EQ(video->vertexBuffers.Count(), allVertexBuffers + 1);
+            EXPECT_EQ(video->indexBuffers.Count(), allIndexBuffers + 1);
+
+            const dcArray<uint32_t> empty = smoke ? Draw(*smoke, 2) : Draw(*speed, 2);
+            EXPECT_EQ(video->stats.drawCalls, 0);
+            EXPECT_EQ(Red(empty, 32, 32), 255u);
+            if (speed) {
+                speed->Update({0, 0, -2}, {0, 0, 1}, 2.0f, 1.0f);
+                speed->Update({0, 0, 2}, {0, 0, 1}, 2.0f, 1.0f);
+                Draw(*speed, 2);
+                EXPECT_EQ(video->stats.drawCalls, 1);
+            }
+        }
+        EXPECT_EQ(video->vertexBuffers.Count(), allVertexBuffers) << "given back";
+        EXPECT_EQ(video->indexBuffers.Count(), allIndexBuffers);
+    }
 }
 
 } // namespace

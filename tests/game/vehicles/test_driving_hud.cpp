@@ -7,6 +7,7 @@
 #include "engine/render/dcFont.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCharacter.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcGameLayer.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,6 +144,46 @@ TEST_F(DrivingHud, SpeedArmourAndBoostTexts)
         car->GetBoost()->amount = c.boost;
         EXPECT_EQ(Texts(), c.texts);
     }
+}
+
+// The armour gauge reads the body the player is in: the car's health in
+// the car, the figure's on foot (none without a figure).
+TEST_F(DrivingHud, OnFootTheArmourIsTheFiguresHealth)
+{
+    auto* figure = new dcCharacter;
+    ASSERT_TRUE(Scene()->Add(figure));
+    const struct {
+        const char* what;
+        uint8_t inCar;
+        bool hasFigure;
+        float carHealth;
+        float figureHealth;
+        const char* armour;
+    } cases[] = {
+        {"in the car", 1, true, 500.0f, 40.0f, "50%"},
+        {"on foot", 0, true, 500.0f, 40.0f, "40%"},
+        {"on foot, hurt more", 0, true, 1000.0f, 99.9f, "99%"},
+        {"on foot, car wrecked", 0, true, 0.0f, 100.0f, "100%"},
+        {"back in", 1, true, 0.0f, 100.0f, "0%"},
+        {"on foot without a figure", 0, false, 1000.0f, 100.0f, "0%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        player->inCar = c.inCar;
+        player->SetCharacterId(c.hasFigure ? figure->GetInstanceId() : 0);
+        car->health = c.carHealth;
+        figure->health = c.figureHealth;
+        const std::vector<std::string> texts = Texts();
+        const auto label = std::find(texts.begin(), texts.end(), "Armor:");
+        ASSERT_NE(label, texts.end());
+        ASSERT_NE(label + 1, texts.end());
+        EXPECT_EQ(*(label + 1), c.armour);
+    }
+    player->inCar = 1;
+    player->SetCharacterId(0);
+    car->health = car->maxHealth;
+    Scene()->DestroyById(figure->GetInstanceId());
+    Scene()->FlushDeletions();
 }
 
 TEST_F(DrivingHud, TheTachometerFillsWithTheSquareOfTheRpmAndNoWeaponHasNoGauge)

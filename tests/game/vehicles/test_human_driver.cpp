@@ -1,6 +1,7 @@
 // The human driver on injected keys: the records it hands its car, when it
 // sends one, the full stop while the controls are locked, getting out only
 // at a crawl, and what the driver base does without a car or a camera.
+#include "engine/core/dcEngineMessages.h"
 #include "engine/input/dcInputDevice.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/dcAnimation.h"
@@ -15,6 +16,7 @@
 #include "game/vehicles/dcCharacter.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/vehicles/dcVehicleScriptHooks.h"
+#include "game/world/dcDamageMessage.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -60,6 +62,15 @@ private:
     void OnGetTargets(std::vector<int32_t>* out) { *out = ids; }
 };
 DC_DEFINE_ENTITY(IdAnswer, dcEntity)
+
+// A driver that keeps what its car tells it.
+class WatchingDriver : public dcDriver {
+public:
+    void OnCarHit(dcCar& car) override { hits.push_back(&car); }
+    void OnCarDestroyed(dcCar& car) override { wrecks.push_back(&car); }
+    std::vector<dcCar*> hits;
+    std::vector<dcCar*> wrecks;
+};
 
 class HumanDriver : public gametest::GameTest {
 protected:
@@ -274,6 +285,103 @@ TEST_F(HumanDriver, WithoutACarOrACameraTheBaseLogsAndDoesNothing)
     float dt = 0.01f;
     lone.OnUserInput(&dt); // no player: nothing
     EXPECT_EQ(lone.SentRecords(), 0);
+}
+
+// The car's damage intake tells its driver of impacts and explosions, not
+// of bullets or flames, and of the wreck that ends it.
+TEST_F(HumanDriver, TheCarTellsItsDriverOfImpactsExplosionsAndItsWreck)
+{
+    WatchingDriver watcher;
+    watcher.Attach(player, &gameCamera);
+    ASSERT_EQ(car->driver, &watcher);
+    const struct {
+        int32_t damageClass;
+        float amount;
+        size_t hits;
+        size_t wrecks;
+    } cases[] = {
+        {dcDamageMessage::kImpact, 10.0f, 1, 0},    {dcDamageMessage::kExplosion, 10.0f, 2, 0},
+        {dcDamageMessage::kBullet, 10.0f, 2, 0},    {dcDamageMessage::kFlame, 10.0f, 2, 0},
+        {dcDamageMessage::kImpact, 100000.0f, 3, 1}, {dcDamageMessage::kImpact, 10.0f, 3, 1}, // a wreck takes no more
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damageClass);
+        dcDamageMessage damage = {nullptr, nullptr, c.amount, c.damageClass, 0};
+        EXPECT_TRUE(car->HandleMessage(dcMsgDamage, &damage, sizeof(damage), 0));
+        EXPECT_EQ(watcher.hits.size(), c.hits);
+        EXPECT_EQ(watcher.wrecks.size(), c.wrecks);
+    }
+    EXPECT_EQ(car->health, 0.0f);
+    for (dcCar* told : watcher.hits)
+        EXPECT_EQ(told, car);
+    ASSERT_EQ(watcher.wrecks.size(), 1u);
+    EXPECT_EQ(watcher.wrecks[0], car);
+    car->health = car->maxHealth;
+}
+
+// The driver drives whatever car its player has now.
+TEST_F(HumanDriver, TheDriversCarIsThePlayersCar)
+{
+    auto* other = new dcCar_S(type.get());
+    ASSERT_TRUE(other->SpawnAt(0, {200.0f, 0.0f, 0.0f}, dcQuaternionIdentity, {0.0f, 0.0f, 0.0f}));
+    player->SetCarId(other->GetInstanceId());
+    EXPECT_EQ(driver->GetCar(), other);
+    keys.Press(dcKeyUp);
+    Step();
+    EXPECT_EQ(other->throttle, 1.0f) << "the record goes to the player's car";
+    player->SetCarId(car->GetInstanceId());
+    EXPECT_EQ(driver->GetCar(), car);
+    Scene()->DestroyById(other->GetInstanceId());
+    Scene()->FlushDeletions();
+}
+
+// Given another car, the driver lets go of the old one: no driver, every
+// control cleared, and no held key replayed by the simulating car in its
+// next step; the keys still held reach the new car at once.
+TEST_F(HumanDriver, AnotherCarLeavesTheOldOneWithNoDriverAndNoKeyHeld)
+{
+    auto* first = new dcCar_S(type.get());
+    auto* second = new dcCar_S(type.get());
+    ASSERT_TRUE(first->SpawnAt(0, {200.0f, 0.0f, 0.0f}, dcQuaternionIdentity, {0.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(second->SpawnAt(0, {-200.0f, 0.0f, 0.0f}, dcQuaternionIdentity, {0.0f, 0.0f, 0.0f}));
+    driver->AssignCar(first);
+    EXPECT_EQ(car->driver, nullptr);
+    EXPECT_EQ(first->driver, driver);
+    keys.down = {dcKeyUp, dcKeyRight, dcKeyLeftAlt};
+    Step();
+    EXPECT_EQ(first->throttle, 1.0f);
+    EXPECT_GT(first->handbrake, 0.0f);
+
+    driver->AssignCar(second);
+    EXPECT_EQ(player->GetCarId(), second->GetInstanceId());
+    EXPECT_EQ(driver->GetCar(), second);
+    EXPECT_EQ(first->driver, nullptr);
+    EXPECT_EQ(second->driver, driver);
+    float dt = 1.0f / 75.0f;
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "at once" : "after the old car's step");
+        EXPECT_EQ(first->throttle, 0.0f);
+        EXPECT_EQ(first->brake, 0.0f);
+        EXPECT_EQ(first->steer, 0.0f);
+        EXPECT_EQ(first->handbrake, 0.0f);
+        EXPECT_TRUE(first->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0));
+    }
+    Step();
+    EXPECT_EQ(second->throttle, 1.0f) << "the keys still held drive the new car";
+    EXPECT_GT(second->handbrake, 0.0f);
+    EXPECT_EQ(first->throttle, 0.0f);
+
+    driver->AssignCar(nullptr);
+    EXPECT_EQ(player->GetCarId(), 0);
+    EXPECT_EQ(driver->GetCar(), nullptr);
+    EXPECT_EQ(second->driver, nullptr);
+    EXPECT_EQ(second->throttle, 0.0f);
+    // Back in the first car, which goes with the player.
+    driver->AssignCar(car);
+    EXPECT_EQ(car->driver, driver);
+    for (dcCar* c : {first, second})
+        Scene()->DestroyById(c->GetInstanceId());
+    Scene()->FlushDeletions();
 }
 
 // A figure next to the car (the car is at the origin), on foot or back in.

@@ -29,22 +29,13 @@ using gametest::S;
 
 constexpr int32_t kChunk = 441;
 
-// A tone of the frequency at 44,100 Hz for `seconds`, at half scale.
-std::string Tone(float frequency, float seconds)
-{
-    std::vector<int16_t> samples(static_cast<size_t>(seconds * 44100.0f));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<int16_t>(16000.0f * std::sin(6.2831853f * frequency * static_cast<float>(i) / 44100.0f));
-    return fixtures::MakeOgg(samples, 1, 44100);
-}
-
 class MusicMaker : public gametest::AudioGameTest {
 protected:
     void SetUp() override
     {
         AudioGameTest::SetUp();
-        ASSERT_TRUE(dir.Write("Audio\\Music\\JAZZ\\Jazz1.ogg", Tone(440.0f, 3.0f)));
-        ASSERT_TRUE(dir.Write("Audio\\Music\\HARBOUR\\Harbour1.ogg", Tone(660.0f, 3.0f)));
+        ASSERT_TRUE(dir.Write("Audio\\Music\\JAZZ\\Jazz1.ogg", fixtures::MakeToneOgg(440.0f, 3.0f)));
+        ASSERT_TRUE(dir.Write("Audio\\Music\\HARBOUR\\Harbour1.ogg", fixtures::MakeToneOgg(660.0f, 3.0f)));
         ASSERT_TRUE(dir.Write("Audio\\Music\\QUIET\\Notes.txt", "no tracks here"));
         dcGetMusicGroup()->SetVolume(1.0f);
         dcCurrentMusic() = nullptr;
