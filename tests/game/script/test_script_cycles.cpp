@@ -85,6 +85,46 @@ TEST_F(ScriptCycles, EveryWayRoundEndsAtTheBoundWithOneLogLine)
     }
 }
 
+// Every root of a dump is a message of its own, each with the allowance of
+// one message; together they share the allowance of the load, so forty roots
+// that each fan out without end cost four messages' worth. Sixteen cuts are
+// logged one by one, the rest in one line when the next batch begins.
+TEST_F(ScriptCycles, RootsThatEachRunAwayShareTheAllowanceOfTheLoad)
+{
+    fixtures::DumpFile dump;
+    std::vector<int32_t> chain;
+    for (int32_t i = 0; i < 20; ++i)
+        chain.push_back(dump.Add("dcDummyTrigger"));
+    for (size_t i = 0; i + 1 < chain.size(); ++i)
+        dump.Rec(chain[i]).Base({chain[i + 1], chain[i + 1]});
+    dump.Rec(chain.back()).Base({});
+    dump.roots.assign(40, chain[0]);
+    const std::vector<int32_t> roots = Load(scene, dump.Bytes());
+    ASSERT_EQ(roots.size(), 40u);
+
+    fixtures::LogCapture log(1);
+    for (int32_t id : roots)
+        scripttest::FireNode(scene.Find(id));
+    const int32_t perMessage = dcScriptDepth::kMaxBatchHandOns / dcScriptDepth::kMaxHandOns;
+    ASSERT_EQ(log.Lines().size(), static_cast<size_t>(dcScriptDepth::kLoggedCuts));
+    for (int32_t i = 0; i < dcScriptDepth::kLoggedCuts; ++i)
+        EXPECT_EQ(log.Lines()[static_cast<size_t>(i)],
+                  i < perMessage
+                      ? "dcTrigger: firing hands on more than 100000 messages, the rest of it is dropped"
+                      : "dcTrigger: firing comes after more than 400000 script messages in this frame, the rest of "
+                        "it is dropped")
+            << i;
+    log.Clear();
+    dcScriptDepth::NewBatch();
+    EXPECT_EQ(log.Lines(), std::vector<std::string>{"dcTrigger: 24 more script messages were cut"});
+
+    // A new batch has the whole allowance again.
+    log.Clear();
+    scripttest::FireNode(scene.Find(roots[0]));
+    EXPECT_EQ(log.Lines(),
+              std::vector<std::string>{"dcTrigger: firing hands on more than 100000 messages, the rest of it is dropped"});
+}
+
 // The dump the loader chokes on first: 55 bytes, one root, a random node
 // whose one target is itself.
 TEST_F(ScriptCycles, TheSelfTargetingRandomDumpIsOneNodeNamingItself)
