@@ -4,6 +4,8 @@
 #include "game/script/dcScriptDepth.h"
 #include "game/script/dcSerialize.h"
 
+#include <climits>
+
 DC_DEFINE_ENTITY(dcTrigger, dcEntity)
 
 dcTrigger::dcTrigger()
@@ -84,7 +86,14 @@ bool dcTrigger::QueryTargets(dcScene* scene, int32_t id, std::vector<int32_t>& o
         return false;
     // A node may answer by asking others (the random node does).
     dcScriptDepth depth("a target query");
-    return depth.HandOn() && e->HandleMessage(dcMsgGetTriggerTarget, &out, 1, 0) && depth.Entered();
+    const size_t before = out.size();
+    if (!depth.HandOn() || !e->HandleMessage(dcMsgGetTriggerTarget, &out, 1, 0))
+        return false;
+    // An answer costs what it brings: a maker fired without end answers with
+    // everything it made, and each asker copies that on.
+    const size_t brought = out.size() >= before ? out.size() - before : out.size();
+    return depth.HandOn(brought < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(brought) : INT32_MAX) &&
+           depth.Entered();
 }
 
 void dcTrigger::SendToTargets(dcScene* scene, int32_t message, const std::vector<int32_t>& targets)
