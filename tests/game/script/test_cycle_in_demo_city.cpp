@@ -5,6 +5,8 @@
 #include "engine/core/dcEngineMessages.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcGameScript.h"
+#include "game/script/dcEntityDetector.h"
+#include "game/script/dcPointTriggers.h"
 #include "game/script/dcRelayTriggers.h"
 #include "game/script/dcScriptDepth.h"
 #include "game/script/dcScriptMessages.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -39,10 +42,17 @@ protected:
     void TearDown() override
     {
         if (game) {
-            // The script's nodes go as a script load ends them.
+            // The script's nodes go as a script load ends them; volumes and
+            // their detectors outlive that and go by hand.
             uint8_t byte = 0;
             Scene()->Broadcast(dcMsgTriggerDestroy, &byte, 1, 0);
             Scene()->FlushDeletions();
+            std::vector<dcEntity*> left;
+            for (const auto& [id, e] : Scene()->Entities())
+                if (dynamic_cast<dcVolumeTrigger*>(e) || dynamic_cast<dcEntityDetector*>(e))
+                    left.push_back(e);
+            for (dcEntity* e : left)
+                delete e;
             game->SetGame(nullptr);
         }
         mode.reset();
