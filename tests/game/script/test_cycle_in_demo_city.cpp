@@ -10,7 +10,7 @@
 #include "game/script/dcRelayTriggers.h"
 #include "game/script/dcScriptDepth.h"
 #include "game/script/dcScriptMessages.h"
-#include "tests/game/world/WorldFileKit.h"
+#include "tests/game/vehicles/DemoCarKit.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/ScriptDumpWriter.h"
 
@@ -23,18 +23,15 @@ namespace {
 
 using gametest::S;
 
-class CycleInDemoCity : public gametest::WorldFileTest {
+class CycleInDemoCity : public gametest::DemoCityTest {
 protected:
     void SetUp() override
     {
-        WorldFileTest::SetUp();
-        MountDemoData();
+        DemoCityTest::SetUp();
         if (HasFatalFailure())
             return;
-        World().SetFileName(S("Maps\\World.DCW"));
-        gametest::LoadDriver driver;
-        driver.RunAll(World());
-        ASSERT_TRUE(driver.Loaded());
+        // No player cars: the demo script's car makers make nothing.
+        dcPlayerCarTypes().clear();
         mode = std::make_unique<dcGame>();
         game->SetGame(mode.get());
         dcAddLoadScriptCommand(*game);
@@ -56,7 +53,7 @@ protected:
             game->SetGame(nullptr);
         }
         mode.reset();
-        WorldFileTest::TearDown();
+        DemoCityTest::TearDown();
     }
 
     int32_t CountOf(const char* className)
