@@ -6,6 +6,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/script/dcEntityQuery.h"
+#include "game/script/dcScriptDepth.h"
 #include "game/world/dcGameLayer.h"
 
 namespace {
@@ -115,7 +116,11 @@ void dcEntityDetector::Update(float*)
         if (touching != m_watched[i].state) {
             m_watched[i].state = touching;
             dcVolumeMessage m = {m_target, m_watched[i].id};
-            if (dcEntity* to = Lookup(scene, owner))
+            // The owner forwards the report on; it all nests under the
+            // script bound.
+            dcScriptDepth depth("a volume report");
+            dcEntity* to = Lookup(scene, owner);
+            if (to && depth.HandOn())
                 to->HandleMessage(touching ? dcMsgVolumeEnter : dcMsgVolumeLeave, &m, sizeof(m), 0);
             // The owner may have destroyed this detector; its scene entry is
             // gone but the object lives until the broadcast ends.

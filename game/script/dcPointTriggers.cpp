@@ -1,12 +1,12 @@
 #include "game/script/dcPointTriggers.h"
 
-#include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcMesh.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/script/dcEntityDetector.h"
 #include "game/script/dcEntityQuery.h"
+#include "game/script/dcScriptDepth.h"
 #include "game/script/dcSerialize.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
@@ -14,11 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-// Nesting of parent queries on the main thread; once the cap is hit the whole
-// chain answers as absolute.
-int32_t g_parentDepth = 0;
-bool g_parentLooped = false;
 
 dcEntity* Lookup(dcScene* scene, int32_t id)
 {
@@ -81,23 +76,15 @@ void dcTriggerTarget::Place(Reply* reply, bool (*query)(dcScene*, int32_t, Reply
 {
     bool parentAnswered = false;
     if (parent != 0) {
-        if (g_parentDepth >= kMaxParentDepth) {
-            if (!g_parentLooped)
-                dcLogger::Error(dcGetLogger(), "dcTriggerTarget: parents nest deeper than %d; the point is absolute",
-                                kMaxParentDepth);
-            g_parentLooped = true;
-        } else {
-            ++g_parentDepth;
-            parentAnswered = query(GetScene(), parent, reply);
-            --g_parentDepth;
-        }
+        // Points may ride on each other in a loop: the chain nests under the
+        // script bound, and once it is cut every point of it is absolute.
+        dcScriptDepth depth("a parent query");
+        parentAnswered = depth.HandOn() && query(GetScene(), parent, reply) && depth.Entered();
     }
-    if (parentAnswered && !g_parentLooped)
+    if (parentAnswered)
         reply->position = reply->position + dcVec3TransformNormal(position, dcQuatToMatrix(reply->orientation));
     else
         reply->position = position;
-    if (g_parentDepth == 0)
-        g_parentLooped = false;
 }
 
 void dcTriggerTarget::OnOrientation(dcOrientationReply* reply)
@@ -227,10 +214,14 @@ void dcVolumeTrigger::OnLeave(dcVolumeMessage* m)
 
 void dcVolumeTrigger::Forward(int32_t message, const std::vector<int32_t>& listeners, dcVolumeMessage* m)
 {
+    // A volume may list itself or another volume that lists it back.
+    dcScriptDepth depth("a volume report");
     // A copy: a listener's work may end this node.
     const std::vector<int32_t> list = listeners;
     dcScene* scene = GetScene();
     for (int32_t id : list) {
+        if (!depth.HandOn())
+            return;
         if (dcEntity* e = Lookup(scene, id)) {
             dcVolumeMessage copy = *m;
             e->HandleMessage(message, &copy, sizeof(copy), 0);

@@ -16,10 +16,6 @@ class dcTriggerTarget : public dcTrigger {
     DC_DECLARE_ENTITY(dcTriggerTarget);
 
 public:
-    // A parent chain that loops is cut here: the point then answers as
-    // absolute.
-    static constexpr int32_t kMaxParentDepth = 64;
-
     dcTriggerTarget();
     void Save(dcSerializeWriter* writer) override;
     void Load(dcSerializeReader* reader) override;

@@ -4,6 +4,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/files/dcWriteFile.h"
+#include "game/script/dcScriptDepth.h"
 #include "game/script/dcScriptMessages.h"
 
 #include <cstring>
@@ -104,6 +105,8 @@ int32_t dcSerializeReader::ReadCount(int32_t itemBytes)
 
 bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roots)
 {
+    // The new script's nodes start with the whole allowance of hand-ons.
+    dcScriptDepth::NewBatch();
     roots.clear();
     m_handles.clear();
     m_made = 0;

@@ -6,6 +6,55 @@
 #include "game/script/dcSerialize.h"
 
 #include <cstdlib>
+#include <utility>
+
+namespace {
+
+// Takes entries out of a list one at a time, the i-th of those left in list
+// order each time, as erasing from a copy would, but in log time: a count
+// tree over the list finds the i-th entry left. Long lists stay linear.
+class PickList {
+public:
+    explicit PickList(std::vector<int32_t> ids) : m_ids(std::move(ids)), m_tree(m_ids.size() + 1, 0)
+    {
+        const size_t n = m_ids.size();
+        for (size_t i = 1; i <= n; ++i) {
+            m_tree[i] += 1;
+            if (const size_t up = i + (i & (~i + 1)); up <= n)
+                m_tree[up] += m_tree[i];
+        }
+        m_left = n;
+        for (m_top = 1; m_top * 2 <= n; m_top *= 2) {}
+    }
+
+    size_t Left() const { return m_left; }
+
+    // The i-th entry left (from 0, below Left()), taken out.
+    int32_t Take(size_t i)
+    {
+        const size_t n = m_ids.size();
+        size_t at = 0;
+        size_t want = i + 1;
+        for (size_t step = m_top; step > 0; step /= 2) {
+            if (at + step <= n && m_tree[at + step] < want) {
+                at += step;
+                want -= m_tree[at];
+            }
+        }
+        for (size_t j = at + 1; j <= n; j += j & (~j + 1))
+            --m_tree[j];
+        --m_left;
+        return m_ids[at];
+    }
+
+private:
+    std::vector<int32_t> m_ids;
+    std::vector<size_t> m_tree;
+    size_t m_left = 0;
+    size_t m_top = 1;
+};
+
+} // namespace
 
 DC_DEFINE_ENTITY(dcCountTrigger, dcTrigger)
 
@@ -144,8 +193,13 @@ void dcRandomTrigger::OnFire(int32_t* sender)
     dcScene* scene = GetScene();
     if (!scene)
         return;
+    // The probes and the picks are hand-ons like those of any firing: a node
+    // among its own candidates nests under the one bound.
+    dcScriptDepth depth("firing");
     std::vector<int32_t> candidates;
     for (int32_t id : targets) {
+        if (!depth.HandOn())
+            return;
         dcEntity* e = id != 0 ? scene->Find(id) : nullptr;
         bool on = false;
         if (e && e->HandleMessage(dcMsgTriggerEnabled, &on, 1, 0) && on)
@@ -154,25 +208,29 @@ void dcRandomTrigger::OnFire(int32_t* sender)
     // The chosen are fired directly, not through FireTargets: a delay node
     // among them is not held back.
     const int32_t from = *sender;
-    for (int32_t k = 0; k < pickCount && !candidates.empty(); ++k) {
-        const size_t i = static_cast<size_t>(std::rand()) % candidates.size();
-        if (dcEntity* e = scene->Find(candidates[i])) {
+    PickList pool(std::move(candidates));
+    for (int32_t k = 0; k < pickCount && pool.Left() > 0; ++k) {
+        if (!depth.HandOn())
+            return;
+        const int32_t id = pool.Take(static_cast<size_t>(std::rand()) % pool.Left());
+        if (dcEntity* e = scene->Find(id)) {
             int32_t payload = from;
             e->HandleMessage(dcMsgTriggerMessage, &payload, sizeof(payload), 0);
         }
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 
 void dcRandomTrigger::OnGetTargets(std::vector<int32_t>* out)
 {
-    std::vector<int32_t> pool = targets;
+    // The whole list is looked at, so it counts against the bound whether
+    // or not its entries are asked.
+    dcScriptDepth depth("a target query");
+    if (!depth.HandOn(static_cast<int32_t>(targets.size())))
+        return;
+    PickList pool(targets);
     dcScene* scene = GetScene();
-    for (int32_t k = 0; k < pickCount && !pool.empty(); ++k) {
-        const size_t i = static_cast<size_t>(std::rand()) % pool.size();
-        QueryTargets(scene, pool[i], *out);
-        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(i));
-    }
+    for (int32_t k = 0; k < pickCount && pool.Left() > 0 && depth.Entered(); ++k)
+        QueryTargets(scene, pool.Take(static_cast<size_t>(std::rand()) % pool.Left()), *out);
 }
 
 void dcRandomTrigger::Save(dcSerializeWriter* writer)

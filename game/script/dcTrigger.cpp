@@ -1,44 +1,10 @@
 #include "game/script/dcTrigger.h"
 
-#include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
+#include "game/script/dcScriptDepth.h"
 #include "game/script/dcSerialize.h"
 
-namespace {
-
-// Nesting of firings and forwarded messages on the main thread. Once the cap
-// is hit every firing under way gives up, so a cycle with several targets per
-// node cannot fan out below the cap.
-int32_t g_depth = 0;
-bool g_tripped = false;
-
-class DepthGuard {
-public:
-    DepthGuard() : m_entered(!g_tripped && g_depth < dcTrigger::kMaxFireDepth)
-    {
-        if (m_entered) {
-            ++g_depth;
-        } else if (!g_tripped) {
-            g_tripped = true;
-            dcLogger::Error(dcGetLogger(), "dcTrigger: firing nests deeper than %d, the rest of it is dropped",
-                            dcTrigger::kMaxFireDepth);
-        }
-    }
-    ~DepthGuard()
-    {
-        if (m_entered && --g_depth == 0)
-            g_tripped = false;
-    }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-    bool Entered() const { return m_entered && !g_tripped; }
-
-private:
-    bool m_entered;
-};
-
-} // namespace
+#include <climits>
 
 DC_DEFINE_ENTITY(dcTrigger, dcEntity)
 
@@ -90,14 +56,14 @@ bool dcTrigger::FireTargets(dcScene* scene, int32_t sender, const std::vector<in
 {
     if (!scene)
         return true;
-    DepthGuard guard;
-    if (!guard.Entered())
+    dcScriptDepth depth("firing");
+    if (!depth.Entered())
         return false;
     // A copy: a target's work may end the node that owns the list.
     const std::vector<int32_t> list = targets;
     for (int32_t pass = 0; pass < 2; ++pass) {
         for (int32_t id : list) {
-            if (!guard.Entered())
+            if (!depth.HandOn())
                 return false;
             dcEntity* e = id != 0 ? scene->Find(id) : nullptr;
             if (!e)
@@ -110,23 +76,34 @@ bool dcTrigger::FireTargets(dcScene* scene, int32_t sender, const std::vector<in
             e->HandleMessage(dcMsgTriggerMessage, &payload, sizeof(payload), 0);
         }
     }
-    return guard.Entered();
+    return depth.Entered();
 }
 
 bool dcTrigger::QueryTargets(dcScene* scene, int32_t id, std::vector<int32_t>& out)
 {
     dcEntity* e = id != 0 && scene ? scene->Find(id) : nullptr;
-    return e && e->HandleMessage(dcMsgGetTriggerTarget, &out, 1, 0);
+    if (!e)
+        return false;
+    // A node may answer by asking others (the random node does).
+    dcScriptDepth depth("a target query");
+    const size_t before = out.size();
+    if (!depth.HandOn() || !e->HandleMessage(dcMsgGetTriggerTarget, &out, 1, 0))
+        return false;
+    // An answer costs what it brings: a maker fired without end answers with
+    // everything it made, and each asker copies that on.
+    const size_t brought = out.size() >= before ? out.size() - before : out.size();
+    return depth.HandOn(brought < static_cast<size_t>(INT32_MAX) ? static_cast<int32_t>(brought) : INT32_MAX) &&
+           depth.Entered();
 }
 
 void dcTrigger::SendToTargets(dcScene* scene, int32_t message, const std::vector<int32_t>& targets)
 {
     if (!scene)
         return;
-    DepthGuard guard;
+    dcScriptDepth depth(message == dcMsgTriggerReset ? "a reset" : "a switch");
     const std::vector<int32_t> list = targets;
     for (int32_t id : list) {
-        if (!guard.Entered())
+        if (!depth.HandOn())
             return;
         if (dcEntity* e = id != 0 ? scene->Find(id) : nullptr) {
             uint8_t byte = 0;

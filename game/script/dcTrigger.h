@@ -5,6 +5,7 @@
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "game/script/dcScriptDepth.h"
 #include "game/script/dcScriptMessages.h"
 
 #include <cstdint>
@@ -19,7 +20,7 @@ class dcTrigger : public dcEntity {
 
 public:
     // Firing nests no deeper than this; a cycle of relays stops here.
-    static constexpr int32_t kMaxFireDepth = 256;
+    static constexpr int32_t kMaxFireDepth = dcScriptDepth::kMaxDepth;
 
     dcTrigger();
     ~dcTrigger() override;
@@ -37,14 +38,15 @@ public:
 
     // Fires each target: first those that do not handle "dcTriggerDelay",
     // then those that do, each in list order; ids that are 0 or not in the
-    // scene are skipped. Synchronous. Returns false when the depth cap cut
-    // the firing short.
+    // scene are skipped. Synchronous. Returns false when the script depth
+    // bound cut the firing short.
     static bool FireTargets(dcScene* scene, int32_t sender, const std::vector<int32_t>& targets);
-    // Sends "dcGetTriggerTarget" with out to the entity; false when it is not
-    // in the scene or does not answer.
+    // Sends "dcGetTriggerTarget" with out to the entity, under the script
+    // depth bound; false when it is not in the scene, does not answer or the
+    // bound cut the answer short.
     static bool QueryTargets(dcScene* scene, int32_t id, std::vector<int32_t>& out);
     // Sends the 1-byte message to each target in the scene, in list order,
-    // under the same depth cap as firing.
+    // under the script depth bound.
     static void SendToTargets(dcScene* scene, int32_t message, const std::vector<int32_t>& targets);
 
     // Fires the targets with this node as the sender.

@@ -11,6 +11,8 @@
 #include "game/world/dcWorldMessages.h"
 #include "game/world/dcWorldObject.h"
 
+#include <unordered_set>
+
 namespace {
 
 const int32_t kCarClass = dcHashName("dcCar");
@@ -37,6 +39,28 @@ dcEntity* CarOf(dcScene* scene, int32_t id, const char* node)
         return nullptr;
     }
     return e;
+}
+
+// Every id the asked nodes answer, once each, in the order first met. The
+// removers ask all their targets into one growing array, so an id stays in it
+// for every later target; going over the whole array after each answer would
+// be quadratic and only meets ids again that are already dealt with (gone
+// from the scene, or their driver gone). Each answer is taken on its own
+// instead: an answer that appends adds its ids, one that replaces brings its
+// whole list, so the same ids are met.
+template <typename Handle>
+void ForEachAnswered(dcScene* scene, const std::vector<int32_t>& targets, Handle handle)
+{
+    std::unordered_set<int32_t> met;
+    const std::vector<int32_t> asked = targets;
+    for (int32_t target : asked) {
+        std::vector<int32_t> answer;
+        if (!dcTrigger::QueryTargets(scene, target, answer))
+            continue;
+        for (int32_t id : answer)
+            if (met.insert(id).second)
+                handle(id);
+    }
 }
 
 bool HaveDriverHooks(const char* node)
@@ -229,23 +253,15 @@ void dcDestroyAIDriver::OnFire(int32_t*)
         return;
     const dcScriptHooks& h = dcGetScriptHooks();
     dcScene* scene = GetScene();
-    // Not cleared between targets: appended answers add up, replacing ones
-    // overwrite.
-    std::vector<int32_t> cars;
-    const std::vector<int32_t> asked = targets;
-    for (int32_t target : asked) {
-        if (!QueryTargets(scene, target, cars))
-            continue;
-        for (int32_t id : cars) {
-            dcEntity* car = CarOf(scene, id, "dcDestroyAIDriver");
-            dcEntity* driver = car ? h.carDriver(car) : nullptr;
-            if (!driver)
-                continue;
-            if (releaseFromCar)
-                h.releaseCar(driver);
-            driver->Destroy();
-        }
-    }
+    ForEachAnswered(scene, targets, [&](int32_t id) {
+        dcEntity* car = CarOf(scene, id, "dcDestroyAIDriver");
+        dcEntity* driver = car ? h.carDriver(car) : nullptr;
+        if (!driver)
+            return;
+        if (releaseFromCar)
+            h.releaseCar(driver);
+        driver->Destroy();
+    });
 }
 
 dcDestroyEntity::dcDestroyEntity()
@@ -258,13 +274,8 @@ void dcDestroyEntity::OnFire(int32_t*)
     if (!enabled)
         return;
     dcScene* scene = GetScene();
-    std::vector<int32_t> ids;
-    const std::vector<int32_t> asked = targets;
-    for (int32_t target : asked) {
-        if (!QueryTargets(scene, target, ids))
-            continue;
-        for (int32_t id : ids)
-            if (dcEntity* e = Lookup(scene, id))
-                e->Destroy();
-    }
+    ForEachAnswered(scene, targets, [scene](int32_t id) {
+        if (dcEntity* e = Lookup(scene, id))
+            e->Destroy();
+    });
 }

@@ -38,6 +38,8 @@ constexpr int64_t kPathNodeBytes = 20;
 constexpr int64_t kGraphNodeBytes = 25;
 constexpr int64_t kPedNodeBytes = 16;
 constexpr int64_t kDecorationBytes = 8;
+// The highest path node a decoration may name, whatever the graph holds.
+constexpr int32_t kMaxDecorationNode = 10000;
 constexpr int64_t kParamBytes = 12;
 constexpr int64_t kMaterialBytes = 8;
 constexpr int64_t kMeshBytes = 32;
@@ -147,6 +149,7 @@ bool ReadDecorations(dcWorldFileReader& r)
         return false;
     const int32_t pathNodes = dcGetPathGraph().Count();
     dcScene* scene = GameScene();
+    int32_t dropped = 0;
     for (int32_t i = 0; i < d; ++i) {
         const int32_t letter = r.Int();
         int32_t k;
@@ -154,15 +157,25 @@ bool ReadDecorations(dcWorldFileReader& r)
             return false;
         std::vector<int32_t> path(static_cast<size_t>(k));
         bool onGraph = true;
+        bool named = true;
         for (int32_t& index : path) {
             index = r.Int();
             onGraph = onGraph && index >= 0 && index < pathNodes;
+            named = named && index <= kMaxDecorationNode;
         }
         // A decoration glides from node to node: fewer than three is no
-        // path, and a node the graph lacks would leave it nowhere to go.
-        if (!onGraph) {
-            dcLogger::Error(dcGetLogger(), "%s: decoration %d follows a node beyond the %d path nodes; dropped",
-                            r.File().name.c_str(), i, pathNodes);
+        // path, and a node the graph lacks, or one above the highest a path
+        // may name, leaves it out. One line tells of the first such
+        // decoration, one more of how many there were.
+        if (!onGraph || !named) {
+            if (dropped++ > 0)
+                continue;
+            if (!onGraph)
+                dcLogger::Error(dcGetLogger(), "%s: decoration %d follows a node beyond the %d path nodes; dropped",
+                                r.File().name.c_str(), i, pathNodes);
+            else
+                dcLogger::Error(dcGetLogger(), "%s: decoration %d follows a node above %d; dropped",
+                                r.File().name.c_str(), i, kMaxDecorationNode);
             continue;
         }
         if (k < 3 || letter < 0 || letter >= 26)
@@ -176,6 +189,9 @@ bool ReadDecorations(dcWorldFileReader& r)
             scene->Add(deco.get());
         r.State().made.push_back(std::move(deco));
     }
+    if (dropped > 1)
+        dcLogger::Error(dcGetLogger(), "%s: %d decorations follow nodes off their path; dropped", r.File().name.c_str(),
+                        dropped);
     return true;
 }
 

@@ -56,18 +56,17 @@ dcString UpperCopy(const dcString& name)
     return upper;
 }
 
-// The decimal number at `at`: its digits up to the first non-digit, with at
-// least one digit; false when there is none or it exceeds `limit`.
+// The decimal number at `at`: its digits up to the first non-digit; no
+// digits (or the name ending there) read as 0. False when it exceeds `limit`.
 bool NumberAt(const dcString& name, int32_t at, int32_t limit, int32_t& value)
 {
     value = 0;
-    int32_t i = at;
-    for (; i >= 0 && i < name.Length() && name[i] >= '0' && name[i] <= '9'; ++i) {
+    for (int32_t i = at; i >= 0 && i < name.Length() && name[i] >= '0' && name[i] <= '9'; ++i) {
         value = value * 10 + (name[i] - '0');
         if (value > limit)
             return false;
     }
-    return i > at;
+    return true;
 }
 
 // The pose, the ignored floats and the mesh of an object record.
@@ -293,10 +292,11 @@ void MakeSpawnPair(dcWorldFileReader& r, const dcWorldLocator& locator)
     }
     const bool good = Starts(name, "TERRORIST_GOOD");
     if (good || Starts(name, "TERRORIST_EVIL")) {
-        // "TERRORIST_GOOD_03": level 3 of the set, counted from 0.
+        // "TERRORIST_GOOD_03": level 3 of the set, counted from 0; without a
+        // number the level is -1, any.
         int32_t level;
         if (!NumberAt(name, 15, 1000000, level)) {
-            dcLogger::Error(dcGetLogger(), "%s: the locator %s names no level; it makes nothing",
+            dcLogger::Error(dcGetLogger(), "%s: the locator %s names a level beyond any; it makes nothing",
                             r.File().name.c_str(), name.c_str());
             return;
         }

@@ -1,11 +1,14 @@
 // Script dumps: the input as "Scripts\Fuzz.dcScript", read with the whole
-// factory into a scene; the roots are fired, the nodes updated and asked for
-// their texts, and what was read is written again (cycles and shared nodes
-// included) before every node is taken down.
+// factory into a scene; the roots are fired and asked for their entities and
+// places, the nodes updated (detectors report) and asked for their texts,
+// and what was read is written again (cycles and shared nodes included)
+// before every node is taken down.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/net/dcServerScene.h"
+#include "game/script/dcEntityQuery.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/script/dcSerialize.h"
+#include "game/script/dcTrigger.h"
 #include "game/script/dcTriggerFactory.h"
 #include "tests/fuzz/FuzzKit.h"
 
@@ -53,6 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             int32_t sender = 0;
             e->HandleMessage(dcMsgTriggerMessage, &sender, sizeof(sender), 0);
         }
+    }
+    // What other nodes, cameras and detectors ask of a node.
+    for (int32_t id : roots) {
+        std::vector<int32_t> answer;
+        dcTrigger::QueryTargets(&scene, id, answer);
+        dcOrientationReply where;
+        dcSendOrientationQuery(&scene, id, &where);
     }
     float dt = 0.5f;
     for (int32_t i = 0; i < 3; ++i)

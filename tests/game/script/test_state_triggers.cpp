@@ -2,6 +2,7 @@
 // random picks under a fixed seed and inputs from an injected device.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/input/dcInputDevice.h"
+#include "game/script/dcPointTriggers.h"
 #include "game/script/dcRelayTriggers.h"
 #include "game/script/dcStateTriggers.h"
 #include "tests/game/script/ScriptTestKit.h"
@@ -192,6 +193,61 @@ TEST(Random, PicksEnabledTargetsUnderAFixedSeed)
             }
             EXPECT_EQ(fired, c.fired) << "pick " << c.pick << " seed " << seed;
             EXPECT_EQ(log.fired.size(), c.fired.size());
+        }
+    }
+}
+
+// Each pick is the i-th of the candidates left, in list order, with i the
+// C library's rand() modulo how many are left, for firings and for target
+// queries alike; long lists are picked from without moving their rest.
+TEST(Random, PicksTheIthOfThoseLeftInListOrder)
+{
+    for (int32_t n : {1, 2, 7, 300}) {
+        for (unsigned seed : {3u, 99u}) {
+            SCOPED_TRACE(std::to_string(n) + " targets, seed " + std::to_string(seed));
+            OwningScene scene;
+            FireLog log;
+            auto* random = new dcRandomTrigger;
+            scene.Add(random);
+            random->pickCount = n;
+            auto* answering = new dcRandomTrigger;
+            scene.Add(answering);
+            answering->pickCount = n;
+            std::vector<std::string> names;
+            std::vector<int32_t> points;
+            for (int32_t i = 0; i < n; ++i) {
+                names.push_back(std::to_string(i));
+                auto* p = new Probe(&log, names.back());
+                scene.Add(p);
+                random->targets.push_back(p->GetInstanceId());
+                auto* point = new dcTriggerTarget;
+                scene.Add(point);
+                points.push_back(point->GetInstanceId());
+            }
+            answering->targets = points;
+            std::srand(seed);
+            Fire(random, 8);
+            std::srand(seed);
+            std::vector<int32_t> answer;
+            EXPECT_TRUE(dcTrigger::QueryTargets(&scene, answering->GetInstanceId(), answer));
+
+            std::srand(seed);
+            std::vector<size_t> left(static_cast<size_t>(n));
+            for (size_t i = 0; i < left.size(); ++i)
+                left[i] = i;
+            std::vector<std::string> expectedNames;
+            std::vector<int32_t> expectedIds;
+            while (!left.empty()) {
+                const size_t i = static_cast<size_t>(std::rand()) % left.size();
+                expectedNames.push_back(names[left[i]]);
+                expectedIds.push_back(points[left[i]]);
+                left.erase(left.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            std::vector<std::string> fired;
+            for (const auto& [name, sender] : log.fired)
+                fired.push_back(name);
+            EXPECT_EQ(fired, expectedNames);
+            EXPECT_EQ(answer, expectedIds);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "engine/core/dcScene.h"
 #include "game/modes/dcGameScript.h"
 #include "game/script/dcActionTriggers.h"
+#include "game/script/dcPointTriggers.h"
 #include "game/script/dcScriptHooks.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
@@ -171,6 +172,43 @@ TEST_F(VehicleActions, AnAnswerThatNamesNoCarGetsNoDriver)
     Fire(remover);
     EXPECT_TRUE(Scene()->Find(figure->GetInstanceId()));
     EXPECT_GE(log.Lines().size(), 2u);
+}
+
+// The removers ask all their targets into one growing array: an id answered
+// early is not gone over again for every later target (which made a long
+// target list quadratic), so a figure answered among cars is reported once.
+TEST_F(VehicleActions, ARemoverDealsWithEachAnsweredIdOnce)
+{
+    auto* figure = Add(new Mortal);
+    std::vector<int32_t> points;
+    for (int32_t i = 0; i < 3; ++i)
+        points.push_back(Add(new dcTriggerTarget)->GetInstanceId());
+    auto* carMaker = Add(new dcCreateCar);
+    auto* driverMaker = Add(new dcCreateAIDriver);
+    carMaker->targets = {driverMaker->GetInstanceId()};
+    Fire(carMaker);
+    const int32_t car = Answer(carMaker).back();
+    ASSERT_NE(DriverOf(car), nullptr);
+
+    fixtures::LogCapture log(1);
+    auto* remover = Add(new dcDestroyAIDriver);
+    auto* figureSource = Add(new Answerer({figure->GetInstanceId(), car}));
+    // The points answer by appending themselves; the source replaces the
+    // array with the figure and the car.
+    remover->targets = {points[0], figureSource->GetInstanceId(), points[1], points[2]};
+    Fire(remover);
+    EXPECT_EQ(DriverOf(car), nullptr);
+    // One line for each id that is no car: the three points and the figure.
+    EXPECT_EQ(log.Lines().size(), 4u);
+    for (const std::string& line : log.Lines())
+        EXPECT_NE(line.find("not a car; its driver is left alone"), std::string::npos) << line;
+
+    // The entity remover ends each answered id once and all of them.
+    auto* ender = Add(new dcDestroyEntity);
+    ender->targets = {points[0], figureSource->GetInstanceId(), points[1], points[2], points[0]};
+    Fire(ender);
+    for (int32_t id : {points[0], points[1], points[2], figure->GetInstanceId(), car})
+        EXPECT_EQ(Scene()->Find(id), nullptr) << id;
 }
 
 // With no player car types the maker makes nothing, says so and fires

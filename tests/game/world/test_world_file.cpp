@@ -37,6 +37,35 @@ DcwFile Ground()
     return b.file;
 }
 
+// A decoration's path may name nodes up to 10000 however many the graph
+// holds; one naming a node above that, or one the graph lacks, is left out:
+// one line tells of the first such decoration, one more of how many.
+TEST_F(WorldFile, DecorationsNamingNodesAbove10000OrOffTheGraphAreDropped)
+{
+    DcwFile file = Ground();
+    file.paths.assign(10005, {});
+    for (size_t i = 0; i < file.paths.size(); ++i)
+        file.paths[i].position = {static_cast<float>(i), 0.0f, 0.0f};
+    file.decorations = {{0, {0, 1, 10000}},
+                        {1, {0, 1, 10001}},
+                        {2, {10004, 1, 2}},
+                        {3, {0, 10005, 2}},
+                        {4, {9998, 9999, 10000}}};
+    fixtures::LogCapture log(1);
+    Load(file);
+    std::vector<std::vector<int32_t>> kept;
+    for (const auto& e : State().made)
+        if (auto* d = dynamic_cast<dcDecoObject*>(e.get()))
+            kept.push_back(d->path);
+    EXPECT_EQ(kept, (std::vector<std::vector<int32_t>>{{0, 1, 10000}, {9998, 9999, 10000}}));
+    std::vector<std::string> lines;
+    for (const std::string& line : log.Lines())
+        if (line.find("decoration") != std::string::npos)
+            lines.push_back(line);
+    EXPECT_EQ(lines, (std::vector<std::string>{"Maps\\Test.DCW: decoration 1 follows a node above 10000; dropped",
+                                               "Maps\\Test.DCW: 3 decorations follow nodes off their path; dropped"}));
+}
+
 TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
 {
     const std::vector<float> fixedSteps[4] = {{1.0f}, {0.1f, 0.3f, 0.5f, 0.9f, 1.0f}, {0.1f, 0.2f, 0.4f, 0.5f, 0.7f, 1.0f},

@@ -104,11 +104,12 @@ TEST_F(WorldNames, EachNameMakesWhatItSays)
         {"TRAFFICLITE012_STATE255_BOX117", false, "lamp 012 phase 255 of 256 node 117\n"},
         {"TRAFFICLITE012_STATE256_BOX117", false, ""},
         {"TRAFFICLITE012_STATE99999999999_BOX117", false, ""},
-        {"TRAFFICLITESTATEBOX", false, ""},
+        {"TRAFFICLITESTATEBOX", false, "lamp STA phase 0 of 1 node 100\n"}, // no digits read as 0
         {"TRAFFICLITE0_STATE", false, ""},
         {"TRAFFICLITE01", false, ""},
         {"TRAFFICLITE012_BOX117", false, ""},
-        {"TRAFFICLITE012_STATE_BOX117", false, ""},
+        {"TRAFFICLITE012_STATE_BOX117", false, "lamp 012 phase 0 of 1 node 117\n"},
+        {"TRAFFICLITE012_STATE3_BOX", false, "lamp 012 phase 3 of 4 node 100\n"},
         {"BULB_01", false, "light with pool\n"},
         {"BONUS_A", false, "pickup A\n"},
         {"bonus_g", false, "pickup G\n"},
@@ -132,9 +133,10 @@ TEST_F(WorldNames, EachNameMakesWhatItSays)
         {"TERRORIST_GOOD_03", true, "terrorist 0 2 linked\n"},
         {"TERRORIST_EVIL_01", true, "terrorist 1 0 linked\n"},
         {"TERRORIST_X", true, "terrorist -1 -1 linked\n"},
-        {"TERRORIST_GOOD", true, ""},
-        {"TERRORIST_GOOD_", true, ""},
-        {"TERRORIST_EVIL_x", true, ""},
+        {"TERRORIST_GOOD", true, "terrorist 0 -1 linked\n"}, // no digits read as 0: level -1
+        {"TERRORIST_GOOD_", true, "terrorist 0 -1 linked\n"},
+        {"TERRORIST_EVIL_x", true, "terrorist 1 -1 linked\n"},
+        {"TERRORIST_EVIL_99999999999", true, ""},
         {"DROPPOINT Station", true, ""},
     };
     for (const auto& c : cases) {
@@ -176,6 +178,7 @@ TEST_F(WorldNames, TheTestCityMakesEverythingItNames)
     EXPECT_EQ(Describe(), "lamp 012 phase 0 of 3 node 100\n"
                           "lamp 012 phase 2 of 3 node 117\n"
                           "lamp 013 phase 1 of 2 node 100\n"
+                          "lamp STA phase 0 of 1 node 100\n"
                           "light with pool\n"
                           "pickup A\n"
                           "pickup G\n"
@@ -186,6 +189,7 @@ TEST_F(WorldNames, TheTestCityMakesEverythingItNames)
                           "hooker -1 -1\n"
                           "terrorist 0 2 linked\n"
                           "terrorist 1 0 linked\n"
+                          "terrorist 0 -1 linked\n"
                           "terrorist -1 -1 linked\n");
     for (dcTLGroup* g : State().trafficGroups)
         EXPECT_EQ(g->GetScene(), Scene());
