@@ -605,6 +605,151 @@ TEST(PhysicsSpaces, GeometriesOutliveTheirWorld)
     delete body;
     ball.SetPosition({1.0f, 0.0f, 0.0f});
     ExpectNear(ball.GetPosition(), {1.0f, 0.0f, 0.0f});
+    // Free, it can join another world's main space.
+    dcPhysicsWorld other;
+    other.CreateQuadTreeSpace({0, 0, 0}, {10, 10, 10}, 2);
+    ball.AddToWorld(&other);
+    EXPECT_TRUE(other.GetMainSpace()->Contains(&ball));
+    ball.RemoveFromWorld(&other);
+}
+
+// A mesh rebuilt while it sits in a space (the city mesh of a world loaded
+// over another): the space learns its new bounds, and the collision pass
+// finds it where its new triangles lie, not where the old ones were.
+TEST(PhysicsTriMesh, AMeshRebuiltInsideASpaceCollidesWhereItsNewTrianglesLie)
+{
+    struct Case {
+        const char* name;
+        bool inGroup; // in a simple space of its own, else in the main space
+    };
+    for (const Case& c : {Case{"the main space", false}, Case{"a simple space", true}}) {
+        SCOPED_TRACE(c.name);
+        dcPhysicsWorld world;
+        world.CreateQuadTreeSpace({0, 0, 0}, {1000, 1000, 1000}, 4);
+        dcPhysicsSpace group;
+        dcPhysicsTriMesh mesh;
+        FillSquare(mesh);
+        ASSERT_TRUE(mesh.Build());
+        if (c.inGroup) {
+            group.Add(&mesh);
+            group.AddToWorld(&world);
+        } else {
+            mesh.AddToWorld(&world);
+        }
+        world.CleanSpace();
+        world.Collide();
+        world.Step(1.0f / 75.0f);
+
+        // The same square, 500 units east and 40 up.
+        for (dcVector3& v : mesh.Vertices()) {
+            v.x += 500.0f;
+            v.y += 40.0f;
+        }
+        ASSERT_TRUE(mesh.Build());
+        dcPhysicsSphere ball(1.0f);
+        dcPhysicsBody body(&world);
+        body.SetGeom(&ball);
+        body.Enable();
+        ball.AddToWorld(&world);
+        for (const dcVector3& at : {dcVector3{3.0f, 0.5f, -3.0f}, dcVector3{503.0f, 40.5f, -3.0f}}) {
+            body.SetPosition(at);
+            world.Collide();
+            EXPECT_EQ(world.GetUsedContactJoints() > 0, at.x > 100.0f) << at.x;
+            world.Step(1.0f / 75.0f);
+        }
+    }
+}
+
+// A world loaded over another starts from a new main space of its own size:
+// the old one goes, the geometries that still belong to the physics world
+// wait outside any space and join the next one, and those deleted meanwhile
+// are forgotten.
+TEST(PhysicsSpaces, TheMainSpaceCanBeDestroyedAndMadeAnewForAnotherWorld)
+{
+    dcPhysicsWorld world;
+    {
+        fixtures::LogCapture log(2);
+        world.DestroyMainSpace();
+        EXPECT_TRUE(log.Lines().empty()) << "nothing to destroy";
+    }
+    ASSERT_NE(world.CreateQuadTreeSpace({0, 0, 0}, {100, 50, 100}, 3), nullptr);
+    dcVector3 centre;
+    dcVector3 extents;
+    ASSERT_TRUE(world.GetMainSpace()->GetQuadTreeBox(centre, extents));
+    ExpectNear(extents, {100, 50, 100});
+    dcPhysicsSpace simple;
+    EXPECT_FALSE(simple.GetQuadTreeBox(centre, extents));
+
+    dcPhysicsBox ground({50.0f, 1.0f, 50.0f});
+    ground.SetPosition({0.0f, -1.0f, 0.0f});
+    ground.AddToWorld(&world);
+    auto gone = std::make_unique<dcPhysicsSphere>(1.0f);
+    gone->AddToWorld(&world);
+    dcPhysicsSphere freed(1.0f);
+    freed.AddToWorld(&world);
+    dcPhysicsSpace group;
+    group.AddToWorld(&world);
+    ASSERT_EQ(world.GetMainSpace()->GetCount(), 4);
+
+    world.DestroyMainSpace();
+    EXPECT_EQ(world.GetMainSpace(), nullptr);
+    EXPECT_EQ(ground.GetWorld(), &world) << "it still belongs to the physics world";
+    gone.reset();
+    freed.RemoveFromWorld(&world);
+    world.Collide();
+    EXPECT_EQ(world.GetUsedContactJoints(), 0);
+
+    dcPhysicsSpace* space = world.CreateQuadTreeSpace({500, 0, 0}, {2000, 80, 1000}, 4);
+    ASSERT_NE(space, nullptr);
+    ASSERT_TRUE(space->GetQuadTreeBox(centre, extents));
+    ExpectNear(centre, {500, 0, 0});
+    ExpectNear(extents, {2000, 80, 1000});
+    EXPECT_EQ(space->GetCount(), 2) << "the ground and the group, not the deleted or the removed";
+    EXPECT_TRUE(space->Contains(&ground));
+    EXPECT_TRUE(space->Contains(&group));
+    EXPECT_FALSE(space->Contains(&freed));
+
+    dcPhysicsSphere ball(1.0f);
+    dcPhysicsBody body(&world);
+    body.SetGeom(&ball);
+    body.SetPosition({0.0f, 0.9f, 0.0f});
+    body.Enable();
+    ball.AddToWorld(&world);
+    world.Collide();
+    EXPECT_GT(world.GetUsedContactJoints(), 0);
+    world.Step(1.0f / 75.0f);
+}
+
+TEST(PhysicsSpaces, TheMainSpaceIsNotDestroyedDuringACollisionPass)
+{
+    dcPhysicsWorld world;
+    dcPhysicsSpace* space = world.CreateQuadTreeSpace({0, 0, 0}, {100, 100, 100}, 3);
+    dcPhysicsBox ground({50.0f, 1.0f, 50.0f});
+    ground.SetPosition({0.0f, -1.0f, 0.0f});
+    ground.AddToWorld(&world);
+    dcPhysicsSphere ball(1.0f);
+    dcPhysicsBody body(&world);
+    body.SetGeom(&ball);
+    body.SetPosition({0.0f, 0.9f, 0.0f});
+    body.Enable();
+    ball.AddToWorld(&world);
+    struct Destroyer : dcCollisionHandler {
+        dcPhysicsWorld* world = nullptr;
+        Destroyer() { SetFlags(kCull); }
+        bool Cull(dcPhysicsGeom*, dcPhysicsGeom*) override
+        {
+            world->DestroyMainSpace();
+            return false;
+        }
+    } destroyer;
+    destroyer.world = &world;
+    ball.SetCollisionHandler(&destroyer);
+    fixtures::LogCapture log(1);
+    world.Collide();
+    EXPECT_TRUE(log.Contains("dcPhysicsWorld: Cannot destroy the main space during a collision pass"));
+    EXPECT_EQ(world.GetMainSpace(), space);
+    EXPECT_GT(world.GetUsedContactJoints(), 0);
+    world.Step(1.0f / 75.0f);
 }
 
 } // namespace
