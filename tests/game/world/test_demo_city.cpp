@@ -141,4 +141,66 @@ TEST_F(DemoCity, FaresFindGroundToStandOnWhereverTheCabIs)
     EXPECT_FALSE(probe.Cast(World(), {500.0f, 50.0f, -box.halfExtents.z - 10.0f}).hit);
 }
 
+// Worlds of different sizes loaded in turn into one game layer, each after
+// the reset a load screen begins with: every load gets a main space of its
+// own world's size holding only its own geometry, and each world runs its
+// fixed steps (a ball dropped on its ground comes to rest on it) and draws.
+TEST_F(DemoCity, WorldsLoadedInTurnEachStepInASpaceOfTheirOwn)
+{
+    ASSERT_TRUE(dir.Write("Maps\\Harbour.DCW", fixtures::MakeTestCity().Bytes()));
+    gametest::EngineFrames frames;
+    dcPhysicsWorld& physics = World().GetPhysicsWorld();
+    const struct {
+        const char* file;
+        dcVector3 drop;
+    } worlds[] = {
+        {"Maps\\World.DCW", {400.0f, 50.0f, 400.0f}},
+        {"Maps\\Harbour.DCW", {-200.0f, 50.0f, 200.0f}},
+        {"Maps\\World.DCW", {-400.0f, 50.0f, 400.0f}},
+    };
+    for (const auto& w : worlds) {
+        SCOPED_TRACE(w.file);
+        game->Reset();
+        World().SetFileName(S(w.file));
+        gametest::LoadDriver driver;
+        driver.RunAll(World());
+        ASSERT_TRUE(driver.Loaded());
+
+        dcPhysicsSpace* space = physics.GetMainSpace();
+        ASSERT_NE(space, nullptr);
+        EXPECT_EQ(space->GetCount(), 3) << "the city mesh, its floor and the props' space";
+        EXPECT_TRUE(space->Contains(&World().GetCollision()));
+        EXPECT_TRUE(space->Contains(&World().GetCollision().GetFloor()));
+        ASSERT_NE(World().GetDynamicSpace(), nullptr);
+        EXPECT_TRUE(space->Contains(World().GetDynamicSpace()));
+        dcVector3 centre;
+        dcVector3 half;
+        ASSERT_TRUE(space->GetQuadTreeBox(centre, half));
+        EXPECT_FLOAT_EQ(half.x, World().GetWorldBox().halfExtents.x);
+        EXPECT_FLOAT_EQ(half.z, World().GetWorldBox().halfExtents.z);
+
+        // It collides with the city mesh.
+        dcPhysicsSphere ball(2.0f);
+        ball.SetCategoryBits(0x08);
+        ball.SetCollideBits(1);
+        dcPhysicsBody body(&physics);
+        body.SetGeom(&ball);
+        body.SetMass(100.0f);
+        body.SetSphereInertia(2.0f);
+        body.SetPosition(w.drop);
+        body.Enable();
+        ball.AddToWorld(&physics);
+        for (int32_t i = 0; i < 150; ++i)
+            World().Update(&camera, 1.0f / 75.0f);
+        EXPECT_NEAR(body.GetPosition().y, 2.0f, 0.5f) << "at rest on the ground";
+
+        camera.SetFarPlane(4000.0f);
+        camera.SetPosition({0.0f, 300.0f, 600.0f});
+        camera.Update();
+        Update();
+        const std::vector<uint32_t> shot = Draw(1, 31);
+        EXPECT_GT(drawCalls, 0);
+    }
+}
+
 } // namespace
