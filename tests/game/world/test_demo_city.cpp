@@ -2,6 +2,8 @@
 // as the game reads it: nothing is refused, every name makes what the city
 // is built for, the cell file reaches every object, and a frame of its
 // passes shows the ground, streets and buildings.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/files/dcFileSystem.h"
 #include "game/world/dcAmbientSound.h"
 #include "game/world/dcDecoObject.h"
 #include "game/world/dcGroundProbe.h"
@@ -16,10 +18,43 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace {
 
 using gametest::S;
+
+// A pick-up as the game makes one on its stand.
+class PickUp : public dcEntity {
+    DC_DECLARE_ENTITY(PickUp);
+
+public:
+    PickUp() { DC_MESSAGE(dcMsgRender, OnRender); }
+    void OnRender() {}
+};
+DC_DEFINE_ENTITY(PickUp, dcEntity)
+
+// Every object number of a cell file, cell by cell, as it stands in the
+// file.
+std::vector<std::vector<int32_t>> CellNumbers(const char* name)
+{
+    std::unique_ptr<dcFile> file(dcOpenFile(S(name)));
+    std::vector<std::vector<int32_t>> cells;
+    char magic[3] = {};
+    if (file->size < 10 || file->Read(magic, 3) != 3 || file->ReadInt() != 1)
+        return cells;
+    file->Seek(4 + 24);
+    const int32_t count = file->ReadInt();
+    for (int32_t c = 0; c < count && file->Remaining() >= 28; ++c) {
+        file->Seek(24);
+        const int32_t n = file->ReadInt();
+        std::vector<int32_t>& numbers = cells.emplace_back();
+        for (int32_t k = 0; k < n && file->Remaining() >= 4; ++k)
+            numbers.push_back(file->ReadInt());
+    }
+    return cells;
+}
 
 class DemoCity : public gametest::WorldFileTest {
 protected:
@@ -201,6 +236,58 @@ TEST_F(DemoCity, WorldsLoadedInTurnEachStepInASpaceOfTheirOwn)
         const std::vector<uint32_t> shot = Draw(1, 31);
         EXPECT_GT(drawCalls, 0);
     }
+}
+
+// The city's cell file names its world objects by the ids the game's load
+// gives them, pick-ups and traffic-light groups being made between the
+// props: every number names a world object, every object is seen from every
+// cell, and the pick-up stand at the end of the props is drawn.
+TEST_F(DemoCity, TheCellsNameEveryWorldObjectAndNothingElse)
+{
+    dcGetWorldNameHooks().makePickup = [](char, dcDynamicObject*) -> dcEntity* { return new PickUp; };
+    World().SetFileName(S("Maps\\World.DCW"));
+    gametest::LoadDriver driver;
+    driver.RunAll(World());
+    dcGetWorldNameHooks() = {};
+    ASSERT_TRUE(driver.Loaded());
+
+    const std::vector<std::vector<int32_t>> cells = CellNumbers("Misc\\World.DCV");
+    ASSERT_EQ(cells.size(), World().GetGrid().Cells().size());
+    const int32_t base = State().idBase;
+    std::vector<const dcEntity*> objects;
+    for (dcWorldObject& o : World().StaticObjects())
+        objects.push_back(&o);
+    for (const auto& prop : World().DynamicObjects())
+        objects.push_back(prop.get());
+    for (size_t c = 0; c < cells.size(); ++c) {
+        SCOPED_TRACE(c);
+        for (int32_t number : cells[c]) {
+            const dcEntity* e = Scene()->Find(number + base - 32);
+            ASSERT_NE(e, nullptr) << number;
+            EXPECT_TRUE(e->HandlesMessage(dcMsgOcclusionData)) << number << " names a " << e->GetClassName().c_str();
+        }
+        const dcArray<dcEntity*>& taken = World().GetGrid().Cells()[c].objects;
+        EXPECT_EQ(taken.Count(), static_cast<int32_t>(objects.size()));
+        for (size_t i = 0; i < objects.size(); ++i)
+            EXPECT_GE(taken.IndexOf(const_cast<dcEntity*>(objects[i])), 0) << i;
+    }
+
+    // The stand, 30 units ahead of the camera, drawn from the cell it
+    // stands in.
+    dcDynamicObject* stand = World().DynamicObjects().back().get();
+    ASSERT_STREQ(stand->name.c_str(), "BONUS_A_01");
+    const dcVector3 at = stand->GetPosition();
+    camera.SetFarPlane(4000.0f);
+    camera.SetPosition({at.x, at.y + 4.0f, at.z + 30.0f});
+    camera.Update();
+    const dcVector3 middle = {at.x, at.y + 4.0f, at.z};
+    Update();
+    const uint32_t shown = At(Draw(1, 31), middle);
+    stand->SetHidden(true);
+    Update();
+    const uint32_t hidden = At(Draw(1, 31), middle);
+    stand->SetHidden(false);
+    EXPECT_NE(shown, hidden) << "the stand is drawn where it stands";
 }
 
 } // namespace
