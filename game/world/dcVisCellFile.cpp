@@ -109,7 +109,8 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
             break;
         }
         for (int32_t k = 0; k < objects; ++k) {
-            const int64_t id = int64_t{ReadInt(file.get())} + idBase - 32;
+            const int32_t number = ReadInt(file.get());
+            const int64_t id = int64_t{number} + idBase - 32;
             if (!scene || id <= 0 || id > INT32_MAX)
                 continue;
             dcEntity* entity = scene->Find(static_cast<int32_t>(id));
@@ -119,7 +120,7 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
             // (the game mode, a manager) may be deleted by a reset.
             if (!entity->HandlesMessage(dcMsgOcclusionData)) {
                 if (notWorldObjects++ == 0)
-                    firstNotWorldObject = static_cast<int32_t>(id) - idBase + 32;
+                    firstNotWorldObject = number;
                 continue;
             }
             cell.objects.Add(entity);

@@ -613,6 +613,30 @@ TEST(PhysicsSpaces, GeometriesOutliveTheirWorld)
     ball.RemoveFromWorld(&other);
 }
 
+// A ball of radius 1 on an awake body, in the world's main space.
+struct Ball {
+    Ball(dcPhysicsWorld& world, const dcVector3& at) : body(&world)
+    {
+        body.SetGeom(&ball);
+        body.SetPosition(at);
+        body.Enable();
+        ball.AddToWorld(&world);
+    }
+    // Before the body, which goes first.
+    dcPhysicsSphere ball{1.0f};
+    dcPhysicsBody body;
+};
+
+// A ground box whose top face is at y = 0, in the world's main space.
+struct Ground {
+    explicit Ground(dcPhysicsWorld& world)
+    {
+        box.SetPosition({0.0f, -1.0f, 0.0f});
+        box.AddToWorld(&world);
+    }
+    dcPhysicsBox box{{50.0f, 1.0f, 50.0f}};
+};
+
 // A mesh rebuilt while it sits in a space (the city mesh of a world loaded
 // over another): the space learns its new bounds, and the collision pass
 // finds it where its new triangles lie, not where the old ones were.
@@ -646,13 +670,9 @@ TEST(PhysicsTriMesh, AMeshRebuiltInsideASpaceCollidesWhereItsNewTrianglesLie)
             v.y += 40.0f;
         }
         ASSERT_TRUE(mesh.Build());
-        dcPhysicsSphere ball(1.0f);
-        dcPhysicsBody body(&world);
-        body.SetGeom(&ball);
-        body.Enable();
-        ball.AddToWorld(&world);
+        Ball ball(world, {0.0f, 100.0f, 0.0f});
         for (const dcVector3& at : {dcVector3{3.0f, 0.5f, -3.0f}, dcVector3{503.0f, 40.5f, -3.0f}}) {
-            body.SetPosition(at);
+            ball.body.SetPosition(at);
             world.Collide();
             EXPECT_EQ(world.GetUsedContactJoints() > 0, at.x > 100.0f) << at.x;
             world.Step(1.0f / 75.0f);
@@ -680,9 +700,7 @@ TEST(PhysicsSpaces, TheMainSpaceCanBeDestroyedAndMadeAnewForAnotherWorld)
     dcPhysicsSpace simple;
     EXPECT_FALSE(simple.GetQuadTreeBox(centre, extents));
 
-    dcPhysicsBox ground({50.0f, 1.0f, 50.0f});
-    ground.SetPosition({0.0f, -1.0f, 0.0f});
-    ground.AddToWorld(&world);
+    Ground ground(world);
     auto gone = std::make_unique<dcPhysicsSphere>(1.0f);
     gone->AddToWorld(&world);
     dcPhysicsSphere freed(1.0f);
@@ -693,7 +711,7 @@ TEST(PhysicsSpaces, TheMainSpaceCanBeDestroyedAndMadeAnewForAnotherWorld)
 
     world.DestroyMainSpace();
     EXPECT_EQ(world.GetMainSpace(), nullptr);
-    EXPECT_EQ(ground.GetWorld(), &world) << "it still belongs to the physics world";
+    EXPECT_EQ(ground.box.GetWorld(), &world) << "it still belongs to the physics world";
     gone.reset();
     freed.RemoveFromWorld(&world);
     world.Collide();
@@ -705,16 +723,11 @@ TEST(PhysicsSpaces, TheMainSpaceCanBeDestroyedAndMadeAnewForAnotherWorld)
     ExpectNear(centre, {500, 0, 0});
     ExpectNear(extents, {2000, 80, 1000});
     EXPECT_EQ(space->GetCount(), 2) << "the ground and the group, not the deleted or the removed";
-    EXPECT_TRUE(space->Contains(&ground));
+    EXPECT_TRUE(space->Contains(&ground.box));
     EXPECT_TRUE(space->Contains(&group));
     EXPECT_FALSE(space->Contains(&freed));
 
-    dcPhysicsSphere ball(1.0f);
-    dcPhysicsBody body(&world);
-    body.SetGeom(&ball);
-    body.SetPosition({0.0f, 0.9f, 0.0f});
-    body.Enable();
-    ball.AddToWorld(&world);
+    Ball ball(world, {0.0f, 0.9f, 0.0f});
     world.Collide();
     EXPECT_GT(world.GetUsedContactJoints(), 0);
     world.Step(1.0f / 75.0f);
@@ -724,15 +737,8 @@ TEST(PhysicsSpaces, TheMainSpaceIsNotDestroyedDuringACollisionPass)
 {
     dcPhysicsWorld world;
     dcPhysicsSpace* space = world.CreateQuadTreeSpace({0, 0, 0}, {100, 100, 100}, 3);
-    dcPhysicsBox ground({50.0f, 1.0f, 50.0f});
-    ground.SetPosition({0.0f, -1.0f, 0.0f});
-    ground.AddToWorld(&world);
-    dcPhysicsSphere ball(1.0f);
-    dcPhysicsBody body(&world);
-    body.SetGeom(&ball);
-    body.SetPosition({0.0f, 0.9f, 0.0f});
-    body.Enable();
-    ball.AddToWorld(&world);
+    Ground ground(world);
+    Ball ball(world, {0.0f, 0.9f, 0.0f});
     struct Destroyer : dcCollisionHandler {
         dcPhysicsWorld* world = nullptr;
         Destroyer() { SetFlags(kCull); }
@@ -743,7 +749,7 @@ TEST(PhysicsSpaces, TheMainSpaceIsNotDestroyedDuringACollisionPass)
         }
     } destroyer;
     destroyer.world = &world;
-    ball.SetCollisionHandler(&destroyer);
+    ball.ball.SetCollisionHandler(&destroyer);
     fixtures::LogCapture log(1);
     world.Collide();
     EXPECT_TRUE(log.Contains("dcPhysicsWorld: Cannot destroy the main space during a collision pass"));
