@@ -51,6 +51,9 @@ dcPhysicsSpace::dcPhysicsSpace(const dcVector3& centre, const dcVector3& extents
     }
     Adopt(AsGeom(Prepare(dQuadTreeSpaceCreate(nullptr, c, e, depth))), false, false);
     SetFlags(GetFlags() | kSpace);
+    m_quadTree = true;
+    m_centre = {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])};
+    m_extents = {static_cast<float>(e[0]), static_cast<float>(e[1]), static_cast<float>(e[2])};
 }
 
 dcPhysicsSpace::~dcPhysicsSpace()
@@ -102,4 +105,13 @@ int32_t dcPhysicsSpace::GetCount() const
 bool dcPhysicsSpace::Contains(const dcPhysicsGeom* geom) const
 {
     return geom && dGeomGetSpace(geom->GetODEGeom()) == GetODESpace();
+}
+
+bool dcPhysicsSpace::GetQuadTreeBox(dcVector3& centre, dcVector3& extents) const
+{
+    if (!m_quadTree)
+        return false;
+    centre = m_centre;
+    extents = m_extents;
+    return true;
 }

@@ -23,6 +23,14 @@ public:
     void Clean();
     int32_t GetCount() const;
     bool Contains(const dcPhysicsGeom* geom) const;
+    // The centre and extents a quadtree space was made with (after any
+    // correction); false for a simple space.
+    bool GetQuadTreeBox(dcVector3& centre, dcVector3& extents) const;
 
     dxSpace* GetODESpace() const;
+
+private:
+    bool m_quadTree = false;
+    dcVector3 m_centre = {0.0f, 0.0f, 0.0f};
+    dcVector3 m_extents = {0.0f, 0.0f, 0.0f};
 };

@@ -331,7 +331,16 @@ bool dcPhysicsTriMesh::Build()
         }
     }
     Built* built = MakeBuilt(m_vertices.Data(), vertexCount, m_triangles.Data(), triangleCount);
-    dGeomTriMeshSetData(GetODEGeom(), built->data);
+    // The library marks the mesh's bounds stale without telling its space,
+    // which would then collide it with bounds never computed: a mesh in a
+    // space leaves it for the change and comes back with the new ones.
+    dxGeom* geom = GetODEGeom();
+    dSpaceID space = dGeomGetSpace(geom);
+    if (space)
+        dSpaceRemove(space, geom);
+    dGeomTriMeshSetData(geom, built->data);
+    if (space)
+        dSpaceAdd(space, geom);
     delete m_built;
     m_built = built;
     return true;

@@ -94,6 +94,7 @@ dcPhysicsWorld::~dcPhysicsWorld()
     m_usedRecords = 0;
 
     // Geometries outlive the world as free geometries.
+    TakeOutOfMainSpace();
     while (m_geoms)
         Unlink(m_geoms);
     m_waiting.clear();
@@ -155,6 +156,40 @@ dcPhysicsSpace* dcPhysicsWorld::CreateQuadTreeSpace(const dcVector3& centre, con
     for (dxGeom* g : waiting)
         InsertNow(g);
     return m_mainSpace;
+}
+
+void dcPhysicsWorld::DestroyMainSpace()
+{
+    if (!m_mainSpace)
+        return;
+    if (dcPhysicsDeferred::Locked()) {
+        dcLogger::Error(dcGetLogger(), "dcPhysicsWorld: Cannot destroy the main space during a collision pass");
+        return;
+    }
+    // Queued requests may still name the space.
+    dcPhysicsDeferred::Apply();
+    const std::vector<dxGeom*> members = TakeOutOfMainSpace();
+    m_waiting.insert(m_waiting.end(), members.begin(), members.end());
+    delete m_mainSpace;
+    m_mainSpace = nullptr;
+}
+
+std::vector<dxGeom*> dcPhysicsWorld::TakeOutOfMainSpace()
+{
+    // Deleting a quadtree space leaves its members marked as still placed
+    // in its blocks, and the library cannot list a quadtree's members: the
+    // geometries naming this world (newest first) leave it one by one.
+    std::vector<dxGeom*> members;
+    if (!m_mainSpace)
+        return members;
+    dSpaceID space = m_mainSpace->GetODESpace();
+    for (dcPhysicsGeom* g = m_geoms; g; g = g->m_nextInWorld)
+        if (g->GetODEGeom() && dGeomGetSpace(g->GetODEGeom()) == space)
+            members.push_back(g->GetODEGeom());
+    std::reverse(members.begin(), members.end());
+    for (dxGeom* g : members)
+        dSpaceRemove(space, g);
+    return members;
 }
 
 void dcPhysicsWorld::Link(dcPhysicsGeom* geom)

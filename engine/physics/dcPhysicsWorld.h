@@ -70,6 +70,11 @@ public:
     // The main space, a quadtree owned by the world. Geometries added before
     // it exists join it when it is made. A second call keeps the first space.
     dcPhysicsSpace* CreateQuadTreeSpace(const dcVector3& centre, const dcVector3& extents, int32_t depth);
+    // Deletes the main space, so that the next world loaded gets one of its
+    // own size. Its members that still belong to this world wait outside any
+    // space and join the next main space when it is made; the others are
+    // simply taken out. Refused during a collision pass.
+    void DestroyMainSpace();
     dcPhysicsSpace* GetMainSpace() const { return m_mainSpace; }
 
     // Into or out of the main space, at once unless a pass runs.
@@ -133,6 +138,9 @@ private:
     void Link(dcPhysicsGeom* geom);
     void Unlink(dcPhysicsGeom* geom);
 
+    // Takes the geometries naming this world out of the main space; returns
+    // them, oldest first.
+    std::vector<dxGeom*> TakeOutOfMainSpace();
     // The main-space work of AddGeom and RemoveGeom, when allowed.
     void InsertNow(dxGeom* geom);
     void TakeOutNow(dxGeom* geom);

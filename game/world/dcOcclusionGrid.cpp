@@ -22,8 +22,10 @@ void dcOcclusionGrid::OnAdd(dcEntity* entity)
 
 void dcOcclusionGrid::OnRemove(dcEntity* entity)
 {
-    // Whatever it handles, it must not be drawn from this frame's query.
+    // Whatever it handles, it must not be drawn from this frame's query, nor
+    // be asked again from a cell once it may be deleted.
     Drop(m_visible, entity);
+    DropObject(entity);
     if (!entity || entity->HandlesMessage(dcMsgOcclusionData))
         return;
     if (entity->HandlesMessage(dcMsgVisTest))
@@ -36,6 +38,7 @@ void dcOcclusionGrid::OnDestroy(dcEntity* entity)
 {
     // Half deleted: it cannot be asked what it handles.
     Drop(m_visible, entity);
+    DropObject(entity);
     Drop(m_visTest, entity);
     Drop(m_renderOnly, entity);
 }
@@ -59,6 +62,22 @@ void dcOcclusionGrid::Drop(dcArray<dcEntity*>& list, dcEntity* entity)
     }
 }
 
+void dcOcclusionGrid::DropObject(dcEntity* entity)
+{
+    if (m_members.erase(entity) == 0)
+        return;
+    for (dcVisCell& cell : m_cells)
+        Drop(cell.objects, entity);
+    Drop(m_tested, entity);
+}
+
+void dcOcclusionGrid::ResetMembers()
+{
+    m_members.clear();
+    for (dcEntity* entity : m_tested)
+        m_members.insert(entity);
+}
+
 template <typename Visit>
 void dcOcclusionGrid::Walk(dcArray<dcEntity*>& list, Visit visit)
 {
@@ -74,8 +93,10 @@ void dcOcclusionGrid::Walk(dcArray<dcEntity*>& list, Visit visit)
 
 void dcOcclusionGrid::AddTested(dcEntity* entity)
 {
-    if (entity)
-        m_tested.Add(entity);
+    if (!entity)
+        return;
+    m_tested.Add(entity);
+    m_members.insert(entity);
 }
 
 void dcOcclusionGrid::ClearObjects()
@@ -83,6 +104,7 @@ void dcOcclusionGrid::ClearObjects()
     m_cells.clear();
     m_tested.Clear();
     m_visible.Clear();
+    m_members.clear();
 }
 
 dcGridSize dcOcclusionGrid::GridSize(const dcBox& box, int32_t cellsOnShortSide)
@@ -123,6 +145,7 @@ void dcOcclusionGrid::BuildCells(const dcBox& worldBox)
 {
     m_worldBox = worldBox;
     m_cells.clear();
+    ResetMembers();
     const dcGridSize size = GridSize(worldBox, m_cellsOnShortSide);
     if (size.columns == 0) {
         dcLogger::Warning(dcGetLogger(), "The world box (%g x %g) gives no visibility cells",

@@ -13,6 +13,7 @@
 #include "engine/core/dcString.h"
 
 #include <cstdint>
+#include <unordered_set>
 #include <vector>
 
 class Video;
@@ -45,7 +46,8 @@ public:
 
     // World objects (they handle "dcOcclusionData") are reached through the
     // cells; other entities that handle "dcVisTest" are asked every frame;
-    // those that handle only "dcRender" are drawn every frame.
+    // those that handle only "dcRender" are drawn every frame. An entity
+    // that leaves the scene leaves every list, the cells' included.
     void OnAdd(dcEntity* entity) override;
     void OnRemove(dcEntity* entity) override;
     void OnDestroy(dcEntity* entity) override;
@@ -53,8 +55,9 @@ public:
     void Clear() override;
 
     // Reads the cell file; objects are looked up in the game scene (or the
-    // given one) by instance id = object number + idBase - 32. False when
-    // the file is missing or not a cell file (the cells stay as they were).
+    // given one) by instance id = object number + idBase - 32, and only
+    // world objects are taken. False when the file is missing or not a cell
+    // file (the cells stay as they were).
     bool LoadCells(const dcString& fileName, int32_t idBase);
     bool LoadCells(const dcString& fileName, int32_t idBase, dcScene* scene);
     // The default grid over the box, with empty cells (no cell file).
@@ -93,6 +96,10 @@ private:
     // Removes every occurrence, keeping the order; a walk over the list in
     // progress stays on the entity that followed the removed one.
     void Drop(dcArray<dcEntity*>& list, dcEntity* entity);
+    // Takes the entity out of every cell and the tested list.
+    void DropObject(dcEntity* entity);
+    // The members are those of the tested list alone (the cells are new).
+    void ResetMembers();
     // Sends the message to each entity of the list while tolerating removals
     // made by the receivers.
     template <typename Visit>
@@ -100,6 +107,9 @@ private:
 
     std::vector<dcVisCell> m_cells;
     dcArray<dcEntity*> m_tested;
+    // Every entity some cell or the tested list names, so that one leaving
+    // the scene is looked for only when it is there.
+    std::unordered_set<const dcEntity*> m_members;
     dcArray<dcEntity*> m_visTest;
     dcArray<dcEntity*> m_renderOnly;
     dcArray<dcEntity*> m_visible;

@@ -1,6 +1,8 @@
 // The reader of the visibility cell file "Misc\World.DCV".
 #include "game/world/dcOcclusionGrid.h"
 
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcEntity.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
 #include "engine/files/dcFile.h"
@@ -78,12 +80,17 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
 
     const int32_t count = ReadInt(file.get());
     m_cells.clear();
+    ResetMembers();
     if (count < 0) {
         dcLogger::Error(dcGetLogger(), "%s: a cell count of %d; no cells read", name, count);
         return true;
     }
     // Never more room than the bytes left can fill.
     m_cells.reserve(static_cast<size_t>(std::min(count, file->Remaining() / kCellBytes)));
+    // Numbers that name an entity of another kind: a file written for other
+    // ids, or a world whose load made other entities between its objects.
+    int32_t notWorldObjects = 0;
+    int32_t firstNotWorldObject = 0;
     for (int32_t c = 0; c < count; ++c) {
         if (file->Remaining() < kCellBytes) {
             // Cut short: the cells that are there keep their place.
@@ -102,13 +109,28 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
             break;
         }
         for (int32_t k = 0; k < objects; ++k) {
-            const int64_t id = int64_t{ReadInt(file.get())} + idBase - 32;
+            const int32_t number = ReadInt(file.get());
+            const int64_t id = int64_t{number} + idBase - 32;
             if (!scene || id <= 0 || id > INT32_MAX)
                 continue;
-            if (dcEntity* entity = scene->Find(static_cast<int32_t>(id)))
-                cell.objects.Add(entity);
+            dcEntity* entity = scene->Find(static_cast<int32_t>(id));
+            if (!entity)
+                continue;
+            // Only world objects live as long as the cells: anything else
+            // (the game mode, a manager) may be deleted by a reset.
+            if (!entity->HandlesMessage(dcMsgOcclusionData)) {
+                if (notWorldObjects++ == 0)
+                    firstNotWorldObject = number;
+                continue;
+            }
+            cell.objects.Add(entity);
+            m_members.insert(entity);
         }
         m_cells.push_back(cell);
     }
+    if (notWorldObjects > 0)
+        dcLogger::Warning(dcGetLogger(),
+                          "%s: %d object numbers name no world object (the first %d); they are skipped", name,
+                          notWorldObjects, firstNotWorldObject);
     return true;
 }

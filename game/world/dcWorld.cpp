@@ -62,6 +62,13 @@ dcWorld::~dcWorld()
     m_staticObjects.clear();
 }
 
+void dcWorld::DestroyDynamicSpace()
+{
+    if (dcDynamicObject::GetSpace() == m_dynamicSpace.get())
+        dcDynamicObject::SetSpace(nullptr);
+    m_dynamicSpace.reset();
+}
+
 dcWorldLoadState& dcWorld::GetLoadState()
 {
     if (!m_load)

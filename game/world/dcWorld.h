@@ -130,6 +130,8 @@ public:
     // they wake.
     dcPhysicsSpace* CreateDynamicSpace();
     dcPhysicsSpace* GetDynamicSpace() const { return m_dynamicSpace.get(); }
+    // Before another world loads: the props' space goes (its props first).
+    void DestroyDynamicSpace();
 
     dcCamera* GetCamera() const { return m_camera; }
     void SetCamera(dcCamera* camera) { m_camera = camera; }

@@ -45,6 +45,11 @@ void dcWorldLoadState::ClearWorld(dcWorld& world)
     if (dcScene* scene = render.GetScene())
         scene->Remove(&render);
     world.DynamicObjects().clear();
+    // The next world gets spaces of its own size; what still belongs to
+    // the physics world (the city mesh and its floor, cars that outlive the
+    // reset) joins the next main space when the load makes it.
+    world.DestroyDynamicSpace();
+    world.GetPhysicsWorld().DestroyMainSpace();
     world.ResizeStaticObjects(0);
     world.Locators().clear();
     world.Meshes().clear();

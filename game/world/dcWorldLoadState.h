@@ -56,7 +56,8 @@ public:
 
     // Takes away everything a load made, in the world and here, leaving an
     // empty world: what the names made, the objects, tables, graphs, the
-    // grid's cells and tested list, and the city mesh's triangles.
+    // grid's cells and tested list, the city mesh's triangles, and the main
+    // and props' physics spaces, sized for the old world.
     void ClearWorld(dcWorld& world);
 
     // The world file while a load reads it; null before, after, and once a

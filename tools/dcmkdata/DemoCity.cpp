@@ -246,21 +246,16 @@ fixtures::DcwFile City()
     return b.file;
 }
 
-// Every cell sees every object: object n is static object n - 32, then the
-// props follow the static objects.
+// Every cell sees every object, named by the ids the game's load gives
+// them (it makes traffic-light groups and pick-ups between the props).
 std::string Cells(const fixtures::DcwFile& city)
 {
-    const int32_t objects = static_cast<int32_t>(city.statics.size() + city.props.size());
+    const fixtures::DcwObjectNumbers numbers = fixtures::DcwLoadObjectNumbers(city);
+    std::vector<int32_t> all = numbers.statics;
+    all.insert(all.end(), numbers.props.begin(), numbers.props.end());
     const float box[6] = {city.boxCentre[0], city.boxCentre[1], city.boxCentre[2],
                           city.boxHalfExtents[0], city.boxHalfExtents[1], city.boxHalfExtents[2]};
-    return fixtures::MakeDcvGrid(box, 4,
-                                 [&](int32_t, int32_t) {
-                                     std::vector<int32_t> all;
-                                     for (int32_t i = 0; i < objects; ++i)
-                                         all.push_back(32 + i);
-                                     return all;
-                                 })
-        .Bytes();
+    return fixtures::MakeDcvGrid(box, 4, [&](int32_t, int32_t) { return all; }).Bytes();
 }
 
 bool WriteDiskFile(const std::string& path, const std::string& bytes)

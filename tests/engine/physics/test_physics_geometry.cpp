@@ -605,6 +605,157 @@ TEST(PhysicsSpaces, GeometriesOutliveTheirWorld)
     delete body;
     ball.SetPosition({1.0f, 0.0f, 0.0f});
     ExpectNear(ball.GetPosition(), {1.0f, 0.0f, 0.0f});
+    // Free, it can join another world's main space.
+    dcPhysicsWorld other;
+    other.CreateQuadTreeSpace({0, 0, 0}, {10, 10, 10}, 2);
+    ball.AddToWorld(&other);
+    EXPECT_TRUE(other.GetMainSpace()->Contains(&ball));
+    ball.RemoveFromWorld(&other);
+}
+
+// A ball of radius 1 on an awake body, in the world's main space.
+struct Ball {
+    Ball(dcPhysicsWorld& world, const dcVector3& at) : body(&world)
+    {
+        body.SetGeom(&ball);
+        body.SetPosition(at);
+        body.Enable();
+        ball.AddToWorld(&world);
+    }
+    // Before the body, which goes first.
+    dcPhysicsSphere ball{1.0f};
+    dcPhysicsBody body;
+};
+
+// A ground box whose top face is at y = 0, in the world's main space.
+struct Ground {
+    explicit Ground(dcPhysicsWorld& world)
+    {
+        box.SetPosition({0.0f, -1.0f, 0.0f});
+        box.AddToWorld(&world);
+    }
+    dcPhysicsBox box{{50.0f, 1.0f, 50.0f}};
+};
+
+// A mesh rebuilt while it sits in a space (the city mesh of a world loaded
+// over another): the space learns its new bounds, and the collision pass
+// finds it where its new triangles lie, not where the old ones were.
+TEST(PhysicsTriMesh, AMeshRebuiltInsideASpaceCollidesWhereItsNewTrianglesLie)
+{
+    struct Case {
+        const char* name;
+        bool inGroup; // in a simple space of its own, else in the main space
+    };
+    for (const Case& c : {Case{"the main space", false}, Case{"a simple space", true}}) {
+        SCOPED_TRACE(c.name);
+        dcPhysicsWorld world;
+        world.CreateQuadTreeSpace({0, 0, 0}, {1000, 1000, 1000}, 4);
+        dcPhysicsSpace group;
+        dcPhysicsTriMesh mesh;
+        FillSquare(mesh);
+        ASSERT_TRUE(mesh.Build());
+        if (c.inGroup) {
+            group.Add(&mesh);
+            group.AddToWorld(&world);
+        } else {
+            mesh.AddToWorld(&world);
+        }
+        world.CleanSpace();
+        world.Collide();
+        world.Step(1.0f / 75.0f);
+
+        // The same square, 500 units east and 40 up.
+        for (dcVector3& v : mesh.Vertices()) {
+            v.x += 500.0f;
+            v.y += 40.0f;
+        }
+        ASSERT_TRUE(mesh.Build());
+        Ball ball(world, {0.0f, 100.0f, 0.0f});
+        for (const dcVector3& at : {dcVector3{3.0f, 0.5f, -3.0f}, dcVector3{503.0f, 40.5f, -3.0f}}) {
+            ball.body.SetPosition(at);
+            world.Collide();
+            EXPECT_EQ(world.GetUsedContactJoints() > 0, at.x > 100.0f) << at.x;
+            world.Step(1.0f / 75.0f);
+        }
+    }
+}
+
+// A world loaded over another starts from a new main space of its own size:
+// the old one goes, the geometries that still belong to the physics world
+// wait outside any space and join the next one, and those deleted meanwhile
+// are forgotten.
+TEST(PhysicsSpaces, TheMainSpaceCanBeDestroyedAndMadeAnewForAnotherWorld)
+{
+    dcPhysicsWorld world;
+    {
+        fixtures::LogCapture log(2);
+        world.DestroyMainSpace();
+        EXPECT_TRUE(log.Lines().empty()) << "nothing to destroy";
+    }
+    ASSERT_NE(world.CreateQuadTreeSpace({0, 0, 0}, {100, 50, 100}, 3), nullptr);
+    dcVector3 centre;
+    dcVector3 extents;
+    ASSERT_TRUE(world.GetMainSpace()->GetQuadTreeBox(centre, extents));
+    ExpectNear(extents, {100, 50, 100});
+    dcPhysicsSpace simple;
+    EXPECT_FALSE(simple.GetQuadTreeBox(centre, extents));
+
+    Ground ground(world);
+    auto gone = std::make_unique<dcPhysicsSphere>(1.0f);
+    gone->AddToWorld(&world);
+    dcPhysicsSphere freed(1.0f);
+    freed.AddToWorld(&world);
+    dcPhysicsSpace group;
+    group.AddToWorld(&world);
+    ASSERT_EQ(world.GetMainSpace()->GetCount(), 4);
+
+    world.DestroyMainSpace();
+    EXPECT_EQ(world.GetMainSpace(), nullptr);
+    EXPECT_EQ(ground.box.GetWorld(), &world) << "it still belongs to the physics world";
+    gone.reset();
+    freed.RemoveFromWorld(&world);
+    world.Collide();
+    EXPECT_EQ(world.GetUsedContactJoints(), 0);
+
+    dcPhysicsSpace* space = world.CreateQuadTreeSpace({500, 0, 0}, {2000, 80, 1000}, 4);
+    ASSERT_NE(space, nullptr);
+    ASSERT_TRUE(space->GetQuadTreeBox(centre, extents));
+    ExpectNear(centre, {500, 0, 0});
+    ExpectNear(extents, {2000, 80, 1000});
+    EXPECT_EQ(space->GetCount(), 2) << "the ground and the group, not the deleted or the removed";
+    EXPECT_TRUE(space->Contains(&ground.box));
+    EXPECT_TRUE(space->Contains(&group));
+    EXPECT_FALSE(space->Contains(&freed));
+
+    Ball ball(world, {0.0f, 0.9f, 0.0f});
+    world.Collide();
+    EXPECT_GT(world.GetUsedContactJoints(), 0);
+    world.Step(1.0f / 75.0f);
+}
+
+TEST(PhysicsSpaces, TheMainSpaceIsNotDestroyedDuringACollisionPass)
+{
+    dcPhysicsWorld world;
+    dcPhysicsSpace* space = world.CreateQuadTreeSpace({0, 0, 0}, {100, 100, 100}, 3);
+    Ground ground(world);
+    Ball ball(world, {0.0f, 0.9f, 0.0f});
+    struct Destroyer : dcCollisionHandler {
+        dcPhysicsWorld* world = nullptr;
+        Destroyer() { SetFlags(kCull); }
+        bool Cull(dcPhysicsGeom*, dcPhysicsGeom*) override
+        {
+            world->DestroyMainSpace();
+            return false;
+        }
+    } destroyer;
+    destroyer.world = &world;
+    ball.ball.SetCollisionHandler(&destroyer);
+    fixtures::LogCapture log(1);
+    world.Collide();
+    EXPECT_TRUE(log.Contains("dcPhysicsWorld: Cannot destroy the main space during a collision pass"));
+    EXPECT_EQ(world.GetMainSpace(), space);
+    EXPECT_GT(world.GetUsedContactJoints(), 0);
+    world.Step(1.0f / 75.0f);
 }
 
 } // namespace

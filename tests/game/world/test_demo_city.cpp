@@ -2,6 +2,8 @@
 // as the game reads it: nothing is refused, every name makes what the city
 // is built for, the cell file reaches every object, and a frame of its
 // passes shows the ground, streets and buildings.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/files/dcFileSystem.h"
 #include "game/world/dcAmbientSound.h"
 #include "game/world/dcDecoObject.h"
 #include "game/world/dcGroundProbe.h"
@@ -16,10 +18,43 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 namespace {
 
 using gametest::S;
+
+// A pick-up as the game makes one on its stand.
+class PickUp : public dcEntity {
+    DC_DECLARE_ENTITY(PickUp);
+
+public:
+    PickUp() { DC_MESSAGE(dcMsgRender, OnRender); }
+    void OnRender() {}
+};
+DC_DEFINE_ENTITY(PickUp, dcEntity)
+
+// Every object number of a cell file, cell by cell, as it stands in the
+// file.
+std::vector<std::vector<int32_t>> CellNumbers(const char* name)
+{
+    std::unique_ptr<dcFile> file(dcOpenFile(S(name)));
+    std::vector<std::vector<int32_t>> cells;
+    char magic[3] = {};
+    if (file->size < 10 || file->Read(magic, 3) != 3 || file->ReadInt() != 1)
+        return cells;
+    file->Seek(4 + 24);
+    const int32_t count = file->ReadInt();
+    for (int32_t c = 0; c < count && file->Remaining() >= 28; ++c) {
+        file->Seek(24);
+        const int32_t n = file->ReadInt();
+        std::vector<int32_t>& numbers = cells.emplace_back();
+        for (int32_t k = 0; k < n && file->Remaining() >= 4; ++k)
+            numbers.push_back(file->ReadInt());
+    }
+    return cells;
+}
 
 class DemoCity : public gametest::WorldFileTest {
 protected:
@@ -139,6 +174,120 @@ TEST_F(DemoCity, FaresFindGroundToStandOnWhereverTheCabIs)
     // Where the ground ends on each side the ray finds nothing.
     EXPECT_FALSE(probe.Cast(World(), {box.halfExtents.x + 10.0f, 50.0f, 500.0f}).hit);
     EXPECT_FALSE(probe.Cast(World(), {500.0f, 50.0f, -box.halfExtents.z - 10.0f}).hit);
+}
+
+// Worlds of different sizes loaded in turn into one game layer, each after
+// the reset a load screen begins with: every load gets a main space of its
+// own world's size holding only its own geometry, and each world runs its
+// fixed steps (a ball dropped on its ground comes to rest on it) and draws.
+TEST_F(DemoCity, WorldsLoadedInTurnEachStepInASpaceOfTheirOwn)
+{
+    ASSERT_TRUE(dir.Write("Maps\\Harbour.DCW", fixtures::MakeTestCity().Bytes()));
+    gametest::EngineFrames frames;
+    dcPhysicsWorld& physics = World().GetPhysicsWorld();
+    const struct {
+        const char* file;
+        dcVector3 drop;
+    } worlds[] = {
+        {"Maps\\World.DCW", {400.0f, 50.0f, 400.0f}},
+        {"Maps\\Harbour.DCW", {-200.0f, 50.0f, 200.0f}},
+        {"Maps\\World.DCW", {-400.0f, 50.0f, 400.0f}},
+    };
+    for (const auto& w : worlds) {
+        SCOPED_TRACE(w.file);
+        game->Reset();
+        World().SetFileName(S(w.file));
+        gametest::LoadDriver driver;
+        driver.RunAll(World());
+        ASSERT_TRUE(driver.Loaded());
+
+        dcPhysicsSpace* space = physics.GetMainSpace();
+        ASSERT_NE(space, nullptr);
+        EXPECT_EQ(space->GetCount(), 3) << "the city mesh, its floor and the props' space";
+        EXPECT_TRUE(space->Contains(&World().GetCollision()));
+        EXPECT_TRUE(space->Contains(&World().GetCollision().GetFloor()));
+        ASSERT_NE(World().GetDynamicSpace(), nullptr);
+        EXPECT_TRUE(space->Contains(World().GetDynamicSpace()));
+        dcVector3 centre;
+        dcVector3 half;
+        ASSERT_TRUE(space->GetQuadTreeBox(centre, half));
+        EXPECT_FLOAT_EQ(half.x, World().GetWorldBox().halfExtents.x);
+        EXPECT_FLOAT_EQ(half.z, World().GetWorldBox().halfExtents.z);
+
+        // It collides with the city mesh.
+        dcPhysicsSphere ball(2.0f);
+        ball.SetCategoryBits(0x08);
+        ball.SetCollideBits(1);
+        dcPhysicsBody body(&physics);
+        body.SetGeom(&ball);
+        body.SetMass(100.0f);
+        body.SetSphereInertia(2.0f);
+        body.SetPosition(w.drop);
+        body.Enable();
+        ball.AddToWorld(&physics);
+        for (int32_t i = 0; i < 150; ++i)
+            World().Update(&camera, 1.0f / 75.0f);
+        EXPECT_NEAR(body.GetPosition().y, 2.0f, 0.5f) << "at rest on the ground";
+
+        camera.SetFarPlane(4000.0f);
+        camera.SetPosition({0.0f, 300.0f, 600.0f});
+        camera.Update();
+        Update();
+        const std::vector<uint32_t> shot = Draw(1, 31);
+        EXPECT_GT(drawCalls, 0);
+    }
+}
+
+// The city's cell file names its world objects by the ids the game's load
+// gives them, pick-ups and traffic-light groups being made between the
+// props: every number names a world object, every object is seen from every
+// cell, and the pick-up stand at the end of the props is drawn.
+TEST_F(DemoCity, TheCellsNameEveryWorldObjectAndNothingElse)
+{
+    dcGetWorldNameHooks().makePickup = [](char, dcDynamicObject*) -> dcEntity* { return new PickUp; };
+    World().SetFileName(S("Maps\\World.DCW"));
+    gametest::LoadDriver driver;
+    driver.RunAll(World());
+    dcGetWorldNameHooks() = {};
+    ASSERT_TRUE(driver.Loaded());
+
+    const std::vector<std::vector<int32_t>> cells = CellNumbers("Misc\\World.DCV");
+    ASSERT_EQ(cells.size(), World().GetGrid().Cells().size());
+    const int32_t base = State().idBase;
+    std::vector<const dcEntity*> objects;
+    for (dcWorldObject& o : World().StaticObjects())
+        objects.push_back(&o);
+    for (const auto& prop : World().DynamicObjects())
+        objects.push_back(prop.get());
+    for (size_t c = 0; c < cells.size(); ++c) {
+        SCOPED_TRACE(c);
+        for (int32_t number : cells[c]) {
+            const dcEntity* e = Scene()->Find(number + base - 32);
+            ASSERT_NE(e, nullptr) << number;
+            EXPECT_TRUE(e->HandlesMessage(dcMsgOcclusionData)) << number << " names a " << e->GetClassName().c_str();
+        }
+        const dcArray<dcEntity*>& taken = World().GetGrid().Cells()[c].objects;
+        EXPECT_EQ(taken.Count(), static_cast<int32_t>(objects.size()));
+        for (size_t i = 0; i < objects.size(); ++i)
+            EXPECT_GE(taken.IndexOf(const_cast<dcEntity*>(objects[i])), 0) << i;
+    }
+
+    // The stand, 30 units ahead of the camera, drawn from the cell it
+    // stands in.
+    dcDynamicObject* stand = World().DynamicObjects().back().get();
+    ASSERT_STREQ(stand->name.c_str(), "BONUS_A_01");
+    const dcVector3 at = stand->GetPosition();
+    camera.SetFarPlane(4000.0f);
+    camera.SetPosition({at.x, at.y + 4.0f, at.z + 30.0f});
+    camera.Update();
+    const dcVector3 middle = {at.x, at.y + 4.0f, at.z};
+    Update();
+    const uint32_t shown = At(Draw(1, 31), middle);
+    stand->SetHidden(true);
+    Update();
+    const uint32_t hidden = At(Draw(1, 31), middle);
+    stand->SetHidden(false);
+    EXPECT_NE(shown, hidden) << "the stand is drawn where it stands";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // who is asked, the obsolete version, damaged counts), the lists the scene
 // fills, and "dcRender" only to entities still there.
 #include "engine/core/dcEngineMessages.h"
+#include "game/world/dcWorldMessages.h"
 #include "tests/game/GameTestKit.h"
 #include "tools/fixtures/DcvWriter.h"
 #include "tools/fixtures/LogCapture.h"
@@ -82,6 +83,23 @@ public:
     void OnOther() {}
 };
 DC_DEFINE_ENTITY(Bystander, dcEntity)
+
+// Destroys what it is given when a game is reset, as the game mode and the
+// population managers destroy themselves.
+class Resetter : public dcEntity {
+    DC_DECLARE_ENTITY(Resetter);
+
+public:
+    Resetter() { DC_MESSAGE(dcMsgGameReset, OnReset); }
+    void OnReset()
+    {
+        for (dcEntity* e : victims)
+            e->Destroy();
+        victims.clear();
+    }
+    std::vector<dcEntity*> victims;
+};
+DC_DEFINE_ENTITY(Resetter, dcEntity)
 
 class GridTest : public gametest::GameTest {
 protected:
@@ -446,6 +464,118 @@ TEST_F(GridTest, AWorldWithoutExtentHasNoCells)
         Update();
         // Still asked through the tested list.
         EXPECT_EQ(TotalTests(), 3);
+    }
+}
+
+// A cell file's numbers may name any entity of the scene (a file written
+// for other ids, a load that made other entities between the objects): the
+// cells take world objects alone, so that the game mode or a manager, which
+// a game's reset deletes, is never sent a visibility test.
+TEST_F(GridTest, CellsTakeOnlyWorldObjects)
+{
+    const int32_t base = AddObjects(2);
+    auto* mode = new Resetter; // the game mode: deleted by the reset
+    Drawable drawable;
+    Backdrop backdrop;
+    Bystander bystander;
+    Scene()->Add(mode);
+    Scene()->Add(&drawable);
+    Scene()->Add(&backdrop);
+    Scene()->Add(&bystander);
+    mode->victims.push_back(mode);
+    const std::vector<int32_t> ids = {base, base + 1, mode->GetInstanceId(), drawable.GetInstanceId(),
+                                      backdrop.GetInstanceId(), bystander.GetInstanceId()};
+    const float box[6] = {0, 0, 0, 100, 50, 50};
+    const fixtures::DcvFile file = fixtures::MakeDcvGrid(box, 2, [&](int32_t, int32_t) {
+        std::vector<int32_t> numbers;
+        for (int32_t id : ids)
+            numbers.push_back(fixtures::DcvObjectNumber(id, base));
+        return numbers;
+    });
+    fixtures::LogCapture log(2);
+    ASSERT_TRUE(LoadCells(file, base));
+    EXPECT_TRUE(log.Contains("Misc\\World.DCV: 32 object numbers name no world object (the first 34); they are "
+                             "skipped"));
+    Grid().SetWorldBox({{0, 0, 0}, {100, 50, 50}});
+    ASSERT_EQ(Grid().Cells().size(), 8u);
+    for (const dcVisCell& cell : Grid().Cells()) {
+        ASSERT_EQ(cell.objects.Count(), 2);
+        EXPECT_EQ(cell.objects[0], objects[0].get());
+        EXPECT_EQ(cell.objects[1], objects[1].get());
+    }
+
+    ResetGame();
+    camera.SetPosition({10.0f, 0.0f, 10.0f});
+    camera.Update();
+    drawable.tests = 0;
+    Update();
+    EXPECT_EQ(TotalTests(), 2);
+    EXPECT_EQ(drawable.tests, 1) << "asked once, through its own list";
+    Scene()->Remove(&drawable);
+    Scene()->Remove(&backdrop);
+    Scene()->Remove(&bystander);
+}
+
+// A world object that leaves the scene, however it goes, leaves every cell
+// and the tested list: the next visibility test reaches only those still
+// there.
+TEST_F(GridTest, AWorldObjectThatLeavesTheSceneLeavesEveryCell)
+{
+    struct Case {
+        const char* what;
+        std::function<void(std::unique_ptr<CountingObject>&)> takeOut;
+    };
+    const Case cases[] = {
+        {"taken out of the scene", [this](std::unique_ptr<CountingObject>& o) { Scene()->Remove(o.get()); }},
+        {"deleted", [](std::unique_ptr<CountingObject>& o) { o.reset(); }},
+        {"destroyed by a game's reset",
+         [this](std::unique_ptr<CountingObject>& o) {
+             Resetter resetter;
+             Scene()->Add(&resetter);
+             // The scene deletes it when the reset's broadcast ends.
+             resetter.victims.push_back(o.release());
+             ResetGame();
+             Scene()->Remove(&resetter);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Grid().ClearObjects();
+        objects.clear();
+        const int32_t base = AddObjects(3);
+        const float box[6] = {0, 0, 0, 100, 50, 50};
+        // Object 1 is seen from every cell, twice from cell 0.
+        const fixtures::DcvFile file = fixtures::MakeDcvGrid(box, 2, [&](int32_t column, int32_t row) {
+            std::vector<int32_t> numbers = {fixtures::DcvObjectNumber(base + 1, base),
+                                            fixtures::DcvObjectNumber(base + (column + row) % 2 * 2, base)};
+            if (column == 0 && row == 0)
+                numbers.push_back(fixtures::DcvObjectNumber(base + 1, base));
+            return numbers;
+        });
+        ASSERT_TRUE(LoadCells(file, base));
+        Grid().SetWorldBox({{0, 0, 0}, {100, 50, 50}});
+        Grid().AddTested(objects[1].get());
+        ASSERT_EQ(Grid().Cells()[0].objects.Count(), 3);
+
+        const dcEntity* gone = objects[1].get();
+        c.takeOut(objects[1]);
+        for (const dcVisCell& cell : Grid().Cells()) {
+            ASSERT_EQ(cell.objects.Count(), 1);
+            EXPECT_NE(cell.objects[0], gone);
+        }
+        EXPECT_EQ(Grid().Tested().Count(), 0);
+        // A test from every cell reaches the two left, never the one gone.
+        for (int32_t column = 0; column < 4; ++column) {
+            for (int32_t row = 0; row < 2; ++row) {
+                camera.SetPosition({-75.0f + 50.0f * column, 0.0f, -25.0f + 50.0f * row});
+                camera.Update();
+                Update();
+            }
+        }
+        EXPECT_EQ(objects[0]->tests + objects[2]->tests, 8);
+        if (objects[1]) {
+            EXPECT_EQ(objects[1]->tests, 0);
+        }
     }
 }
 

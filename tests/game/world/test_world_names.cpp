@@ -272,9 +272,12 @@ TEST_F(WorldNames, ASecondWorldKeepsNothingOfTheFirstAndItsCellsNameItsOwnObject
 {
     Load(fixtures::MakeTestCity(), "Maps\\World.DCW");
     ASSERT_FALSE(State().trafficGroups.empty());
-    std::vector<dcEntity*> firstMade;
-    for (const auto& e : State().made)
-        firstMade.push_back(e.get());
+    // By instance id: a deleted entity's address may come back for a new one.
+    std::vector<int32_t> firstMade;
+    for (const auto& e : State().made) {
+        ASSERT_NE(e->GetScene(), nullptr);
+        firstMade.push_back(e->GetInstanceId());
+    }
     const int32_t firstBase = State().idBase;
 
     // Other entities join the scene between the loads.
@@ -308,8 +311,10 @@ TEST_F(WorldNames, ASecondWorldKeepsNothingOfTheFirstAndItsCellsNameItsOwnObject
     EXPECT_EQ(Describe(), "lamp 777 phase 1 of 2 node 5\n");
     ASSERT_EQ(World().StaticObjects().size(), 2u);
     EXPECT_STREQ(World().StaticObjects()[1].name.c_str(), "Quay");
+    for (int32_t id : firstMade)
+        EXPECT_EQ(Scene()->Find(id), nullptr) << id;
     for (const auto& e : State().made)
-        EXPECT_EQ(std::find(firstMade.begin(), firstMade.end(), e.get()), firstMade.end());
+        EXPECT_EQ(std::find(firstMade.begin(), firstMade.end(), e->GetInstanceId()), firstMade.end());
     EXPECT_EQ(World().GetGrid().Tested().Count(), 0) << "the cells reach the objects";
     ASSERT_FALSE(World().GetGrid().Cells().empty());
     for (const dcVisCell& cell : World().GetGrid().Cells()) {
@@ -328,6 +333,28 @@ TEST_F(WorldNames, ASecondWorldKeepsNothingOfTheFirstAndItsCellsNameItsOwnObject
     EXPECT_EQ(World().Materials().size(), 0u);
     for (auto& o : others)
         Scene()->Remove(o.get());
+}
+
+// The cell files of tests and the demo name objects by the ids the load
+// gives them: the writer's numbers find each static object and each prop,
+// with or without pick-ups made between the props.
+TEST_F(WorldNames, CellFileNumbersFindTheObjectsTheLoadMade)
+{
+    for (const bool pickups : {true, false}) {
+        SCOPED_TRACE(pickups);
+        dcGetWorldNameHooks() = {pickups ? MakePickup : nullptr};
+        const DcwFile city = fixtures::MakeTestCity();
+        Load(city);
+        const fixtures::DcwObjectNumbers numbers = fixtures::DcwLoadObjectNumbers(city, pickups);
+        const int32_t base = State().idBase;
+        ASSERT_EQ(numbers.statics.size(), World().StaticObjects().size());
+        ASSERT_EQ(numbers.props.size(), World().DynamicObjects().size());
+        for (size_t i = 0; i < numbers.statics.size(); ++i)
+            EXPECT_EQ(Scene()->Find(numbers.statics[i] + base - 32), &World().StaticObjects()[i]) << i;
+        for (size_t i = 0; i < numbers.props.size(); ++i)
+            EXPECT_EQ(Scene()->Find(numbers.props[i] + base - 32), World().DynamicObjects()[i].get())
+                << city.props[i].name;
+    }
 }
 
 } // namespace
