@@ -81,13 +81,13 @@ public:
     std::function<void(const Received&)> after;
 };
 
-// The id of a test record that may travel both ways.
+// The id of a test record of any size that may travel both ways.
 inline int32_t Record(const char* name)
 {
-    const int32_t id = dcHashName(name);
-    dcServerScene::AcceptRecord(id);
-    dcClientScene::AcceptRecord(id);
-    return id;
+    const dcNetRecordShape shape = dcNetRecordShape::Opaque(name);
+    dcServerScene::AcceptRecord(shape);
+    dcClientScene::AcceptRecord(shape);
+    return shape.Id();
 }
 
 // Pumps until cond holds, at most about two seconds; loopback delivery is

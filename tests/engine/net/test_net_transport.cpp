@@ -692,10 +692,10 @@ TEST(NetTransport, ClientDeliversOnlyRecordsTheHostMaySend)
 TEST(NetTransport, TheTransportsOwnEventsCannotBeMadeRecords)
 {
     fixtures::LogCapture log;
-    for (int32_t messageId : {dcMsgConnectMessage, dcMsgDisconnectMessage, dcMsgServerMessage, dcMsgSceneAdd,
-                              dcMsgSceneDel}) {
-        EXPECT_FALSE(dcServerScene::AcceptRecord(messageId));
-        EXPECT_FALSE(dcClientScene::AcceptRecord(messageId));
+    for (const char* name : {"dcConnectMessage", "dcDisconnectMessage", "dcServerMessage", "dcSceneAdd", "dcSceneDel"}) {
+        const int32_t messageId = dcHashName(name);
+        EXPECT_FALSE(dcServerScene::AcceptRecord(dcNetRecordShape::Opaque(name)));
+        EXPECT_FALSE(dcClientScene::AcceptRecord(dcNetRecordShape(name, 4).Int("value", 0)));
         EXPECT_FALSE(dcServerScene::AcceptsRecord(messageId));
         EXPECT_FALSE(dcClientScene::AcceptsRecord(messageId));
     }
@@ -705,9 +705,10 @@ TEST(NetTransport, TheTransportsOwnEventsCannotBeMadeRecords)
     EXPECT_TRUE(log.Contains(line));
 
     // One direction does not open the other.
-    const int32_t upOnly = dcHashName("dcNetTestClientToHostOnly");
-    EXPECT_TRUE(dcServerScene::AcceptRecord(upOnly));
-    EXPECT_TRUE(dcServerScene::AcceptRecord(upOnly));
+    const dcNetRecordShape shape = dcNetRecordShape::Opaque("dcNetTestClientToHostOnly");
+    const int32_t upOnly = shape.Id();
+    EXPECT_TRUE(dcServerScene::AcceptRecord(shape));
+    EXPECT_TRUE(dcServerScene::AcceptRecord(shape));
     EXPECT_TRUE(dcServerScene::AcceptsRecord(upOnly));
     EXPECT_FALSE(dcClientScene::AcceptsRecord(upOnly));
 }
