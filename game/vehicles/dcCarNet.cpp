@@ -464,7 +464,8 @@ void dcCar_C::OnCarSetWeapon(dcCarSetRecord* record, int32_t size, int32_t)
     if (!give.giveWeapon)
         return;
     give.giveWeapon(*this, record->code);
-    if (weapon && give.weaponEntity && scene)
+    // A weapon the host keeps out of its scene (id 0) stays out here too.
+    if (weapon && give.weaponEntity && scene && record->entityId != 0)
         if (dcEntity* entity = give.weaponEntity(weapon))
             scene->AddWithId(entity, record->entityId);
 }
