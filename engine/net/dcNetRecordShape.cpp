@@ -92,20 +92,30 @@ dcNetRecordShape& dcNetRecordShape::Int(const char* name, int32_t offset)
     return Add(name, offset, 4, Kind::Int);
 }
 
-dcNetRecordShape& dcNetRecordShape::IntRange(const char* name, int32_t offset, int32_t low, int32_t high)
+dcNetRecordShape& dcNetRecordShape::IntBounds(const char* name, int32_t offset, Kind kind, int32_t low, int32_t high)
 {
-    Add(name, offset, 4, Kind::IntRange);
+    Add(name, offset, 4, kind);
     m_fields.back().intLow = low;
     m_fields.back().intHigh = high;
     return *this;
 }
 
+dcNetRecordShape& dcNetRecordShape::FloatBounds(const char* name, int32_t offset, Kind kind, float low, float high)
+{
+    Add(name, offset, 4, kind);
+    m_fields.back().low = low;
+    m_fields.back().high = high;
+    return *this;
+}
+
+dcNetRecordShape& dcNetRecordShape::IntRange(const char* name, int32_t offset, int32_t low, int32_t high)
+{
+    return IntBounds(name, offset, Kind::IntRange, low, high);
+}
+
 dcNetRecordShape& dcNetRecordShape::IntClamp(const char* name, int32_t offset, int32_t low, int32_t high)
 {
-    Add(name, offset, 4, Kind::IntClamp);
-    m_fields.back().intLow = low;
-    m_fields.back().intHigh = high;
-    return *this;
+    return IntBounds(name, offset, Kind::IntClamp, low, high);
 }
 
 dcNetRecordShape& dcNetRecordShape::InstanceId(const char* name, int32_t offset, bool noneAllowed)
@@ -129,18 +139,12 @@ dcNetRecordShape& dcNetRecordShape::Float(const char* name, int32_t offset)
 
 dcNetRecordShape& dcNetRecordShape::FloatClamp(const char* name, int32_t offset, float low, float high)
 {
-    Add(name, offset, 4, Kind::FloatClamp);
-    m_fields.back().low = low;
-    m_fields.back().high = high;
-    return *this;
+    return FloatBounds(name, offset, Kind::FloatClamp, low, high);
 }
 
 dcNetRecordShape& dcNetRecordShape::FloatRange(const char* name, int32_t offset, float low, float high)
 {
-    Add(name, offset, 4, Kind::FloatRange);
-    m_fields.back().low = low;
-    m_fields.back().high = high;
-    return *this;
+    return FloatBounds(name, offset, Kind::FloatRange, low, high);
 }
 
 dcNetRecordShape& dcNetRecordShape::Position(const char* name, int32_t offset)

@@ -96,6 +96,8 @@ public:
 
 private:
     dcNetRecordShape& Add(const char* name, int32_t offset, int32_t bytes, Kind kind);
+    dcNetRecordShape& IntBounds(const char* name, int32_t offset, Kind kind, int32_t low, int32_t high);
+    dcNetRecordShape& FloatBounds(const char* name, int32_t offset, Kind kind, float low, float high);
 
     std::string m_name;
     int32_t m_id = 0;

@@ -130,32 +130,6 @@ const std::vector<Damage>& Damages()
     return damages;
 }
 
-struct HostSide {
-    Probe lobby, entity;
-    dcServerScene scene;
-    dcSocketServer server;
-
-    HostSide()
-    {
-        scene.SetDefaultReceiver(&lobby);
-        scene.SetTransport(&server);
-    }
-    void Pump() { server.Update(0.0f); }
-};
-
-struct ClientSide {
-    Probe lobby, entity;
-    dcClientScene scene;
-    dcSocketClient transport;
-
-    ClientSide()
-    {
-        scene.SetDefaultReceiver(&lobby);
-        scene.SetTransport(&transport);
-    }
-    void Pump() { transport.Update(0.016f, true); }
-};
-
 // Every damaged record, then a sound one, from a peer in one piece.
 std::vector<uint8_t> DamagedThenSound(int32_t target)
 {
@@ -173,18 +147,18 @@ TEST(NetRecordCheck, TheHostDropsEachDamagedRecordWithALogLineAndDeliversTheSoun
 {
     ShapedId();
     HostSide host;
-    ASSERT_TRUE(host.server.Start("127.0.0.1", 0, false));
-    ASSERT_TRUE(host.scene.Add(&host.entity));
+    ASSERT_TRUE(host.Start());
+    ASSERT_TRUE(host.scene.Add(&host.entityA));
     osSocket raw = RawConnect(host.server.GetPort());
-    ASSERT_TRUE(PumpUntil([&] { return !host.lobby.Of(dcMsgConnectMessage).empty(); }, [&] { host.Pump(); }));
-    const int32_t client = host.lobby.Of(dcMsgConnectMessage)[0].extra;
+    const int32_t client = host.AcceptOne();
+    ASSERT_NE(client, 0);
 
     fixtures::LogCapture log;
-    SendAll(raw, DamagedThenSound(host.entity.GetInstanceId()));
-    ASSERT_TRUE(PumpUntil([&] { return !host.entity.Of(ShapedId()).empty(); }, [&] { host.Pump(); }));
-    ASSERT_EQ(host.entity.Of(ShapedId()).size(), 1u) << "only the sound record";
-    EXPECT_EQ(host.entity.Of(ShapedId())[0].bytes, Bytes(Shaped()));
-    EXPECT_EQ(host.entity.Of(ShapedId())[0].extra, client);
+    SendAll(raw, DamagedThenSound(host.entityA.GetInstanceId()));
+    ASSERT_TRUE(PumpUntil([&] { return !host.entityA.Of(ShapedId()).empty(); }, [&] { host.Pump(); }));
+    ASSERT_EQ(host.entityA.Of(ShapedId()).size(), 1u) << "only the sound record";
+    EXPECT_EQ(host.entityA.Of(ShapedId())[0].bytes, Bytes(Shaped()));
+    EXPECT_EQ(host.entityA.Of(ShapedId())[0].extra, client);
     EXPECT_EQ(host.scene.GetDroppedRecords(), static_cast<int32_t>(Damages().size()));
     EXPECT_EQ(host.scene.GetClampedRecords(), 0);
     for (const Damage& d : Damages()) {
@@ -202,7 +176,7 @@ TEST(NetRecordCheck, AClientDropsEachDamagedRecordOfTheHost)
     RawListener listener;
     ClientSide client;
     ASSERT_TRUE(client.scene.Add(&client.entity));
-    ASSERT_TRUE(client.transport.Connect("127.0.0.1", listener.port));
+    ASSERT_TRUE(client.Connect(listener.port));
     osSocket raw = osAccept(listener.socket, nullptr);
     ASSERT_NE(raw, osInvalidSocket);
 

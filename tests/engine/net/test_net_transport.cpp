@@ -24,43 +24,6 @@ namespace {
 const int32_t kMsg = Record("dcNetTestRecord");
 const int32_t kOther = Record("dcNetTestOther");
 
-struct HostSide {
-    // Entities outlive the scene, which outlives its transport.
-    Probe lobby, entityA, entityB;
-    dcServerScene scene;
-    dcSocketServer server;
-
-    HostSide()
-    {
-        scene.SetDefaultReceiver(&lobby);
-        scene.SetTransport(&server);
-    }
-    bool Start() { return server.Start("127.0.0.1", 0, false); }
-    void Pump() { server.Update(0.0f); }
-    // Accepts one waiting connection; its client id, or 0.
-    int32_t AcceptOne()
-    {
-        size_t before = lobby.Of(dcMsgConnectMessage).size();
-        if (!PumpUntil([&] { return lobby.Of(dcMsgConnectMessage).size() > before; }, [&] { Pump(); }))
-            return 0;
-        return lobby.Of(dcMsgConnectMessage).back().extra;
-    }
-};
-
-struct ClientSide {
-    Probe lobby, entity;
-    dcClientScene scene;
-    dcSocketClient transport;
-
-    ClientSide()
-    {
-        scene.SetDefaultReceiver(&lobby);
-        scene.SetTransport(&transport);
-    }
-    bool Connect(int32_t port) { return transport.Connect("127.0.0.1", port); }
-    void Pump() { transport.Update(0.016f, true); }
-};
-
 int32_t ReadInt(const std::vector<uint8_t>& bytes)
 {
     return bytes.size() >= 4 ? dcNetReadInt(bytes.data()) : -1;

@@ -150,6 +150,32 @@ protected:
         frames = std::make_unique<gametest::EngineFrames>(screen.get());
     }
 
+    // A host of the test's: its scene and server, a probe where its load
+    // screen stands.
+    struct TestHost {
+        Probe screen;
+        dcServerScene scene;
+        dcSocketServer server;
+    };
+    // The layer joins the test's host: its game scene is its client scene;
+    // joinedId is its connection's id there.
+    void JoinTestHost(TestHost& host)
+    {
+        host.scene.SetDefaultReceiver(&hostLobby);
+        host.scene.SetTransport(&host.server);
+        ASSERT_TRUE(host.server.Start("127.0.0.1", 0, false));
+        ASSERT_TRUE(host.scene.AddWithId(&host.screen, kScreenId));
+        auto* scene = new dcClientScene;
+        game->ReplaceScene(scene);
+        auto* socket = new dcSocketClient;
+        scene->SetTransport(socket);
+        ASSERT_TRUE(socket->Connect("127.0.0.1", host.server.GetPort()));
+        game->SetClient(socket, scene);
+        ASSERT_TRUE(nettest::PumpUntil([&] { return !hostLobby.Of(dcMsgConnectMessage).empty(); },
+                                       [&] { host.server.Update(0.0f); }));
+        joinedId = hostLobby.Of(dcMsgConnectMessage).back().extra;
+    }
+
     int32_t NextConnection()
     {
         const size_t before = hostLobby.Of(dcMsgConnectMessage).size();
@@ -184,6 +210,7 @@ protected:
     }
 
     Probe hostLobby;
+    int32_t joinedId = 0;
     std::unique_ptr<dcClientScene> ownScene;
     int32_t ownId = 0;
     std::vector<std::unique_ptr<Machine>> machines;
@@ -263,25 +290,13 @@ TEST_F(LoadHandshake, AClientRegistersItsManagersUnderTheHostsIdsAndNeverStartsO
     makers.makeTraffic = [](bool) -> dcEntity* { return new Manager; };
     makers.makeTrams = [](bool) -> dcEntity* { return new Manager; };
     MakeScreen();
-    // The test is the host: its scene and server, a probe where its load
-    // screen stands.
-    Probe hostScreen;
-    dcServerScene hostScene;
-    dcSocketServer hostServer;
-    hostScene.SetDefaultReceiver(&hostLobby);
-    hostScene.SetTransport(&hostServer);
-    ASSERT_TRUE(hostServer.Start("127.0.0.1", 0, false));
-    ASSERT_TRUE(hostScene.AddWithId(&hostScreen, kScreenId));
-    // The layer joins: its game scene is its client scene.
-    auto* scene = new dcClientScene;
-    game->ReplaceScene(scene);
-    auto* socket = new dcSocketClient;
-    scene->SetTransport(socket);
-    ASSERT_TRUE(socket->Connect("127.0.0.1", hostServer.GetPort()));
-    game->SetClient(socket, scene);
-    ASSERT_TRUE(nettest::PumpUntil([&] { return !hostLobby.Of(dcMsgConnectMessage).empty(); },
-                                   [&] { hostServer.Update(0.0f); }));
-    const int32_t me = hostLobby.Of(dcMsgConnectMessage).back().extra;
+    TestHost host;
+    ASSERT_NO_FATAL_FAILURE(JoinTestHost(host));
+    dcServerScene& hostScene = host.scene;
+    dcSocketServer& hostServer = host.server;
+    Probe& hostScreen = host.screen;
+    dcClientScene* scene = game->GetClientScene();
+    const int32_t me = joinedId;
     screen->rows.push_back({me, S("Me")});
     screen->rows.push_back({77, S("Other")});
     ASSERT_TRUE(screen->Register(kScreenId));
@@ -466,22 +481,11 @@ TEST_F(LoadHandshake, AClientDropsDamagedRecordsOfTheHost)
     dcPopulationMakers& makers = dcGetPopulationMakers();
     makers.makeTraffic = [](bool) -> dcEntity* { return new Manager; };
     MakeScreen();
-    Probe hostScreen;
-    dcServerScene hostScene;
-    dcSocketServer hostServer;
-    hostScene.SetDefaultReceiver(&hostLobby);
-    hostScene.SetTransport(&hostServer);
-    ASSERT_TRUE(hostServer.Start("127.0.0.1", 0, false));
-    ASSERT_TRUE(hostScene.AddWithId(&hostScreen, kScreenId));
-    auto* scene = new dcClientScene;
-    game->ReplaceScene(scene);
-    auto* socket = new dcSocketClient;
-    scene->SetTransport(socket);
-    ASSERT_TRUE(socket->Connect("127.0.0.1", hostServer.GetPort()));
-    game->SetClient(socket, scene);
-    ASSERT_TRUE(nettest::PumpUntil([&] { return !hostLobby.Of(dcMsgConnectMessage).empty(); },
-                                   [&] { hostServer.Update(0.0f); }));
-    const int32_t me = hostLobby.Of(dcMsgConnectMessage).back().extra;
+    TestHost host;
+    ASSERT_NO_FATAL_FAILURE(JoinTestHost(host));
+    dcServerScene& hostScene = host.scene;
+    dcSocketServer& hostServer = host.server;
+    const int32_t me = joinedId;
     screen->rows.push_back({me, S("Me")});
     ASSERT_TRUE(screen->Register(kScreenId));
     ASSERT_TRUE(FramesUntil([&] { return screen->GetStep() > 6; }));
