@@ -1,4 +1,3 @@
-#include "tools/dchostile/HostileMatch.h"
 
 #include "engine/core/dcClassInfo.h"
 #include "engine/core/dcConsole.h"
@@ -17,12 +16,16 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcPedType.h"
+#include "game/script/dcEntityDetector.h"
+#include "game/script/dcPointTriggers.h"
+#include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
 #include "os/osSocket.h"
+#include "tools/dchostile/HostileMatch.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/KeyDevice.h"
 #include "tools/fixtures/WorkDir.h"
@@ -650,6 +653,20 @@ private:
         m_peer.Stop();
         dcEngine* engine = dcGetEngine();
         if (m_layer) {
+            // The demo's script nodes go only when told; the game's reset
+            // does not reach them.
+            uint8_t byte = 0;
+            if (dcScene* scene = m_layer->GetScene()) {
+                scene->Broadcast(dcMsgTriggerDestroy, &byte, 1, 0);
+                scene->FlushDeletions();
+                // The volumes and the detectors they placed take neither.
+                std::vector<dcEntity*> left;
+                for (const auto& [id, entity] : scene->Entities())
+                    if (dynamic_cast<dcVolumeTrigger*>(entity) || dynamic_cast<dcEntityDetector*>(entity))
+                        left.push_back(entity);
+                for (dcEntity* entity : left)
+                    delete entity;
+            }
             m_layer->Players().clear();
             m_layer->Reset();
         }
