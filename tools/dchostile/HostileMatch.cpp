@@ -1,3 +1,4 @@
+#include "tools/dchostile/HostileMatch.h"
 
 #include "engine/core/dcClassInfo.h"
 #include "engine/core/dcConsole.h"
@@ -25,7 +26,6 @@
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
 #include "os/osSocket.h"
-#include "tools/dchostile/HostileMatch.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/KeyDevice.h"
 #include "tools/fixtures/WorkDir.h"
