@@ -176,7 +176,8 @@ void dcCar_S::OnCarInput(dcCarInputRecord* record, int32_t size, int32_t extra)
     // A client's input (extra is its id) moves only its own player's car.
     if (extra != 0 && !dcClientDrivesCar(extra, GetInstanceId())) {
         if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()))
-            scene->RefuseRecord(dcMsgCarInput, extra, dcFormat("car %d is not its player's car", GetInstanceId()).c_str());
+            scene->RefuseRecord(dcMsgCarInput, extra,
+                                dcFormat("car %d is not its player's car", GetInstanceId()).c_str());
         return;
     }
     // A copy: the record may be our own last input.

@@ -110,8 +110,9 @@ public:
         uint8_t header[dcNetHeader::kSize];
         dcNetHeader{target, messageId, size + dcNetHeader::kSize}.Write(header);
         bytes.insert(bytes.end(), header, header + sizeof(header));
+        const auto* p = static_cast<const uint8_t*>(payload);
         if (size > 0)
-            bytes.insert(bytes.end(), static_cast<const uint8_t*>(payload), static_cast<const uint8_t*>(payload) + size);
+            bytes.insert(bytes.end(), p, p + size);
         ++frames;
     }
     template <typename T> void Record(int32_t target, int32_t messageId, const T& record)

@@ -717,7 +717,8 @@ TEST(NetTransport, ClientDeliversOnlyRecordsTheHostMaySend)
 TEST(NetTransport, TheTransportsOwnEventsCannotBeMadeRecords)
 {
     fixtures::LogCapture log;
-    for (const char* name : {"dcConnectMessage", "dcDisconnectMessage", "dcServerMessage", "dcSceneAdd", "dcSceneDel"}) {
+    for (const char* name :
+         {"dcConnectMessage", "dcDisconnectMessage", "dcServerMessage", "dcSceneAdd", "dcSceneDel"}) {
         const int32_t messageId = dcHashName(name);
         EXPECT_FALSE(dcServerScene::AcceptRecord(dcNetRecordShape::Opaque(name)));
         EXPECT_FALSE(dcClientScene::AcceptRecord(dcNetRecordShape(name, 4).Int("value", 0)));

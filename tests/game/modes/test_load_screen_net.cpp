@@ -441,7 +441,8 @@ TEST_F(LoadHandshake, DamagedReportsAreDroppedAndWildProgressIsClamped)
     Host(1);
     Machine& anna = *machines[0];
     fixtures::LogCapture log;
-    const std::string from = "dcServerScene: Dropped \"dcVurnLoadingMessage\" from client " + std::to_string(anna.id) + ": ";
+    const std::string from =
+        "dcServerScene: Dropped \"dcVurnLoadingMessage\" from client " + std::to_string(anna.id) + ": ";
     const uint8_t zeros[12] = {};
     struct Case {
         const char* name;

@@ -292,7 +292,8 @@ TEST_F(CarsOverLoopback, DamagedRecordsArriveNowhereAndTheCarsStayFinite)
     const Case cases[] = {
         {"short input", true, dcMsgCarInput, Resized(BytesOf(input), 27), up + "27 bytes, not 28"},
         {"long input", true, dcMsgCarInput, Resized(BytesOf(input), 29), up + "29 bytes, not 28"},
-        {"NaN steer", true, dcMsgCarInput, Changed<In>(input, [](In& r) { r.steer = kNaN; }), up + "steer is not finite"},
+        {"NaN steer", true, dcMsgCarInput, Changed<In>(input, [](In& r) { r.steer = kNaN; }),
+         up + "steer is not finite"},
         {"infinite handbrake", true, dcMsgCarInput, Changed<In>(input, [](In& r) { r.handbrake = kInf; }),
          up + "handbrake is not finite"},
         {"minus infinite throttle", true, dcMsgCarInput, Changed<In>(input, [](In& r) { r.throttleKey = -kInf; }),
