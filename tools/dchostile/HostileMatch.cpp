@@ -43,6 +43,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 namespace hostile {
@@ -73,6 +74,25 @@ double Ms(Clock::duration d)
 {
     return std::chrono::duration<double, std::milli>(d).count();
 }
+
+// The processor time this thread has used, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The longest frame of a phase: its wall time and its processor time.
+struct Longest {
+    double& wall;
+    double& cpu;
+    void Take(double wallMs, double cpuMs)
+    {
+        wall = std::max(wall, wallMs);
+        cpu = std::max(cpu, cpuMs);
+    }
+};
 
 // Takes every message and keeps its id, size, sender and bytes.
 class Recorder : public dcEntity {
@@ -379,13 +399,16 @@ private:
                                                  [](const Recorder::Got& g) { return g.id == dcMsgConnectMessage; }));
     }
 
-    // One host frame (its work timed), then the honest client's turn, then
-    // the pause that paces the frames. Returns the host frame's time.
-    double Frame()
+    // One host frame (its work timed in wall and processor time, kept in
+    // longest), then the honest client's turn, then the pause that paces the
+    // frames.
+    void Frame(Longest longest)
     {
         const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
         dcGetEngine()->Tick();
         const Clock::duration work = Clock::now() - start;
+        longest.Take(Ms(work), ThreadCpuMs() - cpuStart);
         const float dt = dcGetEngine()->GetFrameTime();
         m_hostSeconds += dt;
         Honest(dt);
@@ -394,7 +417,6 @@ private:
         const auto left = std::chrono::duration_cast<Clock::duration>(period) - (Clock::now() - start);
         if (left > Clock::duration::zero())
             std::this_thread::sleep_for(left);
-        return Ms(work);
     }
 
     // The honest client: reads, reports its progress every half second,
@@ -448,9 +470,8 @@ private:
         for (int32_t i = 0; i < kMostLoadFrames; ++i) {
             if (m_screen->GetProgress() >= 1.0f)
                 return true;
-            const double ms = Frame();
+            Frame({m_result.maxLoadFrameMs, m_result.maxLoadFrameCpuMs});
             ++m_result.loadFrames;
-            m_result.maxLoadFrameMs = std::max(m_result.maxLoadFrameMs, ms);
         }
         return Fail("the host never finished loading");
     }
@@ -463,9 +484,8 @@ private:
         float after = 0.0f;
         int32_t frames = 0;
         auto frame = [&] {
-            const double ms = Frame();
+            Frame({m_result.maxWaitFrameMs, m_result.maxWaitFrameCpuMs});
             ++m_result.waitFrames;
-            m_result.maxWaitFrameMs = std::max(m_result.maxWaitFrameMs, ms);
             return ++frames < kMostFrames;
         };
         // Until it was all sent and a second more.
@@ -521,9 +541,8 @@ private:
         for (int32_t frames = 0; after < m_options.gameSeconds; ++frames) {
             if (frames >= kMostFrames)
                 return Fail("the game records were never sent");
-            const double ms = Frame();
+            Frame({m_result.maxGameFrameMs, m_result.maxGameFrameCpuMs});
             ++m_result.gameFrames;
-            m_result.maxGameFrameMs = std::max(m_result.maxGameFrameMs, ms);
             if (m_peer.Idle())
                 after += dcGetEngine()->GetFrameTime();
         }

@@ -42,6 +42,12 @@ struct Result {
     double maxLoadFrameMs = 0.0;
     double maxWaitFrameMs = 0.0;
     double maxGameFrameMs = 0.0;
+    // The most processor time the host's thread spent in one such frame: on
+    // a busy machine a frame's wall time also holds the time the thread
+    // waited for a processor, which this leaves out.
+    double maxLoadFrameCpuMs = 0.0;
+    double maxWaitFrameCpuMs = 0.0;
+    double maxGameFrameCpuMs = 0.0;
 
     // Frames and bytes the hostile peer sent.
     int64_t hostileFrames = 0;

@@ -39,12 +39,14 @@ int main(int argc, char** argv)
         std::printf("the match did not run through: %s\n", r.failure.c_str());
     std::printf("hostile peer: %lld frames, %lld bytes\n", static_cast<long long>(r.hostileFrames),
                 static_cast<long long>(r.hostileBytes));
-    std::printf("host frames while loading:  %5d, longest %7.2f ms (the load steps' own work)\n", r.loadFrames,
-                r.maxLoadFrameMs);
-    std::printf("host frames while waiting:  %5d, longest %7.2f ms (first flood)\n", r.waitFrames,
-                r.maxWaitFrameMs);
-    std::printf("host frames in the city:    %5d, longest %7.2f ms (game records, second flood)\n", r.gameFrames,
-                r.maxGameFrameMs);
+    std::printf("host frames while loading:  %5d, longest %7.2f ms, %7.2f ms of processor time (the load steps' "
+                "own work)\n",
+                r.loadFrames, r.maxLoadFrameMs, r.maxLoadFrameCpuMs);
+    std::printf("host frames while waiting:  %5d, longest %7.2f ms, %7.2f ms of processor time (first flood)\n",
+                r.waitFrames, r.maxWaitFrameMs, r.maxWaitFrameCpuMs);
+    std::printf("host frames in the city:    %5d, longest %7.2f ms, %7.2f ms of processor time (game records, "
+                "second flood)\n",
+                r.gameFrames, r.maxGameFrameMs, r.maxGameFrameCpuMs);
     std::printf("host dropped %d records and clamped %d\n", r.hostDropped, r.hostClamped);
     std::printf("honest client: dropped %d, clamped %d, stray records %d: %s\n", r.honestDropped, r.honestClamped,
                 r.strayRecords, Mark(r.honestDropped == 0 && r.honestClamped == 0 && r.strayRecords == 0));
@@ -56,5 +58,8 @@ int main(int argc, char** argv)
     std::printf("hostile car took its own sound input: %s\n", Mark(r.hostileCarDrove));
     const bool fast = r.maxWaitFrameMs < kFrameLimitMs && r.maxGameFrameMs < kFrameLimitMs;
     std::printf("no host frame under attack reached %.0f ms: %s\n", kFrameLimitMs, Mark(fast));
+    if (!fast && r.maxWaitFrameCpuMs < kFrameLimitMs && r.maxGameFrameCpuMs < kFrameLimitMs)
+        std::printf("(each of those frames took the host under %.0f ms of processor time: the machine was busy)\n",
+                    kFrameLimitMs);
     return r.Sound() && fast ? 0 : 1;
 }
