@@ -5,6 +5,7 @@
 
 #include "engine/core/dcEntity.h"
 #include "engine/net/dcClientScene.h"
+#include "engine/net/dcNetRecordShape.h"
 #include "engine/net/dcServerScene.h"
 #include "engine/net/dcSocketClient.h"
 #include "engine/net/dcSocketServer.h"
@@ -30,8 +31,14 @@ public:
     int64_t count = 0;
 };
 
-// The id of the benchmark's record, one the host may send to clients.
-constexpr int32_t kRecord = 1234;
+// The benchmark's record, one the host may send to clients: a counter and
+// three vectors, so that its check costs what a game record's does.
+const dcNetRecordShape kShape = dcNetRecordShape("dcBenchRecord", 40)
+                                    .Bytes("counter", 0, 4)
+                                    .Position("position", 4)
+                                    .Velocity("velocity", 16)
+                                    .Spin("spin", 28);
+const int32_t kRecord = kShape.Id();
 
 double g_records = 0.0;
 double g_seconds = 0.0;
@@ -39,7 +46,7 @@ double g_seconds = 0.0;
 void HostToClient(benchmark::State& state)
 {
     const int32_t batch = static_cast<int32_t>(state.range(0));
-    dcClientScene::AcceptRecord(kRecord);
+    dcClientScene::AcceptRecord(kShape);
     Counter lobby, receiver;
     dcServerScene hostScene;
     dcSocketServer server;

@@ -1,12 +1,11 @@
 #include "engine/net/dcClientScene.h"
 
-#include "engine/core/dcLogger.h"
 #include "engine/net/dcNetHeader.h"
 #include "engine/net/dcSocketClient.h"
 
-bool dcClientScene::AcceptRecord(int32_t messageId)
+bool dcClientScene::AcceptRecord(const dcNetRecordShape& shape)
 {
-    return dcNetRecordList::ToClients().Add(messageId);
+    return dcNetRecordList::ToClients().Add(shape);
 }
 
 bool dcClientScene::AcceptsRecord(int32_t messageId)
@@ -67,12 +66,7 @@ void dcClientScene::Dispatch(int32_t target, int32_t messageId, void* payload, i
 
 void dcClientScene::DispatchRecord(int32_t target, int32_t messageId, void* payload, int32_t size)
 {
-    if (!AcceptsRecord(messageId)) {
-        if (m_drops.Count()) {
-            dcLogger::Warning(dcGetLogger(), "dcClientScene: Dropped record %d from the host: not a network message%s",
-                              messageId, m_drops.Dropped() == dcNetDropLog::kLoggedDrops ? " (further drops are not logged)" : "");
-        }
+    if (!m_gate.Pass(messageId, payload, size, 0))
         return;
-    }
     Dispatch(target, messageId, payload, size);
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/core/dcScene.h"
-#include "engine/net/dcNetRecordList.h"
+#include "engine/net/dcNetRecordGate.h"
 
 #include <cstdint>
 
@@ -36,18 +36,25 @@ public:
     // receiver.
     void Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size);
     // A frame the host sent: delivered as Dispatch when its id is one the
-    // host may send, dropped with a log line otherwise.
+    // host may send and it passes its shape's checks (clamped where a
+    // control was out of range), dropped with a counted log line otherwise.
     void DispatchRecord(int32_t target, int32_t messageId, void* payload, int32_t size);
+    // A handler's refusal of a host's record that passed the checks, told
+    // through the same counted log.
+    void RefuseRecord(int32_t messageId, const char* why) { m_gate.Refuse(messageId, 0, why); }
 
-    // The ids of the records the host may send to clients, for the whole
-    // program; every subsystem adds its own at start-up. The transport's
-    // events and the scene's own messages are refused (false, log line).
-    static bool AcceptRecord(int32_t messageId);
+    // The records the host may send to clients, each with its shape, for the
+    // whole program; every subsystem adds its own at start-up. The
+    // transport's events, the scene's own messages and shapes that leave
+    // bytes unchecked are refused (false, log line).
+    static bool AcceptRecord(const dcNetRecordShape& shape);
     static bool AcceptsRecord(int32_t messageId);
-    // Records dropped by DispatchRecord.
-    int32_t GetDroppedRecords() const { return m_drops.Dropped(); }
+    // Records dropped by DispatchRecord or refused by handlers, and records
+    // delivered clamped.
+    int32_t GetDroppedRecords() const { return m_gate.Dropped(); }
+    int32_t GetClampedRecords() const { return m_gate.Clamped(); }
 
 private:
-    dcNetDropLog m_drops;
+    dcNetRecordGate m_gate{"dcClientScene", dcNetRecordList::ToClients(), false};
     dcSocketClient* m_transport = nullptr;
 };

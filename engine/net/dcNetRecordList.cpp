@@ -5,6 +5,7 @@
 #include "engine/net/dcNetHeader.h"
 
 #include <algorithm>
+#include <string>
 
 dcNetRecordList& dcNetRecordList::ToHost()
 {
@@ -18,28 +19,36 @@ dcNetRecordList& dcNetRecordList::ToClients()
     return *list;
 }
 
-bool dcNetRecordList::Add(int32_t messageId)
+bool dcNetRecordList::Add(const dcNetRecordShape& shape)
 {
+    const int32_t messageId = shape.Id();
     if (messageId == dcMsgServerMessage || messageId == dcMsgConnectMessage || messageId == dcMsgDisconnectMessage
         || messageId == dcMsgSceneAdd || messageId == dcMsgSceneDel) {
         dcLogger::Error(dcGetLogger(), "%s: Message %d is the program's own and never a network record", m_owner,
                         messageId);
         return false;
     }
-    auto it = std::lower_bound(m_ids.begin(), m_ids.end(), messageId);
-    if (it == m_ids.end() || *it != messageId)
-        m_ids.insert(it, messageId);
-    return true;
+    std::string why;
+    if (!shape.IsComplete(&why)) {
+        dcLogger::Error(dcGetLogger(), "%s: Record \"%s\" refused: %s", m_owner, shape.Name().c_str(), why.c_str());
+        return false;
+    }
+    auto it = std::lower_bound(m_shapes.begin(), m_shapes.end(), messageId,
+                               [](const dcNetRecordShape& s, int32_t id) { return s.Id() < id; });
+    if (it == m_shapes.end() || it->Id() != messageId) {
+        m_shapes.insert(it, shape);
+        return true;
+    }
+    if (it->Size() == shape.Size() && it->Fields().size() == shape.Fields().size())
+        return true;
+    dcLogger::Error(dcGetLogger(), "%s: Record \"%s\" was accepted before with another shape", m_owner,
+                    shape.Name().c_str());
+    return false;
 }
 
-bool dcNetRecordList::Contains(int32_t messageId) const
+const dcNetRecordShape* dcNetRecordList::Find(int32_t messageId) const
 {
-    return std::binary_search(m_ids.begin(), m_ids.end(), messageId);
-}
-
-bool dcNetDropLog::Count()
-{
-    if (m_dropped < INT32_MAX)
-        ++m_dropped;
-    return m_dropped <= kLoggedDrops;
+    auto it = std::lower_bound(m_shapes.begin(), m_shapes.end(), messageId,
+                               [](const dcNetRecordShape& s, int32_t id) { return s.Id() < id; });
+    return it != m_shapes.end() && it->Id() == messageId ? &*it : nullptr;
 }

@@ -1,12 +1,11 @@
 #include "engine/net/dcServerScene.h"
 
-#include "engine/core/dcLogger.h"
 #include "engine/net/dcNetHeader.h"
 #include "engine/net/dcSocketServer.h"
 
-bool dcServerScene::AcceptRecord(int32_t messageId)
+bool dcServerScene::AcceptRecord(const dcNetRecordShape& shape)
 {
-    return dcNetRecordList::ToHost().Add(messageId);
+    return dcNetRecordList::ToHost().Add(shape);
 }
 
 bool dcServerScene::AcceptsRecord(int32_t messageId)
@@ -69,13 +68,7 @@ void dcServerScene::Dispatch(int32_t target, int32_t messageId, void* payload, i
 
 void dcServerScene::DispatchRecord(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t clientId)
 {
-    if (!AcceptsRecord(messageId)) {
-        if (m_drops.Count()) {
-            dcLogger::Warning(dcGetLogger(), "dcServerScene: Dropped record %d from client %d: not a network message%s",
-                              messageId, clientId,
-                              m_drops.Dropped() == dcNetDropLog::kLoggedDrops ? " (further drops are not logged)" : "");
-        }
+    if (!m_gate.Pass(messageId, payload, size, clientId))
         return;
-    }
     Dispatch(target, messageId, payload, size, clientId);
 }

@@ -78,7 +78,9 @@ dcSocketStream::PassResult dcSocketStream::ReceivePass(FrameHandler handler, voi
     m_inPass = true;
     const uint32_t generation = m_generation;
     PassResult result = PassResult::Alive;
-    for (int32_t reads = 0; reads < kMaxReadsPerPass && result == PassResult::Alive; ++reads) {
+    int32_t taken = 0;
+    for (int32_t reads = 0; reads < kMaxReadsPerPass && taken < kMaxBytesPerPass && result == PassResult::Alive;
+         ++reads) {
         // Whole frames are always taken out, and no frame is longer than the
         // buffer, so room is left here.
         int32_t n = osReceive(m_socket, m_buffer.get() + m_fill, dcNetHeader::kMaxFrame - m_fill);
@@ -89,6 +91,7 @@ dcSocketStream::PassResult dcSocketStream::ReceivePass(FrameHandler handler, voi
             break;
         }
         m_fill += n;
+        taken += n;
         result = TakeFrames(handler, context, generation);
     }
     m_inPass = false;

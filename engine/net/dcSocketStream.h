@@ -30,8 +30,13 @@ public:
 
     // Unsent bytes beyond this mean the peer has stopped reading.
     static constexpr int32_t kMaxPending = 1 << 20;
-    // Reads per pass, so a peer that never stops sending cannot hold up a frame.
+    // Reads and bytes per pass, so a peer that never stops sending cannot
+    // hold up a frame: what is left waits in the socket for the next pass
+    // (and the peer's sends wait for room). The bytes are far beyond what a
+    // game sends a machine in a frame; a flood of small records past them
+    // would cost the frame more in handling than in reading.
     static constexpr int32_t kMaxReadsPerPass = 32;
+    static constexpr int32_t kMaxBytesPerPass = 256 * 1024;
 
     dcSocketStream();
     // Closes the socket if one is held.
@@ -46,8 +51,9 @@ public:
     // Lets go of the socket without closing it.
     osSocket Detach();
 
-    // Reads until nothing waits (at most kMaxReadsPerPass reads) and hands
-    // every whole frame to handler, in order.
+    // Reads until nothing waits (at most kMaxReadsPerPass reads and about
+    // kMaxBytesPerPass bytes) and hands every whole frame to handler, in
+    // order.
     PassResult ReceivePass(FrameHandler handler, void* context);
     // Takes bytes as reads from the socket would bring them, in pieces that
     // fit the receive buffer, and hands every whole frame to handler just as

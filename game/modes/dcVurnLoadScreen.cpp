@@ -4,6 +4,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/gui/dcGUIShared.h"
 #include "engine/net/dcClientScene.h"
+#include "engine/net/dcNetRecordShape.h"
 #include "engine/net/dcServerScene.h"
 #include "engine/net/dcSocketClient.h"
 #include "engine/net/dcSocketServer.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -48,10 +50,10 @@ const dcColor kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 void AcceptLoadRecords()
 {
     static const bool done = [] {
-        dcClientScene::AcceptRecord(dcMsgVurnInitLoad);
-        dcClientScene::AcceptRecord(dcMsgVurnLoadingMessage);
-        dcClientScene::AcceptRecord(dcMsgVurnStartMessage);
-        dcServerScene::AcceptRecord(dcMsgVurnLoadingMessage);
+        dcClientScene::AcceptRecord(dcVurnInitLoadShape());
+        dcClientScene::AcceptRecord(dcVurnLoadingShape());
+        dcClientScene::AcceptRecord(dcVurnStartShape());
+        dcServerScene::AcceptRecord(dcVurnLoadingShape());
         return true;
     }();
     (void)done;
@@ -76,6 +78,30 @@ dcRect BarSource(Texture* texture, float share)
 }
 
 } // namespace
+
+dcNetRecordShape dcVurnInitLoadShape()
+{
+    using R = dcVurnInitLoadRecord;
+    return dcNetRecordShape("dcVurnInitLoad", sizeof(R))
+        .InstanceId("traffic", offsetof(R, trafficId), true)
+        .InstanceId("pedestrians", offsetof(R, pedestriansId), true)
+        .InstanceId("trams", offsetof(R, tramsId), true);
+}
+
+dcNetRecordShape dcVurnLoadingShape()
+{
+    using R = dcVurnLoadingRecord;
+    // A client that has not yet heard its id sends 0; the host puts the
+    // connection's id in anyway.
+    return dcNetRecordShape("dcVurnLoadingMessage", sizeof(R))
+        .InstanceId("client", offsetof(R, clientId), true)
+        .FloatClamp("progress", offsetof(R, progress), 0.0f, 1.0f);
+}
+
+dcNetRecordShape dcVurnStartShape()
+{
+    return dcNetRecordShape("dcVurnStartMessage", 1).Bytes("start", 0, 1);
+}
 
 dcVurnLoadScreen::dcVurnLoadScreen(int32_t gameType)
     : dcGUIScreen("Loading", dcString::FromChars("Loading.DCT")), m_gameType(gameType),
@@ -173,9 +199,11 @@ void dcVurnLoadScreen::Update()
         client->Update(dt, m_step > 5);
     // The host counts each player's silence, so that one whose reports
     // stopped holds the start for kSilenceLimit only.
-    if (layer->GetServerScene())
+    if (dcServerScene* server = layer->GetServerScene()) {
         for (Row& row : rows)
             row.silence += dt;
+        RelayProgress(*server, dt, false);
+    }
     SendProgress(*layer, dt);
 
     if (transition < 1.0f)
@@ -404,22 +432,67 @@ void dcVurnLoadScreen::OnLoadingMessage(void* payload, int32_t size, int32_t ext
     record.progress = std::clamp(record.progress, 0.0f, 1.0f);
     if (extra != 0)
         record.clientId = extra;
-    for (Row& row : rows)
-        if (row.clientId == record.clientId) {
-            row.progress = record.progress;
-            row.silence = 0.0f;
-        }
     dcGameLayer* layer = dcGameLayer::Get();
+    Row* row = nullptr;
+    for (Row& r : rows)
+        if (r.clientId == record.clientId)
+            row = &r;
+    if (!row) {
+        // A connection that plays no part, or a player the lobby did not
+        // list: nothing of it is shown or relayed.
+        const dcString why = dcFormat("client %d is no player of this game", record.clientId);
+        dcServerScene* server = layer ? layer->GetServerScene() : nullptr;
+        dcClientScene* client = layer ? layer->GetClientScene() : nullptr;
+        if (extra != 0 && server)
+            server->RefuseRecord(dcMsgVurnLoadingMessage, extra, why.c_str());
+        else if (extra == 0 && client)
+            client->RefuseRecord(dcMsgVurnLoadingMessage, why.c_str());
+        return;
+    }
+    row->progress = record.progress;
+    row->silence = 0.0f;
     dcServerScene* server = layer ? layer->GetServerScene() : nullptr;
     // A client only updates its bars.
     if (!server || extra == 0)
         return;
-    server->Send(NetId(), dcMsgVurnLoadingMessage, &record, sizeof(record), 0);
+    // The newest value waits for the player's next relay; a client that
+    // reports faster than it may cannot make the host flood the others.
+    row->relayPending = true;
+    if (row->relayWait <= 0.0f)
+        Relay(*server, *row);
+    StartWhenAllLoaded(*server);
+}
+
+void dcVurnLoadScreen::Relay(dcServerScene& server, Row& row)
+{
+    const dcVurnLoadingRecord record = {row.clientId, row.progress};
+    server.Send(NetId(), dcMsgVurnLoadingMessage, &record, sizeof(record), 0);
+    row.relayPending = false;
+    row.relayWait = kReportInterval;
+}
+
+void dcVurnLoadScreen::RelayProgress(dcServerScene& server, float dt, bool all)
+{
+    for (Row& row : rows) {
+        row.relayWait -= dt;
+        if (row.relayPending && (all || row.relayWait <= 0.0f))
+            Relay(server, row);
+    }
+}
+
+void dcVurnLoadScreen::StartWhenAllLoaded(dcServerScene& server)
+{
+    if (m_startSent)
+        return;
     for (const Row& row : rows)
         if (row.progress < 1.0f && row.silence < kSilenceLimit)
             return;
+    // Every player's last value goes out before the start, so no bar is
+    // left short of the end.
+    RelayProgress(server, 0.0f, true);
+    m_startSent = true;
     const uint8_t start = 1;
-    server->Send(NetId(), dcMsgVurnStartMessage, &start, 1, 0);
+    server.Send(NetId(), dcMsgVurnStartMessage, &start, 1, 0);
 }
 
 void dcVurnLoadScreen::OnStartMessage()

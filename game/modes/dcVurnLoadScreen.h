@@ -40,6 +40,15 @@ struct dcVurnLoadingRecord {
 };
 static_assert(sizeof(dcVurnLoadingRecord) == 8, "dcVurnLoadingMessage is 8 bytes");
 
+class dcNetRecordShape;
+class dcServerScene;
+
+// The records' shapes, which the network scenes hold every received one to
+// (the screens accept them when the first is made).
+dcNetRecordShape dcVurnInitLoadShape();
+dcNetRecordShape dcVurnLoadingShape();
+dcNetRecordShape dcVurnStartShape();
+
 class dcVurnLoadScreen : public dcGUIScreen, public dcEntity {
     DC_DECLARE_ENTITY(dcVurnLoadScreen);
 
@@ -55,13 +64,19 @@ public:
         float progress = 0.0f;
         // Seconds since the last report (advanced on the host).
         float silence = 0.0f;
+        // The host relays a player's progress at most once per
+        // kReportInterval: the time left until the next relay may go, and
+        // whether a newer value than the last relayed one waits for it.
+        float relayWait = 0.0f;
+        bool relayPending = false;
     };
 
     static constexpr int32_t kSteps = 10;
     static constexpr int32_t kPostSteps = 10;
     // A player whose reports stop holds the start no longer than this.
     static constexpr float kSilenceLimit = 10.0f;
-    // A client reports its progress this often.
+    // A client reports its progress this often, and the host relays each
+    // player's progress no more often.
     static constexpr float kReportInterval = 0.5f;
 
     // A game of the code (the levels 0..20, 21 cruising, 30..33 the
@@ -142,6 +157,12 @@ private:
     void RunPostStep(dcGameLayer& layer, int32_t step);
     void SkyAndDensities(dcGameLayer& layer);
     void SendProgress(dcGameLayer& layer, float dt);
+    // The host: the relays that waited for their interval; with all set,
+    // every waiting one at once (before the start).
+    void RelayProgress(dcServerScene& server, float dt, bool all);
+    void Relay(dcServerScene& server, Row& row);
+    // The host: the start once every player has loaded or gone silent.
+    void StartWhenAllLoaded(dcServerScene& server);
     // The population starts once, when the start is given and the load is
     // complete.
     void StartGame();
@@ -164,6 +185,8 @@ private:
     uint8_t m_start = 0;
     uint8_t m_started = 0;
     uint8_t m_switched = 0;
+    // The host sent the start record (it is sent once).
+    bool m_startSent = false;
     int32_t m_gameType = 0;
     dcString m_worldFile;
     // The demo start's sky; empty for a game-type load.

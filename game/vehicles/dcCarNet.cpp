@@ -6,9 +6,11 @@
 #include "engine/net/dcServerScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/world/dcGameMode.h"
+#include "game/world/dcPlayer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
@@ -22,14 +24,20 @@ const int32_t dcMsgCarSetSpecial = dcHashName("dcCarSetSpecial");
 
 namespace {
 
-// The records each side lets in from the other, once for the program.
+// The records each side lets in from the other, once for the program. The
+// ranges are the ones an honest peer keeps to: controls as the drivers make
+// them, the state as the simulation leaves it, with room to spare.
+constexpr float kPi = 3.14159265f;
+constexpr float kMaxHealth = 100000.0f;
+constexpr float kMaxRpm = 1000.0f;
+
 void AcceptCarRecords()
 {
     static const bool done = [] {
-        dcServerScene::AcceptRecord(dcMsgCarInput);
-        dcClientScene::AcceptRecord(dcMsgCarData);
-        dcClientScene::AcceptRecord(dcMsgCarSetWeapon);
-        dcClientScene::AcceptRecord(dcMsgCarSetSpecial);
+        dcServerScene::AcceptRecord(dcCarInputShape());
+        dcClientScene::AcceptRecord(dcCarDataShape());
+        dcClientScene::AcceptRecord(dcCarSetWeaponShape());
+        dcClientScene::AcceptRecord(dcCarSetSpecialShape());
         return true;
     }();
     (void)done;
@@ -71,6 +79,66 @@ bool Finite(const dcCarBodyState& s)
 
 } // namespace
 
+dcNetRecordShape dcCarInputShape()
+{
+    using R = dcCarInputRecord;
+    return dcNetRecordShape("dcCarInput", sizeof(R))
+        .FloatClamp("throttleKey", offsetof(R, throttleKey), 0.0f, 1.0f)
+        .FloatClamp("reverseKey", offsetof(R, reverseKey), 0.0f, 1.0f)
+        .FloatClamp("steer", offsetof(R, steer), -1.0f, 1.0f)
+        .FloatClamp("handbrake", offsetof(R, handbrake), 0.0f, 1.0f)
+        .Bytes("keys", offsetof(R, hornHeld), offsetof(R, padding) - offsetof(R, hornHeld))
+        .Bytes("padding", offsetof(R, padding), sizeof(R::padding));
+}
+
+dcNetRecordShape dcCarDataShape()
+{
+    using R = dcCarDataRecord;
+    dcNetRecordShape shape("dcCarData", sizeof(R));
+    static const char* const kBodies[5][4] = {
+        {"chassis position", "chassis rotation", "chassis velocity", "chassis spin"},
+        {"wheel 0 position", "wheel 0 rotation", "wheel 0 velocity", "wheel 0 spin"},
+        {"wheel 1 position", "wheel 1 rotation", "wheel 1 velocity", "wheel 1 spin"},
+        {"wheel 2 position", "wheel 2 rotation", "wheel 2 velocity", "wheel 2 spin"},
+        {"wheel 3 position", "wheel 3 rotation", "wheel 3 velocity", "wheel 3 spin"}};
+    for (int32_t i = 0; i < 5; ++i) {
+        const int32_t at = static_cast<int32_t>(offsetof(R, bodies) + sizeof(dcCarBodyState) * i);
+        shape.Position(kBodies[i][0], at + offsetof(dcCarBodyState, position))
+            .Rotation(kBodies[i][1], at + offsetof(dcCarBodyState, rotation))
+            .Velocity(kBodies[i][2], at + offsetof(dcCarBodyState, linear))
+            .Spin(kBodies[i][3], at + offsetof(dcCarBodyState, angular));
+    }
+    return shape.Bytes("boostEngaged", offsetof(R, boostEngaged), 4)
+        .FloatClamp("boostAmount", offsetof(R, boostAmount), 0.0f, 1.0f)
+        .FloatClamp("health", offsetof(R, health), 0.0f, kMaxHealth)
+        .Bytes("killedEvent", offsetof(R, killedEvent), 4)
+        .FloatClamp("rpm", offsetof(R, rpm), 0.0f, kMaxRpm)
+        .IntClamp("gear", offsetof(R, gear), -1, 64)
+        .FloatClamp("steerAngle", offsetof(R, steerAngle), -kPi, kPi)
+        .FloatClamp("throttle", offsetof(R, throttle), 0.0f, 1.0f)
+        .FloatClamp("brake", offsetof(R, brake), 0.0f, 1.0f)
+        .FloatClamp("steer", offsetof(R, steer), -1.0f, 1.0f)
+        .FloatClamp("handbrake", offsetof(R, handbrake), 0.0f, 1.0f)
+        .Bytes("resetEvent", offsetof(R, resetEvent), 4)
+        .Int("lights", offsetof(R, lights));
+}
+
+dcNetRecordShape dcCarSetWeaponShape()
+{
+    return dcNetRecordShape("dcCarSetWeapon", sizeof(dcCarSetRecord))
+        .IntRange("weapon type", offsetof(dcCarSetRecord, code), -1, 5)
+        .InstanceId("entity", offsetof(dcCarSetRecord, entityId), true);
+}
+
+dcNetRecordShape dcCarSetSpecialShape()
+{
+    return dcNetRecordShape("dcCarSetSpecial", sizeof(dcCarSetRecord))
+        .OneOf("special", offsetof(dcCarSetRecord, code),
+               {0, dcHashName("dcVurnRock"), dcHashName("dcVurnRocket"), dcHashName("dcVurnGravity"),
+                dcHashName("dcVurnJump"), dcHashName("dcVurnBrake"), dcHashName("dcVurnFat")})
+        .InstanceId("entity", offsetof(dcCarSetRecord, entityId), true);
+}
+
 dcCarGiveServices& dcGetCarGiveServices()
 {
     static dcCarGiveServices services;
@@ -101,10 +169,17 @@ void dcCar_S::AddToScene(dcPhysicsWorld* world)
     AttachHorn();
 }
 
-void dcCar_S::OnCarInput(dcCarInputRecord* record, int32_t size, int32_t)
+void dcCar_S::OnCarInput(dcCarInputRecord* record, int32_t size, int32_t extra)
 {
     if (!record || size < static_cast<int32_t>(sizeof(dcCarInputRecord)))
         return;
+    // A client's input (extra is its id) moves only its own player's car.
+    if (extra != 0 && !dcClientDrivesCar(extra, GetInstanceId())) {
+        if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()))
+            scene->RefuseRecord(dcMsgCarInput, extra,
+                                dcFormat("car %d is not its player's car", GetInstanceId()).c_str());
+        return;
+    }
     // A copy: the record may be our own last input.
     const dcCarInputRecord input = *record;
     SetThrottle(0.0f);
@@ -390,7 +465,8 @@ void dcCar_C::OnCarSetWeapon(dcCarSetRecord* record, int32_t size, int32_t)
     if (!give.giveWeapon)
         return;
     give.giveWeapon(*this, record->code);
-    if (weapon && give.weaponEntity && scene)
+    // A weapon the host keeps out of its scene (id 0) stays out here too.
+    if (weapon && give.weaponEntity && scene && record->entityId != 0)
         if (dcEntity* entity = give.weaponEntity(weapon))
             scene->AddWithId(entity, record->entityId);
 }

@@ -6,6 +6,7 @@
 // transport, and is a pure client when its scene is a client scene.
 #pragma once
 
+#include "engine/net/dcNetRecordShape.h"
 #include "game/vehicles/dcCar.h"
 
 #include <cstdint>
@@ -70,6 +71,13 @@ struct dcCarSetRecord {
     int32_t code = 0; // weapon type -1..5, or the special's class id
     int32_t entityId = 0;
 };
+
+// The records' shapes, which the network scenes hold every received one to
+// (the cars accept them when the first is made).
+dcNetRecordShape dcCarInputShape();
+dcNetRecordShape dcCarDataShape();
+dcNetRecordShape dcCarSetWeaponShape();
+dcNetRecordShape dcCarSetSpecialShape();
 
 // The weapon and special makers a client's car calls (the weapons folder
 // installs them); a missing one leaves the car without.

@@ -112,6 +112,16 @@ dcVector3 Normalised(dcVector3 v)
     return l > 0.0f ? dcVector3{v.x / l, v.y / l, v.z / l} : dcVector3{0.0f, 0.0f, 1.0f};
 }
 
+// A figure as the HUD prints it: truncated, 0 for what is not finite and
+// held to what an int holds, so that no value a peer or a fault leaves in the
+// car prints as -2147483648.
+int32_t Figure(float value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(value, -1e9f, 1e9f));
+}
+
 } // namespace
 
 void dcDrawHudItem(dcSpriteBatch& sprites, const dcHudItem& item)
@@ -184,20 +194,20 @@ void dcHumanDriver::BuildHud(const dcCamera* camera, std::vector<dcHudItem>& ite
 
     // 0.24 of the speed is what the gauge has always read as km/h.
     const dcVector3 v = car ? car->GetLinearVelocity() : dcVector3{0.0f, 0.0f, 0.0f};
-    const dcString speed = dcFormat("%d", static_cast<int32_t>(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 0.24f));
+    const dcString speed = dcFormat("%d", Figure(std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z) * 0.24f));
     Text(items, speed, large, screen.BottomLeft(5.0f, -120.0f));
     Text(items, dcString::FromChars("km/h"), small, screen.BottomLeft(5.0f + Width(large, speed), -78.0f));
 
     const dcString armorLabel = dcString::FromChars("Armor:");
     Text(items, armorLabel, small, screen.BottomLeft(5.0f, -50.0f));
     const float armour = ArmourShare(car, GetCharacter(), player->inCar != 0);
-    Text(items, dcFormat("%d%%", static_cast<int32_t>(armour * 100.0f)), medium,
+    Text(items, dcFormat("%d%%", Figure(armour * 100.0f)), medium,
          screen.BottomLeft(Width(small, armorLabel) + 10.0f, -57.0f));
 
     const dcString boostLabel = dcString::FromChars("Boost:");
     Text(items, boostLabel, small, screen.BottomLeft(5.0f, -20.0f));
     const float boost = car && player->inCar ? car->GetBoost()->amount : 0.0f;
-    Text(items, dcFormat("%d%%", static_cast<int32_t>(boost * 100.0f)), medium,
+    Text(items, dcFormat("%d%%", Figure(boost * 100.0f)), medium,
          screen.BottomLeft(Width(small, boostLabel) + 10.0f, -27.0f));
 
     const float rpm = car ? std::clamp(car->rpm, 0.0f, 1.0f) : 0.0f;

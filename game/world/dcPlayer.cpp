@@ -34,6 +34,17 @@ constexpr int32_t kTargetSize = static_cast<int32_t>(sizeof(TargetReply));
 
 DC_DEFINE_ENTITY(dcPlayer, dcEntity)
 
+bool dcClientDrivesCar(int32_t clientId, int32_t carId)
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    if (!layer || clientId == 0 || carId == 0)
+        return false;
+    for (const dcPlayer* player : layer->Players())
+        if (player && player->clientId == clientId && player->GetCarId() == carId)
+            return true;
+    return false;
+}
+
 dcPlayer::dcPlayer()
 {
     DC_MESSAGE(dcMsgGameReset, OnGameReset);

@@ -14,6 +14,11 @@
 
 class dcWorldCar;
 
+// True when a player of the running game (the game layer's players) belongs
+// to the network client clientId and has the car carId: the only connection
+// whose car input the host takes for that car.
+bool dcClientDrivesCar(int32_t clientId, int32_t carId);
+
 class dcPlayer : public dcEntity {
     DC_DECLARE_ENTITY(dcPlayer);
 
@@ -45,6 +50,10 @@ public:
     uint8_t inCar = 1;
     // Rewritten by the human driver: the figure stands near the intact car.
     uint8_t canEnterCar = 0;
+    // The network client whose player this is, on the host: its
+    // "dcCarInput" moves this player's car and no other. 0 for a player whose
+    // input never crosses the network.
+    int32_t clientId = 0;
 
 protected:
     virtual void OnGameReset();

@@ -1,5 +1,6 @@
 #include "game/world/dcWorld.h"
 
+#include "engine/net/dcNetRecordShape.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
@@ -44,6 +45,12 @@ dcWorld::dcWorld(Video* video) : m_collision(&m_physics), m_video(video)
     SetTexture(reflectionVar, m_reflection->GetTexture());
     m_grid.SetVideo(m_video);
     m_render = std::make_unique<dcWorldRender>(this, m_video);
+}
+
+void dcWorld::SetWorldBox(const dcBox& box)
+{
+    m_worldBox = box;
+    dcNetWorldLimits::SetWorldBox(box);
 }
 
 dcWorld::~dcWorld()

@@ -112,7 +112,8 @@ public:
     void SetUpBatches();
 
     const dcBox& GetWorldBox() const { return m_worldBox; }
-    void SetWorldBox(const dcBox& box) { m_worldBox = box; }
+    // Also the bounds the positions of network records are held to.
+    void SetWorldBox(const dcBox& box);
     // The current sky's lights and fog; the defaults while there is no sky.
     dcSkyLighting& GetSkyLighting();
     // The current sky, made and replaced by the load screens; null until then.

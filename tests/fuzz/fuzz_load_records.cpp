@@ -1,16 +1,22 @@
 // The load screens' network records: the first byte picks the record
-// ("dcVurnInitLoad", "dcVurnLoadingMessage", "dcVurnStartMessage") and
-// whether it came from a client of this host (bit 2) or through a client
-// scene; the rest is its payload with the size it arrived with. The layer
-// is a joined client without a connection whose managers wait outside the
-// scene, and the screen lists two players.
+// ("dcVurnInitLoad", "dcVurnLoadingMessage", "dcVurnStartMessage"), whether
+// it came from a client of this host (bit 2) or from the host, and whether it
+// is handed to the screen (bit 3 clear) or comes through the network scene
+// of its side as a peer's record does, from the player 5 or (bit 4) from a
+// connection that is no player; the rest is its payload with the size it
+// arrived with. The layer holds a host scene and a client scene without
+// connections, its managers wait outside them, and the screen lists two
+// players; what comes through a scene leaves every bar finite and in 0..1.
 #include "engine/net/dcClientScene.h"
+#include "engine/net/dcServerScene.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -23,6 +29,8 @@ public:
     bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
 };
 
+constexpr int32_t kScreenId = 1000;
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -30,16 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     fuzzkit::Init();
+    static dcServerScene hostScene;
+    static dcClientScene clientScene;
     static dcGameLayer* layer = [] {
         auto* l = new dcGameLayer(nullptr);
-        static dcClientScene scene;
-        l->SetClient(nullptr, &scene);
+        l->SetServer(nullptr, &hostScene);
+        l->SetClient(nullptr, &clientScene);
         return l;
     }();
     static dcVurnLoadScreen* screen = [] {
         auto* s = new dcVurnLoadScreen(40);
         s->rows.push_back({5, dcString::FromChars("A")});
         s->rows.push_back({6, dcString::FromChars("B")});
+        s->Register(kScreenId);
         return s;
     }();
     Manager managers[3];
@@ -51,9 +62,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A copy the handlers may write into, as a scene's receive buffer.
     std::vector<uint8_t> payload(data + 1, data + size);
     payload.reserve(payload.size() + 1);
-    const int32_t extra = (data[0] & 4) ? 5 : 0;
-    screen->HandleMessage(ids[data[0] & 3], payload.empty() ? nullptr : payload.data(),
-                          static_cast<int32_t>(payload.size()), extra);
+    void* bytes = payload.empty() ? nullptr : payload.data();
+    const auto count = static_cast<int32_t>(payload.size());
+    const int32_t id = ids[data[0] & 3];
+    const bool fromClient = (data[0] & 4) != 0;
+    if ((data[0] & 8) == 0)
+        screen->HandleMessage(id, bytes, count, fromClient ? 5 : 0);
+    else if (fromClient)
+        hostScene.DispatchRecord(kScreenId, id, bytes, count, (data[0] & 16) ? 7 : 5);
+    else
+        clientScene.DispatchRecord(kScreenId, id, bytes, count);
+    for (const dcVurnLoadScreen::Row& row : screen->rows)
+        if ((data[0] & 8) != 0 && !(row.progress >= 0.0f && row.progress <= 1.0f))
+            std::abort();
     volatile float keep = screen->rows[0].progress + screen->rows[1].progress;
     (void)keep;
     for (Manager& m : managers)

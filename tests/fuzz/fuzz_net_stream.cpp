@@ -3,9 +3,11 @@
 // changing sizes (1, 5, 7, 12, ... bytes, as reads may cut it). Both must
 // hand out the same frames with the same verdict, whatever the cuts; each
 // frame is dispatched as the transports do, to a client scene and to a
-// host scene with entities under ids 3 and 4 and default receivers.
+// host scene with entities under ids 3 and 4 and default receivers, which
+// see a record with a shape only once it passes that shape's checks.
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcNetHeader.h"
+#include "engine/net/dcNetRecordShape.h"
 #include "engine/net/dcServerScene.h"
 #include "engine/net/dcSocketStream.h"
 #include "tests/fuzz/FuzzKit.h"
@@ -46,6 +48,37 @@ void OnFrame(void* context, const dcNetHeader& header, uint8_t* payload, int32_t
         sink->host->DispatchRecord(header.target, header.messageId, payload, size, 5);
 }
 
+// A record with a field of every kind the checks know (88 bytes).
+dcNetRecordShape Shaped()
+{
+    return dcNetRecordShape("dcFuzzShapedRecord", 88)
+        .Position("position", 0)
+        .Rotation("rotation", 12)
+        .Velocity("velocity", 28)
+        .Spin("spin", 40)
+        .FloatClamp("control", 52, 0.0f, 1.0f)
+        .FloatRange("ranged", 56, -5.0f, 5.0f)
+        .Float("finite", 60)
+        .IntRange("type", 64, -1, 5)
+        .IntClamp("gear", 68, -1, 8)
+        .InstanceId("entity", 72, true)
+        .OneOf("class", 76, {0, 42})
+        .Int("bits", 80)
+        .Bytes("flags", 84, 4);
+}
+
+// What a handler sees of the shaped record passes its checks untouched.
+class ShapedReceiver : public fuzzkit::Recorder {
+public:
+    bool HandleMessage(int32_t id, void* payload, int32_t size, int32_t extra) override
+    {
+        static const dcNetRecordShape shape = Shaped();
+        if (id == shape.Id() && shape.Check(payload, size, nullptr) != dcNetRecordShape::Verdict::Pass)
+            std::abort();
+        return Recorder::HandleMessage(id, payload, size, extra);
+    }
+};
+
 bool Same(const Delivered& a, const Delivered& b)
 {
     return a.header.target == b.header.target && a.header.messageId == b.header.messageId &&
@@ -57,11 +90,12 @@ bool Same(const Delivered& a, const Delivered& b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzkit::Init();
-    // The seeds' record ids, as a subsystem would accept its own.
+    // The seeds' records, as a subsystem would accept its own.
     static const bool accepted = [] {
-        for (int32_t id : {0x1234, 0x5678, 0x9abc, 1, 7}) {
-            dcClientScene::AcceptRecord(id);
-            dcServerScene::AcceptRecord(id);
+        for (const dcNetRecordShape& shape : {dcNetRecordShape::Opaque("dcFuzzAnyRecord"),
+                                              dcNetRecordShape::Opaque("dcFuzzOtherRecord"), Shaped()}) {
+            dcClientScene::AcceptRecord(shape);
+            dcServerScene::AcceptRecord(shape);
         }
         return true;
     }();
@@ -71,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     dcClientScene client;
     dcServerScene host;
-    fuzzkit::Recorder clientDefault, hostDefault, client3, client4, host3;
+    ShapedReceiver clientDefault, hostDefault, client3, client4, host3;
     client.SetDefaultReceiver(&clientDefault);
     host.SetDefaultReceiver(&hostDefault);
     client.Add(&client3);

@@ -8,6 +8,8 @@
 #include "engine/net/dcLanAnnouncement.h"
 #include "engine/net/dcNetHeader.h"
 #include "engine/net/dcServerScene.h"
+#include "engine/net/dcSocketClient.h"
+#include "engine/net/dcSocketServer.h"
 #include "os/osSocket.h"
 
 #include <gtest/gtest.h>
@@ -81,13 +83,13 @@ public:
     std::function<void(const Received&)> after;
 };
 
-// The id of a test record that may travel both ways.
+// The id of a test record of any size that may travel both ways.
 inline int32_t Record(const char* name)
 {
-    const int32_t id = dcHashName(name);
-    dcServerScene::AcceptRecord(id);
-    dcClientScene::AcceptRecord(id);
-    return id;
+    const dcNetRecordShape shape = dcNetRecordShape::Opaque(name);
+    dcServerScene::AcceptRecord(shape);
+    dcClientScene::AcceptRecord(shape);
+    return shape.Id();
 }
 
 // Pumps until cond holds, at most a minute; loopback delivery is quick but
@@ -184,5 +186,45 @@ inline void UseLoopbackBroadcast()
 {
     ASSERT_TRUE(osSetBroadcastAddress("127.255.255.255"));
 }
+
+// A host on 127.0.0.1 (a server scene with its transport) with probes as
+// its default receiver and as two entities, and a client with probes as its
+// default receiver and as one entity.
+struct HostSide {
+    // Entities outlive the scene, which outlives its transport.
+    Probe lobby, entityA, entityB;
+    dcServerScene scene;
+    dcSocketServer server;
+
+    HostSide()
+    {
+        scene.SetDefaultReceiver(&lobby);
+        scene.SetTransport(&server);
+    }
+    bool Start() { return server.Start("127.0.0.1", 0, false); }
+    void Pump() { server.Update(0.0f); }
+    // Accepts one waiting connection; its client id, or 0.
+    int32_t AcceptOne()
+    {
+        size_t before = lobby.Of(dcMsgConnectMessage).size();
+        if (!PumpUntil([&] { return lobby.Of(dcMsgConnectMessage).size() > before; }, [&] { Pump(); }))
+            return 0;
+        return lobby.Of(dcMsgConnectMessage).back().extra;
+    }
+};
+
+struct ClientSide {
+    Probe lobby, entity;
+    dcClientScene scene;
+    dcSocketClient transport;
+
+    ClientSide()
+    {
+        scene.SetDefaultReceiver(&lobby);
+        scene.SetTransport(&transport);
+    }
+    bool Connect(int32_t port) { return transport.Connect("127.0.0.1", port); }
+    void Pump() { transport.Update(0.016f, true); }
+};
 
 } // namespace nettest

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 using namespace nettest;
 
@@ -19,43 +23,6 @@ namespace {
 
 const int32_t kMsg = Record("dcNetTestRecord");
 const int32_t kOther = Record("dcNetTestOther");
-
-struct HostSide {
-    // Entities outlive the scene, which outlives its transport.
-    Probe lobby, entityA, entityB;
-    dcServerScene scene;
-    dcSocketServer server;
-
-    HostSide()
-    {
-        scene.SetDefaultReceiver(&lobby);
-        scene.SetTransport(&server);
-    }
-    bool Start() { return server.Start("127.0.0.1", 0, false); }
-    void Pump() { server.Update(0.0f); }
-    // Accepts one waiting connection; its client id, or 0.
-    int32_t AcceptOne()
-    {
-        size_t before = lobby.Of(dcMsgConnectMessage).size();
-        if (!PumpUntil([&] { return lobby.Of(dcMsgConnectMessage).size() > before; }, [&] { Pump(); }))
-            return 0;
-        return lobby.Of(dcMsgConnectMessage).back().extra;
-    }
-};
-
-struct ClientSide {
-    Probe lobby, entity;
-    dcClientScene scene;
-    dcSocketClient transport;
-
-    ClientSide()
-    {
-        scene.SetDefaultReceiver(&lobby);
-        scene.SetTransport(&transport);
-    }
-    bool Connect(int32_t port) { return transport.Connect("127.0.0.1", port); }
-    void Pump() { transport.Update(0.016f, true); }
-};
 
 int32_t ReadInt(const std::vector<uint8_t>& bytes)
 {
@@ -407,6 +374,64 @@ TEST(NetTransport, ClientKeepsWhatASendCouldNotTakeForTheNextUpdate)
     osCloseSocket(raw);
 }
 
+TEST(NetTransport, AFloodIsReadOverSeveralUpdatesSoNoneHoldsUpItsFrame)
+{
+    HostSide host;
+    ASSERT_TRUE(host.Start());
+    ASSERT_TRUE(host.scene.Add(&host.entityA));
+    osSocket raw = RawConnect(host.server.GetPort());
+    ASSERT_NE(host.AcceptOne(), 0);
+    // 100,000 numbered records of 20 bytes (2 MB) from a peer of its own.
+    constexpr int32_t kRecords = 100000;
+    std::vector<uint8_t> flood;
+    for (int32_t i = 0; i < kRecords; ++i) {
+        std::vector<uint8_t> payload(8);
+        dcNetWriteInt(payload.data(), i);
+        const auto f = Frame(host.entityA.GetInstanceId(), kMsg, payload);
+        flood.insert(flood.end(), f.begin(), f.end());
+    }
+    std::atomic<size_t> sent{0};
+    std::thread peer([&] {
+        while (sent < flood.size()) {
+            const size_t piece = std::min<size_t>(flood.size() - sent, 65536);
+            const int32_t n = osSend(raw, flood.data() + sent, static_cast<int32_t>(piece));
+            if (n <= 0)
+                return;
+            sent += static_cast<size_t>(n);
+        }
+    });
+    // Each update comes once the peer has sent all or the socket holds what
+    // it can, so that as much as possible waits for it.
+    const auto waitForThePeer = [&] {
+        size_t last = sent;
+        for (int32_t still = 0; sent < flood.size() && still < 50; ++still) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (sent != last) {
+                last = sent;
+                still = 0;
+            }
+        }
+    };
+    const size_t most = (dcSocketStream::kMaxBytesPerPass + dcNetHeader::kMaxFrame) / 20;
+    size_t delivered = 0;
+    int32_t updates = 0;
+    for (; delivered < static_cast<size_t>(kRecords) && updates < 10000; ++updates) {
+        waitForThePeer();
+        host.Pump();
+        const size_t now = host.entityA.Of(kMsg).size();
+        EXPECT_LE(now - delivered, most) << "update " << updates;
+        delivered = now;
+    }
+    peer.join();
+    ASSERT_EQ(delivered, static_cast<size_t>(kRecords));
+    EXPECT_GE(updates, kRecords * 20 / dcSocketStream::kMaxBytesPerPass);
+    const auto got = host.entityA.Of(kMsg);
+    for (int32_t i = 0; i < kRecords; ++i)
+        if (dcNetReadInt(got[static_cast<size_t>(i)].bytes.data()) != i)
+            FAIL() << "record " << i << " out of order";
+    osCloseSocket(raw);
+}
+
 TEST(NetTransport, HostDropsAClientThatStoppedReading)
 {
     HostSide host;
@@ -692,10 +717,11 @@ TEST(NetTransport, ClientDeliversOnlyRecordsTheHostMaySend)
 TEST(NetTransport, TheTransportsOwnEventsCannotBeMadeRecords)
 {
     fixtures::LogCapture log;
-    for (int32_t messageId : {dcMsgConnectMessage, dcMsgDisconnectMessage, dcMsgServerMessage, dcMsgSceneAdd,
-                              dcMsgSceneDel}) {
-        EXPECT_FALSE(dcServerScene::AcceptRecord(messageId));
-        EXPECT_FALSE(dcClientScene::AcceptRecord(messageId));
+    for (const char* name :
+         {"dcConnectMessage", "dcDisconnectMessage", "dcServerMessage", "dcSceneAdd", "dcSceneDel"}) {
+        const int32_t messageId = dcHashName(name);
+        EXPECT_FALSE(dcServerScene::AcceptRecord(dcNetRecordShape::Opaque(name)));
+        EXPECT_FALSE(dcClientScene::AcceptRecord(dcNetRecordShape(name, 4).Int("value", 0)));
         EXPECT_FALSE(dcServerScene::AcceptsRecord(messageId));
         EXPECT_FALSE(dcClientScene::AcceptsRecord(messageId));
     }
@@ -705,9 +731,10 @@ TEST(NetTransport, TheTransportsOwnEventsCannotBeMadeRecords)
     EXPECT_TRUE(log.Contains(line));
 
     // One direction does not open the other.
-    const int32_t upOnly = dcHashName("dcNetTestClientToHostOnly");
-    EXPECT_TRUE(dcServerScene::AcceptRecord(upOnly));
-    EXPECT_TRUE(dcServerScene::AcceptRecord(upOnly));
+    const dcNetRecordShape shape = dcNetRecordShape::Opaque("dcNetTestClientToHostOnly");
+    const int32_t upOnly = shape.Id();
+    EXPECT_TRUE(dcServerScene::AcceptRecord(shape));
+    EXPECT_TRUE(dcServerScene::AcceptRecord(shape));
     EXPECT_TRUE(dcServerScene::AcceptsRecord(upOnly));
     EXPECT_FALSE(dcClientScene::AcceptsRecord(upOnly));
 }

@@ -11,12 +11,14 @@
 #include "game/world/dcWorldMessages.h"
 #include "tests/engine/net/test_net_probe.h"
 #include "tests/game/GameTestKit.h"
+#include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -54,6 +56,20 @@ struct Machine {
     {
         const dcVurnLoadingRecord record = {id, progress};
         scene.Send(kScreenId, dcMsgVurnLoadingMessage, &record, sizeof(record));
+    }
+    // A record of any bytes to the screens' id.
+    void SendRaw(int32_t messageId, const void* bytes, int32_t size)
+    {
+        scene.Send(kScreenId, messageId, bytes, size);
+    }
+    // The relays of one player's progress this machine was sent.
+    std::vector<float> RelaysOf(int32_t player) const
+    {
+        std::vector<float> out;
+        for (const auto& r : screen.Of(dcMsgVurnLoadingMessage))
+            if (LoadingOf(r).clientId == player)
+                out.push_back(LoadingOf(r).progress);
+        return out;
     }
     void Pump() { socket.Update(0.0f, true); }
     // The index of the first start record, or -1.
@@ -134,6 +150,32 @@ protected:
         frames = std::make_unique<gametest::EngineFrames>(screen.get());
     }
 
+    // A host of the test's: its scene and server, a probe where its load
+    // screen stands.
+    struct TestHost {
+        Probe screen;
+        dcServerScene scene;
+        dcSocketServer server;
+    };
+    // The layer joins the test's host: its game scene is its client scene;
+    // joinedId is its connection's id there.
+    void JoinTestHost(TestHost& host)
+    {
+        host.scene.SetDefaultReceiver(&hostLobby);
+        host.scene.SetTransport(&host.server);
+        ASSERT_TRUE(host.server.Start("127.0.0.1", 0, false));
+        ASSERT_TRUE(host.scene.AddWithId(&host.screen, kScreenId));
+        auto* scene = new dcClientScene;
+        game->ReplaceScene(scene);
+        auto* socket = new dcSocketClient;
+        scene->SetTransport(socket);
+        ASSERT_TRUE(socket->Connect("127.0.0.1", host.server.GetPort()));
+        game->SetClient(socket, scene);
+        ASSERT_TRUE(nettest::PumpUntil([&] { return !hostLobby.Of(dcMsgConnectMessage).empty(); },
+                                       [&] { host.server.Update(0.0f); }));
+        joinedId = hostLobby.Of(dcMsgConnectMessage).back().extra;
+    }
+
     int32_t NextConnection()
     {
         const size_t before = hostLobby.Of(dcMsgConnectMessage).size();
@@ -168,6 +210,7 @@ protected:
     }
 
     Probe hostLobby;
+    int32_t joinedId = 0;
     std::unique_ptr<dcClientScene> ownScene;
     int32_t ownId = 0;
     std::vector<std::unique_ptr<Machine>> machines;
@@ -247,25 +290,13 @@ TEST_F(LoadHandshake, AClientRegistersItsManagersUnderTheHostsIdsAndNeverStartsO
     makers.makeTraffic = [](bool) -> dcEntity* { return new Manager; };
     makers.makeTrams = [](bool) -> dcEntity* { return new Manager; };
     MakeScreen();
-    // The test is the host: its scene and server, a probe where its load
-    // screen stands.
-    Probe hostScreen;
-    dcServerScene hostScene;
-    dcSocketServer hostServer;
-    hostScene.SetDefaultReceiver(&hostLobby);
-    hostScene.SetTransport(&hostServer);
-    ASSERT_TRUE(hostServer.Start("127.0.0.1", 0, false));
-    ASSERT_TRUE(hostScene.AddWithId(&hostScreen, kScreenId));
-    // The layer joins: its game scene is its client scene.
-    auto* scene = new dcClientScene;
-    game->ReplaceScene(scene);
-    auto* socket = new dcSocketClient;
-    scene->SetTransport(socket);
-    ASSERT_TRUE(socket->Connect("127.0.0.1", hostServer.GetPort()));
-    game->SetClient(socket, scene);
-    ASSERT_TRUE(nettest::PumpUntil([&] { return !hostLobby.Of(dcMsgConnectMessage).empty(); },
-                                   [&] { hostServer.Update(0.0f); }));
-    const int32_t me = hostLobby.Of(dcMsgConnectMessage).back().extra;
+    TestHost host;
+    ASSERT_NO_FATAL_FAILURE(JoinTestHost(host));
+    dcServerScene& hostScene = host.scene;
+    dcSocketServer& hostServer = host.server;
+    Probe& hostScreen = host.screen;
+    dcClientScene* scene = game->GetClientScene();
+    const int32_t me = joinedId;
     screen->rows.push_back({me, S("Me")});
     screen->rows.push_back({77, S("Other")});
     ASSERT_TRUE(screen->Register(kScreenId));
@@ -333,6 +364,169 @@ TEST_F(LoadHandshake, ShortOrDamagedRecordsAreIgnored)
     dcVurnLoadingRecord over = {ownId, 7.0f};
     screen->HandleMessage(dcMsgVurnLoadingMessage, &over, sizeof(over), ownId);
     EXPECT_EQ(screen->rows[0].progress, 1.0f) << "clamped";
+}
+
+TEST_F(LoadHandshake, AFloodOfReportsIsRelayedNoFasterThanAPlayerMayReport)
+{
+    Host(2);
+    Machine& anna = *machines[0];
+    Machine& bob = *machines[1];
+    // 100,000 reports rising to 1 in twenty bursts, one a frame.
+    constexpr int32_t kReports = 100000;
+    constexpr int32_t kBursts = 20;
+    int32_t frames = 0;
+    for (int32_t burst = 0; burst < kBursts; ++burst) {
+        for (int32_t i = 0; i < kReports / kBursts; ++i) {
+            const int32_t n = burst * (kReports / kBursts) + i + 1;
+            anna.Report(static_cast<float>(n) / kReports);
+        }
+        anna.Pump();
+        Frame(50);
+        ++frames;
+    }
+    // The last value is never lost: it follows within one interval.
+    ASSERT_TRUE(FramesUntil([&] {
+        ++frames;
+        return !bob.RelaysOf(anna.id).empty() && bob.RelaysOf(anna.id).back() == 1.0f;
+    }));
+    EXPECT_EQ(RowOf(anna.id).progress, 1.0f);
+    const float seconds = 0.05f * static_cast<float>(frames);
+    const std::vector<float> relays = bob.RelaysOf(anna.id);
+    EXPECT_LE(static_cast<float>(relays.size()), seconds / dcVurnLoadScreen::kReportInterval + 2.0f)
+        << relays.size() << " relays in " << seconds << " s";
+    EXPECT_GE(relays.size(), 2u);
+    for (size_t i = 1; i < relays.size(); ++i)
+        EXPECT_GT(relays[i], relays[i - 1]) << "each relay carries the newest value";
+}
+
+TEST_F(LoadHandshake, AReportFromAConnectionThatIsNoPlayerIsDroppedAndNotRelayed)
+{
+    Host(1);
+    Machine& anna = *machines[0];
+    Machine stranger;
+    ASSERT_TRUE(stranger.Join(game->GetServer()->GetPort()));
+    stranger.id = NextConnection();
+    fixtures::LogCapture log;
+    stranger.Report(0.7f);
+    const std::string line = "dcServerScene: Dropped \"dcVurnLoadingMessage\" from client " +
+                             std::to_string(stranger.id) + ": client " + std::to_string(stranger.id) +
+                             " is no player of this game";
+    ASSERT_TRUE(FramesUntil([&] {
+        stranger.Pump();
+        return log.Contains(line);
+    }));
+    for (int32_t i = 0; i < 20; ++i)
+        Frame(50);
+    EXPECT_TRUE(anna.RelaysOf(stranger.id).empty());
+    EXPECT_TRUE(stranger.RelaysOf(stranger.id).empty());
+}
+
+TEST_F(LoadHandshake, TheStartIsSentOnceHoweverManyReportsFollow)
+{
+    Host(1);
+    Machine& anna = *machines[0];
+    anna.Report(1.0f);
+    ASSERT_TRUE(FramesUntil([&] { return anna.StartAt() >= 0; }));
+    for (int32_t i = 0; i < 10; ++i) {
+        anna.Report(1.0f);
+        Frame(50);
+    }
+    for (int32_t i = 0; i < 20; ++i)
+        Frame(50);
+    EXPECT_EQ(anna.screen.Of(dcMsgVurnStartMessage).size(), 1u);
+}
+
+TEST_F(LoadHandshake, DamagedReportsAreDroppedAndWildProgressIsClamped)
+{
+    Host(1);
+    Machine& anna = *machines[0];
+    fixtures::LogCapture log;
+    const std::string from =
+        "dcServerScene: Dropped \"dcVurnLoadingMessage\" from client " + std::to_string(anna.id) + ": ";
+    const uint8_t zeros[12] = {};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string line;
+    };
+    auto bytesOf = [](int32_t id, float progress) {
+        const dcVurnLoadingRecord r = {id, progress};
+        std::vector<uint8_t> out(sizeof(r));
+        std::memcpy(out.data(), &r, sizeof(r));
+        return out;
+    };
+    const Case cases[] = {
+        {"short", std::vector<uint8_t>(zeros, zeros + 7), from + "7 bytes, not 8"},
+        {"long", std::vector<uint8_t>(zeros, zeros + 9), from + "9 bytes, not 8"},
+        {"NaN", bytesOf(anna.id, std::numeric_limits<float>::quiet_NaN()), from + "progress is not finite"},
+        {"infinite", bytesOf(anna.id, std::numeric_limits<float>::infinity()), from + "progress is not finite"},
+        {"negative id", bytesOf(-5, 0.5f), from + "client -5 is no instance id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        anna.SendRaw(dcMsgVurnLoadingMessage, c.bytes.data(), static_cast<int32_t>(c.bytes.size()));
+        EXPECT_TRUE(FramesUntil([&] { return log.Contains(c.line); }, 10));
+        EXPECT_EQ(RowOf(anna.id).progress, 0.0f);
+    }
+    EXPECT_TRUE(anna.RelaysOf(anna.id).empty());
+    // A progress far beyond the end stands at the end.
+    const auto wild = bytesOf(anna.id, 1e30f);
+    anna.SendRaw(dcMsgVurnLoadingMessage, wild.data(), static_cast<int32_t>(wild.size()));
+    EXPECT_TRUE(FramesUntil([&] { return RowOf(anna.id).progress == 1.0f; }, 10));
+    EXPECT_TRUE(log.Contains("dcServerScene: Clamped \"dcVurnLoadingMessage\" from client " + std::to_string(anna.id) +
+                             ": progress 1e+30 clamped to 1"));
+}
+
+TEST_F(LoadHandshake, AClientDropsDamagedRecordsOfTheHost)
+{
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    makers.makeTraffic = [](bool) -> dcEntity* { return new Manager; };
+    MakeScreen();
+    TestHost host;
+    ASSERT_NO_FATAL_FAILURE(JoinTestHost(host));
+    dcServerScene& hostScene = host.scene;
+    dcSocketServer& hostServer = host.server;
+    const int32_t me = joinedId;
+    screen->rows.push_back({me, S("Me")});
+    ASSERT_TRUE(screen->Register(kScreenId));
+    ASSERT_TRUE(FramesUntil([&] { return screen->GetStep() > 6; }));
+    ASSERT_NE(game->traffic, nullptr);
+
+    fixtures::LogCapture log;
+    const std::string from = "dcClientScene: Dropped ";
+    const dcVurnInitLoadRecord init = {501, 0, 0};
+    const dcVurnInitLoadRecord reserved = {2, 0, 0};
+    const dcVurnLoadingRecord nan = {me, std::numeric_limits<float>::quiet_NaN()};
+    const uint8_t twice[2] = {1, 1};
+    struct Case {
+        const char* name;
+        int32_t messageId;
+        const void* bytes;
+        int32_t size;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"short init", dcMsgVurnInitLoad, &init, 11, from + "\"dcVurnInitLoad\" from the host: 11 bytes, not 12"},
+        {"reserved id", dcMsgVurnInitLoad, &reserved, 12,
+         from + "\"dcVurnInitLoad\" from the host: traffic 2 is no instance id"},
+        {"NaN progress", dcMsgVurnLoadingMessage, &nan, 8,
+         from + "\"dcVurnLoadingMessage\" from the host: progress is not finite"},
+        {"long start", dcMsgVurnStartMessage, twice, 2, from + "\"dcVurnStartMessage\" from the host: 2 bytes, not 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hostServer.Send(kScreenId, c.messageId, c.bytes, c.size, 0);
+        EXPECT_TRUE(FramesUntil([&] {
+            hostServer.Update(0.0f);
+            return log.Contains(c.line);
+        }, 10));
+    }
+    EXPECT_EQ(game->traffic->GetScene(), nullptr) << "no manager under a damaged id";
+    EXPECT_EQ(screen->rows[0].progress, 0.0f);
+    EXPECT_FALSE(screen->IsStarting());
+    game->Reset();
+    game->Shutdown();
+    hostScene.SetTransport(nullptr);
 }
 
 } // namespace

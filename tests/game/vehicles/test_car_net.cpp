@@ -1,18 +1,29 @@
 // Networked cars over loopback: the client's input reaching the host car,
 // the snapshot rhythm, the client's blend toward the host's pose, the snap
-// of a respawn, the host's word on deaths, and the weapon record's bounds.
+// of a respawn, the host's word on deaths, the weapon record's bounds, and
+// the records' checks: damaged ones dropped with a log line, controls
+// clamped, input for another player's car refused.
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/world/dcNodeGraph.h"
+#include "game/world/dcPlayer.h"
 #include "tests/game/NetKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 #include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,8 +55,24 @@ protected:
     void TearDown() override
     {
         delete clientCar;
+        if (game)
+            game->Players().clear();
         net.Stop();
         DemoCityTest::TearDown();
+    }
+
+    // The client's connection id on the host.
+    int32_t ClientId() const { return net.hostLobby.Of(dcMsgConnectMessage).back().extra; }
+    // A player of the host's game whose car is the id, played from the
+    // network client clientId.
+    dcPlayer& PlayerOf(int32_t carId, int32_t clientId)
+    {
+        players.push_back(std::make_unique<dcPlayer>());
+        dcPlayer& p = *players.back();
+        p.SetCarId(carId);
+        p.clientId = clientId;
+        game->Players().push_back(&p);
+        return p;
     }
 
     // The client's mirror under the host car's id, in the client's world.
@@ -65,11 +92,13 @@ protected:
     gametest::NetKit net;
     dcCar_S* hostCar = nullptr;
     dcCar_C* clientCar = nullptr;
+    std::vector<std::unique_ptr<dcPlayer>> players;
 };
 
 TEST_F(CarsOverLoopback, TheClientsInputReachesTheHostCar)
 {
     MakeClientCar({0.0f, 0.0f, 0.0f});
+    PlayerOf(hostCar->GetInstanceId(), ClientId());
     struct Case {
         const char* name;
         float forwardSpeed;
@@ -174,6 +203,220 @@ TEST_F(CarsOverLoopback, AWeaponTypeOutsideTheSixIsIgnoredWithALogLine)
     clientCar->HandleMessage(dcMsgCarSetWeapon, &record, sizeof(record), 0);
     EXPECT_TRUE(log.Contains("dcCar_C: Ignored weapon type 9"));
     EXPECT_EQ(clientCar->weapon, nullptr);
+}
+
+// Every value of a car that a record could have spoilt.
+bool CarFinite(dcCar& car)
+{
+    const dcVector3 p = car.GetPosition();
+    const dcVector3 v = car.GetLinearVelocity();
+    const float values[] = {p.x,        p.y,          p.z,       v.x,           v.y,
+                            v.z,        car.health,   car.rpm,   car.throttle,  car.brake,
+                            car.steer,  car.handbrake, car.drift, car.engineVolume, car.steerAngle,
+                            car.GetBoost()->amount};
+    for (float f : values)
+        if (!std::isfinite(f))
+            return false;
+    return true;
+}
+
+bool LogStartsWith(const fixtures::LogCapture& log, const std::string& start)
+{
+    for (const std::string& line : log.Lines())
+        if (line.rfind(start, 0) == 0)
+            return true;
+    return false;
+}
+
+template <typename T> std::vector<uint8_t> BytesOf(const T& record)
+{
+    std::vector<uint8_t> out(sizeof(record));
+    std::memcpy(out.data(), &record, sizeof(record));
+    return out;
+}
+
+template <typename T> std::vector<uint8_t> Changed(T record, const std::function<void(T&)>& change)
+{
+    change(record);
+    return BytesOf(record);
+}
+
+std::vector<uint8_t> Resized(std::vector<uint8_t> bytes, size_t size)
+{
+    bytes.resize(size, 0);
+    return bytes;
+}
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+// The host car's state as its snapshot gives it.
+dcCarDataRecord SnapshotOf(dcCar& car)
+{
+    dcCarDataRecord data;
+    for (int32_t i = 0; i < 5; ++i) {
+        dcPhysicsBody* body = i == 0 ? car.GetChassis() : car.GetWheelBody(i - 1);
+        data.bodies[i] = {body->GetPosition(), body->GetQuaternion(), body->GetLinearVel(), body->GetAngularVel()};
+    }
+    data.boostAmount = 0.5f;
+    data.health = 800.0f;
+    data.rpm = 0.5f;
+    data.gear = 2;
+    return data;
+}
+
+TEST_F(CarsOverLoopback, DamagedRecordsArriveNowhereAndTheCarsStayFinite)
+{
+    MakeClientCar({0.0f, 0.0f, 0.0f});
+    PlayerOf(hostCar->GetInstanceId(), ClientId());
+    const dcCarInputRecord input = [] {
+        dcCarInputRecord r;
+        r.throttleKey = 0.5f;
+        r.steer = 0.25f;
+        return r;
+    }();
+    const dcCarDataRecord data = SnapshotOf(*hostCar);
+    const dcCarSetRecord weapon{2, 700};
+    const dcCarSetRecord special{dcHashName("dcVurnJump"), 701};
+    const std::string up = "dcServerScene: Dropped \"dcCarInput\" from client " + std::to_string(ClientId()) + ": ";
+    const std::string down = "dcClientScene: Dropped ";
+    struct Case {
+        const char* name;
+        bool toHost;
+        int32_t messageId;
+        std::vector<uint8_t> payload;
+        std::string line; // the start of its log line
+    };
+    using In = dcCarInputRecord;
+    using Data = dcCarDataRecord;
+    const Case cases[] = {
+        {"short input", true, dcMsgCarInput, Resized(BytesOf(input), 27), up + "27 bytes, not 28"},
+        {"long input", true, dcMsgCarInput, Resized(BytesOf(input), 29), up + "29 bytes, not 28"},
+        {"NaN steer", true, dcMsgCarInput, Changed<In>(input, [](In& r) { r.steer = kNaN; }),
+         up + "steer is not finite"},
+        {"infinite handbrake", true, dcMsgCarInput, Changed<In>(input, [](In& r) { r.handbrake = kInf; }),
+         up + "handbrake is not finite"},
+        {"minus infinite throttle", true, dcMsgCarInput, Changed<In>(input, [](In& r) { r.throttleKey = -kInf; }),
+         up + "throttleKey is not finite"},
+        {"short snapshot", false, dcMsgCarData, Resized(BytesOf(data), 311),
+         down + "\"dcCarData\" from the host: 311 bytes, not 312"},
+        {"long snapshot", false, dcMsgCarData, Resized(BytesOf(data), 313),
+         down + "\"dcCarData\" from the host: 313 bytes, not 312"},
+        {"NaN health", false, dcMsgCarData, Changed<Data>(data, [](Data& r) { r.health = kNaN; }),
+         down + "\"dcCarData\" from the host: health is not finite"},
+        {"NaN boost", false, dcMsgCarData, Changed<Data>(data, [](Data& r) { r.boostAmount = kNaN; }),
+         down + "\"dcCarData\" from the host: boostAmount is not finite"},
+        {"infinite rpm", false, dcMsgCarData, Changed<Data>(data, [](Data& r) { r.rpm = kInf; }),
+         down + "\"dcCarData\" from the host: rpm is not finite"},
+        {"NaN rotation", false, dcMsgCarData, Changed<Data>(data, [](Data& r) { r.bodies[3].rotation.w = kNaN; }),
+         down + "\"dcCarData\" from the host: wheel 2 rotation is not finite"},
+        {"chassis far away", false, dcMsgCarData, Changed<Data>(data, [](Data& r) { r.bodies[0].position.x = 1e30f; }),
+         down + "\"dcCarData\" from the host: chassis position (1e+30, "},
+        {"wheel thrown", false, dcMsgCarData, Changed<Data>(data, [](Data& r) { r.bodies[2].linear.y = 1e30f; }),
+         down + "\"dcCarData\" from the host: wheel 1 velocity of 1e+30 beyond the limit 10000"},
+        {"short weapon", false, dcMsgCarSetWeapon, Resized(BytesOf(weapon), 7),
+         down + "\"dcCarSetWeapon\" from the host: 7 bytes, not 8"},
+        {"weapon type", false, dcMsgCarSetWeapon, BytesOf(dcCarSetRecord{9, 700}),
+         down + "\"dcCarSetWeapon\" from the host: weapon type 9 outside -1..5"},
+        {"weapon's id", false, dcMsgCarSetWeapon, BytesOf(dcCarSetRecord{2, 1}),
+         down + "\"dcCarSetWeapon\" from the host: entity 1 is no instance id"},
+        {"long special", false, dcMsgCarSetSpecial, Resized(BytesOf(special), 12),
+         down + "\"dcCarSetSpecial\" from the host: 12 bytes, not 8"},
+        {"unknown special", false, dcMsgCarSetSpecial, BytesOf(dcCarSetRecord{12345, 701}),
+         down + "\"dcCarSetSpecial\" from the host: special 12345 is none of its 7 values"},
+        {"special's id", false, dcMsgCarSetSpecial, BytesOf(dcCarSetRecord{special.code, -3}),
+         down + "\"dcCarSetSpecial\" from the host: entity -3 is no instance id"},
+    };
+    const int32_t id = hostCar->GetInstanceId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::LogCapture log;
+        hostCar->inputReceived = false;
+        if (c.toHost)
+            net.client.Send(id, c.messageId, c.payload.data(), static_cast<int32_t>(c.payload.size()));
+        else
+            net.host->Send(id, c.messageId, c.payload.data(), static_cast<int32_t>(c.payload.size()), 0);
+        EXPECT_TRUE(net.PumpUntil([&] { return LogStartsWith(log, c.line); }));
+        nettest::PumpIdle([&] { net.Pump(); }, 5);
+        EXPECT_FALSE(hostCar->inputReceived);
+        net.Step(kDt);
+        EXPECT_TRUE(CarFinite(*hostCar));
+        EXPECT_TRUE(CarFinite(*clientCar));
+        EXPECT_EQ(clientCar->weapon, nullptr);
+        EXPECT_EQ(clientCar->special, nullptr);
+    }
+    EXPECT_EQ(net.host->GetDroppedRecords(), 5);
+    EXPECT_EQ(net.client.GetDroppedRecords(), static_cast<int32_t>(std::size(cases)) - 5);
+}
+
+TEST_F(CarsOverLoopback, ControlsBeyondTheirRangeAreClampedSoTheCarKeepsItsTopSpeed)
+{
+    MakeClientCar({0.0f, 0.0f, 0.0f});
+    PlayerOf(hostCar->GetInstanceId(), ClientId());
+    const dcVector3 start = hostCar->GetPosition();
+    const dcQuaternion rotation = hostCar->GetRotation();
+    // Two seconds flat out from the same place: with the key fully down,
+    // then with a throttle of 1e30.
+    auto drive = [&](float throttle) {
+        hostCar->Spawn(start, rotation, dcVector3Zero);
+        hostCar->inputReceived = false;
+        dcCarInputRecord input;
+        input.throttleKey = throttle;
+        input.steer = -1e30f;
+        clientCar->HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
+        EXPECT_TRUE(net.PumpUntil([&] { return hostCar->inputReceived; }));
+        EXPECT_EQ(hostCar->throttle, 1.0f);
+        EXPECT_EQ(hostCar->steer, 1.0f);
+        float top = 0.0f;
+        for (int32_t i = 0; i < 150; ++i) {
+            net.Step(kDt, true, false);
+            top = std::max(top, hostCar->GetLinearVelocity().Length());
+        }
+        EXPECT_TRUE(CarFinite(*hostCar));
+        return top;
+    };
+    fixtures::LogCapture log;
+    const float honest = drive(1.0f);
+    EXPECT_EQ(net.host->GetClampedRecords(), 1) << "the steer";
+    const float clamped = drive(1e30f);
+    EXPECT_LE(clamped, honest * 1.01f);
+    EXPECT_GT(hostCar->GetPosition().y, start.y - 20.0f) << "still on the road";
+    EXPECT_EQ(net.host->GetClampedRecords(), 2);
+    EXPECT_TRUE(log.Contains("dcServerScene: Clamped \"dcCarInput\" from client " + std::to_string(ClientId()) +
+                             ": throttleKey 1e+30 clamped to 1"));
+}
+
+TEST_F(CarsOverLoopback, TheHostTakesACarsInputOnlyFromTheConnectionThatDrivesIt)
+{
+    PlayerOf(hostCar->GetInstanceId(), ClientId());
+    // Another client's car, and one no client drives (the host's own).
+    auto* other = new dcCar_S(demo);
+    ASSERT_TRUE(other->SpawnAt(0, Road(1), dcQuaternionIdentity, dcVector3Zero));
+    PlayerOf(other->GetInstanceId(), ClientId() + 50);
+    auto* local = new dcCar_S(demo);
+    ASSERT_TRUE(local->SpawnAt(0, Road(2), dcQuaternionIdentity, dcVector3Zero));
+    fixtures::LogCapture log;
+    dcCarInputRecord input;
+    input.throttleKey = 1.0f;
+    for (dcCar_S* car : {other, local}) {
+        SCOPED_TRACE(car == other ? "another player's car" : "the host's own car");
+        car->inputReceived = false;
+        net.client.Send(car->GetInstanceId(), dcMsgCarInput, &input, sizeof(input));
+        const std::string line = "dcServerScene: Dropped \"dcCarInput\" from client " + std::to_string(ClientId()) +
+                                 ": car " + std::to_string(car->GetInstanceId()) + " is not its player's car";
+        EXPECT_TRUE(net.PumpUntil([&] { return log.Contains(line); }));
+        EXPECT_FALSE(car->inputReceived);
+        EXPECT_EQ(car->throttle, 0.0f);
+    }
+    // Its own car takes it; the host's own driver is never asked.
+    hostCar->inputReceived = false;
+    net.client.Send(hostCar->GetInstanceId(), dcMsgCarInput, &input, sizeof(input));
+    EXPECT_TRUE(net.PumpUntil([&] { return hostCar->inputReceived; }));
+    EXPECT_EQ(hostCar->throttle, 1.0f);
+    local->inputReceived = false;
+    local->HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
+    EXPECT_TRUE(local->inputReceived);
+    EXPECT_EQ(net.host->GetDroppedRecords(), 2);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -184,6 +185,36 @@ TEST_F(DrivingHud, OnFootTheArmourIsTheFiguresHealth)
     car->health = car->maxHealth;
     Scene()->DestroyById(figure->GetInstanceId());
     Scene()->FlushDeletions();
+}
+
+// A car's health or boost that is not finite or far beyond its range (a
+// host's damaged snapshot, a fault) prints as a figure, never as the
+// -2147483648 of an undefined conversion.
+TEST_F(DrivingHud, HealthAndBoostThatAreNotFiniteOrHugePrintAsFigures)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        float health;
+        float boost;
+        const char* armour;
+        const char* boostText;
+    } cases[] = {
+        {"NaN", nan, nan, "0%", "0%"},
+        {"infinite", inf, -inf, "0%", "0%"},
+        {"huge", 1e30f, -1e30f, "1000000000%", "-1000000000%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        car->SetVelocity({0.0f, 0.0f, 0.0f});
+        car->health = c.health;
+        car->GetBoost()->amount = c.boost;
+        const std::vector<std::string> texts = Texts();
+        ASSERT_GE(texts.size(), 6u);
+        EXPECT_EQ(texts[3], c.armour);
+        EXPECT_EQ(texts[5], c.boostText);
+    }
 }
 
 TEST_F(DrivingHud, TheTachometerFillsWithTheSquareOfTheRpmAndNoWeaponHasNoGauge)

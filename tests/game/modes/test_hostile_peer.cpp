@@ -1,0 +1,36 @@
+// A hostile client on loopback against a host of the demo city with an
+// honest client beside it (tools/dchostile runs the same match and prints
+// the host's frame times): every game record short, long, not finite, huge
+// and with ids outside their tables, input for other players' cars, records
+// only a host sends, and 100,000 load reports while the host waits and
+// again in the game. The host runs on with every car finite, the honest
+// car obeys its driver alone, and the honest client is sent nothing of it.
+#include "tools/dchostile/HostileMatch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HostilePeer, TheHostRunsOnAndTheHonestClientIsSentNothingOfIt)
+{
+    hostile::Options options;
+    options.gameSeconds = 1.0f;
+    const hostile::Result r = hostile::Run(options);
+    ASSERT_TRUE(r.ran) << r.failure;
+    EXPECT_GT(r.hostileFrames, 200000);
+    EXPECT_GT(r.hostDropped, 200) << "the damaged records and the records only a host sends";
+    EXPECT_GT(r.hostClamped, 0) << "the huge controls";
+    EXPECT_TRUE(r.hostCarsSound);
+    EXPECT_TRUE(r.mirrorsSound);
+    EXPECT_TRUE(r.honestCarObeyedItsDriver);
+    EXPECT_TRUE(r.hostileCarDrove);
+    EXPECT_EQ(r.honestDropped, 0);
+    EXPECT_EQ(r.honestClamped, 0);
+    EXPECT_EQ(r.strayRecords, 0);
+    EXPECT_LE(r.hostileRelays, r.allowedRelays);
+    EXPECT_TRUE(r.Sound());
+    // The frame times are the tool's to report, not a test's to hold.
+    RecordProperty("max_game_frame_ms", static_cast<int>(r.maxGameFrameMs));
+}
+
+} // namespace

@@ -1,0 +1,766 @@
+#include "tools/dchostile/HostileMatch.h"
+
+#include "engine/core/dcClassInfo.h"
+#include "engine/core/dcConsole.h"
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcLogger.h"
+#include "engine/files/ResourceFactory.h"
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/net/dcClientScene.h"
+#include "engine/net/dcNetHeader.h"
+#include "engine/net/dcServerScene.h"
+#include "engine/net/dcSocketClient.h"
+#include "engine/net/dcSocketServer.h"
+#include "engine/physics/dcPhysicsWorld.h"
+#include "engine/runtime/dcEngine.h"
+#include "game/modes/dcVurnLoadScreen.h"
+#include "game/population/dcPedType.h"
+#include "game/script/dcEntityDetector.h"
+#include "game/script/dcPointTriggers.h"
+#include "game/script/dcScriptMessages.h"
+#include "game/vehicles/dcCarNet.h"
+#include "game/vehicles/dcCarType.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcNodeGraph.h"
+#include "game/world/dcPlayer.h"
+#include "os/osSocket.h"
+#include "tools/dcmkdata/DemoData.h"
+#include "tools/fixtures/KeyDevice.h"
+#include "tools/fixtures/WorkDir.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+namespace hostile {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int32_t kScreenId = 1000;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+// What the honest driver holds down, and the progress it stops at until the
+// first flood has been dealt with.
+constexpr float kHonestThrottle = 0.3f;
+constexpr float kHonestSteer = 0.2f;
+constexpr float kHonestHold = 0.9f;
+// The hostile car's last, sound input.
+constexpr float kHostileThrottle = 0.6f;
+// Bounds on a match that goes wrong, in host frames.
+constexpr int32_t kMostLoadFrames = 20000;
+constexpr int32_t kMostFrames = 3000;
+
+dcString S(const char* text)
+{
+    return dcString::FromChars(text);
+}
+
+double Ms(Clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The processor time this thread has used, in milliseconds.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The longest frame of a phase: its wall time and its processor time.
+struct Longest {
+    double& wall;
+    double& cpu;
+    void Take(double wallMs, double cpuMs)
+    {
+        wall = std::max(wall, wallMs);
+        cpu = std::max(cpu, cpuMs);
+    }
+};
+
+// Takes every message and keeps its id, size, sender and bytes.
+class Recorder : public dcEntity {
+public:
+    struct Got {
+        int32_t id;
+        int32_t extra;
+        std::vector<uint8_t> bytes;
+    };
+    dcString GetClassName() const override { return S("HostileRecorder"); }
+    int32_t GetClassId() const override { return 0x484f5354; }
+    bool HandlesMessage(int32_t) const override { return true; }
+    bool HandleMessage(int32_t id, void* payload, int32_t size, int32_t extra) override
+    {
+        Got g{id, extra, {}};
+        if (payload && size > 0 && size <= dcNetHeader::kMaxPayload)
+            g.bytes.assign(static_cast<uint8_t*>(payload), static_cast<uint8_t*>(payload) + size);
+        got.push_back(std::move(g));
+        return true;
+    }
+    std::vector<Got> got;
+};
+
+// Writes the game's log lines to standard output.
+class PrintConsole : public dcConsole {
+public:
+    void Write(const dcString& text) override { std::printf("  | %s\n", text.c_str()); }
+};
+
+// Frames as they go on the wire, one after the other.
+class Blob {
+public:
+    void Frame(int32_t target, int32_t messageId, const void* payload, int32_t size)
+    {
+        uint8_t header[dcNetHeader::kSize];
+        dcNetHeader{target, messageId, size + dcNetHeader::kSize}.Write(header);
+        bytes.insert(bytes.end(), header, header + sizeof(header));
+        const auto* p = static_cast<const uint8_t*>(payload);
+        if (size > 0)
+            bytes.insert(bytes.end(), p, p + size);
+        ++frames;
+    }
+    template <typename T> void Record(int32_t target, int32_t messageId, const T& record)
+    {
+        Frame(target, messageId, &record, static_cast<int32_t>(sizeof(record)));
+    }
+    // A record of the id with bytes of the size (a pattern, never all zero).
+    void Junk(int32_t target, int32_t messageId, int32_t size)
+    {
+        std::vector<uint8_t> payload(static_cast<size_t>(size));
+        for (size_t i = 0; i < payload.size(); ++i)
+            payload[i] = static_cast<uint8_t>(0xA5 ^ (i * 13));
+        Frame(target, messageId, payload.data(), size);
+    }
+
+    std::vector<uint8_t> bytes;
+    int64_t frames = 0;
+};
+
+// Every float of a record spoilt in turn, each way that must drop it.
+template <typename T, size_t N>
+void EachFloatSpoilt(Blob& blob, int32_t target, int32_t messageId, const T& sound, const size_t (&offsets)[N])
+{
+    for (size_t offset : offsets)
+        for (float bad : {kNaN, kInf, -kInf, 1e30f, -1e30f}) {
+            T record = sound;
+            std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, &bad, sizeof(bad));
+            blob.Record(target, messageId, record);
+        }
+}
+
+// The hostile client: a plain socket and a thread that sends what it is
+// given as fast as the host takes it, reading (and forgetting) whatever the
+// host sends so that the host never takes it for a client that stopped
+// reading. It touches nothing of the program but its socket.
+class HostilePeer {
+public:
+    ~HostilePeer() { Stop(); }
+
+    bool Connect(int32_t port)
+    {
+        m_socket = osOpenTcpSocket();
+        osNetAddress address;
+        if (m_socket == osInvalidSocket || !osParseAddress("127.0.0.1", port, &address) ||
+            !osConnect(m_socket, address))
+            return false;
+        osSetNonBlocking(m_socket, true);
+        m_thread = std::thread([this] { Loop(); });
+        return true;
+    }
+    void Send(Blob blob)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_frames += blob.frames;
+        m_queue.push_back(std::move(blob.bytes));
+        m_idle = false;
+    }
+    // Everything given was sent (or the connection is gone).
+    bool Idle() const { return m_idle; }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_socket != osInvalidSocket)
+            osCloseSocket(m_socket);
+        m_socket = osInvalidSocket;
+    }
+    int64_t Frames() const { return m_frames; }
+    int64_t Bytes() const { return m_bytes; }
+
+private:
+    void Drain()
+    {
+        uint8_t scratch[16384];
+        for (int32_t i = 0; i < 16; ++i)
+            if (osReceive(m_socket, scratch, sizeof(scratch)) <= 0)
+                break;
+    }
+    void Loop()
+    {
+        bool gone = false;
+        while (!m_stop) {
+            std::vector<uint8_t> bytes;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (!m_queue.empty()) {
+                    bytes = std::move(m_queue.front());
+                    m_queue.pop_front();
+                } else {
+                    m_idle = true;
+                }
+            }
+            size_t at = 0;
+            while (!gone && at < bytes.size() && !m_stop) {
+                const auto piece = static_cast<int32_t>(std::min<size_t>(bytes.size() - at, 1 << 16));
+                const int32_t sent = osSend(m_socket, bytes.data() + at, piece);
+                if (sent == osSocketFailed) {
+                    gone = true;
+                } else if (sent == osSocketWouldBlock) {
+                    Drain();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                } else {
+                    at += static_cast<size_t>(sent);
+                    m_bytes += sent;
+                }
+            }
+            if (bytes.empty() || gone) {
+                if (!gone)
+                    Drain();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+
+    osSocket m_socket = osInvalidSocket;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::deque<std::vector<uint8_t>> m_queue;
+    std::atomic<bool> m_idle{true};
+    std::atomic<bool> m_stop{false};
+    std::atomic<int64_t> m_frames{0};
+    std::atomic<int64_t> m_bytes{0};
+};
+
+bool Finite(std::initializer_list<float> values)
+{
+    for (float v : values)
+        if (!std::isfinite(v))
+            return false;
+    return true;
+}
+
+// Every value of a car a record could spoil finite, its controls in range.
+bool Sound(dcCar& car)
+{
+    const dcVector3 p = car.GetPosition();
+    const dcVector3 v = car.GetLinearVelocity();
+    return Finite({p.x, p.y, p.z, v.x, v.y, v.z, car.health, car.rpm, car.throttle, car.brake, car.steer,
+                   car.handbrake, car.drift, car.engineVolume, car.steerAngle, car.GetBoost()->amount}) &&
+        car.throttle >= 0.0f && car.throttle <= 1.0f && car.brake >= 0.0f && car.brake <= 1.0f &&
+        std::fabs(car.steer) <= 1.0f && car.handbrake >= 0.0f && car.handbrake <= 1.0f;
+}
+
+void AddFolderOnce(ResourceFactory& factory, const char* folder)
+{
+    for (const dcString& f : factory.Folders())
+        if (std::strcmp(f.c_str(), folder) == 0)
+            return;
+    factory.AddFolder(folder);
+}
+
+// The whole match: its parts live as long as it does and go in reverse.
+class Match {
+public:
+    explicit Match(const Options& options) : m_options(options) {}
+    ~Match() { TearDown(); }
+
+    Result Run()
+    {
+        if (!SetUp() || !Load() || !Wait() || !Play())
+            m_result.ran = false;
+        else
+            m_result.ran = true;
+        m_peer.Stop();
+        Collect();
+        return m_result;
+    }
+
+private:
+    bool Fail(const char* why)
+    {
+        if (m_result.failure.empty())
+            m_result.failure = why;
+        return false;
+    }
+
+    bool SetUp()
+    {
+        if (m_options.verbose) {
+            dcGetLogger()->AddConsole(&m_print);
+            dcGetLogger()->SetWarningLevel(2);
+        }
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        AddFolderOnce(dcShaderFactory(), "Shaders");
+        AddFolderOnce(dcTextureFactory(), "Textures");
+        if (!dcWriteDemoData(m_dir.Path()))
+            return Fail("the demo data could not be written");
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        AddFolderOnce(dcResourceFactory(), "Models");
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        dcFreePedTypes();
+        dcSetInputDevice(&m_keys);
+        dcEngine* engine = dcGetEngine();
+        engine->Init(1);
+        engine->Start(nullptr, nullptr, &m_keys, S("English"));
+        m_engineStarted = true;
+        m_layer = std::make_unique<dcGameLayer>(nullptr);
+
+        // The screen first (it closes connections a layer still holds),
+        // then the layer hosts with its own client joined.
+        m_screen = std::make_unique<dcVurnLoadScreen>(S("Maps\\Test.DCW"), S("Day"));
+        auto* scene = new dcServerScene;
+        m_layer->ReplaceScene(scene);
+        scene->SetDefaultReceiver(&m_hostLobby);
+        auto* server = new dcSocketServer;
+        scene->SetTransport(server);
+        if (!server->Start("127.0.0.1", 0, false)) {
+            delete server;
+            return Fail("no loopback server");
+        }
+        m_layer->SetServer(server, scene);
+        m_ownScene = std::make_unique<dcClientScene>();
+        auto* own = new dcSocketClient;
+        m_ownScene->SetTransport(own);
+        m_layer->SetClient(own, m_ownScene.get());
+        if (!own->Connect("127.0.0.1", server->GetPort()))
+            return Fail("the host's own client could not connect");
+        m_ownId = NextConnection();
+        own->SetClientId(m_ownId);
+
+        m_honestScene.SetDefaultReceiver(&m_honestLobby);
+        m_honestScene.SetTransport(&m_honestSocket);
+        if (!m_honestSocket.Connect("127.0.0.1", server->GetPort()) ||
+            !m_honestScene.AddWithId(&m_honestScreen, kScreenId))
+            return Fail("the honest client could not connect");
+        m_honestId = NextConnection();
+        m_honestSocket.SetClientId(m_honestId);
+        m_honestPhysics.SetGravity({0.0f, 0.0f, 0.0f});
+
+        if (!m_peer.Connect(server->GetPort()))
+            return Fail("the hostile client could not connect");
+        m_hostileId = NextConnection();
+        if (m_ownId == 0 || m_honestId == 0 || m_hostileId == 0)
+            return Fail("a connection was not accepted");
+
+        m_screen->rows.push_back({m_ownId, S("Host")});
+        m_screen->rows.push_back({m_honestId, S("Honest")});
+        m_screen->rows.push_back({m_hostileId, S("Hostile")});
+        if (!m_screen->Register(kScreenId))
+            return Fail("the load screen could not be registered");
+        engine->Begin();
+        engine->SetAveraging(1);
+        engine->SetMLP(m_screen.get(), true);
+        return true;
+    }
+
+    int32_t NextConnection()
+    {
+        const size_t before = Connections();
+        for (int32_t i = 0; i < 2000 && Connections() == before; ++i) {
+            m_layer->GetServer()->Update(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (auto it = m_hostLobby.got.rbegin(); it != m_hostLobby.got.rend(); ++it)
+            if (it->id == dcMsgConnectMessage)
+                return Connections() > before ? it->extra : 0;
+        return 0;
+    }
+    size_t Connections() const
+    {
+        return static_cast<size_t>(std::count_if(m_hostLobby.got.begin(), m_hostLobby.got.end(),
+                                                 [](const Recorder::Got& g) { return g.id == dcMsgConnectMessage; }));
+    }
+
+    // One host frame (its work timed in wall and processor time, kept in
+    // longest), then the honest client's turn, then the pause that paces the
+    // frames.
+    void Frame(Longest longest)
+    {
+        const Clock::time_point start = Clock::now();
+        const double cpuStart = ThreadCpuMs();
+        dcGetEngine()->Tick();
+        const Clock::duration work = Clock::now() - start;
+        longest.Take(Ms(work), ThreadCpuMs() - cpuStart);
+        const float dt = dcGetEngine()->GetFrameTime();
+        m_hostSeconds += dt;
+        Honest(dt);
+        CheckCars();
+        const auto period = std::chrono::duration<double>(1.0 / std::max(m_options.framesPerSecond, 1.0f));
+        const auto left = std::chrono::duration_cast<Clock::duration>(period) - (Clock::now() - start);
+        if (left > Clock::duration::zero())
+            std::this_thread::sleep_for(left);
+    }
+
+    // The honest client: reads, reports its progress every half second,
+    // and in the city blends its mirrors and holds its keys.
+    void Honest(float dt)
+    {
+        m_honestSocket.Update(dt, true);
+        m_reportTimer -= dt;
+        if (m_reportTimer <= 0.0f) {
+            m_reportTimer = dcVurnLoadScreen::kReportInterval;
+            m_honestProgress = std::min(m_honestProgress + 0.1f, m_honestDone ? 1.0f : kHonestHold);
+            const dcVurnLoadingRecord record = {m_honestId, m_honestProgress};
+            m_honestScene.Send(kScreenId, dcMsgVurnLoadingMessage, &record, sizeof(record));
+            if (!m_mirrors.empty()) {
+                dcCarInputRecord keys;
+                keys.throttleKey = kHonestThrottle;
+                keys.steer = kHonestSteer;
+                m_mirrors[0]->HandleMessage(dcMsgCarInput, &keys, sizeof(keys), 0);
+            }
+        }
+        if (m_mirrors.empty())
+            return;
+        float step = dt;
+        m_honestScene.Broadcast(dcMsgUpdate, &step, sizeof(step), 0);
+        m_honestPhysics.BeginStep();
+        m_honestPhysics.Collide();
+        m_honestPhysics.Step(std::clamp(dt, 0.001f, 0.05f));
+        for (dcCar_C* mirror : m_mirrors)
+            if (!Finite({mirror->health, mirror->rpm, mirror->throttle, mirror->steer, mirror->handbrake,
+                         mirror->GetPosition().x, mirror->GetPosition().y, mirror->GetPosition().z}))
+                m_mirrorsSound = false;
+    }
+
+    void CheckCars()
+    {
+        for (dcCar_S* car : {m_honestCar, m_hostileCar, m_hostCar})
+            if (car && !Sound(*car))
+                m_carsSound = false;
+        // The honest car's controls are only ever what its driver holds.
+        if (m_honestCar) {
+            const float t = m_honestCar->throttle;
+            const float s = m_honestCar->steer;
+            if ((t != 0.0f && t != kHonestThrottle) || (s != 0.0f && s != -kHonestSteer) ||
+                m_honestCar->handbrake != 0.0f)
+                m_honestObeyed = false;
+        }
+    }
+
+    bool Load()
+    {
+        for (int32_t i = 0; i < kMostLoadFrames; ++i) {
+            if (m_screen->GetProgress() >= 1.0f)
+                return true;
+            Frame({m_result.maxLoadFrameMs, m_result.maxLoadFrameCpuMs});
+            ++m_result.loadFrames;
+        }
+        return Fail("the host never finished loading");
+    }
+
+    // Loaded, the host waits for the players; the first flood comes.
+    bool Wait()
+    {
+        m_floodStart = m_hostSeconds;
+        m_peer.Send(LoadAttack());
+        float after = 0.0f;
+        int32_t frames = 0;
+        auto frame = [&] {
+            Frame({m_result.maxWaitFrameMs, m_result.maxWaitFrameCpuMs});
+            ++m_result.waitFrames;
+            return ++frames < kMostFrames;
+        };
+        // Until it was all sent and a second more.
+        while (after < 1.0f) {
+            if (!frame())
+                return Fail("the first flood was never sent");
+            if (m_peer.Idle())
+                after += dcGetEngine()->GetFrameTime();
+        }
+        if (m_screen->IsStarting())
+            return Fail("the host started before the honest player had loaded");
+        m_honestDone = true;
+        while (dcGetEngine()->GetActiveMLP() != m_layer.get())
+            if (!frame())
+                return Fail("the host never entered the game");
+        return true;
+    }
+
+    // In the city: a car for each player, the honest mirrors, the game
+    // records and the second flood.
+    bool Play()
+    {
+        dcCarType* type = dcFindCarType(S("demo"));
+        const auto& nodes = dcGetRoadGraph().Nodes();
+        if (!type || nodes.size() < 3)
+            return Fail("the demo city has no car type or roads");
+        m_honestCar = new dcCar_S(type);
+        m_hostileCar = new dcCar_S(type);
+        m_hostCar = new dcCar_S(type);
+        dcCar_S* cars[] = {m_honestCar, m_hostileCar, m_hostCar};
+        for (size_t i = 0; i < 3; ++i)
+            if (!cars[i]->SpawnAt(0, nodes[i].position, dcQuaternionIdentity, dcVector3Zero))
+                return Fail("a car could not be placed");
+        for (const auto& [car, client] : {std::pair{m_honestCar, m_honestId}, std::pair{m_hostileCar, m_hostileId}}) {
+            m_players.push_back(std::make_unique<dcPlayer>());
+            m_players.back()->SetCarId(car->GetInstanceId());
+            m_players.back()->clientId = client;
+            m_layer->Players().push_back(m_players.back().get());
+        }
+        for (dcCar_S* car : cars) {
+            auto* mirror = new dcCar_C(type);
+            if (!m_honestScene.Insert(mirror, car->GetInstanceId())) {
+                delete mirror;
+                return Fail("a mirror could not be registered");
+            }
+            mirror->AddToScene(&m_honestPhysics);
+            mirror->SetRotation(car->GetRotation());
+            mirror->MoveTo(car->GetPosition());
+            m_mirrors.push_back(mirror);
+        }
+        m_peer.Send(GameAttack());
+        float after = 0.0f;
+        for (int32_t frames = 0; after < m_options.gameSeconds; ++frames) {
+            if (frames >= kMostFrames)
+                return Fail("the game records were never sent");
+            Frame({m_result.maxGameFrameMs, m_result.maxGameFrameCpuMs});
+            ++m_result.gameFrames;
+            if (m_peer.Idle())
+                after += dcGetEngine()->GetFrameTime();
+        }
+        m_hostileDrove = m_hostileCar->throttle == kHostileThrottle;
+        return true;
+    }
+
+    // Load reports rising to 1 from the hostile player.
+    void Flood(Blob& blob) const
+    {
+        const int32_t n = std::max(m_options.floodReports, 1);
+        for (int32_t i = 1; i <= n; ++i) {
+            const dcVurnLoadingRecord r = {m_hostileId, static_cast<float>(i) / static_cast<float>(n)};
+            blob.Record(kScreenId, dcMsgVurnLoadingMessage, r);
+        }
+    }
+
+    // What the host's own screens and cars would send, from a client.
+    void HostsRecords(Blob& blob, int32_t target) const
+    {
+        const dcVurnInitLoadRecord init = {501, 502, 503};
+        blob.Record(target, dcMsgVurnInitLoad, init);
+        const uint8_t start = 1;
+        blob.Frame(target, dcMsgVurnStartMessage, &start, 1);
+        dcCarDataRecord data;
+        data.health = kNaN;
+        blob.Record(target, dcMsgCarData, data);
+        blob.Record(target, dcMsgCarSetWeapon, dcCarSetRecord{3, 5});
+        blob.Record(target, dcMsgCarSetSpecial, dcCarSetRecord{dcHashName("dcVurnJump"), 6});
+        // The transport's own events.
+        const int32_t id = m_honestId;
+        for (int32_t event : {dcMsgConnectMessage, dcMsgDisconnectMessage, dcMsgServerMessage})
+            blob.Record(target, event, id);
+    }
+
+    Blob LoadAttack() const
+    {
+        Blob blob;
+        const dcVurnLoadingRecord sound = {m_hostileId, 0.1f};
+        for (int32_t size : {0, 1, 7, 9, 64, dcNetHeader::kMaxPayload})
+            blob.Junk(kScreenId, dcMsgVurnLoadingMessage, size);
+        const size_t progress[] = {offsetof(dcVurnLoadingRecord, progress)};
+        EachFloatSpoilt(blob, kScreenId, dcMsgVurnLoadingMessage, sound, progress);
+        for (int32_t id : {-5, 1, 2, m_honestId, m_ownId})
+            blob.Record(kScreenId, dcMsgVurnLoadingMessage, dcVurnLoadingRecord{id, 0.2f});
+        for (int32_t target : {0, 1, 2, -5, 999999, 0x7fffffff})
+            blob.Record(target, dcMsgVurnLoadingMessage, sound);
+        HostsRecords(blob, kScreenId);
+        HostsRecords(blob, 0);
+        for (int32_t target : {0, 1, 2, 3, kScreenId, -5, 0x7fffffff})
+            blob.Record(target, dcMsgCarInput, dcCarInputRecord{});
+        Flood(blob);
+        return blob;
+    }
+
+    Blob GameAttack() const
+    {
+        Blob blob;
+        dcCarInputRecord wild;
+        wild.throttleKey = wild.steer = wild.handbrake = 1.0f;
+        wild.hornPressed = wild.firePressed = wild.lightsPressed = 1;
+        const size_t floats[] = {offsetof(dcCarInputRecord, throttleKey), offsetof(dcCarInputRecord, reverseKey),
+                                 offsetof(dcCarInputRecord, steer), offsetof(dcCarInputRecord, handbrake)};
+        const int32_t targets[] = {m_hostileCar->GetInstanceId(), m_honestCar->GetInstanceId(),
+                                   m_hostCar->GetInstanceId(), 0, 1, 2, -5, 999999};
+        for (int32_t target : targets) {
+            blob.Record(target, dcMsgCarInput, wild);
+            for (int32_t size : {0, 27, 29, dcNetHeader::kMaxPayload})
+                blob.Junk(target, dcMsgCarInput, size);
+            EachFloatSpoilt(blob, target, dcMsgCarInput, wild, floats);
+            HostsRecords(blob, target);
+        }
+        Flood(blob);
+        dcCarInputRecord last;
+        last.throttleKey = kHostileThrottle;
+        blob.Record(m_hostileCar->GetInstanceId(), dcMsgCarInput, last);
+        return blob;
+    }
+
+    void Collect()
+    {
+        Result& r = m_result;
+        r.hostileFrames = m_peer.Frames();
+        r.hostileBytes = m_peer.Bytes();
+        if (dcServerScene* host = m_layer ? m_layer->GetServerScene() : nullptr) {
+            r.hostDropped = host->GetDroppedRecords();
+            r.hostClamped = host->GetClampedRecords();
+        }
+        r.honestDropped = m_honestScene.GetDroppedRecords();
+        r.honestClamped = m_honestScene.GetClampedRecords();
+        // What came over the network (the scene's own messages aside): the
+        // relays, one init and one start.
+        int32_t starts = 0;
+        int32_t inits = 0;
+        for (const Recorder::Got& g : m_honestScreen.got) {
+            if (!dcClientScene::AcceptsRecord(g.id))
+                continue;
+            if (g.id == dcMsgVurnLoadingMessage && g.bytes.size() == sizeof(dcVurnLoadingRecord)) {
+                dcVurnLoadingRecord rec;
+                std::memcpy(&rec, g.bytes.data(), sizeof(rec));
+                r.hostileRelays += rec.clientId == m_hostileId ? 1 : 0;
+            } else if (g.id == dcMsgVurnStartMessage) {
+                r.strayRecords += starts++ > 0 ? 1 : 0;
+            } else if (g.id == dcMsgVurnInitLoad) {
+                r.strayRecords += inits++ > 0 ? 1 : 0;
+            } else {
+                ++r.strayRecords;
+            }
+        }
+        for (const Recorder::Got& g : m_honestLobby.got)
+            r.strayRecords += dcClientScene::AcceptsRecord(g.id) ? 1 : 0;
+
+        // One relay at once, then one each interval while the screen runs,
+        // the last value before the start and one in the game.
+        const float window = std::max(m_hostSeconds - m_floodStart, 0.0f);
+        r.allowedRelays = static_cast<int32_t>(std::ceil(window / dcVurnLoadScreen::kReportInterval)) + 3;
+        r.hostCarsSound = m_carsSound && m_hostCar != nullptr;
+        r.mirrorsSound = m_mirrorsSound && !m_mirrors.empty();
+        r.honestCarObeyedItsDriver = m_honestObeyed && m_honestCar && m_honestCar->throttle == kHonestThrottle;
+        r.hostileCarDrove = m_hostileDrove;
+    }
+
+    void TearDown()
+    {
+        if (m_torn)
+            return;
+        m_torn = true;
+        m_peer.Stop();
+        dcEngine* engine = dcGetEngine();
+        if (m_layer) {
+            // The demo's script nodes go only when told; the game's reset
+            // does not reach them.
+            uint8_t byte = 0;
+            if (dcScene* scene = m_layer->GetScene()) {
+                scene->Broadcast(dcMsgTriggerDestroy, &byte, 1, 0);
+                scene->FlushDeletions();
+                // The volumes and the detectors they placed take neither.
+                std::vector<dcEntity*> left;
+                for (const auto& [id, entity] : scene->Entities())
+                    if (dynamic_cast<dcVolumeTrigger*>(entity) || dynamic_cast<dcEntityDetector*>(entity))
+                        left.push_back(entity);
+                for (dcEntity* entity : left)
+                    delete entity;
+            }
+            m_layer->Players().clear();
+            m_layer->Reset();
+        }
+        if (m_engineStarted) {
+            engine->SetMLP(nullptr, false);
+            engine->Shutdown();
+        }
+        for (dcCar_C* mirror : m_mirrors)
+            delete mirror;
+        m_mirrors.clear();
+        m_players.clear();
+        m_screen.reset();
+        if (m_layer)
+            m_layer->Shutdown();
+        m_layer.reset();
+        m_ownScene.reset();
+        m_honestScene.SetTransport(nullptr);
+        m_honestSocket.Close();
+        dcSetInputDevice(nullptr);
+        dcFreePedTypes();
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        if (m_options.verbose)
+            dcGetLogger()->RemoveConsole(&m_print);
+    }
+
+    Options m_options;
+    Result m_result;
+    // The demo data's folder, current while the match runs.
+    fixtures::WorkDir m_dir;
+    fixtures::KeyDevice m_keys;
+    PrintConsole m_print;
+    bool m_engineStarted = false;
+    bool m_torn = false;
+
+    Recorder m_hostLobby;
+    std::unique_ptr<dcGameLayer> m_layer;
+    std::unique_ptr<dcVurnLoadScreen> m_screen;
+    std::unique_ptr<dcClientScene> m_ownScene;
+    int32_t m_ownId = 0;
+    float m_hostSeconds = 0.0f;
+    float m_floodStart = 0.0f;
+
+    Recorder m_honestLobby;
+    Recorder m_honestScreen;
+    dcClientScene m_honestScene;
+    dcSocketClient m_honestSocket;
+    dcPhysicsWorld m_honestPhysics;
+    std::vector<dcCar_C*> m_mirrors;
+    int32_t m_honestId = 0;
+    float m_reportTimer = 0.0f;
+    float m_honestProgress = 0.0f;
+    bool m_honestDone = false;
+
+    HostilePeer m_peer;
+    int32_t m_hostileId = 0;
+
+    // Owned by the game scene once placed.
+    dcCar_S* m_honestCar = nullptr;
+    dcCar_S* m_hostileCar = nullptr;
+    dcCar_S* m_hostCar = nullptr;
+    std::vector<std::unique_ptr<dcPlayer>> m_players;
+    bool m_carsSound = true;
+    bool m_mirrorsSound = true;
+    bool m_honestObeyed = true;
+    bool m_hostileDrove = false;
+};
+
+} // namespace
+
+Result Run(const Options& options)
+{
+    Match match(options);
+    return match.Run();
+}
+
+} // namespace hostile
