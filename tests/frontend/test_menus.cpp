@@ -189,29 +189,49 @@ TEST_F(MenuTest, TheSelectedItemsDescriptionIsHeardTypedAfterTheSlide)
     EXPECT_FLOAT_EQ(menu->GetItem(1)->typed, -10.0f) << "only the selected item types";
 }
 
-// Held Return, numeric Enter or Space leaves the credits on the first
-// frame; Escape must be pressed.
-TEST_F(MenuTest, CreditsLeaveOnAHeldConfirmKeyOrEscape)
+// A press of Return, numeric Enter, Space or Escape leaves the credits; a
+// confirm key still held from the press that opened them (a hand holds a
+// key for a few frames) does not, nor does one held from before.
+TEST_F(MenuTest, CreditsLeaveOnAPressNotOnAKeyHeldIntoThem)
 {
+    dcMainMenu* menu = Main();
+    for (const char* opener : {"Return", "Keypad Enter"}) {
+        SCOPED_TRACE(opener);
+        ShowMLP(menu);
+        Frames(kSettle);
+        for (int32_t i = 0; i < 3; ++i) {
+            Tap("Down");
+            Frame();
+        }
+        ASSERT_EQ(menu->GetSelected(), 4) << "credits, past the disabled resume item";
+        // Held for 160 ms, as a hand presses a key.
+        Key(opener, true);
+        Frames(8);
+        EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << "the press opened the credits, held";
+        Key(opener, false);
+        Frames(5);
+        EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << "let go";
+    }
     const char* keys[] = {"Return", "Keypad Enter", "Space", "Escape"};
     for (const char* key : keys) {
+        SCOPED_TRACE(key);
         ShowMLP(dcGetCreditsScreen());
         Frame();
-        ASSERT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << key;
+        ASSERT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen());
         Key(key, true);
         Frame();
-        EXPECT_EQ(engine->GetActiveMLP(), dcGetMainMenu()) << key;
+        EXPECT_EQ(engine->GetActiveMLP(), menu) << "on the frame of the press";
         Key(key, false);
         Frame();
     }
-    // Held from before the screen opened: still leaves at once.
     Key("Space", true);
     Frame();
     ShowMLP(dcGetCreditsScreen());
-    Frame();
-    EXPECT_EQ(engine->GetActiveMLP(), dcGetMainMenu());
+    Frames(5);
+    EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << "held from before";
     Key("Space", false);
     Frame();
+    EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << "let go";
 }
 
 // The page with the headless device: the render target exists while the
