@@ -265,4 +265,50 @@ TEST_F(MenuDrawTest, ThePageIsDrawnIntoItsTargetAndFreedWhenPopped)
     EXPECT_EQ(menu->GetRenderTarget(), nullptr);
 }
 
+// The selected item stands out from the others: its letters are lit white
+// and its glow reaches round them, while the others stay grey. Measured
+// over each item's box and a margin of a few pixels, with item 1 and then
+// item 3 selected in turn so that the same captions are compared.
+TEST_F(MenuDrawTest, TheSelectedItemIsClearlyBrighterThanTheOthers)
+{
+    dcMainMenu* menu = Main();
+    ShowMLP(menu);
+    Frames(kSettle);
+    struct Light {
+        int32_t white = 0; // every channel above 235
+        int64_t sum = 0;   // green channel summed
+    };
+    auto measure = [&](int32_t item) {
+        dcArray<uint32_t> pixels;
+        EXPECT_TRUE(video->GetScreenshot(pixels));
+        Light l;
+        if (pixels.Count() != 800 * 600)
+            return l;
+        const dcRect box = menu->ItemBox(item);
+        for (int32_t y = static_cast<int32_t>(box.minY) - 4; y < static_cast<int32_t>(box.maxY) + 4; ++y)
+            for (int32_t x = static_cast<int32_t>(box.minX) - 4; x < static_cast<int32_t>(box.maxX) + 4; ++x) {
+                const uint32_t px = pixels[y * 800 + x];
+                const uint32_t r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+                l.white += r > 235 && g > 235 && b > 235;
+                l.sum += g;
+            }
+        return l;
+    };
+    const int32_t items[] = {1, 3};
+    Light lit[2];
+    Light plain[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        Tap("Down");
+        Frames(60);
+        ASSERT_EQ(menu->GetSelected(), items[k]);
+        lit[k] = measure(items[k]);
+        plain[1 - k] = measure(items[1 - k]);
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(items[k]);
+        EXPECT_GT(lit[k].white, 4 * plain[k].white + 50) << "white letters";
+        EXPECT_GT(lit[k].sum, plain[k].sum + plain[k].sum / 5) << "a fifth brighter over its box and margin";
+    }
+}
+
 } // namespace
