@@ -311,4 +311,31 @@ TEST_F(MenuDrawTest, TheSelectedItemIsClearlyBrighterThanTheOthers)
     }
 }
 
+// The demo's credits page carries its text: lines of lettering, each a band
+// of light pixels between dark gaps, inside the page's frame.
+TEST_F(MenuDrawTest, TheCreditsPageShowsLinesOfText)
+{
+    ShowMLP(dcGetCreditsScreen());
+    Frames(3);
+    dcArray<uint32_t> pixels;
+    ASSERT_TRUE(video->GetScreenshot(pixels));
+    ASSERT_EQ(pixels.Count(), 800 * 600);
+    int32_t lit = 0;
+    int32_t bands = 0;
+    bool inBand = false;
+    for (int32_t y = 20; y < 580; ++y) {
+        int32_t row = 0;
+        for (int32_t x = 20; x < 780; ++x) {
+            const uint32_t px = pixels[y * 800 + x];
+            row += ((px >> 16 & 0xFF) + (px >> 8 & 0xFF) + (px & 0xFF)) > 3 * 170;
+        }
+        lit += row;
+        if (row > 0 && !inBand)
+            ++bands;
+        inBand = row > 0;
+    }
+    EXPECT_GT(lit, 3000) << "the letters";
+    EXPECT_GE(bands, 6) << "lines of text";
+}
+
 } // namespace
