@@ -1,9 +1,9 @@
 #include "tools/dcmkdata/DemoLettering.h"
 
 #include "os/osFont.h"
+#include "tools/dcmkdata/DemoKit.h"
 #include "tools/fixtures/DctWriter.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -48,12 +48,7 @@ std::vector<uint8_t> Coverage(osFontFace& face, const Lettering& line, int32_t w
 std::string LetteredPicture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint,
                             const std::vector<Lettering>& lines)
 {
-    fixtures::DctImage image;
-    image.width = width;
-    image.height = height;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            image.pixels.push_back(paint(x, y));
+    fixtures::DctImage image = PaintedImage(width, height, paint);
     for (const Lettering& line : lines) {
         std::unique_ptr<osFontFace> face(osFontFace::Open("Arial", line.height, line.bold));
         if (!face) {
