@@ -17,62 +17,44 @@ source "$(dirname "${BASH_SOURCE[0]}")/x11_kit.sh"
 start_display "$mkdata"
 start_game "$game" -F -M -W3
 
-# A key held as a hand holds it: the screens that test whether a key is down
-# (not only pressed) see it in some frame.
-hold() {
-  xdotool keydown "$1"
-  sleep 0.3
-  xdotool keyup "$1"
-}
-console() {
-  xdotool key grave
-  sleep 0.3
-  xdotool type --delay 40 "$1"
-  xdotool key Return
-  sleep 0.2
-  xdotool key grave
-  sleep 0.3
-}
-
-wait_for 10 seen "Main " || fail "the main menu did not come first: $(active)"
-sleep 0.5
+expect_screens "Main " "the main menu did not come first"
 xdotool key Return
-wait_for 10 seen "Main SP " || fail "no mission select: $(active)"
-sleep 1
+expect_screens "Main SP " "no mission select"
 xdotool key Return
-wait_for 60 seen "Main SP Loading Game " || fail "level 0 did not start: $(active)"
-# The game fades in before the cab may be taken.
-sleep 3
+expect_screens "Main SP Loading Game " "level 0 did not start"
+# The game fades in before the cab may be taken; the cab is taken by a
+# Return held down.
+expect_shown_for Game 3
 hold Return
-sleep 1
 console "cash 300"
 console "time -2.99"
-wait_for 30 seen "Main SP Loading Game HighScores " || fail "the won level did not show the table: $(active)"
+expect_screens "Main SP Loading Game HighScores " "the won level did not show the table"
 # The table fades in; the name is typed into it then.
-sleep 1.5
+expect_shown_for HighScores 1.5
 xdotool type --delay 60 "Quelp"
-# Return ends the name, the next one goes on; a key still down in the next
-# frame would go on at once, so these are short presses. A press the table
-# did not take (the window's queue under load) is pressed again.
-for _ in 1 2 3 4; do
-  xdotool key Return
-  wait_for 1 seen "Main SP Loading Game HighScores UnlockScreen " && break
-done
-wait_for 10 seen "Main SP Loading Game HighScores UnlockScreen " || fail "no unlock screen: $(active)"
-# Once the page has faded in, a screenshot of the car in the showroom.
-sleep 3.5
-xdotool key Print
-wait_for 10 compgen -G "Shot*.TGA" >/dev/null || fail "no screenshot of the unlock screen"
-hold Return
-wait_for 60 seen "Main SP Loading Game HighScores UnlockScreen Loading Game " ||
-  fail "leaving the unlock screen did not load level 1: $(active)"
+settle
+# A press of Return ends the name, and the table is saved with it.
+xdotool key Return
+saved() { grep -a -q "Quelp" Misc/Config.MCS 2>/dev/null; }
+wait_for "$patience" saved || fail "Return did not end the name: the configuration file does not hold it"
+# The table then goes on when Return is down in a frame, or on Escape. A
+# Return held into the next frame would also leave the unlock screen at
+# once, and how long a short press stays down is up to the scheduler, so
+# Escape goes on here.
 xdotool key Escape
-wait_for 10 seen "Main SP Loading Game HighScores UnlockScreen Loading Game Main " ||
-  fail "Escape did not bring the main menu: $(active)"
-sleep 0.5
+expect_screens "Main SP Loading Game HighScores UnlockScreen " "no unlock screen"
+# Once the page has faded in, a screenshot of the car in the showroom.
+expect_shown_for UnlockScreen 3.5
+xdotool key Print
+wait_for "$patience" compgen -G "Shot*.TGA" >/dev/null || fail "no screenshot of the unlock screen"
+hold Return
+expect_screens "Main SP Loading Game HighScores UnlockScreen Loading Game " \
+  "leaving the unlock screen did not load level 1"
+xdotool key Escape
+expect_screens "Main SP Loading Game HighScores UnlockScreen Loading Game Main " "Escape did not bring the main menu"
+# One Down a frame: two in one frame would move the selection once.
 for _ in 1 2 3 4 5; do
-  xdotool key Down
-  sleep 0.2
+  press Down
 done
 xdotool key Return
 expect_exit "the quit item did not end the program"
