@@ -4,17 +4,13 @@
 #include "engine/input/dcInputCode.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcMainMenu.h"
-
-bool dcConfirmKeyHeld()
-{
-    return dcGUIDown(dcKeyReturn) || dcGUIDown(dcKeyPadEnter) || dcGUIDown(dcKeySpace);
-}
+#include "game/world/dcGameLayer.h"
 
 dcCreditsScreen::dcCreditsScreen() : dcGUIScreen("Credits", dcString::FromChars("Credits.DCT")) {}
 
 void dcCreditsScreen::Input()
 {
-    if (!dcConfirmKeyHeld() && !dcGUIPressed(dcKeyEscape))
+    if (!dcIsConfirmKeyDown() && !dcGUIPressed(dcKeyEscape))
         return;
     if (MLP* menu = dcGetMainMenu())
         dcGetEngine()->SwitchMLP(menu, true);

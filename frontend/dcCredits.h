@@ -7,9 +7,6 @@ class dcCreditsScreen : public dcGUIScreen {
 public:
     dcCreditsScreen();
 
-    // Return, numeric Enter or Space held, or Escape pressed: the main menu.
+    // Return, numeric Enter, Space or Escape pressed: the main menu.
     void Input() override;
 };
-
-// Return, numeric Enter or Space is held down (not only pressed this frame).
-bool dcConfirmKeyHeld();

@@ -331,9 +331,13 @@ void dcMaskMenu::DrawItems()
         dcColor halo = kGlow;
         halo.a *= (item.glow - 1.0f) * 2.0f + 0.5f;
         sprites->DrawText(item.caption, glow, at, halo, dcSpriteBatch::AddShader(), false);
+        // The white flash of a newly selected item stays lit while it is
+        // selected (as its glow rises): the grey glow alone left the
+        // selection hard to tell from the other items.
         const float flash = item.pulse > 1.0f ? 2.0f - item.pulse : item.pulse;
+        const float lit = Clamp01((item.glow - 1.0f) * 4.0f);
         dcColor white = kWhite;
-        white.a = 0.5f * flash;
+        white.a = 0.5f * std::max(flash, lit);
         sprites->DrawText(item.caption, glow, at, white, dcSpriteBatch::AddShader(), false);
     }
 }

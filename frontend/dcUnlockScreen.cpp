@@ -6,7 +6,6 @@
 #include "engine/render/Video.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
-#include "frontend/dcCredits.h"
 #include "frontend/dcEndScreen.h"
 #include "frontend/dcProgression.h"
 #include "game/vehicles/dcCarType.h"
@@ -54,7 +53,7 @@ void dcUnlockScreen::Enter()
 void dcUnlockScreen::Input()
 {
     dcGUIScreen::Input();
-    if (dcConfirmKeyHeld() || dcGUIPressed(dcKeyEscape))
+    if (dcIsConfirmKeyDown() || dcGUIPressed(dcKeyEscape))
         leaving = 1;
     const float step = dcGUIFrameTime() / 3.0f;
     fade = leaving ? std::min(fade + step, 1.0f) : std::max(fade - step, 0.0f);

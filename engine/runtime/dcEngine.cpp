@@ -323,6 +323,9 @@ void dcEngine::MeasureFrame()
         sum += m_deltas[(m_deltaIndex - i + 10) % 10];
     m_frameTime = m_timeScale * sum / static_cast<float>(m_averaging);
     m_rawDelta = m_timeScale * raw;
+    // Frames per second of the wall clock, whatever "T" makes of the game's
+    // time; every measure counts, a restarted frame's too.
+    m_fpsTime += raw;
 }
 
 void dcEngine::Tick()
@@ -386,12 +389,13 @@ void dcEngine::Tick()
     if (m_console)
         m_console->Render();
 
-    m_fpsTime += m_rawDelta;
     m_fpsFrames += 1;
     if (m_fpsTime >= 1.0f) {
         m_fps = static_cast<float>(m_fpsFrames) / m_fpsTime;
+        // The next count starts afresh: time kept over would be divided among
+        // frames it never held.
         m_fpsFrames = 0;
-        m_fpsTime -= 1.0f;
+        m_fpsTime = 0.0f;
     }
     DrawOverlays();
 

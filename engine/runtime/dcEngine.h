@@ -131,7 +131,7 @@ private:
     int32_t m_deltaIndex = 0;
     int32_t m_averaging = 1;
     uint32_t m_flags = 0;
-    float m_fpsTime = 0.0f;
+    float m_fpsTime = 0.0f; // unscaled seconds since the last FPS value
     int32_t m_fpsFrames = 0;
     float m_fps = 0.0f;
     std::vector<MLP*> m_stack; // bottom first

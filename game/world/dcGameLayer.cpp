@@ -300,5 +300,5 @@ int32_t dcLevelTextKey(int32_t n)
 bool dcIsConfirmKeyDown()
 {
     dcInputDevice* input = dcGetEngine()->GetInput();
-    return input && (input->IsDown(156) || input->IsDown(28) || input->IsDown(57));
+    return input && (input->WasPressed(156) || input->WasPressed(28) || input->WasPressed(57));
 }

@@ -167,5 +167,7 @@ dcWorld* dcGetWorld();
 // The language key of text n of the current level:
 // 10000 x (1 + level set) + 100 x level + n.
 int32_t dcLevelTextKey(int32_t n);
-// Numeric-pad Enter, Return or Space held down.
+// Numeric-pad Enter, Return or Space pressed in this poll. A press, not a
+// held key: a key still down when a new screen appears must not confirm it
+// as well.
 bool dcIsConfirmKeyDown();

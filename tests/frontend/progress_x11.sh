@@ -33,18 +33,20 @@ expect_screens "Main SP Loading Game HighScores " "the won level did not show th
 expect_shown_for HighScores 1.5
 xdotool type --delay 60 "Quelp"
 settle
-# A press of Return ends the name, and the table is saved with it.
-xdotool key Return
+# A press of Return ends the name, and the table is saved with it. Each
+# Return here is held over whole frames, as a hand holds a key: still down
+# in the frames after the one that took it, it must not confirm again.
+hold Return
 saved() { grep -a -q "Quelp" Misc/Config.MCS 2>/dev/null; }
 wait_for "$patience" saved || fail "Return did not end the name: the configuration file does not hold it"
-# The table then goes on when Return is down in a frame, or on Escape. A
-# Return held into the next frame would also leave the unlock screen at
-# once, and how long a short press stays down is up to the scheduler, so
-# Escape goes on here.
-xdotool key Escape
-expect_screens "Main SP Loading Game HighScores UnlockScreen " "no unlock screen"
+seen "Main SP Loading Game HighScores " || fail "the Return that ended the name also left the table: $(active)"
+# The next press of Return goes on, and only past the table.
+hold Return
+expect_screens "Main SP Loading Game HighScores UnlockScreen " "the next Return did not leave the table"
 # Once the page has faded in, a screenshot of the car in the showroom.
 expect_shown_for UnlockScreen 3.5
+seen "Main SP Loading Game HighScores UnlockScreen " ||
+  fail "the Return that left the table also left the unlock screen: $(active)"
 xdotool key Print
 wait_for "$patience" compgen -G "Shot*.TGA" >/dev/null || fail "no screenshot of the unlock screen"
 hold Return

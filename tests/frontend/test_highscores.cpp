@@ -319,6 +319,29 @@ TEST_F(HighScorePixels, TheNewRowIsRedAndTheOthersWhite)
     EXPECT_GT(Count(p, 103, 112).white, 20) << "the headers";
 }
 
+// The demo's table page has a title above the headers and, below the
+// twenty rows, the prompt to type a name and go on.
+TEST_F(HighScorePixels, TheDemoPageHasATitleAndAPrompt)
+{
+    ShowResult(Entry("", 590, 1.0f, 1));
+    Frame();
+    Frame();
+    dcArray<uint32_t> p;
+    ASSERT_TRUE(video->GetScreenshot(p));
+    ASSERT_EQ(p.Count(), 800 * 600);
+    auto light = [&](int32_t y0, int32_t y1) {
+        int32_t n = 0;
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 0; x < 800; ++x) {
+                const uint32_t px = p[y * 800 + x];
+                n += (px >> 16 & 0xFF) > 150 && (px >> 8 & 0xFF) > 150;
+            }
+        return n;
+    };
+    EXPECT_GT(light(10, 92), 500) << "the title";
+    EXPECT_GT(light(530, 600), 500) << "the prompt";
+}
+
 // The end picture comes out of black over four seconds.
 TEST_F(HighScorePixels, TheEndScreenFadesInFromBlack)
 {

@@ -189,29 +189,49 @@ TEST_F(MenuTest, TheSelectedItemsDescriptionIsHeardTypedAfterTheSlide)
     EXPECT_FLOAT_EQ(menu->GetItem(1)->typed, -10.0f) << "only the selected item types";
 }
 
-// Held Return, numeric Enter or Space leaves the credits on the first
-// frame; Escape must be pressed.
-TEST_F(MenuTest, CreditsLeaveOnAHeldConfirmKeyOrEscape)
+// A press of Return, numeric Enter, Space or Escape leaves the credits; a
+// confirm key still held from the press that opened them (a hand holds a
+// key for a few frames) does not, nor does one held from before.
+TEST_F(MenuTest, CreditsLeaveOnAPressNotOnAKeyHeldIntoThem)
 {
+    dcMainMenu* menu = Main();
+    for (const char* opener : {"Return", "Keypad Enter"}) {
+        SCOPED_TRACE(opener);
+        ShowMLP(menu);
+        Frames(kSettle);
+        for (int32_t i = 0; i < 3; ++i) {
+            Tap("Down");
+            Frame();
+        }
+        ASSERT_EQ(menu->GetSelected(), 4) << "credits, past the disabled resume item";
+        // Held for 160 ms, as a hand presses a key.
+        Key(opener, true);
+        Frames(8);
+        EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << "the press opened the credits, held";
+        Key(opener, false);
+        Frames(5);
+        EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << "let go";
+    }
     const char* keys[] = {"Return", "Keypad Enter", "Space", "Escape"};
     for (const char* key : keys) {
+        SCOPED_TRACE(key);
         ShowMLP(dcGetCreditsScreen());
         Frame();
-        ASSERT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << key;
+        ASSERT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen());
         Key(key, true);
         Frame();
-        EXPECT_EQ(engine->GetActiveMLP(), dcGetMainMenu()) << key;
+        EXPECT_EQ(engine->GetActiveMLP(), menu) << "on the frame of the press";
         Key(key, false);
         Frame();
     }
-    // Held from before the screen opened: still leaves at once.
     Key("Space", true);
     Frame();
     ShowMLP(dcGetCreditsScreen());
-    Frame();
-    EXPECT_EQ(engine->GetActiveMLP(), dcGetMainMenu());
+    Frames(5);
+    EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << "held from before";
     Key("Space", false);
     Frame();
+    EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen()) << "let go";
 }
 
 // The page with the headless device: the render target exists while the
@@ -243,6 +263,79 @@ TEST_F(MenuDrawTest, ThePageIsDrawnIntoItsTargetAndFreedWhenPopped)
     Frames(80);
     EXPECT_EQ(menu->TargetUses(), 0) << "popped once the credits faded in";
     EXPECT_EQ(menu->GetRenderTarget(), nullptr);
+}
+
+// The selected item stands out from the others: its letters are lit white
+// and its glow reaches round them, while the others stay grey. Measured
+// over each item's box and a margin of a few pixels, with item 1 and then
+// item 3 selected in turn so that the same captions are compared.
+TEST_F(MenuDrawTest, TheSelectedItemIsClearlyBrighterThanTheOthers)
+{
+    dcMainMenu* menu = Main();
+    ShowMLP(menu);
+    Frames(kSettle);
+    struct Light {
+        int32_t white = 0; // every channel above 235
+        int64_t sum = 0;   // green channel summed
+    };
+    auto measure = [&](int32_t item) {
+        dcArray<uint32_t> pixels;
+        EXPECT_TRUE(video->GetScreenshot(pixels));
+        Light l;
+        if (pixels.Count() != 800 * 600)
+            return l;
+        const dcRect box = menu->ItemBox(item);
+        for (int32_t y = static_cast<int32_t>(box.minY) - 4; y < static_cast<int32_t>(box.maxY) + 4; ++y)
+            for (int32_t x = static_cast<int32_t>(box.minX) - 4; x < static_cast<int32_t>(box.maxX) + 4; ++x) {
+                const uint32_t px = pixels[y * 800 + x];
+                const uint32_t r = px >> 16 & 0xFF, g = px >> 8 & 0xFF, b = px & 0xFF;
+                l.white += r > 235 && g > 235 && b > 235;
+                l.sum += g;
+            }
+        return l;
+    };
+    const int32_t items[] = {1, 3};
+    Light lit[2];
+    Light plain[2];
+    for (int32_t k = 0; k < 2; ++k) {
+        Tap("Down");
+        Frames(60);
+        ASSERT_EQ(menu->GetSelected(), items[k]);
+        lit[k] = measure(items[k]);
+        plain[1 - k] = measure(items[1 - k]);
+    }
+    for (int32_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(items[k]);
+        EXPECT_GT(lit[k].white, 4 * plain[k].white + 50) << "white letters";
+        EXPECT_GT(lit[k].sum, plain[k].sum + plain[k].sum / 5) << "a fifth brighter over its box and margin";
+    }
+}
+
+// The demo's credits page carries its text: lines of lettering, each a band
+// of light pixels between dark gaps, inside the page's frame.
+TEST_F(MenuDrawTest, TheCreditsPageShowsLinesOfText)
+{
+    ShowMLP(dcGetCreditsScreen());
+    Frames(3);
+    dcArray<uint32_t> pixels;
+    ASSERT_TRUE(video->GetScreenshot(pixels));
+    ASSERT_EQ(pixels.Count(), 800 * 600);
+    int32_t lit = 0;
+    int32_t bands = 0;
+    bool inBand = false;
+    for (int32_t y = 20; y < 580; ++y) {
+        int32_t row = 0;
+        for (int32_t x = 20; x < 780; ++x) {
+            const uint32_t px = pixels[y * 800 + x];
+            row += ((px >> 16 & 0xFF) + (px >> 8 & 0xFF) + (px & 0xFF)) > 3 * 170;
+        }
+        lit += row;
+        if (row > 0 && !inBand)
+            ++bands;
+        inBand = row > 0;
+    }
+    EXPECT_GT(lit, 3000) << "the letters";
+    EXPECT_GE(bands, 6) << "lines of text";
 }
 
 } // namespace

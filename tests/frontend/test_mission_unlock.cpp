@@ -2,6 +2,7 @@
 // page fades in, and where leaving goes once the page is black again.
 #include "tests/frontend/test_menus_kit.h"
 
+#include "frontend/dcHighScores.h"
 #include "frontend/dcMissionSelect.h"
 #include "frontend/dcProgression.h"
 #include "frontend/dcUnlockScreen.h"
@@ -54,6 +55,75 @@ TEST_F(MenuTest, LeavingTheUnlockScreenLoadsTheCurrentLevelOrShowsTheEnd)
         EXPECT_STREQ(engine->GetActiveMLP()->GetName().c_str(), c.next) << "level " << c.level;
         // Back to a screen of the menus, so the next case starts afresh (the
         // load screen is popped and goes).
+        engine->SwitchMLP(dcGetMainMenu(), true);
+        dcGetMainMenu()->transition = 1.0f;
+        Frame();
+    }
+}
+
+// A won level's table through the real input device, Return held for
+// 160 ms each time as a hand holds it: the press that ends the typed name
+// leaves the table standing, the next press opens what follows (the unlock
+// screen after the demo's level 0, the end screen after its level 1), and
+// that screen stays until a press of its own.
+TEST_F(MenuTest, EachReturnPressAfterTheNameLeavesOneScreen)
+{
+    const struct {
+        int32_t currentLevel;
+        const char* next;
+        const char* after;
+    } cases[] = {{1, "UnlockScreen", "UnlockScreen"}, {2, "EndScreen", "Credits"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.next);
+        dcGetConfig().currentLevel = c.currentLevel;
+        dcHighScoreEntry entry;
+        entry.carName = dcString::FromChars("DEMO");
+        entry.level = c.currentLevel;
+        entry.cash = 1000000;
+        dcShowHighScores(entry);
+        dcHighScoreScreen* table = dcGetHighScoreScreen();
+        ASSERT_EQ(engine->GetActiveMLP(), table);
+        table->transition = 1.0f;
+        ASSERT_EQ(table->EntryRow(), 0);
+        Frame();
+        for (char ch : std::string("Mo"))
+            input->TypeChar(ch);
+        auto holdReturn = [&] {
+            Key("Return", true);
+            Frames(8);
+        };
+        auto letGo = [&] {
+            Key("Return", false);
+            Frames(3);
+        };
+        holdReturn();
+        EXPECT_EQ(table->EntryRow(), -1) << "the name is done";
+        EXPECT_EQ(engine->GetActiveMLP(), table) << "and the table stays while Return is held";
+        letGo();
+        EXPECT_EQ(engine->GetActiveMLP(), table);
+        EXPECT_EQ(guitest::Str(dcGetConfig().highScores[0].playerName), "Mo");
+
+        holdReturn();
+        MLP* next = engine->GetActiveMLP();
+        ASSERT_NE(next, nullptr);
+        ASSERT_STREQ(next->GetName().c_str(), c.next) << "the next press leaves the table";
+        next->transition = 1.0f;
+        auto* unlock = dynamic_cast<dcUnlockScreen*>(next);
+        if (unlock) {
+            EXPECT_FALSE(unlock->leaving) << "held from the table";
+        }
+        letGo();
+        EXPECT_EQ(engine->GetActiveMLP(), next) << "let go";
+
+        Key("Return", true);
+        Frame();
+        Key("Return", false);
+        Frame();
+        ASSERT_NE(engine->GetActiveMLP(), nullptr);
+        EXPECT_STREQ(engine->GetActiveMLP()->GetName().c_str(), c.after) << "a press of its own";
+        if (unlock) {
+            EXPECT_TRUE(unlock->leaving);
+        }
         engine->SwitchMLP(dcGetMainMenu(), true);
         dcGetMainMenu()->transition = 1.0f;
         Frame();

@@ -830,7 +830,7 @@ bool dcWriteDemoData(const std::string& folder)
 
 namespace demokit {
 
-std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
+fixtures::DctImage PaintedImage(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
 {
     fixtures::DctImage image;
     image.width = width;
@@ -838,7 +838,12 @@ std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             image.pixels.push_back(paint(x, y));
-    return fixtures::MakeDctFile(0, {image}).Bytes();
+    return image;
+}
+
+std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint)
+{
+    return fixtures::MakeDctFile(0, {PaintedImage(width, height, paint)}).Bytes();
 }
 
 std::string LitModelFile(const fixtures::DcmModel& model, const char* shader)

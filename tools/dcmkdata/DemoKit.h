@@ -4,6 +4,7 @@
 #pragma once
 
 #include "tools/fixtures/DcmWriter.h"
+#include "tools/fixtures/DctWriter.h"
 
 #include <cmath>
 #include <cstdint>
@@ -20,7 +21,9 @@ std::string LitModelFile(const fixtures::DcmModel& model, const char* shader);
 std::string ToneWav(float from, float to, float seconds, float decay, float level, bool square = false);
 // The model scaled along each axis (vertices, group boxes and points).
 fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz);
-// A texture file of any size painted pixel by pixel (ARGB), without mip levels.
+// An image of any size painted pixel by pixel (ARGB).
+fixtures::DctImage PaintedImage(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint);
+// A texture file of that image, without mip levels.
 std::string Picture(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint);
 // Distance of a pixel's centre from the centre of a square picture.
 inline float Radius(int32_t x, int32_t y, int32_t size)

@@ -1,12 +1,14 @@
 #include "tools/dcmkdata/DemoMenus.h"
 
 #include "tools/dcmkdata/DemoKit.h"
+#include "tools/dcmkdata/DemoLettering.h"
 #include "tools/fixtures/LevelTexts.h"
 #include "tools/fixtures/McsWriter.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -30,14 +32,43 @@ uint32_t Blend(uint32_t a, uint32_t b, float t)
     return out;
 }
 
-// A vertical gradient with a one-pixel frame of the edge colour.
-std::string Panel(int32_t w, int32_t h, uint32_t top, uint32_t bottom, uint32_t edge, uint32_t alpha)
+// A vertical gradient with a two-pixel frame of the edge colour.
+std::function<uint32_t(int32_t, int32_t)> PanelPaint(int32_t w, int32_t h, uint32_t top, uint32_t bottom, uint32_t edge,
+                                                     uint32_t alpha)
 {
-    return Picture(w, h, [=](int32_t x, int32_t y) {
+    return [=](int32_t x, int32_t y) {
         const bool frame = x < 2 || y < 2 || x >= w - 2 || y >= h - 2;
         const uint32_t c = frame ? edge : Blend(top, bottom, static_cast<float>(y) / static_cast<float>(h));
         return (alpha << 24) | (c & 0xFFFFFFu);
-    });
+    };
+}
+
+std::string Panel(int32_t w, int32_t h, uint32_t top, uint32_t bottom, uint32_t edge, uint32_t alpha)
+{
+    return Picture(w, h, PanelPaint(w, h, top, bottom, edge, alpha));
+}
+
+// The credits page, at the screen's size so its letters stay sharp: the
+// demo's own makers, named generically.
+std::string CreditsPage()
+{
+    constexpr uint32_t kGold = 0xE0C060u;
+    constexpr uint32_t kPale = 0xF0F0F0u;
+    constexpr uint32_t kSoft = 0xA8B8D0u;
+    using demokit::Lettering;
+    const std::vector<Lettering> lines = {
+        {"CREDITS", 50, 48, kGold, true},
+        {"dcEngine demo", 118, 26, kPale},
+        {"PROGRAMMING", 185, 18, kGold, true},
+        {"The dcEngine team", 210, 24, kPale},
+        {"CITY, CARS, PICTURES AND SOUNDS", 265, 18, kGold, true},
+        {"Made by the demo's own data tool", 290, 24, kPale},
+        {"TESTING", 345, 18, kGold, true},
+        {"Everyone who drove a cab through it", 370, 24, kPale},
+        {"Thank you for playing!", 445, 26, kPale},
+        {"Return, Space or Escape: back to the menu", 540, 18, kSoft},
+    };
+    return demokit::LetteredPicture(800, 600, PanelPaint(800, 600, 0xFF101830u, 0xFF304878u, 0xFFE0C060u, 255), lines);
 }
 
 // A round button with a triangle pointing left (-1) or right (+1).
@@ -128,7 +159,7 @@ void dcAppendDemoMenus(std::vector<fixtures::ZipMember>& members, std::vector<st
     const std::vector<fixtures::ZipMember> files = {
         {"Menu/Menu.DCT", Picture(800, 600, MenuPixel), true},
         {"Menu/MenuEffect.DCT", Picture(200, 600, ShinePixel), true},
-        {"Menu/Credits.DCT", Panel(256, 256, 0xFF101830u, 0xFF304878u, 0xFFE0C060u, 255), true},
+        {"Menu/Credits.DCT", CreditsPage(), true},
         {"Menu/MissionSelect.DCT", Panel(256, 256, 0xFF182028u, 0xFF405060u, 0xFF80A0C0u, 255), true},
         {"Menu/sp_back.dct", ArrowButton(75, -1, 0xB03020u), true},
         {"Menu/sp_next.dct", ArrowButton(75, 1, 0x30A040u), true},

@@ -116,6 +116,50 @@ TEST_F(EngineFixture, FrameTimeIsTheScaledMeanOfTheLastDeltas)
     EXPECT_EQ(engine.GetAveraging(), 10);
 }
 
+// The FPS overlay counts frames per second of the wall clock: the time
+// scale of "T" slows the game's time, not the frames.
+TEST_F(EngineFixture, FpsCountsRealTimeWhateverTheTimeScale)
+{
+    JournalMLP game("Game", &journal);
+    engine.SetMLP(&game, true);
+    for (const char* line : {"T 0.25", "T 1", "T 4", "T"}) {
+        SCOPED_TRACE(line);
+        engine.ExecuteLine(S(line));
+        // 20 ms frames for 5.2 s (1.3 s of the game's time at a quarter):
+        // 50 frames a second.
+        for (int32_t i = 0; i < 260; ++i)
+            Frame(20);
+        EXPECT_NEAR(engine.GetFps(), 50.0f, 0.5f);
+    }
+}
+
+// A frame that starts again (the active MLP changed) still counts its
+// whole real time once.
+TEST_F(EngineFixture, FpsCountsTheTimeOfARestartedFrame)
+{
+    JournalMLP first("First", &journal);
+    JournalMLP second("Second", &journal);
+    engine.SetMLP(&first, true);
+    bool onFirst = true;
+    bool armed = false;
+    // Once a frame: the switch, and 10 ms pass before the frame starts again.
+    auto flip = [&] {
+        if (!armed)
+            return;
+        armed = false;
+        onFirst = !onFirst;
+        engine.SwitchMLP(onFirst ? &first : &second, false);
+        clock.ms += 10;
+    };
+    first.onUpdate = flip;
+    second.onUpdate = flip;
+    for (int32_t i = 0; i < 110; ++i) {
+        armed = true;
+        Frame(10);
+    }
+    EXPECT_NEAR(engine.GetFps(), 50.0f, 0.5f);
+}
+
 TEST_F(EngineFixture, SwitchedMLPRendersOverTheOldUntilFadedIn)
 {
     JournalMLP menu("Menu", &journal), options("Options", &journal);

@@ -519,17 +519,18 @@ TEST(LayerHelpers, LevelTextKeysAndTheConfirmKeys)
     };
     for (const Confirm& c : {Confirm{156, true}, Confirm{28, true}, Confirm{57, true}, Confirm{1, false},
                              Confirm{29, false}}) {
-        input.down = {c.code};
+        input.down.clear();
+        input.pressed = {c.code};
         EXPECT_EQ(dcIsConfirmKeyDown(), c.confirms) << c.code;
     }
-    // Held, not pressed: a key still down in a later poll confirms again,
-    // and a press that is already let go does not.
+    // A press, not a held key: a key still down in a later poll does not
+    // confirm again, and a press already let go within its poll does.
     input.down = {28};
     input.pressed.clear();
-    EXPECT_TRUE(dcIsConfirmKeyDown());
+    EXPECT_FALSE(dcIsConfirmKeyDown());
     input.down.clear();
     input.pressed = {28};
-    EXPECT_FALSE(dcIsConfirmKeyDown());
+    EXPECT_TRUE(dcIsConfirmKeyDown());
     input.pressed.clear();
     EXPECT_FALSE(dcIsConfirmKeyDown());
     dcGetEngine()->Shutdown();
