@@ -48,6 +48,9 @@ public:
 
     // The ticker's first line.
     const dcString* HudMessage() const override;
+    // Points the mini-map's arrow at the world position for this engine
+    // frame; a mode that shows the way renews it every frame it draws.
+    void SetGuideTarget(const dcVector3& target);
 
     dcEntityCamera& GetCamera() { return *m_camera; }
     // "MapDot.DCT", the map marker of passengers and drop points (null

@@ -1,5 +1,6 @@
 #include "engine/core/dcCamera.h"
 #include "engine/render/dcMesh.h"
+#include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcMessageTicker.h"
 #include "game/population/dcPedestrians.h"
@@ -32,6 +33,14 @@ void dcGame::RestartPopulation()
         if (auto* peds = dynamic_cast<dcPedestrians*>(layer->pedestrians))
             peds->SortTypesByKind();
     freeze = 0;
+}
+
+void dcGame::SetGuideTarget(const dcVector3& target)
+{
+    guideFrame = dcGetEngine()->GetFrameCount();
+    guideTarget[0] = target.x;
+    guideTarget[1] = target.y;
+    guideTarget[2] = target.z;
 }
 
 const dcString* dcGame::HudMessage() const
