@@ -357,7 +357,8 @@ TEST_F(VurnBase, TheStripsTextsEndInsideTheirPanels)
         SCOPED_TRACE(seconds);
         mode->timeLeft = seconds;
         const std::string clock = Str(dcFormatMinutes(seconds));
-        const dcHudItem* time = TextItem(Dashboard(), clock);
+        const std::vector<dcHudItem> items = Dashboard();
+        const dcHudItem* time = TextItem(items, clock);
         ASSERT_TRUE(time);
         EXPECT_LE(time->at.x + large->GetTextWidth(time->text), kW - 5.0f);
         EXPECT_GE(time->at.x, kW - right->ImageWidth());
