@@ -12,6 +12,12 @@ namespace {
 // No text the player reads comes near this; a longer one is damage.
 constexpr int32_t kMaxTextBytes = 1 << 20;
 
+// What a key no table supplied reads as.
+dcString Placeholder(int32_t key)
+{
+    return dcFormat("Undefined key ^1%d^7", key);
+}
+
 } // namespace
 
 dcLanguage::dcLanguage(dcLanguageMap* keys) : m_keys(keys), m_name(dcString::FromChars("None")) {}
@@ -96,5 +102,14 @@ const dcString* dcLanguage::GetText(int32_t key)
     if (it != m_keys->end())
         return &it->second;
     dcLogger::Warning(dcGetLogger(), "dcEngine: Requested key %d is not in language", key);
-    return &m_keys->emplace(key, dcFormat("Undefined key ^1%d^7", key)).first->second;
+    return &m_keys->emplace(key, Placeholder(key)).first->second;
+}
+
+const dcString* dcLanguage::FindText(int32_t key) const
+{
+    auto it = m_keys->find(key);
+    // A key asked for earlier and never supplied holds its placeholder.
+    if (it == m_keys->end() || it->second == Placeholder(key))
+        return nullptr;
+    return &it->second;
 }

@@ -21,6 +21,9 @@ public:
     // The text of a key; a key no table supplied gets the placeholder
     // "Undefined key ^1<key>^7" (warned about once).
     const dcString* GetText(int32_t key);
+    // The text of a key that a table supplied; null otherwise (no warning,
+    // no placeholder), for callers that have a default of their own.
+    const dcString* FindText(int32_t key) const;
 
     const dcString& GetName() const { return m_name; }
 

@@ -190,6 +190,13 @@ const dcString* dcEngine::GetText(int32_t key)
     return m_language->GetText(key);
 }
 
+const dcString* dcEngine::FindText(int32_t key)
+{
+    if (!m_language)
+        m_language = std::make_unique<dcLanguage>(&m_keys);
+    return m_language->FindText(key);
+}
+
 void dcEngine::Start(Video* video, dcAudioDevice* audio, dcInputDevice* input, const dcString& language)
 {
     m_video = video;

@@ -67,6 +67,8 @@ public:
     bool SelectLanguageByName(const dcString& name);
     // The text of a key in the current language (never null).
     const dcString* GetText(int32_t key);
+    // The text of a key that the language supplies; null when it has none.
+    const dcString* FindText(int32_t key);
 
     // Detaches the graphical console and deletes, in order, the console, the
     // font, the sprite batcher, the audio device, the video device and the

@@ -48,6 +48,9 @@ public:
 
     // The ticker's first line.
     const dcString* HudMessage() const override;
+    // Points the mini-map's arrow at the world position for this engine
+    // frame; a mode that shows the way renews it every frame it draws.
+    void SetGuideTarget(const dcVector3& target);
 
     dcEntityCamera& GetCamera() { return *m_camera; }
     // "MapDot.DCT", the map marker of passengers and drop points (null
@@ -80,8 +83,15 @@ private:
 // "m:ss" of the seconds; negative times read 0:00.
 dcString dcFormatMinutes(float seconds);
 
-// The arrow mesh 100 units ahead of the camera, level, pointing along the
-// horizontal part of the direction and raised with the local car's speed.
+// The arrow mesh 100 units ahead of the camera, pointing along the
+// horizontal part of the direction and raised with the local car's speed,
+// yet kept below the eye line and leaned toward the eye, so that it is
+// seen from above and never edge-on.
 void dcPlaceGuideArrow(dcMesh* arrow, float dx, float dy, float dz, const dcCamera* camera, int32_t pass);
 // Its world matrix (rows: turned x, y, z; translation: the place).
 dcMatrix dcGuideArrowMatrix(float dx, float dz, const dcCamera* camera, float speed);
+// The arrow stands at least this steeply below the eye line (the tangent
+// of 5 degrees), and its face meets the line of sight at least at this
+// angle (30 degrees, in radians).
+constexpr float dcGuideArrowBelowEye = 0.0875f;
+constexpr float dcGuideArrowLeastView = 0.5236f;

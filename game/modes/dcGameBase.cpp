@@ -1,5 +1,6 @@
 #include "engine/core/dcCamera.h"
 #include "engine/render/dcMesh.h"
+#include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcMessageTicker.h"
 #include "game/population/dcPedestrians.h"
@@ -32,6 +33,14 @@ void dcGame::RestartPopulation()
         if (auto* peds = dynamic_cast<dcPedestrians*>(layer->pedestrians))
             peds->SortTypesByKind();
     freeze = 0;
+}
+
+void dcGame::SetGuideTarget(const dcVector3& target)
+{
+    guideFrame = dcGetEngine()->GetFrameCount();
+    guideTarget[0] = target.x;
+    guideTarget[1] = target.y;
+    guideTarget[2] = target.z;
 }
 
 const dcString* dcGame::HudMessage() const
@@ -70,16 +79,28 @@ dcMatrix dcGuideArrowMatrix(float dx, float dz, const dcCamera* camera, float sp
     const dcVector3 f{2.0f * (q.x * q.z - q.y * q.w), 2.0f * (q.y * q.z + q.x * q.w),
                       1.0f - 2.0f * (q.x * q.x + q.y * q.y)};
     const float s = std::min(1.0f, std::pow(speed * 0.36f / 300.0f, 2.0f));
-    const dcVector3 at = camera->GetPosition() - f * 100.0f + dcVector3{0.0f, 20.0f + 30.0f * s, 0.0f};
-    dcMatrix m = dcMatrixIdentity;
-    const float rows[3][3] = {{h.z, 0.0f, -h.x}, {0.0f, 1.0f, 0.0f}, {h.x, 0.0f, h.z}};
-    for (int32_t r = 0; r < 3; ++r)
-        for (int32_t c = 0; c < 3; ++c)
-            m(r, c) = rows[r][c];
-    m(3, 0) = at.x;
-    m(3, 1) = at.y;
-    m(3, 2) = at.z;
-    return m;
+    const dcVector3 eye = camera->GetPosition();
+    dcVector3 at = eye - f * 100.0f + dcVector3{0.0f, 20.0f + 30.0f * s, 0.0f};
+    // Lifted to the eye line or above it, a level arrow was a thin bar
+    // against the sky: it stays below the eye line, over the cab's roof
+    // rather than behind it.
+    const dcVector3 across{at.x - eye.x, 0.0f, at.z - eye.z};
+    const float distance = across.Length();
+    at.y = std::min(at.y, eye.y - distance * dcGuideArrowBelowEye);
+
+    // Seen from that low, its face still shows too little: it leans toward
+    // the eye about the level axis across the line of sight, which keeps
+    // its point to the left or right as the target is.
+    const dcVector3 v = distance > 1e-3f ? across * (1.0f / distance) : h;
+    const float lean = std::max(0.0f, dcGuideArrowLeastView - std::atan2(eye.y - at.y, distance));
+    dcMatrix level = dcMatrixIdentity;
+    const dcVector3 rows[3] = {{h.z, 0.0f, -h.x}, {0.0f, 1.0f, 0.0f}, h};
+    for (int32_t r = 0; r < 3; ++r) {
+        level(r, 0) = rows[r].x;
+        level(r, 1) = rows[r].y;
+        level(r, 2) = rows[r].z;
+    }
+    return level * dcMatrixFromAxisAngle({-v.z, 0.0f, v.x}, lean, at);
 }
 
 void dcPlaceGuideArrow(dcMesh* arrow, float dx, float, float dz, const dcCamera* camera, int32_t pass)

@@ -11,6 +11,7 @@
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
+#include "game/modes/dcHudText.h"
 #include "game/modes/dcVurnDriver.h"
 #include "game/modes/dcVurnDropPoint.h"
 #include "game/modes/dcVurnPed.h"
@@ -37,6 +38,15 @@ constexpr dcInputCode kTab = 15;
 // Text keys of the briefing: the line count, then the lines.
 constexpr int32_t kBriefingCount = 30;
 constexpr int32_t kBriefingFirst = 31;
+// Texts stay this far inside the edges of the panels they stand on.
+constexpr float kTextMargin = 8.0f;
+// The clock ends no nearer the right edge than a short time at its place
+// does.
+constexpr float kClockMargin = 5.0f;
+// A left panel that leaves a text less room than this gives way.
+constexpr float kLeftPanelLeast = 64.0f;
+// The cash and the fare end short of the tip meter.
+constexpr float kTipMeterX = 160.0f;
 
 // The game mode the console commands act on, when it is a single-player one.
 dcVurnBaseGame* CurrentVurnGame()
@@ -163,6 +173,18 @@ int32_t dcVurnCurrentLevelKey(int32_t n)
     return dcVurnLevelKey(dcGetConfig().currentLevel, n);
 }
 
+dcString dcVurnFitLeftPanel(const dcVurn_S* cab, const dcFont* font, const dcString& text, float x)
+{
+    const auto* driver = cab ? dynamic_cast<const dcVurnDriver*>(cab->driver) : nullptr;
+    float end = static_cast<float>(dcGetEngine()->ViewportWidth()) - kTextMargin;
+    if (Texture* right = driver && driver->rightPanelShown ? driver->GetTexture(dcVurnDriver::kRightPanel) : nullptr)
+        end -= right->ImageWidth();
+    if (Texture* left = driver && driver->leftPanelShown ? driver->GetTexture(dcVurnDriver::kLeftPanel) : nullptr)
+        if (const float panelEnd = left->ImageWidth() - kTextMargin; panelEnd - x >= kLeftPanelLeast)
+            end = std::min(end, panelEnd);
+    return dcFitText(font, text, end - x);
+}
+
 dcVurnBaseGame::dcVurnBaseGame()
 {
     // "dcGameReset" stays dcGame's: nobody else holds the game once its
@@ -249,18 +271,28 @@ void dcVurnBaseGame::BuildDashboard(std::vector<dcHudItem>& items)
     const float w = static_cast<float>(dcGetEngine()->ViewportWidth());
     const float h = static_cast<float>(dcGetEngine()->ViewportHeight());
     const dcFont* small = Arial(12);
-
-    Text(items, dcFormatMinutes(timeLeft), Arial(30), w - 85.0f, 8.0f, white);
-    // 0x80 is the euro sign of the fonts' code page.
-    Text(items, dcFormat("\x80 %d", cab->cash), small, 8.0f, 3.0f, cashColour);
-
     auto* driver = dynamic_cast<dcVurnDriver*>(cab->driver);
+
+    // The clock keeps its place until a wider time (10:00 and on) would
+    // run past the right edge; then it ends there, inside the right panel.
+    const dcFont* large = Arial(30);
+    Texture* right = driver && driver->rightPanelShown ? driver->GetTexture(dcVurnDriver::kRightPanel) : nullptr;
+    const float clockRoom = (right ? right->ImageWidth() : w * 0.5f) - kTextMargin - kClockMargin;
+    const dcString clock = dcFitText(large, dcFormatMinutes(timeLeft), clockRoom);
+    const float clockWidth = large ? large->GetTextWidth(clock) : 0.0f;
+    Text(items, clock, large, std::min(w - 85.0f, w - kClockMargin - clockWidth), 8.0f, white);
+    // 0x80 is the euro sign of the fonts' code page.
+    const float cashRoom = kTipMeterX - kTextMargin - 8.0f;
+    Text(items, dcFitText(small, dcFormat("\x80 %d", cab->cash), cashRoom), small, 8.0f, 3.0f, cashColour);
+
     if (!driver || driver->leftPanelShown) {
-        Text(items, cab->streetName, small, 240.0f, 3.0f, white);
+        Text(items, dcVurnFitLeftPanel(cab, small, cab->streetName, 240.0f), small, 240.0f, 3.0f, white);
         if (dcVurnPed* passenger = cab->GetPassenger()) {
-            Text(items, dcFormat("\x80 %d", Trunc(passenger->fare)), small, 8.0f, 52.0f, white);
+            Text(items, dcFitText(small, dcFormat("\x80 %d", Trunc(passenger->fare)), cashRoom), small, 8.0f, 52.0f,
+                 white);
             if (dcVurnDropPoint* destination = passenger->GetDestination())
-                Text(items, destination->GetName(), small, 240.0f, 52.0f, white);
+                Text(items, dcVurnFitLeftPanel(cab, small, destination->GetName(), 240.0f), small, 240.0f, 52.0f,
+                     white);
             if (Texture* meter = m_tipMeter.get()) {
                 // The bar fills upward with the mood.
                 const float mh = meter->ImageHeight();
@@ -291,17 +323,29 @@ void dcVurnBaseGame::BuildBriefing(std::vector<dcHudItem>& items)
     const int32_t n = std::min(engine->GetText(dcVurnCurrentLevelKey(kBriefingCount))->ToInt(0), kMaxBriefingLines);
     if (n <= 0)
         return;
+    // Each line of the level wrapped to the panel, so none runs past it.
+    const dcFont* small = Arial(12);
+    std::vector<dcString> lines;
+    for (int32_t i = 0; i < n && static_cast<int32_t>(lines.size()) < kMaxBriefingLines; ++i)
+        for (dcString& line : dcWrapText(small, *engine->GetText(dcVurnCurrentLevelKey(kBriefingFirst + i)),
+                                         kBriefingTextWidth))
+            if (static_cast<int32_t>(lines.size()) < kMaxBriefingLines)
+                lines.push_back(std::move(line));
+    const auto count = static_cast<int32_t>(lines.size());
     const float w = static_cast<float>(engine->ViewportWidth());
     const float h = static_cast<float>(engine->ViewportHeight());
     const float x = std::trunc(w * 0.5f - 300.0f);
-    const float y = std::trunc(h / 3.0f - 30.0f * static_cast<float>(n / 2));
+    const float y = std::trunc(h / 3.0f - 30.0f * static_cast<float>(count / 2));
     const float fade = std::sqrt(std::clamp(briefingFade, 0.0f, 1.0f));
-    Rect(items, {x - 15.0f, y + 5.0f, x + 600.0f, y + 35.0f + 15.0f * static_cast<float>(n)},
+    Rect(items, {x - 15.0f, y + 5.0f, x + 600.0f, y + 35.0f + 15.0f * static_cast<float>(count)},
          {0.0f, 0.0f, 0.0f, 0.7f * fade});
-    const dcFont* small = Arial(12);
-    const dcString* first = engine->GetText(dcVurnCurrentLevelKey(kBriefingFirst));
-    const float left = w * 0.5f - (small ? small->GetTextWidth(*first) : 0.0f) * 0.5f + 10.0f;
-    for (int32_t i = 0; i < n; ++i)
-        Text(items, *engine->GetText(dcVurnCurrentLevelKey(kBriefingFirst + i)), small, left,
-             y + 20.0f + 15.0f * static_cast<float>(i), {1.0f, 1.0f, 1.0f, fade});
+    // Centred on the first line, but moved left as far as the widest needs.
+    float widest = 0.0f;
+    for (const dcString& line : lines)
+        widest = std::max(widest, small ? small->GetTextWidth(line) : 0.0f);
+    float left = w * 0.5f - (small ? small->GetTextWidth(lines[0]) : 0.0f) * 0.5f + 10.0f;
+    left = std::max(x, std::min(left, x + kBriefingTextWidth - widest));
+    for (int32_t i = 0; i < count; ++i)
+        Text(items, lines[static_cast<size_t>(i)], small, left, y + 20.0f + 15.0f * static_cast<float>(i),
+             {1.0f, 1.0f, 1.0f, fade});
 }

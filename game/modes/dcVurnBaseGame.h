@@ -14,6 +14,7 @@
 #include <vector>
 
 class Texture;
+class dcFont;
 class dcMesh;
 class dcVurn_S;
 struct dcHudItem;
@@ -22,6 +23,10 @@ struct dcHudItem;
 int32_t dcVurnLevelKey(int32_t level, int32_t n);
 // The same for the configuration's current level.
 int32_t dcVurnCurrentLevelKey(int32_t n);
+// The text cut (dcFitText) to end inside the dashboard's left panel of the
+// cab's driver when it starts at x there: a panel too narrow to hold any of
+// it, or none, leaves the room up to the right panel or the screen's edge.
+dcString dcVurnFitLeftPanel(const dcVurn_S* cab, const dcFont* font, const dcString& text, float x);
 
 class dcVurnBaseGame : public dcGame {
     DC_DECLARE_ENTITY(dcVurnBaseGame);
@@ -30,6 +35,9 @@ public:
     // The most briefing lines the panel shows, whatever the level text asks.
     static constexpr int32_t kMaxBriefingLines = 40;
     static constexpr int32_t kHudPass = 31;
+    // The briefing panel's lines are wrapped to this width: the panel from
+    // its left margin to 15 pixels short of its right edge.
+    static constexpr float kBriefingTextWidth = 585.0f;
 
     // The tip meter, the guide arrow, the eight commands in the game layer;
     // the pedestrian types loaded and those named "SP..." kept out of the

@@ -406,6 +406,9 @@ void dcVurnDrawTimedLevel(dcVurnBaseGame& game, const dcRenderParams* render, in
     if (driver && !driver->hudShown)
         return;
     game.DrawDashboard(render);
+    // The mini-map points the same way as the arrow, renewed every frame.
+    if (goal)
+        game.SetGuideTarget(*goal);
     if (goal && render->camera) {
         const dcVector3 d = dcVec3Normalize(*goal - render->camera->GetPosition());
         dcPlaceGuideArrow(game.GetGuideArrow(), d.x, d.y, d.z, render->camera, render->pass);

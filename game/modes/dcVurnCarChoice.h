@@ -127,7 +127,8 @@ dcVurn_S* dcVurnTimedInput(dcVurnBaseGame& game, int32_t& state, dcVurnCarChoice
 dcVurn_S* dcVurnRecoveryInput(dcVurnBaseGame& game, float lift);
 // A timed level's pictures: during the car choice the choice texts and
 // the briefing; afterwards, while the cab's HUD is shown, the dashboard,
-// the guide arrow toward the goal (when there is one) and the end screen.
+// the guide arrow and the mini-map's guide toward the goal (when there is
+// one) and the end screen.
 void dcVurnDrawTimedLevel(dcVurnBaseGame& game, const dcRenderParams* render, int32_t state,
                           const dcVurnCarChoice& choice, const dcVurnLevelEnd& end, const dcVector3* goal);
 

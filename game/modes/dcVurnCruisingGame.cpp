@@ -91,8 +91,8 @@ void dcVurnCruisingGame::OnRender(void* params)
     dcGameLayer* layer = dcGameLayer::Get();
     dcHudItem street;
     street.kind = dcHudItem::kText;
-    street.text = cab->streetName;
     street.font = layer ? layer->Fonts().Arial(12) : nullptr;
+    street.text = dcVurnFitLeftPanel(cab, street.font, cab->streetName, 240.0f);
     street.at = {240.0f, 3.0f};
     items.push_back(street);
     auto* driver = dynamic_cast<dcVurnDriver*>(cab->driver);

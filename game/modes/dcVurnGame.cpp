@@ -160,13 +160,37 @@ void dcVurnGame::LookAfterFares()
     }
 }
 
+bool dcVurnGame::GuideGoal(dcVector3& goal) const
+{
+    dcVurn_S* cab = GetCab();
+    if (!cab || !localPlayer)
+        return false;
+    if (dcVurnPed* rider = cab->GetPassenger()) {
+        dcVurnDropPoint* destination = rider->GetDestination();
+        if (destination)
+            goal = destination->GetPosition();
+        return destination != nullptr;
+    }
+    // An empty cab is led to the nearest fare: without it the way to the
+    // first fare was a search of the whole city.
+    const dcVector3 at = localPlayer->GetPosition();
+    float best = -1.0f;
+    for (const auto& fare : m_fares) {
+        if (fare->IsRiding() || !fare->GetScene())
+            continue;
+        const float d = (fare->GetPosition() - at).LengthSq();
+        if (best < 0.0f || d < best) {
+            best = d;
+            goal = fare->GetPosition();
+        }
+    }
+    return best >= 0.0f;
+}
+
 void dcVurnGame::OnRender(void* params)
 {
-    // The guide arrow leads to the riding passenger's destination.
-    dcVurn_S* cab = GetCab();
-    dcVurnPed* rider = cab ? cab->GetPassenger() : nullptr;
-    dcVurnDropPoint* destination = rider ? rider->GetDestination() : nullptr;
-    const dcVector3 goal = destination ? destination->GetPosition() : dcVector3{0.0f, 0.0f, 0.0f};
+    dcVector3 goal = {0.0f, 0.0f, 0.0f};
+    const bool guided = GuideGoal(goal);
     dcVurnDrawTimedLevel(*this, static_cast<const dcRenderParams*>(params), state, m_choice, m_end,
-                         destination ? &goal : nullptr);
+                         guided ? &goal : nullptr);
 }

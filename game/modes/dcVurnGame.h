@@ -48,6 +48,9 @@ public:
     void OnUpdate(float* dt) override;
     // The dashboard and guide arrow, the choice texts, the end screens.
     void OnRender(void* params);
+    // Where the arrow and the mini-map lead: the riding passenger's drop
+    // point, else the nearest fare waiting in the scene; false for nowhere.
+    bool GuideGoal(dcVector3& goal) const;
 
     // The pedestrian types the fares are drawn from: none named "SP...".
     static std::vector<dcPedType*> FareTypes();

@@ -181,7 +181,12 @@ int32_t dcVurnLoadScreen::RunningLevel() const
 
 const dcString* dcVurnLoadScreen::LevelText(int32_t n) const
 {
-    return dcGetEngine()->GetText(9990000 + 100 * m_gameType + n);
+    const int32_t key = 9990000 + 100 * m_gameType + n;
+    const dcString* text = dcGetEngine()->FindText(key);
+    if (!text)
+        dcLogger::Warning(dcGetLogger(), "Loading: level %d has no text %d (key %d); the default stays", m_gameType,
+                          n, key);
+    return text;
 }
 
 void dcVurnLoadScreen::Update()
@@ -329,13 +334,15 @@ void dcVurnLoadScreen::SkyAndDensities(dcGameLayer& layer)
         pedestrians = networkPedestrians * 0.01f;
         sky = dcFormat("Skies\\%d", networkSky);
     } else {
+        // A level the language does not describe (cruising in data that
+        // names no level 21) keeps the defaults rather than a sky of
+        // "Undefined key" and an empty city.
         const dcString* skyText = LevelText(3);
-        if (!skyText)
-            dcLogger::Warning(dcGetLogger(), "Loading: level %d has no sky text (key %d)", m_gameType,
-                              9990000 + 100 * m_gameType + 3);
-        traffic = TextAsFloat(LevelText(4));
-        pedestrians = TextAsFloat(LevelText(5));
-        sky = dcFormat("Skies\\%s", skyText ? skyText->c_str() : "");
+        if (const dcString* text = LevelText(4))
+            traffic = TextAsFloat(text);
+        if (const dcString* text = LevelText(5))
+            pedestrians = TextAsFloat(text);
+        sky = dcFormat("Skies\\%s", skyText ? skyText->c_str() : kDefaultSky);
     }
     // The Video option (forced on for old adapters at start-up).
     if (dcGetConfig().noPedestrians != 0)

@@ -73,6 +73,9 @@ public:
 
     static constexpr int32_t kSteps = 10;
     static constexpr int32_t kPostSteps = 10;
+    // The sky of a level whose texts name none; the densities of such a
+    // level stay 1 (the whole city out).
+    static constexpr const char* kDefaultSky = "Day";
     // A player whose reports stop holds the start no longer than this.
     static constexpr float kSilenceLimit = 10.0f;
     // A client reports its progress this often, and the host relays each
@@ -169,6 +172,7 @@ private:
     void FadeOut(dcGameLayer& layer, float dt);
     // The id the screens share; 0 before Register.
     int32_t NetId() const { return m_netId; }
+    // Text n of the level; null (with a warning) when the language has none.
     const dcString* LevelText(int32_t n) const;
     // The level being loaded: the code of a single-player level, else the
     // front end's current level.

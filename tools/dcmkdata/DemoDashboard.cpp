@@ -36,7 +36,9 @@ std::string Needle(int32_t size)
 }
 
 // A side panel behind the dashboard texts: dark, half see-through, with a
-// light edge along its bottom. The right one ends above the health bar.
+// light edge along its bottom. The left one reaches past the street and
+// destination names that start 240 pixels in; the right one holds the
+// clock and ends above the health bar.
 std::string Panel(int32_t w, int32_t h)
 {
     return Picture(w, h, [h](int32_t, int32_t y) { return y >= h - 2 ? 0xC0E0E0E0u : 0x80101820u; });
@@ -60,7 +62,7 @@ void dcAppendDemoDashboard(std::vector<fixtures::ZipMember>& members,
 {
     members.insert(members.end(), {
                                       {"Textures/fooibalk.DCT", TipMeter(), true},
-                                      {"Textures/LeftH.DCT", Panel(256, 72), true},
+                                      {"Textures/LeftH.DCT", Panel(480, 72), true},
                                       {"Textures/RightH.DCT", Panel(128, 96), true},
                                       {"Textures/SpeedoMeter.DCT", Dial(128), true},
                                       {"Textures/SpeedoArrow.DCT", Needle(128), true},

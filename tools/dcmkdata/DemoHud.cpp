@@ -54,10 +54,11 @@ std::string MapShader()
 }
 
 // A flat wedge pointing along +z, in its own bright colour: a plain bar
-// in the crate's texture showed no way against the sky.
+// in the crate's texture showed no way against the sky. Broad enough to
+// read its way 100 units off over the cab's roof.
 std::string ArrowModel()
 {
-    fixtures::DcmModel arrow = demokit::StretchedModel(fixtures::MakeBoxModel(1.0f), 2.0f, 0.5f, 8.0f);
+    fixtures::DcmModel arrow = demokit::StretchedModel(fixtures::MakeBoxModel(1.0f), 4.0f, 0.5f, 10.0f);
     // The front corners meet in the point.
     fixtures::DcmPart& part = arrow.parts[0];
     fixtures::DcmStream& stream = part.streams[0];

@@ -53,6 +53,8 @@ void dcAppendDemoLevelTexts(Texts& texts)
               {30, "1"},
               {31, "Anna must reach Central Station before her train leaves."},
               {40, "END"}});
+    // Free cruising (game type 21) reads only its sky and densities.
+    PutLevel(texts, 21, {{3, "Day"}, {4, "0.5"}, {5, "0.6"}});
     Put(texts, fixtures::LevelCountKey, "2");
     Put(texts, 16384, "LEVEL COMPLETE");
     Put(texts, 16385, "LEVEL FAILED");

@@ -104,6 +104,11 @@ protected:
             {dcVurnLevelKey(3, 30), "0"},
             {dcVurnLevelKey(4, 30), "2000000000"},
             {dcVurnLevelKey(4, 31), "One"},
+            {dcVurnLevelKey(5, 30), "2"},
+            {dcVurnLevelKey(5, 31), "Drive Anna to the station"},
+            {dcVurnLevelKey(5, 32), "She has a train to catch and the clock is running, so take the bridge over the "
+                                    "canal, keep off the tram lines, mind the walkers at the crossings and stop "
+                                    "inside the ring at the station's door"},
         };
         ASSERT_TRUE(dir.Write("Misc\\Brief.DCL", fixtures::MakeDcl(texts)));
         // The folder's tables now hide the package's.

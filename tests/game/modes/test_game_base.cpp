@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -83,23 +84,53 @@ TEST_F(GameBase, LinesLeaveAtSixSecondsThenEveryFour)
     EXPECT_EQ(after(4), 0u); // 14 s
 }
 
-TEST(GuideArrow, StandsAheadOfTheCameraLevelAndRisesWithSpeed)
+// Ahead of the camera as far as it looks, yet never at or above the eye
+// line, where a flat arrow is a thin bar against the sky: below it by at
+// least the least angle, with its face turned to meet the line of sight at
+// 30 degrees or more, and its point along the way (left or right of the
+// line of sight as the way is). A camera that looks down steeply sees it
+// level where it stood, 20 units over the point it looks at, lifted up to
+// 50 with the car's speed.
+TEST(GuideArrow, AheadBelowTheEyeLineFacingTheEyeAndPointingTheWay)
 {
-    dcCamera camera;
-    camera.SetPosition({10.0f, 5.0f, 0.0f});
-    camera.SetOrientation(dcQuaternionIdentity);
-    // Straight east: x turns to (0, 0, -1), z to (1, 0, 0).
-    const dcMatrix m = dcGuideArrowMatrix(3.0f, 0.0f, &camera, 0.0f);
-    EXPECT_FLOAT_EQ(m(2, 0), 1.0f);
-    EXPECT_FLOAT_EQ(m(2, 2), 0.0f);
-    EXPECT_FLOAT_EQ(m(0, 2), -1.0f);
-    EXPECT_FLOAT_EQ(m(3, 0), 10.0f);
-    EXPECT_FLOAT_EQ(m(3, 1), 25.0f);
-    EXPECT_FLOAT_EQ(m(3, 2), -100.0f);
-    // No horizontal direction points along z; 300 km/h and more lift by 50.
-    const dcMatrix fast = dcGuideArrowMatrix(0.0f, 0.0f, &camera, 2000.0f);
-    EXPECT_FLOAT_EQ(fast(2, 2), 1.0f);
-    EXPECT_FLOAT_EQ(fast(3, 1), 55.0f);
+    const struct {
+        float pitchDegrees;
+        float speed;
+    } views[] = {{0.0f, 0.0f}, {10.0f, 0.0f}, {10.0f, 2000.0f}, {-20.0f, 0.0f}, {60.0f, 0.0f}, {60.0f, 2000.0f}};
+    const dcVector3 ways[] = {{1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {-3.0f, 0.0f, 4.0f}, {0.0f, 0.0f, 1.0f}};
+    const dcVector3 eye = {10.0f, 30.0f, 0.0f};
+    for (const auto& view : views) {
+        const float pitch = view.pitchDegrees * 3.14159265f / 180.0f;
+        dcCamera camera;
+        camera.SetPosition(eye);
+        camera.SetOrientation({std::sin(pitch / 2.0f), 0.0f, 0.0f, std::cos(pitch / 2.0f)});
+        // Where the camera looks, 100 units along its line of sight.
+        const dcVector3 looked = eye + dcVector3{0.0f, -std::sin(pitch), -std::cos(pitch)} * 100.0f;
+        for (const dcVector3& way : ways) {
+            SCOPED_TRACE(testing::Message() << view.pitchDegrees << " degrees, speed " << view.speed << ", way "
+                                            << way.x << "," << way.z);
+            const dcMatrix m = dcGuideArrowMatrix(way.x, way.z, &camera, view.speed);
+            const dcVector3 at{m(3, 0), m(3, 1), m(3, 2)};
+            EXPECT_NEAR(at.x, looked.x, 1e-3f);
+            EXPECT_NEAR(at.z, looked.z, 1e-3f);
+            const float across = std::hypot(at.x - eye.x, at.z - eye.z);
+            EXPECT_GE(eye.y - at.y, across * dcGuideArrowBelowEye - 1e-3f) << "below the eye line";
+            EXPECT_LE(at.y, looked.y + (view.speed > 0.0f ? 50.0f : 20.0f) + 1e-3f);
+            const dcVector3 face{m(1, 0), m(1, 1), m(1, 2)};
+            const dcVector3 point{m(2, 0), m(2, 1), m(2, 2)};
+            const dcVector3 toEye = dcVec3Normalize(eye - at);
+            EXPECT_GE(dcVec3Dot(face, toEye), 0.5f - 1e-4f) << "the face seen at 30 degrees or more";
+            const dcVector3 h = dcVec3Normalize(way);
+            EXPECT_GT(dcVec3Dot(point, h), 0.8f) << "along the way";
+            // Leaning keeps the part across the line of sight.
+            const dcVector3 side = dcVec3Normalize(dcVector3{-(at.z - eye.z), 0.0f, at.x - eye.x});
+            EXPECT_NEAR(dcVec3Dot(point, side), dcVec3Dot(h, side), 1e-4f);
+            if (view.pitchDegrees >= 60.0f) {
+                EXPECT_NEAR(at.y, looked.y + (view.speed > 0.0f ? 50.0f : 20.0f), 1e-3f);
+                EXPECT_FLOAT_EQ(face.y, 1.0f) << "level";
+            }
+        }
+    }
 }
 
 } // namespace

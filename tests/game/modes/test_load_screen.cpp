@@ -337,6 +337,41 @@ TEST_F(LoadScreen, OfflineTrafficAndTramsAreMadeInTheSceneWithTheLevelsDensityAn
     EXPECT_EQ(trams->starts, 1) << "offline the trams start too";
 }
 
+// A level the language does not describe keeps the defaults: the sky "Day"
+// and the whole city out, rather than the sky folder "Undefined key ..."
+// and densities of nothing. A level that names its own keeps them, and a
+// key asked for earlier (whose placeholder the language then holds) counts
+// as missing all the same.
+TEST_F(LoadScreen, ALevelWithoutTextsKeepsTheDefaultSkyAndDensities)
+{
+    SetAllMakers();
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    makers.makeTraffic = [](bool client) -> dcEntity* { return client ? nullptr : new Manager; };
+    makers.setDensity = [](dcEntity* m, float d) { static_cast<Manager*>(m)->density = d; };
+    const struct {
+        int32_t code;
+        const char* sky;
+        float traffic;
+        float pedestrians;
+    } cases[] = {{4, "Skies\\Day", 1.0f, 1.0f}, {21, "Skies\\Day", 1.0f, 1.0f}, {1, "Skies\\Dusk", 0.25f, 0.5f}};
+    (void)dcGetEngine()->GetText(9990403);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        dcVurnLoadScreen screen(c.code);
+        for (int32_t i = 0; i < 10; ++i)
+            screen.Update();
+        ASSERT_NE(World().GetSky(), nullptr);
+        EXPECT_STREQ(World().GetSky()->GetFolder().c_str(), c.sky);
+        auto* traffic = static_cast<Manager*>(game->traffic);
+        ASSERT_NE(traffic, nullptr);
+        EXPECT_FLOAT_EQ(traffic->density, c.traffic);
+        auto* peds = dynamic_cast<dcPedestrians*>(game->pedestrians);
+        ASSERT_NE(peds, nullptr);
+        EXPECT_FLOAT_EQ(peds->density, c.pedestrians);
+        game->Reset();
+    }
+}
+
 TEST_F(LoadScreen, TheDemoStartDrivesTheCityUnderItsSkyWithTheFreeCamera)
 {
     dcVurnLoadScreen screen(S("Maps\\Test.DCW"), S("Day"));

@@ -109,6 +109,33 @@ TEST_F(SpecialGame, TheDropOffWinsEvenInTheUpdateTheClockRunsOut)
     }
 }
 
+// The game's own drawing sets the mini-map's guide: to the passenger while
+// it waits, to its destination once it rides.
+TEST_F(SpecialGame, TheWayLeadsToThePassengerThenToItsDestination)
+{
+    StartLevels({SpecialLevel("ANNA")});
+    dcVurnSpecialGame* mode = Load<dcVurnSpecialGame>();
+    Confirm(mode);
+    ASSERT_EQ(mode->state, dcVurnSpecialGame::kPlaying);
+    gametest::EngineFrames frames(game.get());
+    frames.Frame(14);
+    ASSERT_GT(dcGetEngine()->GetFrameCount(), 0);
+    dcVurn_S* cab = mode->GetCab();
+    dcVurnPed* anna = mode->GetPassenger();
+    ASSERT_TRUE(cab && anna && anna->GetDestination());
+    auto guideAfterDrawing = [&] {
+        dcRenderParams render{&mode->GetCamera(), 29, dcPassBit(29)};
+        mode->HandleMessage(dcMsgRender, &render, sizeof(render), 0);
+        EXPECT_EQ(mode->guideFrame, dcGetEngine()->GetFrameCount());
+        return dcVector3{mode->guideTarget[0], mode->guideTarget[1], mode->guideTarget[2]};
+    };
+    EXPECT_TRUE(SameXZ(guideAfterDrawing(), anna->GetPosition(), 0.01f)) << "to the passenger waiting";
+    dcVurnPed* self = anna;
+    cab->HandleMessage(dcMsgVurnPedPickup, &self, 4, 0);
+    ASSERT_EQ(cab->GetPassenger(), anna);
+    EXPECT_TRUE(SameXZ(guideAfterDrawing(), anna->GetDestination()->GetPosition(), 0.01f)) << "to the destination";
+}
+
 TEST_F(SpecialGame, AWonLevelMovesOnAndSavesAfterTheFade)
 {
     StartLevels({SpecialLevel("ANNA"), SpecialLevel("ANNA")});

@@ -14,8 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 DC_DEFINE_ENTITY(dashtest::TestVurnGame, dcVurnBaseGame)
@@ -310,6 +312,95 @@ TEST_F(VurnBase, TheRideShowsFareDestinationAndTipMeter)
     ped->ReleaseFare();
 }
 
+// Every text of the strip ends inside the panel it stands on: the street
+// and destination names (a long one cut with "...") inside the left panel,
+// the clock inside the right panel and the screen, also from 10:00 on.
+TEST_F(VurnBase, TheStripsTextsEndInsideTheirPanels)
+{
+    SeatCab();
+    Texture* left = driver->GetTexture(dcVurnDriver::kLeftPanel);
+    Texture* right = driver->GetTexture(dcVurnDriver::kRightPanel);
+    ASSERT_TRUE(left && right);
+    const dcFont* small = game->Fonts().Arial(12);
+    const dcFont* large = game->Fonts().Arial(30);
+    dcVurnDropPoint point;
+    auto ped = std::make_unique<dcVurnPed>(dcFindPedType(S("WALKER")));
+    ped->AssignFare({0.0f, 0.0f, 0.0f}, dcQuaternionIdentity, &point, 100.0f, 50.0f);
+    cab->passenger = ped.get();
+    const std::string longName =
+        "The Old Harbour Quay Between The Fish Market And The Northern Canal Bridge";
+    const struct {
+        const char* street;
+        const char* destination;
+        bool cut;
+    } names[] = {{"Harbour Lane", "Central Station", false}, {longName.c_str(), longName.c_str(), true}};
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.street);
+        cab->streetName = S(n.street);
+        point.SetName(S(n.destination));
+        const std::vector<dcHudItem> items = Dashboard();
+        for (const float y : {3.0f, 52.0f}) {
+            const dcHudItem* text = nullptr;
+            for (const dcHudItem& item : items)
+                if (item.kind == dcHudItem::kText && item.at.x == 240.0f && item.at.y == y)
+                    text = &item;
+            ASSERT_TRUE(text) << y;
+            EXPECT_LE(240.0f + small->GetTextWidth(text->text), left->ImageWidth()) << Str(text->text);
+            const std::string shown = Str(text->text);
+            EXPECT_EQ(shown.size() >= 3 && shown.substr(shown.size() - 3) == "...", n.cut) << shown;
+            if (!n.cut) {
+                EXPECT_EQ(shown, y == 3.0f ? n.street : n.destination);
+            }
+        }
+    }
+    for (const float seconds : {95.5f, 599.0f, 754.0f, 5999.0f}) {
+        SCOPED_TRACE(seconds);
+        mode->timeLeft = seconds;
+        const std::string clock = Str(dcFormatMinutes(seconds));
+        const std::vector<dcHudItem> items = Dashboard();
+        const dcHudItem* time = TextItem(items, clock);
+        ASSERT_TRUE(time);
+        EXPECT_LE(time->at.x + large->GetTextWidth(time->text), kW - 5.0f);
+        EXPECT_GE(time->at.x, kW - right->ImageWidth());
+        EXPECT_LE(time->at.x, kW - 85.0f) << "never right of its place";
+    }
+    cab->passenger = nullptr;
+    ped->ReleaseFare();
+}
+
+// On the device: the clock's last digit is whole inside the screen (what a
+// 12:34 and a 12:35 differ in), and the street name's pixels end inside the
+// left panel.
+TEST_F(VurnBase, TheClocksLastDigitAndTheStreetsPixelsStayInside)
+{
+    SeatCab();
+    auto footprint = [&](const std::function<void()>& before, const std::function<void()>& after) {
+        before();
+        const std::vector<uint32_t> a = Frame(nullptr, 31);
+        after();
+        const std::vector<uint32_t> b = Frame(nullptr, 31);
+        dcRect box = {1e9f, 1e9f, -1.0f, -1.0f};
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                if (At(a, x, y) != At(b, x, y))
+                    box = {std::min(box.minX, float(x)), std::min(box.minY, float(y)), std::max(box.maxX, float(x)),
+                           std::max(box.maxY, float(y))};
+        return box;
+    };
+    const dcRect digit = footprint([&] { mode->timeLeft = 754.0f; }, [&] { mode->timeLeft = 755.0f; });
+    ASSERT_GE(digit.maxX, 0.0f) << "the last digit changed";
+    EXPECT_LE(digit.maxX, kW - 4.0f) << "the 4 and the 5 end before the screen's edge";
+    EXPECT_GE(digit.maxX - digit.minX, 8.0f) << "a whole digit";
+
+    const float panel = driver->GetTexture(dcVurnDriver::kLeftPanel)->ImageWidth();
+    const dcRect street = footprint([&] { cab->streetName = dcString::MakeEmpty(); },
+                                    [&] { cab->streetName = S("Harbour Lane by the Old Canal Bridge and the Fish Market"); });
+    ASSERT_GE(street.maxX, 0.0f);
+    EXPECT_GE(street.minX, 240.0f);
+    EXPECT_LT(street.maxX, panel);
+    EXPECT_LT(street.maxY, 30.0f);
+}
+
 // The cash is drawn from byte 0x80, which the fonts take as the euro sign
 // of code page 1252: a glyph of its own, drawn in the cash's colour.
 TEST_F(VurnBase, TheEuroSignIsDrawnInTheCashColour)
@@ -390,6 +481,47 @@ TEST_F(VurnBase, TheBriefingPanelComesFromTheLevelsTexts)
     EXPECT_TRUE(Briefing().empty());
     dcGetConfig().currentLevel = 4;
     EXPECT_EQ(Briefing().size(), 1u + dcVurnBaseGame::kMaxBriefingLines);
+}
+
+// A line wider than the panel is wrapped at its blanks: the panel grows by
+// the lines it takes, and every text ends inside it, on the device too.
+TEST_F(VurnBase, ALongBriefingLineIsWrappedInsideThePanel)
+{
+    UseBriefingTexts();
+    dcGetConfig().currentLevel = 5;
+    mode->briefingFade = 1.0f;
+    const std::vector<dcHudItem> items = Briefing();
+    ASSERT_GT(items.size(), 3u) << "the long line takes more than one";
+    const dcRect panel = items[0].rect;
+    EXPECT_FLOAT_EQ(panel.maxY - panel.minY, 30.0f + 15.0f * static_cast<float>(items.size() - 1));
+    EXPECT_EQ(Str(items[1].text), "Drive Anna to the station");
+    const dcFont* small = game->Fonts().Arial(12);
+    std::string joined;
+    for (size_t i = 1; i < items.size(); ++i) {
+        SCOPED_TRACE(Str(items[i].text));
+        EXPECT_GE(items[i].at.x, panel.minX + 15.0f);
+        EXPECT_LE(items[i].at.x + small->GetTextWidth(items[i].text), panel.maxX - 15.0f);
+        EXPECT_LE(items[i].at.y + 15.0f, panel.maxY);
+        if (i > 2)
+            joined.push_back(' ');
+        if (i > 1)
+            joined.append(Str(items[i].text));
+    }
+    EXPECT_EQ(joined, Str(*dcGetEngine()->GetText(dcVurnLevelKey(5, 32)))) << "no word lost";
+
+    // Over black: every lit pixel lies inside the panel.
+    BeginFrame();
+    dcRenderParams render{&mode->GetCamera(), 31, dcPassBit(31)};
+    mode->DrawBriefing(&render);
+    const std::vector<uint32_t> shot = EndFrame();
+    int32_t inside = 0;
+    int32_t outside = 0;
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x)
+            if (Red(At(shot, x, y)) > 100)
+                (x >= panel.minX && x < panel.maxX && y >= panel.minY && y < panel.maxY ? inside : outside)++;
+    EXPECT_GT(inside, 100);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST_F(VurnBase, TheBriefingPanelsPixels)

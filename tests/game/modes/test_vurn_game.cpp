@@ -413,6 +413,48 @@ TEST_F(VurnGame, AFareTakenOutIsPlacedAgainWhenThePlayerComesBack)
     EXPECT_EQ(placed, dcVurnGame::kFares);
 }
 
+// Nothing but the game's own drawing sets the mini-map's guide, in every
+// frame it draws: an empty cab is led to the nearest fare waiting, a cab
+// with a fare on board to the fare's drop point. A frame it does not draw
+// leaves the plain border.
+TEST_F(VurnGame, TheWayLeadsToTheNearestFareThenToTheRidersDropPoint)
+{
+    dcVurnGame* mode = Play();
+    Update(mode, 0.01f);
+    gametest::EngineFrames frames(game.get());
+    frames.Frame(14);
+    dcVurn_S* cab = mode->GetCab();
+    ASSERT_NE(cab, nullptr);
+    const dcVector3 at = mode->localPlayer->GetPosition();
+    dcVurnPed* nearest = nullptr;
+    for (const auto& fare : mode->Fares())
+        if (fare->GetScene() && (!nearest || (fare->GetPosition() - at).LengthSq() <
+                                                 (nearest->GetPosition() - at).LengthSq()))
+            nearest = fare.get();
+    ASSERT_NE(nearest, nullptr);
+    ASSERT_NE(nearest->GetDestination(), nullptr);
+    auto draw = [&] {
+        dcRenderParams render{&mode->GetCamera(), 29, dcPassBit(29)};
+        mode->HandleMessage(dcMsgRender, &render, sizeof(render), 0);
+    };
+    auto guided = [&](const dcVector3& goal) {
+        return mode->guideFrame == dcGetEngine()->GetFrameCount() && mode->guideTarget[0] == goal.x &&
+               mode->guideTarget[1] == goal.y && mode->guideTarget[2] == goal.z;
+    };
+    ASSERT_GT(dcGetEngine()->GetFrameCount(), 0);
+    EXPECT_FALSE(guided(nearest->GetPosition()));
+    draw();
+    EXPECT_TRUE(guided(nearest->GetPosition())) << "to the fare waiting";
+    frames.Frame(14);
+    EXPECT_NE(mode->guideFrame, dcGetEngine()->GetFrameCount()) << "not drawn: the plain border";
+
+    dcVurnPed* self = nearest;
+    cab->HandleMessage(dcMsgVurnPedPickup, &self, 4, 0);
+    ASSERT_EQ(cab->GetPassenger(), nearest);
+    draw();
+    EXPECT_TRUE(guided(nearest->GetDestination()->GetPosition())) << "to the rider's drop point";
+}
+
 TEST_F(VurnGame, TheChoiceTextsAndTheEndScreensSayWhatTheyShould)
 {
     StartLevels({CabLevel()});

@@ -2,13 +2,17 @@
 // demo car at SPAWN_1 with the city's two named drop points, level 1 Anna
 // waiting at her place for a ride to Central Station; won, level 0 goes on
 // to level 1 and level 1 ends the game.
+#include "engine/files/dcFileSystem.h"
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcVurnDropPoint.h"
+#include "game/modes/dcVurnCruisingGame.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/modes/dcVurnGame.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/modes/dcVurnSpecialGame.h"
 #include "game/population/dcPedType.h"
+#include "game/population/dcPedestrians.h"
+#include "game/world/dcSky.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
 
@@ -177,6 +181,31 @@ TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
     EXPECT_EQ(Str(entries[0].carName), "DEMO");
     EXPECT_EQ(dcGetConfig().currentLevel, 1);
     EXPECT_EQ(dcGetConfig().highestLevel, 1);
+}
+
+// Free cruising on the demo data: the day sky of the demo's own folder and
+// its densities, then, with the cab taken, pedestrians out around it.
+TEST_F(DemoPlay, CruisingDrivesUnderTheDaySkyAmongPedestrians)
+{
+    dcVurnLoadScreen screen(21);
+    screen.deleteOnPop = false;
+    gametest::EngineFrames frames(&screen);
+    ASSERT_TRUE(FramesUntil(frames, 2000, [&] { return dcGetEngine()->GetActiveMLP() == game.get(); }));
+    auto* mode = dynamic_cast<dcVurnCruisingGame*>(game->GetGame());
+    ASSERT_NE(mode, nullptr);
+    ASSERT_NE(game->GetWorld().GetSky(), nullptr);
+    EXPECT_STREQ(game->GetWorld().GetSky()->GetFolder().c_str(), "Skies\\Day");
+    EXPECT_TRUE(dcFileExists(S("Skies\\Day\\Sky.DCT")));
+    auto* peds = dynamic_cast<dcPedestrians*>(game->pedestrians);
+    ASSERT_NE(peds, nullptr);
+    EXPECT_FLOAT_EQ(peds->density, 0.6f);
+
+    keys.Press(vurntest::kReturn);
+    ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->GetState() == dcVurnCruisingGame::kDriving; }));
+    keys.Release(vurntest::kReturn);
+    keys.EndStep();
+    EXPECT_TRUE(FramesUntil(frames, 300, [&] { return peds->Active().size() >= 10; }))
+        << peds->Active().size() << " pedestrians out";
 }
 
 // The demo car's chase views, the cab game's first among them, stand behind
