@@ -30,6 +30,7 @@
 #include "game/world/dcNodeGraph.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "tests/game/vehicles/DemoCarKit.h"
+#include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoHud.h"
 
 #include <gtest/gtest.h>
@@ -938,5 +939,35 @@ TEST_F(DrivingOnTheDemoRoad, ASlowFullLockTurnAlongABuildingKeepsTheCabOnItsWhee
             lowest = std::min(lowest, dcQuatToMatrix(car->GetRotation())(1, 1));
         }
         EXPECT_GT(lowest, 0.5f);
+    }
+}
+
+// The demo city has a wall along each of its four edges: the cab driven at
+// full throttle toward any edge stops inside the city.
+TEST_F(DrivingOnTheDemoRoad, TheCabIsStoppedAtEachEdgeOfTheCity)
+{
+    const float s = std::sqrt(0.5f);
+    const struct {
+        const char* edge;
+        dcVector3 start;
+        dcQuaternion rotation; // the front is -z
+        int32_t axis;          // 0 x, 2 z
+    } cases[] = {{"east", {1600.0f, 0.0f, 500.0f}, {0.0f, -s, 0.0f, s}, 0},
+                 {"west", {-1600.0f, 0.0f, 500.0f}, {0.0f, s, 0.0f, s}, 0},
+                 {"north", {500.0f, 0.0f, 1600.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 2},
+                 {"south", {500.0f, 0.0f, -1600.0f}, dcQuaternionIdentity, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        car->Spawn(c.start, c.rotation, dcVector3Zero);
+        Step(75);
+        float farthest = 0.0f;
+        for (int32_t i = 0; i < 8 * 75; ++i) {
+            car->SetThrottle(1.0f);
+            Step(1);
+            const dcVector3 p = car->GetPosition();
+            farthest = std::max(farthest, std::fabs(c.axis == 0 ? p.x : p.z));
+        }
+        EXPECT_GT(farthest, 1900.0f) << "it reached the edge";
+        EXPECT_LT(farthest, kDemoCityHalf - 10.0f) << "it left the city";
     }
 }
