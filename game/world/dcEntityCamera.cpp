@@ -40,6 +40,13 @@ constexpr dcInputCode kKeyF11 = 0x57;
 constexpr dcInputCode kKeyF12 = 0x58;
 constexpr dcInputCode kKeyX = 0x2D;
 
+// Down now, or pressed since the last poll: a tap quicker than a frame
+// is up again by the time the keys are read.
+bool Chosen(dcInputCode key)
+{
+    return dcInputValue(key) != 0.0f || dcInputPressed(key);
+}
+
 dcQuaternion Conjugate(const dcQuaternion& q)
 {
     return {-q.x, -q.y, -q.z, q.w};
@@ -89,16 +96,16 @@ dcVector3 dcEntityCamera::TargetPosition() const
 void dcEntityCamera::ReadKeys()
 {
     for (int32_t k = 0; k < 9; ++k)
-        if (dcInputValue(kKeyF1 + k) != 0.0f)
+        if (Chosen(kKeyF1 + k))
             mode = k;
-    if (dcInputValue(kKeyF10) != 0.0f)
+    if (Chosen(kKeyF10))
         mode = 9;
-    if (dcInputValue(kKeyF11) != 0.0f)
+    if (Chosen(kKeyF11))
         mode = 10;
-    if (dcInputValue(kKeyF12) != 0.0f)
+    if (Chosen(kKeyF12))
         mode = 11;
     dcGameLayer* layer = dcGameLayer::Get();
-    if (dcInputValue(kKeyX) != 0.0f && layer && layer->FreeCamera())
+    if (Chosen(kKeyX) && layer && layer->FreeCamera())
         mode = kFreeMode;
 }
 

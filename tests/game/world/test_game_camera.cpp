@@ -3,14 +3,18 @@
 // mode. The target is a small entity that answers the camera's queries.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
+#include "engine/input/dcDI8Input.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/world/dcEntityCamera.h"
+#include "os/osInput.h"
 #include "tests/game/LayerKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -124,6 +128,36 @@ TEST(GameCamera, FunctionKeysChooseTheModes)
     input.down = {0x2D};
     camera.ReadKeys();
     EXPECT_EQ(camera.mode, 2);
+    dcSetInputDevice(previous);
+}
+
+// A function key pressed and released between two polls of the program's
+// input device, quicker than a frame: the camera still takes its mode.
+TEST(GameCamera, AFunctionKeyTapShorterThanAFrameChoosesItsMode)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    dcInputDevice* previous = dcGetInputDevice();
+    std::unique_ptr<dcDI8Input> input(dcCreateInputDevice());
+    input->Init(nullptr, false);
+    const struct {
+        const char* key;
+        int32_t mode;
+    } cases[] = {{"F1", 0}, {"F5", 4}, {"F10", 9}, {"F11", 10}, {"F12", 11}};
+    dcEntityCamera camera;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        camera.mode = 13;
+        ASSERT_TRUE(osInjectKey(c.key, true));
+        ASSERT_TRUE(osInjectKey(c.key, false));
+        input->Update(1.0f / 60.0f);
+        camera.ReadKeys();
+        EXPECT_EQ(camera.mode, c.mode);
+        // The next frame, with nothing pressed, keeps it.
+        input->Update(1.0f / 60.0f);
+        camera.ReadKeys();
+        EXPECT_EQ(camera.mode, c.mode);
+    }
+    input.reset();
     dcSetInputDevice(previous);
 }
 
