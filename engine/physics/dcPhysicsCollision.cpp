@@ -15,6 +15,7 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cmath>
 
 static_assert(dcSurfaceFrictionDirection == dContactFDir1);
@@ -23,6 +24,36 @@ static_assert(dcSurfaceSoftERP == dContactSoftERP);
 static_assert(dcSurfaceSoftCFM == dContactSoftCFM);
 static_assert(dcSurfaceSlip1 == dContactSlip1);
 static_assert(dcSurfaceSlip2 == dContactSlip2);
+
+namespace {
+
+// The library's box-against-triangle test takes an edge-to-edge contact at
+// the closest approach of the two edges' infinite lines; against a long
+// triangle edge (a building's wall is two triangles) that point can lie
+// hundreds of units away, up the wall or under the ground, and the force
+// there tips a car that merely brushes the wall. A contact lies where both
+// geometries are, so its point is held to the overlap of their bounds.
+void KeepContactsInsideBounds(dxGeom* ga, dxGeom* gb, dContact* contacts, int32_t count)
+{
+    if (count <= 0)
+        return;
+    dReal a[6];
+    dReal b[6];
+    dGeomGetAABB(ga, a);
+    dGeomGetAABB(gb, b);
+    for (int axis = 0; axis < 3; ++axis) {
+        const dReal low = std::max(a[2 * axis], b[2 * axis]);
+        const dReal high = std::min(a[2 * axis + 1], b[2 * axis + 1]);
+        if (!(low <= high))
+            continue;
+        for (int32_t i = 0; i < count; ++i) {
+            dReal& p = contacts[i].geom.pos[axis];
+            p = std::clamp(p, low, high);
+        }
+    }
+}
+
+} // namespace
 
 struct dcPhysicsWorld::PassContext {
     dcPhysicsWorld* world;
@@ -405,6 +436,7 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
     const int32_t count = dCollide(ga, gb, kMaxContacts, &frame->contacts[0].geom, sizeof(dContact));
     if (count > 0)
         ++m_stats.callsWithContacts;
+    KeepContactsInsideBounds(ga, gb, frame->contacts, count);
 
     dxGeom* pairA = nullptr;
     dxGeom* pairB = nullptr;

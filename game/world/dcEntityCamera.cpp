@@ -21,7 +21,6 @@ namespace {
 const int32_t kMsgCamOrientation = dcHashName("dcCamOrientation");
 const int32_t kMsgCamModeOverride = dcHashName("dcCamModeOverride");
 const int32_t kMsgCamMode = dcHashName("dcCamMode");
-const int32_t kMsgOrientation = dcHashName("dcOrientation");
 
 struct CamOrientation {
     int32_t mode;
@@ -29,16 +28,18 @@ struct CamOrientation {
     dcQuaternion orientation;
 };
 
-struct Orientation {
-    dcVector3 position = {0.0f, 0.0f, 0.0f};
-    dcQuaternion orientation = dcQuaternionIdentity;
-};
-
 constexpr dcInputCode kKeyF1 = 0x3B;
 constexpr dcInputCode kKeyF10 = 0x44;
 constexpr dcInputCode kKeyF11 = 0x57;
 constexpr dcInputCode kKeyF12 = 0x58;
 constexpr dcInputCode kKeyX = 0x2D;
+
+// Down now, or pressed since the last poll: a tap quicker than a frame
+// is up again by the time the keys are read.
+bool Chosen(dcInputCode key)
+{
+    return dcInputValue(key) != 0.0f || dcInputPressed(key);
+}
 
 dcQuaternion Conjugate(const dcQuaternion& q)
 {
@@ -78,27 +79,19 @@ dcEntity* dcEntityCamera::Target() const
     return scene && followId != 0 ? scene->Find(followId) : nullptr;
 }
 
-dcVector3 dcEntityCamera::TargetPosition() const
-{
-    Orientation reply;
-    if (dcEntity* t = Target())
-        t->HandleMessage(kMsgOrientation, &reply, sizeof(reply), 0);
-    return reply.position;
-}
-
 void dcEntityCamera::ReadKeys()
 {
     for (int32_t k = 0; k < 9; ++k)
-        if (dcInputValue(kKeyF1 + k) != 0.0f)
+        if (Chosen(kKeyF1 + k))
             mode = k;
-    if (dcInputValue(kKeyF10) != 0.0f)
+    if (Chosen(kKeyF10))
         mode = 9;
-    if (dcInputValue(kKeyF11) != 0.0f)
+    if (Chosen(kKeyF11))
         mode = 10;
-    if (dcInputValue(kKeyF12) != 0.0f)
+    if (Chosen(kKeyF12))
         mode = 11;
     dcGameLayer* layer = dcGameLayer::Get();
-    if (dcInputValue(kKeyX) != 0.0f && layer && layer->FreeCamera())
+    if (Chosen(kKeyX) && layer && layer->FreeCamera())
         mode = kFreeMode;
 }
 
@@ -130,10 +123,16 @@ void dcEntityCamera::Step(float dt)
         m_flags |= FlagOrthographic;
     if (mode != kOrthoMode && mode != kScriptMode && mode != kFreeMode) {
         dcVector3 t = {0.0f, 0.0f, 0.0f};
+        // The wall ray runs from the point the camera aims from: a car's
+        // own position lies at its wheels' feet, at times a little under the
+        // ground, and a ray from there met the ground and put the camera
+        // under the car.
+        dcVector3 rayFrom = t;
         dcEntity* followed = Target();
         CamOrientation pose = {mode, {0.0f, 0.0f, 0.0f}, dcQuaternionIdentity};
         if (followed && followed->HandleMessage(kMsgCamOrientation, &pose, sizeof(pose), 0)) {
             t = pose.position;
+            rayFrom = t;
             int32_t m = mode;
             followed->HandleMessage(kMsgCamModeOverride, &m, sizeof(m), 0);
             if (m == kOrbitMode) {
@@ -174,13 +173,14 @@ void dcEntityCamera::Step(float dt)
                     const float turn = std::clamp(record.lerp * dt * 4.0f, 0.0f, 1.0f);
                     const dcQuaternion n = dcQuaternionSlerp(c, f, turn);
                     target = t + dcVec3TransformNormal(record.offset, b);
+                    rayFrom = target;
                     const dcVector3 eye = target + dcVec3TransformNormal({0.0f, 0.0f, record.distance}, dcQuatToMatrix(n));
                     SetPosition(eye);
                     SetOrientation(Conjugate(n));
                 }
             }
         }
-        WallTest(t);
+        WallTest(rayFrom);
     }
     if (mode == kFreeMode) {
         SetPosition(freePosition);
@@ -214,6 +214,7 @@ void dcEntityCamera::WallTest(const dcVector3& from)
         world = &layer->GetWorld().GetPhysicsWorld();
         geometry = &layer->GetWorld().GetCollision();
     }
+    m_rayFrom = from;
     m_ray.Set(from, d * (1.0f / length));
     m_ray.SetLength(length);
     dcPhysicsCollideGeoms(world, &m_ray, geometry);
@@ -221,9 +222,14 @@ void dcEntityCamera::WallTest(const dcVector3& from)
 
 void dcEntityCamera::OnWallContact(const dcVector3& position, const dcVector3& normal)
 {
-    const dcVector3 t = TargetPosition();
-    if ((GetPosition() - t).LengthSq() > (position - t).LengthSq())
-        SetPosition(position + normal * kWallGap);
+    const dcVector3 t = m_rayFrom;
+    if ((GetPosition() - t).LengthSq() <= (position - t).LengthSq())
+        return;
+    // A wall's triangles may face either way: the camera stays on the side
+    // the ray came from, never inside the building.
+    const dcVector3 towardStart = t - position;
+    const dcVector3 n = dcVec3Dot(normal, towardStart) < 0.0f ? normal * -1.0f : normal;
+    SetPosition(position + n * kWallGap);
 }
 
 bool dcEntityCamera::OnContact(void* payload, int32_t size, int32_t)

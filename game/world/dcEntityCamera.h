@@ -57,7 +57,7 @@ public:
     // One step of dt seconds: follows the target in the current mode.
     void Step(float dt);
     // The wall test's contact: the camera moves in front of the wall when
-    // the wall is nearer to the target than the camera.
+    // the wall is nearer to the ray's start than the camera.
     void OnWallContact(const dcVector3& position, const dcVector3& normal);
     // Where the wall test collides its ray; the game layer's world when null.
     dcPhysicsWorld* physics = nullptr;
@@ -69,9 +69,9 @@ private:
     bool OnUpdate(void* payload, int32_t size, int32_t extra);
     bool OnContact(void* payload, int32_t size, int32_t extra);
     dcEntity* Target() const;
-    // The target's position by "dcOrientation"; the origin without one.
-    dcVector3 TargetPosition() const;
     void WallTest(const dcVector3& from);
 
     dcPhysicsRay m_ray;
+    // Where the last wall ray started.
+    dcVector3 m_rayFrom = {0.0f, 0.0f, 0.0f};
 };

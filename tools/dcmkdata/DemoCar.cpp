@@ -136,7 +136,9 @@ fixtures::TxcCar Handling()
     fixtures::TxcCar car;
     car.name = "Demo";
     car.driveSpeed = 1.0f;
-    car.drivePower = 1.2f;
+    // A cab, not a racer: about 3 s from rest to 80 km/h, so that a
+    // keyboard driver can still hold a line through the streets.
+    car.drivePower = 0.5f;
     car.steerRange = 0.5f;
     car.steerSpeedRef = 300.0f;
     car.brakePower = 1.0f;

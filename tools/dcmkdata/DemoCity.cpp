@@ -131,9 +131,19 @@ fixtures::DcwFile City()
                                           building.at);
         b.AddBoxCollision(building.at, building.half, index);
     }
-    const Vec3 wallAt = {kHalf - 20.0f, 0.0f, 0.0f};
-    const Vec3 wallHalf = {10.0f, 60.0f, kHalf};
-    b.AddBoxCollision(wallAt, wallHalf, b.AddStatic("NOVIS_WALL", b.AddBoxMesh(wallHalf, facade), wallAt));
+    // A wall along every edge, so that no car leaves the city; it stands on
+    // the canal's floor, so that nothing slips under it there either.
+    const float wallY = kCanalFloor - 10.0f;
+    const Vec3 walls[4][2] = {{{kHalf - 20.0f, wallY, 0.0f}, {10.0f, 60.0f, kHalf}},
+                              {{20.0f - kHalf, wallY, 0.0f}, {10.0f, 60.0f, kHalf}},
+                              {{0.0f, wallY, kHalf - 20.0f}, {kHalf, 60.0f, 10.0f}},
+                              {{0.0f, wallY, 20.0f - kHalf}, {kHalf, 60.0f, 10.0f}}};
+    for (int32_t i = 0; i < 4; ++i) {
+        const Vec3& at = walls[i][0];
+        const Vec3& half = walls[i][1];
+        const std::string name = i == 0 ? "NOVIS_WALL" : "NOVIS_WALL" + std::to_string(i + 1);
+        b.AddBoxCollision(at, half, b.AddStatic(name, b.AddBoxMesh(half, facade), at));
+    }
     const float canalStreetHalf = (kCanalStreetNorth - kCanalNorth) * 0.5f;
     const float canalStreetZ = kCanalNorth + canalStreetHalf;
     b.AddGround(-kHalf, kCanalNorth, kHalf, kCanalStreetNorth, 0.0f,

@@ -30,6 +30,7 @@
 #include "game/world/dcNodeGraph.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "tests/game/vehicles/DemoCarKit.h"
+#include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoHud.h"
 
 #include <gtest/gtest.h>
@@ -886,5 +887,87 @@ TEST_F(DrivingOnTheDemoRoad, AShoveAtTheRoofDoesNotTipTheCar)
             lowest = std::min(lowest, dcQuatToMatrix(car->GetRotation())(1, 1));
         }
         EXPECT_GT(lowest, 0.5f);
+    }
+}
+
+// The demo cab from rest on open ground with the throttle held: a few
+// seconds to 80 km/h, as a city cab takes, not a moment.
+TEST_F(DrivingOnTheDemoRoad, TheDemoCabTakesSecondsToReach80)
+{
+    // Facing west along Main Street's far end, nothing ahead for 1500 units.
+    const float s = std::sqrt(0.5f);
+    car->Spawn({1700.0f, 0.0f, -20.0f}, {0.0f, s, 0.0f, s}, dcVector3Zero);
+    Step(75);
+    float seconds = -1.0f;
+    for (int32_t i = 1; i <= 10 * 75 && seconds < 0.0f; ++i) {
+        car->SetThrottle(1.0f);
+        Step(1);
+        if (Speed() * 0.36f >= 80.0f)
+            seconds = static_cast<float>(i) * kDt;
+    }
+    ASSERT_GT(seconds, 0.0f) << "never reached 80 km/h in 10 s";
+    EXPECT_GT(seconds, 2.5f);
+    EXPECT_LT(seconds, 5.0f);
+}
+
+// Full lock at a cruising 20 or 40 km/h from the start, where the turn
+// brushes the building south of it: the cab scrapes along the wall and
+// stays on its wheels.
+TEST_F(DrivingOnTheDemoRoad, ASlowFullLockTurnAlongABuildingKeepsTheCabOnItsWheels)
+{
+    const dcVector3 start = {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]};
+    const struct {
+        float kmh;
+        float steer;
+    } cases[] = {{20.0f, -1.0f}, {20.0f, 1.0f}, {40.0f, 1.0f}, {40.0f, -1.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kmh << " km/h, steer " << c.steer);
+        // Facing south (+z), toward the building.
+        car->Spawn(start, {0.0f, 1.0f, 0.0f, 0.0f}, dcVector3Zero);
+        car->SetThrottle(0.0f);
+        car->SetSteer(0.0f);
+        Step(75);
+        for (int32_t i = 0; i < 10 * 75 && Speed() * 0.36f < c.kmh; ++i) {
+            car->SetThrottle(1.0f);
+            Step(1);
+        }
+        float lowest = 1.0f;
+        for (int32_t i = 0; i < 8 * 75; ++i) {
+            car->SetSteer(c.steer);
+            car->SetThrottle(Speed() * 0.36f > c.kmh + 2.0f ? 0.0f : 0.3f);
+            Step(1);
+            lowest = std::min(lowest, dcQuatToMatrix(car->GetRotation())(1, 1));
+        }
+        EXPECT_GT(lowest, 0.5f);
+    }
+}
+
+// The demo city has a wall along each of its four edges: the cab driven at
+// full throttle toward any edge stops inside the city.
+TEST_F(DrivingOnTheDemoRoad, TheCabIsStoppedAtEachEdgeOfTheCity)
+{
+    const float s = std::sqrt(0.5f);
+    const struct {
+        const char* edge;
+        dcVector3 start;
+        dcQuaternion rotation; // the front is -z
+        int32_t axis;          // 0 x, 2 z
+    } cases[] = {{"east", {1600.0f, 0.0f, 500.0f}, {0.0f, -s, 0.0f, s}, 0},
+                 {"west", {-1600.0f, 0.0f, 500.0f}, {0.0f, s, 0.0f, s}, 0},
+                 {"north", {500.0f, 0.0f, 1600.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 2},
+                 {"south", {500.0f, 0.0f, -1600.0f}, dcQuaternionIdentity, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edge);
+        car->Spawn(c.start, c.rotation, dcVector3Zero);
+        Step(75);
+        float farthest = 0.0f;
+        for (int32_t i = 0; i < 8 * 75; ++i) {
+            car->SetThrottle(1.0f);
+            Step(1);
+            const dcVector3 p = car->GetPosition();
+            farthest = std::max(farthest, std::fabs(c.axis == 0 ? p.x : p.z));
+        }
+        EXPECT_GT(farthest, 1900.0f) << "it reached the edge";
+        EXPECT_LT(farthest, kDemoCityHalf - 10.0f) << "it left the city";
     }
 }

@@ -81,11 +81,12 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         for (const std::string& line : log.Lines())
             EXPECT_EQ(line.find("Maps\\"), std::string::npos) << line;
 
-        ASSERT_EQ(World().StaticObjects().size(), 13u);
+        ASSERT_EQ(World().StaticObjects().size(), 16u);
         EXPECT_STREQ(World().StaticObjects()[1].name.c_str(), "Main Street");
         EXPECT_STREQ(World().StaticObjects()[2].name.c_str(), "Harbour Lane");
-        EXPECT_TRUE(World().StaticObjects()[11].IsHidden());
-        EXPECT_STREQ(World().StaticObjects()[12].name.c_str(), "Canal Street");
+        for (size_t wall = 11; wall < 15; ++wall)
+            EXPECT_TRUE(World().StaticObjects()[wall].IsHidden()) << "the wall along an edge";
+        EXPECT_STREQ(World().StaticObjects()[15].name.c_str(), "Canal Street");
         ASSERT_EQ(State().trafficGroups.size(), 1u);
         dcTLGroup* junction = State().trafficGroups[0];
         ASSERT_EQ(junction->PhaseCount(), 2);

@@ -3,14 +3,19 @@
 // mode. The target is a small entity that answers the camera's queries.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
+#include "engine/input/dcDI8Input.h"
 #include "engine/physics/dcPhysicsShapes.h"
+#include "engine/physics/dcPhysicsTriMesh.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/world/dcEntityCamera.h"
+#include "os/osInput.h"
 #include "tests/game/LayerKit.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -127,6 +132,36 @@ TEST(GameCamera, FunctionKeysChooseTheModes)
     dcSetInputDevice(previous);
 }
 
+// A function key pressed and released between two polls of the program's
+// input device, quicker than a frame: the camera still takes its mode.
+TEST(GameCamera, AFunctionKeyTapShorterThanAFrameChoosesItsMode)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    dcInputDevice* previous = dcGetInputDevice();
+    std::unique_ptr<dcDI8Input> input(dcCreateInputDevice());
+    input->Init(nullptr, false);
+    const struct {
+        const char* key;
+        int32_t mode;
+    } cases[] = {{"F1", 0}, {"F5", 4}, {"F10", 9}, {"F11", 10}, {"F12", 11}};
+    dcEntityCamera camera;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        camera.mode = 13;
+        ASSERT_TRUE(osInjectKey(c.key, true));
+        ASSERT_TRUE(osInjectKey(c.key, false));
+        input->Update(1.0f / 60.0f);
+        camera.ReadKeys();
+        EXPECT_EQ(camera.mode, c.mode);
+        // The next frame, with nothing pressed, keeps it.
+        input->Update(1.0f / 60.0f);
+        camera.ReadKeys();
+        EXPECT_EQ(camera.mode, c.mode);
+    }
+    input.reset();
+    dcSetInputDevice(previous);
+}
+
 TEST(GameCamera, AWreckedCarShowsMode9WithoutChangingTheStoredMode)
 {
     CameraRig rig;
@@ -214,6 +249,51 @@ TEST(GameCamera, AWallBetweenCarAndCameraPullsItInFrontOfTheWall)
         rig.camera.Step(0.1f);
         EXPECT_NEAR(rig.camera.GetPosition().z, c.expectedZ, 1e-3f) << c.wallZ;
     }
+}
+
+// A wall of triangles, wound either way, between the car and its chase
+// camera: the camera comes to rest on the car's side of the wall, never
+// inside it.
+TEST(GameCamera, AWallOfTrianglesWoundEitherWayKeepsTheCameraOnTheCarsSide)
+{
+    for (bool outward : {true, false}) {
+        SCOPED_TRACE(outward ? "facing the car" : "facing away");
+        CameraRig rig;
+        dcPhysicsTriMesh wall;
+        // The ray meets it off the triangles' shared edge.
+        for (const dcVector3& v : {dcVector3{-30.0f, -40.0f, 10.0f}, dcVector3{-30.0f, 60.0f, 10.0f},
+                                   dcVector3{70.0f, 60.0f, 10.0f}, dcVector3{70.0f, -40.0f, 10.0f}})
+            wall.Vertices().Add(v);
+        if (outward) {
+            wall.Triangles().Add({{0, 1, 2}, 0});
+            wall.Triangles().Add({{0, 2, 3}, 0});
+        } else {
+            wall.Triangles().Add({{0, 2, 1}, 0});
+            wall.Triangles().Add({{0, 3, 2}, 0});
+        }
+        ASSERT_TRUE(wall.Build());
+        rig.camera.walls = &wall;
+        rig.camera.mode = 0;
+        rig.camera.Step(0.1f);
+        EXPECT_NEAR(rig.camera.GetPosition().z, 10.0f - 2.5f, 1e-3f);
+    }
+}
+
+// A car whose own position has sunk a little under the road, its chase
+// camera above and behind it: the wall ray does not meet the road from
+// below, and the camera stays up where its slot puts it.
+TEST(GameCamera, ACarSunkIntoTheRoadKeepsItsCameraAboveTheRoad)
+{
+    CameraRig rig;
+    dcPhysicsBox road({200.0f, 1.0f, 200.0f});
+    road.SetPosition({0.0f, -1.0f, 0.0f}); // its top at 0
+    rig.car.position = {0.0f, -0.3f, 0.0f};
+    rig.car.slot.offset = {0.0f, 20.0f, 0.0f};
+    rig.camera.walls = &road;
+    rig.camera.mode = 0;
+    rig.camera.Step(0.1f);
+    EXPECT_NEAR(rig.camera.GetPosition().y, 19.7f, 1e-3f);
+    EXPECT_NEAR(rig.camera.GetPosition().z, 20.0f, 1e-3f);
 }
 
 TEST(GameCamera, Mode14IsOrthographicAndNotMoved)
