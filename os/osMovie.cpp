@@ -1,13 +1,6 @@
 #include "os/osMovie.h"
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/imgutils.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
-}
+#include "os/osAvLibrary.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,23 +60,23 @@ int64_t SeekBytes(void* opaque, int64_t offset, int whence)
 std::string ErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof(text));
+    osAv().av_strerror(code, text, sizeof(text));
     return text;
 }
 
 // A decoder for the stream, or null.
 AVCodecContext* OpenDecoder(const AVStream* stream)
 {
-    const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    const AVCodec* codec = osAv().avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return nullptr;
-    AVCodecContext* context = avcodec_alloc_context3(codec);
+    AVCodecContext* context = osAv().avcodec_alloc_context3(codec);
     if (!context)
         return nullptr;
     // One thread: the intro is small, and a fuzzed file stays deterministic.
     context->thread_count = 1;
-    if (avcodec_parameters_to_context(context, stream->codecpar) < 0 || avcodec_open2(context, codec, nullptr) < 0) {
-        avcodec_free_context(&context);
+    if (osAv().avcodec_parameters_to_context(context, stream->codecpar) < 0 || osAv().avcodec_open2(context, codec, nullptr) < 0) {
+        osAv().avcodec_free_context(&context);
         return nullptr;
     }
     return context;
@@ -119,17 +112,17 @@ struct osMovie::State {
 
     ~State()
     {
-        sws_freeContext(scaler);
-        swr_free(&resampler);
-        av_channel_layout_uninit(&resamplerLayout);
-        av_frame_free(&frame);
-        av_packet_free(&packet);
-        avcodec_free_context(&video);
-        avcodec_free_context(&audio);
-        avformat_close_input(&format);
+        osAv().sws_freeContext(scaler);
+        osAv().swr_free(&resampler);
+        osAv().av_channel_layout_uninit(&resamplerLayout);
+        osAv().av_frame_free(&frame);
+        osAv().av_packet_free(&packet);
+        osAv().avcodec_free_context(&video);
+        osAv().avcodec_free_context(&audio);
+        osAv().avformat_close_input(&format);
         if (io) {
-            av_freep(&io->buffer);
-            avio_context_free(&io);
+            osAv().av_freep(&io->buffer);
+            osAv().avio_context_free(&io);
         }
     }
 
@@ -141,39 +134,39 @@ struct osMovie::State {
             frame->sample_rate > kMaxSampleRate || frame->ch_layout.nb_channels <= 0)
             return;
         if (!resampler || frame->format != resamplerFormat || frame->sample_rate != resamplerRate ||
-            av_channel_layout_compare(&frame->ch_layout, &resamplerLayout) != 0) {
-            swr_free(&resampler);
-            av_channel_layout_uninit(&resamplerLayout);
+            osAv().av_channel_layout_compare(&frame->ch_layout, &resamplerLayout) != 0) {
+            osAv().swr_free(&resampler);
+            osAv().av_channel_layout_uninit(&resamplerLayout);
             AVChannelLayout in = {};
             if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC)
-                av_channel_layout_default(&in, frame->ch_layout.nb_channels);
-            else if (av_channel_layout_copy(&in, &frame->ch_layout) < 0)
+                osAv().av_channel_layout_default(&in, frame->ch_layout.nb_channels);
+            else if (osAv().av_channel_layout_copy(&in, &frame->ch_layout) < 0)
                 return;
             AVChannelLayout out = AV_CHANNEL_LAYOUT_STEREO;
-            if (swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, osMovieSampleRate, &in,
+            if (osAv().swr_alloc_set_opts2(&resampler, &out, AV_SAMPLE_FMT_S16, osMovieSampleRate, &in,
                                     static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
                                     nullptr) < 0 ||
                 // A mono sound plays at its full level on both sides.
-                (in.nb_channels == 1 && swr_set_matrix(resampler, kMonoToStereo, 1) < 0) ||
-                swr_init(resampler) < 0) {
-                swr_free(&resampler);
-                av_channel_layout_uninit(&in);
+                (in.nb_channels == 1 && osAv().swr_set_matrix(resampler, kMonoToStereo, 1) < 0) ||
+                osAv().swr_init(resampler) < 0) {
+                osAv().swr_free(&resampler);
+                osAv().av_channel_layout_uninit(&in);
                 return;
             }
-            av_channel_layout_copy(&resamplerLayout, &frame->ch_layout);
-            av_channel_layout_uninit(&in);
+            osAv().av_channel_layout_copy(&resamplerLayout, &frame->ch_layout);
+            osAv().av_channel_layout_uninit(&in);
             resamplerFormat = frame->format;
             resamplerRate = frame->sample_rate;
         }
         const size_t held = samples.size() / osMovieChannels;
         if (held >= maxAudioFrames)
             return;
-        const int room = swr_get_out_samples(resampler, frame->nb_samples);
+        const int room = osAv().swr_get_out_samples(resampler, frame->nb_samples);
         if (room <= 0)
             return;
         samples.resize((held + static_cast<size_t>(room)) * osMovieChannels);
         uint8_t* out[1] = {reinterpret_cast<uint8_t*>(samples.data() + held * osMovieChannels)};
-        const int made = swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
+        const int made = osAv().swr_convert(resampler, out, room, const_cast<const uint8_t**>(frame->extended_data),
                                      frame->nb_samples);
         const size_t kept = std::min(held + static_cast<size_t>(std::max(made, 0)), maxAudioFrames);
         samples.resize(kept * osMovieChannels);
@@ -182,9 +175,9 @@ struct osMovie::State {
     // Takes every sound frame the decoder has ready.
     void DrainSound()
     {
-        while (avcodec_receive_frame(audio, frame) == 0) {
+        while (osAv().avcodec_receive_frame(audio, frame) == 0) {
             KeepSound();
-            av_frame_unref(frame);
+            osAv().av_frame_unref(frame);
         }
     }
 
@@ -196,7 +189,7 @@ struct osMovie::State {
         const int h = frame->height;
         if (w <= 0 || h <= 0 || w > osMovieMaxSide || h > osMovieMaxSide || frame->format < 0)
             return false;
-        scaler = sws_getCachedContext(scaler, w, h, static_cast<AVPixelFormat>(frame->format), w, h,
+        scaler = osAv().sws_getCachedContext(scaler, w, h, static_cast<AVPixelFormat>(frame->format), w, h,
                                       AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr, nullptr);
         if (!scaler)
             return false;
@@ -207,7 +200,7 @@ struct osMovie::State {
         uint8_t* rows = scaled.data() + ((64 - reinterpret_cast<uintptr_t>(scaled.data()) % 64) % 64);
         uint8_t* planes[4] = {rows, nullptr, nullptr, nullptr};
         int pitches[4] = {static_cast<int>(pitch), 0, 0, 0};
-        if (sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, pitches) != h)
+        if (osAv().sws_scale(scaler, frame->data, frame->linesize, 0, h, planes, pitches) != h)
             return false;
         out.width = w;
         out.height = h;
@@ -236,24 +229,24 @@ struct osMovie::State {
     {
         if (endOfFile)
             return false;
-        const int rc = av_read_frame(format, packet);
+        const int rc = osAv().av_read_frame(format, packet);
         if (rc < 0) {
             endOfFile = true;
             // Flush the sound decoder so its last frames come out.
             if (audio) {
-                avcodec_send_packet(audio, nullptr);
+                osAv().avcodec_send_packet(audio, nullptr);
                 DrainSound();
             }
             return false;
         }
         if (packet->stream_index == audioIndex && audio && keepAudio) {
             // A damaged packet is refused and skipped; the next may decode.
-            avcodec_send_packet(audio, packet);
+            osAv().avcodec_send_packet(audio, packet);
             DrainSound();
         } else if (packet->stream_index == videoIndex && video && wantVideo) {
-            avcodec_send_packet(video, packet);
+            osAv().avcodec_send_packet(video, packet);
         }
-        av_packet_unref(packet);
+        osAv().av_packet_unref(packet);
         return true;
     }
 };
@@ -271,34 +264,36 @@ osMovie* osMovie::Open(std::shared_ptr<const std::vector<uint8_t>> bytes, std::s
     };
     if (!bytes || bytes->empty())
         return fail("empty file");
-    av_log_set_level(AV_LOG_QUIET);
+    if (!osAv().ok)
+        return fail("the movie libraries (libavformat, libavcodec, libswscale, libswresample) are missing");
+    osAv().av_log_set_level(AV_LOG_QUIET);
     auto s = std::make_unique<State>();
     s->cursor.bytes = std::move(bytes);
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<uint8_t*>(osAv().av_malloc(kIoBufferSize));
     if (!buffer)
         return fail("out of memory");
-    s->io = avio_alloc_context(buffer, kIoBufferSize, 0, &s->cursor, ReadBytes, nullptr, SeekBytes);
+    s->io = osAv().avio_alloc_context(buffer, kIoBufferSize, 0, &s->cursor, ReadBytes, nullptr, SeekBytes);
     if (!s->io) {
-        av_free(buffer);
+        osAv().av_free(buffer);
         return fail("out of memory");
     }
-    s->format = avformat_alloc_context();
+    s->format = osAv().avformat_alloc_context();
     if (!s->format)
         return fail("out of memory");
     s->format->pb = s->io;
     s->format->flags |= AVFMT_FLAG_CUSTOM_IO;
     // Only AVI is asked for: nothing else needs to be guessed at.
-    const AVInputFormat* avi = av_find_input_format("avi");
-    int rc = avformat_open_input(&s->format, nullptr, avi, nullptr);
+    const AVInputFormat* avi = osAv().av_find_input_format("avi");
+    int rc = osAv().avformat_open_input(&s->format, nullptr, avi, nullptr);
     if (rc < 0) {
         s->format = nullptr; // freed by the failed open
         return fail("not an AVI file: " + ErrorText(rc));
     }
-    rc = avformat_find_stream_info(s->format, nullptr);
+    rc = osAv().avformat_find_stream_info(s->format, nullptr);
     if (rc < 0)
         return fail("no streams: " + ErrorText(rc));
-    s->videoIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-    s->audioIndex = av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    s->videoIndex = osAv().av_find_best_stream(s->format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    s->audioIndex = osAv().av_find_best_stream(s->format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (s->videoIndex >= 0) {
         const AVCodecParameters* par = s->format->streams[s->videoIndex]->codecpar;
         if (par->width > 0 && par->height > 0 && par->width <= osMovieMaxSide && par->height <= osMovieMaxSide)
@@ -312,8 +307,8 @@ osMovie* osMovie::Open(std::shared_ptr<const std::vector<uint8_t>> bytes, std::s
         s->audioIndex = -1;
     if (!s->video && !s->audio)
         return fail("no picture or sound stream that can be decoded");
-    s->packet = av_packet_alloc();
-    s->frame = av_frame_alloc();
+    s->packet = osAv().av_packet_alloc();
+    s->frame = osAv().av_frame_alloc();
     if (!s->packet || !s->frame)
         return fail("out of memory");
     return new osMovie(std::move(s));
@@ -351,10 +346,10 @@ bool osMovie::NextFrame(osMovieFrame& out)
     if (!s.video || s.videoDrained)
         return false;
     for (;;) {
-        const int rc = avcodec_receive_frame(s.video, s.frame);
+        const int rc = osAv().avcodec_receive_frame(s.video, s.frame);
         if (rc == 0) {
             const bool ok = s.ConvertPicture(out);
-            av_frame_unref(s.frame);
+            osAv().av_frame_unref(s.frame);
             if (ok)
                 return true;
             continue; // a picture we cannot take is skipped
@@ -370,7 +365,7 @@ bool osMovie::NextFrame(osMovieFrame& out)
                 s.videoDrained = true;
                 return false;
             }
-            avcodec_send_packet(s.video, nullptr);
+            osAv().avcodec_send_packet(s.video, nullptr);
             s.videoFlushed = true;
             continue;
         }

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class dcCarType;
+struct dcCarType;
 class dcGame;
 class dcVurnBaseGame;
 class dcVurn_S;

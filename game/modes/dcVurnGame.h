@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class dcPedType;
+struct dcPedType;
 class dcVurnDropPoint;
 class dcVurnPed;
 

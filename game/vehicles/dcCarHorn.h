@@ -6,7 +6,7 @@
 #include "engine/core/dcString.h"
 
 class dcCar;
-class dcCarType;
+struct dcCarType;
 
 class dcCarHorn {
 public:
