@@ -84,7 +84,8 @@ dcPhysicsWorld::~dcPhysicsWorld()
     dcPhysicsDeferred::ForgetWorld(this);
 
     for (dcPhysicsStepListener* listener : m_listeners)
-        listener->m_world = nullptr;
+        if (listener)
+            listener->m_world = nullptr;
     m_listeners.clear();
 
     dJointGroupDestroy(m_contactGroup);
@@ -395,9 +396,16 @@ void dcPhysicsWorld::AddStepListener(dcPhysicsStepListener* listener)
 void dcPhysicsWorld::RemoveStepListener(dcPhysicsStepListener* listener)
 {
     auto it = std::find(m_listeners.begin(), m_listeners.end(), listener);
-    if (it == m_listeners.end())
+    if (!listener || it == m_listeners.end())
         return;
-    m_listeners.erase(it);
+    // While the step walks the list its slots stay where they are: the
+    // entry is emptied and the walk's end tidies the list.
+    if (m_listenerWalks > 0) {
+        *it = nullptr;
+        m_listenerHoles = true;
+    } else {
+        m_listeners.erase(it);
+    }
     listener->OnRemove(this);
     listener->m_world = nullptr;
 }
@@ -583,7 +591,8 @@ void dcPhysicsWorld::ReportForces(float dt)
 void dcPhysicsWorld::Step(float dt)
 {
     m_lastStepTime = dt;
-    m_stats.stepListeners = static_cast<int32_t>(m_listeners.size());
+    m_stats.stepListeners =
+        static_cast<int32_t>(m_listeners.size() - std::count(m_listeners.begin(), m_listeners.end(), nullptr));
     for (BodyEntry& entry : m_bodies)
         GuardBody(entry);
     // The library stops the process on a step that is not positive.
@@ -602,10 +611,22 @@ void dcPhysicsWorld::Step(float dt)
         m_records[i].m_joint = nullptr;
     m_usedRecords = 0;
     dJointGroupEmpty(m_contactGroup);
-    // A copy: listeners may come and go in OnStep.
-    const std::vector<dcPhysicsStepListener*> listeners = m_listeners;
-    for (dcPhysicsStepListener* listener : listeners) {
-        if (std::find(m_listeners.begin(), m_listeners.end(), listener) != m_listeners.end())
+    WalkListeners(dt);
+}
+
+void dcPhysicsWorld::WalkListeners(float dt)
+{
+    // Listeners may leave (themselves or others) and come in OnStep: those
+    // that leave are not told again, those that come (again) wait for the
+    // next step, whatever their address.
+    const size_t end = m_listeners.size();
+    ++m_listenerWalks;
+    for (size_t i = 0; i < end; ++i) {
+        if (dcPhysicsStepListener* listener = m_listeners[i])
             listener->OnStep(this, dt);
+    }
+    if (--m_listenerWalks == 0 && m_listenerHoles) {
+        m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), nullptr), m_listeners.end());
+        m_listenerHoles = false;
     }
 }

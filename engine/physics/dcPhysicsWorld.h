@@ -164,11 +164,16 @@ private:
     static void TrimHistory(BodyEntry& entry);
     void SettleBody(BodyEntry& entry, float dt);
     void ReportForces(float dt);
+    // Tells the listeners registered when the walk began.
+    void WalkListeners(float dt);
 
     dxWorld* m_world = nullptr;
     dxJointGroup* m_contactGroup = nullptr;
     dcPhysicsSpace* m_mainSpace = nullptr;
+    // Emptied (null) slots only while a walk runs.
     std::vector<dcPhysicsStepListener*> m_listeners;
+    int32_t m_listenerWalks = 0;
+    bool m_listenerHoles = false;
     dcPhysicsContactJoint* m_records = nullptr;
     int32_t m_usedRecords = 0;
     std::vector<BodyEntry> m_bodies;

@@ -2,6 +2,7 @@
 
 #include "engine/core/dcScene.h"
 #include "game/effects/dcCarParticles.h"
+#include "game/weapons/dcDebris.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameLayer.h"
@@ -52,6 +53,8 @@ dcGameEffectsSet::~dcGameEffectsSet()
 {
     // The cars outlive the makers only without their particles.
     dcInstallCarParticles({});
+    // The showers and their meshes belong to this layer's world and device.
+    dcDebris::Shutdown();
 }
 
 void dcGameEffectsSet::MakeLensFlare(dcScene* scene)

@@ -447,10 +447,9 @@ void dcSmartPed::OnVisTest(dcVisTestParams* params)
         const dcVector3 o = GetModelOrigin() - dcVector3{0.0f, kScale * 9.0f, 0.0f};
         dcDecal shadow;
         shadow.set = &w->GetLightResources().ForPedShadow().set;
-        // Around the square in turn: the decal renderer draws a quad as
-        // the triangles 0 1 2 and 0 2 3.
-        const float corner[4][2] = {{-10.0f, -10.0f}, {-10.0f, 10.0f}, {10.0f, 10.0f}, {10.0f, -10.0f}};
-        const float uv[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+        // In the decal corners' order: 0 and 3 opposite.
+        const float corner[4][2] = {{-10.0f, -10.0f}, {-10.0f, 10.0f}, {10.0f, -10.0f}, {10.0f, 10.0f}};
+        const float uv[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
         for (int32_t k = 0; k < 4; ++k) {
             shadow.corners[k] = o + dcVector3{corner[k][0], 0.0f, corner[k][1]};
             shadow.uv[k][0] = uv[k][0];

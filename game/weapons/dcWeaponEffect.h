@@ -1,4 +1,4 @@
-// The live weapon effects (explosions, debris, shell casings, grenades,
+// The live weapon effects (explosions, shell casings, grenades,
 // rockets, homing missiles, the flame thrower's flame): while one runs it is
 // on the world's list of things drawn after the particles. Each class keeps
 // its objects in a pool of its own: a free list without bound, taken from the
@@ -90,7 +90,6 @@ private:
 };
 
 class dcExplosion : public dcPooledEffect<dcExplosion> {};
-class dcDebris : public dcPooledEffect<dcDebris> {};
 class dcShellCasing : public dcPooledEffect<dcShellCasing> {};
 class dcGrenadeProjectile : public dcPooledEffect<dcGrenadeProjectile> {};
 class dcRocketProjectile : public dcPooledEffect<dcRocketProjectile> {};

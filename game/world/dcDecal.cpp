@@ -59,18 +59,28 @@ Ring& TheRing()
 
 } // namespace
 
-int32_t dcDecalRing::Store(const dcDecal& decal)
+dcDecal& dcDecalRing::Add(dcDecalSet* set)
 {
     Ring& ring = TheRing();
-    const int32_t number = ring.counter++;
-    ring.slots[static_cast<size_t>(number % kSize)] = decal;
+    dcDecal& slot = ring.slots[static_cast<size_t>(ring.counter % kSize)];
+    slot.set = set;
+    ++ring.counter;
+    return slot;
+}
+
+int32_t dcDecalRing::Store(const dcDecal& decal)
+{
+    const int32_t number = TheRing().counter;
+    Add(decal.set) = decal;
     return number;
 }
 
 bool dcDecalRing::Refresh(int32_t number)
 {
     Ring& ring = TheRing();
-    if (number < 0 || number >= ring.counter || ring.counter - number > kSize)
+    // The counter only grows: a number below counter - size was overwritten
+    // (or a load has begun since), one at or past it was never handed out.
+    if (number < 0 || number >= ring.counter || number < ring.counter - kSize)
         return false;
     ring.slots[static_cast<size_t>(number % kSize)].Submit();
     return true;

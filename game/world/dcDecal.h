@@ -1,9 +1,13 @@
 // Ground decals: a decal is four corners with texture coordinates and a
 // colour; submitting it puts its vertices into this frame's decal batch and
 // its number into its set's list, and the decal renderer draws each set's
-// decals with the set's texture and shader. The decal ring keeps the decals
-// that must come back every frame (the world collision's hit marks) under a
-// running number.
+// decals with the set's texture and shader. The decal ring keeps the
+// short-lived decals (bullet holes, blood splats) under a running number
+// until 4096 later ones have overwritten them.
+//
+// Corners go in "Z" order: the renderer draws a quad as the triangles
+// 0 1 2 and 1 3 2, so corners 0 and 3 are opposite (for a square: 0 at
+// (-s, -s), 1 at (-s, s), 2 at (s, -s), 3 at (s, s)).
 #pragma once
 
 #include "engine/core/dcColor.h"
@@ -18,6 +22,8 @@ class Shader;
 class Texture;
 class dcCamera;
 
+// One kind of decal, owned by whoever made it: its texture, its shader
+// (loaded through the renderer) and this frame's decals.
 struct dcDecalSet {
     Texture* texture = nullptr;
     Shader* shader = nullptr;
@@ -48,7 +54,8 @@ public:
     dcDecal();
 
     // Appends the decal's 96-byte record to this frame's batch and its
-    // number to its set's list; nothing without a set.
+    // number to its set's list; nothing without a set. Each call draws the
+    // decal once more.
     void Submit() const;
 
     dcDecalSet* set = nullptr;
@@ -57,28 +64,34 @@ public:
     dcColor colour;
 };
 
-// This frame's decal records, four vertices each.
+// This frame's decal records, four vertices each, in submission order.
+// The lists only grow, so a frame allocates nothing once they are large
+// enough.
 class dcDecalBatch {
 public:
     static std::vector<dcEffectVertex>& Vertices();
-    // Record n's four vertices.
+    // Record n's four vertices; null for a number not in this frame.
     static const dcEffectVertex* Record(int32_t n);
     static int32_t Count();
     static void Clear();
 };
 
-// The decals stored for re-submission, by running number; a slot is
-// overwritten after 4096 more.
+// The program-wide ring of 4096 decals. The decal added when the counter
+// stood at k lives in slot k mod 4096 and can be refreshed while k >=
+// counter - 4096.
 class dcDecalRing {
 public:
     static constexpr int32_t kSize = 4096;
 
-    // Stores a copy and returns its running number.
+    // The next slot, given the set; the caller fills the rest. Its number
+    // is the counter before the call.
+    static dcDecal& Add(dcDecalSet* set);
+    // Adds a copy of the decal; returns its number.
     static int32_t Store(const dcDecal& decal);
-    // Re-submits the decal stored under the number; false (and nothing
-    // done) when the slot has since been overwritten or never held it.
+    // Submits the decal stored under the number; false (and nothing done)
+    // when it has since been overwritten or was never added.
     static bool Refresh(int32_t number);
-    // Every stored decal counts as overwritten.
+    // Every stored decal counts as overwritten (a world load begins).
     static void Invalidate();
     static int32_t Counter();
 };

@@ -115,10 +115,10 @@ void dcReleaseHalo(dcParticle* halo)
 void dcLayLightPool(dcDecal& pool, dcDecalSet* set, const dcVector3& point, const dcMatrix& rotation)
 {
     const float s = 3.0f * (50.0f + dcRandomFloat(0.0f, 25.0f));
-    // The quad's corners go round it, as the decal batch draws them: (-s,
-    // -s), (-s, s), (s, s), (s, -s) with the texture's corners on them.
-    const float corners[4][2] = {{-s, -s}, {-s, s}, {s, s}, {s, -s}};
-    const float uv[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, 0.0f}};
+    // The decal corners' order: (-s, -s), (-s, s), (s, -s), (s, s) with the
+    // texture's corners on them.
+    const float corners[4][2] = {{-s, -s}, {-s, s}, {s, -s}, {s, s}};
+    const float uv[4][2] = {{0.0f, 0.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}};
     for (int32_t i = 0; i < 4; ++i) {
         pool.corners[i] = point + dcVec3TransformNormal({corners[i][0], 0.0f, corners[i][1]}, rotation);
         pool.uv[i][0] = uv[i][0];

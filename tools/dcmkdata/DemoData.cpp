@@ -1,6 +1,7 @@
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/dcmkdata/DemoCar.h"
 #include "tools/dcmkdata/DemoCab.h"
+#include "tools/dcmkdata/DemoDecals.h"
 #include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
@@ -801,6 +802,7 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), models.begin(), models.end());
     dcAppendDemoPeds(members);
     dcAppendDemoCab(members);
+    dcAppendDemoDecals(members);
     const std::vector<ZipMember> menus = MenuMembers();
     members.insert(members.end(), menus.begin(), menus.end());
     const std::vector<ZipMember> world = WorldMembers();

@@ -809,4 +809,69 @@ TEST_F(PhysicsWorld, StepListenersAreToldInOrderAndLeaveWhenDeleted)
     EXPECT_EQ(log, (std::vector<int>{101, 102, 1, 2, 1, 201}));
 }
 
+// Pooled effects end themselves (and others) inside their own step, and a
+// pool may hand an ended one straight back out. The walk over the listeners
+// goes on: whoever left is not told again, whoever came in (again, at the
+// same address) waits for the next step, and nobody is told twice.
+TEST_F(PhysicsWorld, StepListenersLeavingAndComingDuringTheStepKeepTheWalkWhole)
+{
+    struct Listener : dcPhysicsStepListener {
+        std::vector<int>* log = nullptr;
+        int id = 0;
+        std::function<void(Listener&)> onStep;
+        void OnStep(dcPhysicsWorld*, float) override
+        {
+            log->push_back(id);
+            if (onStep)
+                onStep(*this);
+        }
+    };
+    std::vector<int> log;
+    std::vector<std::unique_ptr<Listener>> l;
+    for (int i = 0; i < 7; ++i) {
+        l.push_back(std::make_unique<Listener>());
+        l.back()->log = &log;
+        l.back()->id = i;
+    }
+    Listener late;
+    late.log = &log;
+    late.id = 100;
+    // 0 leaves in its own step and brings the late one in.
+    l[0]->onStep = [&](Listener& self) {
+        world.RemoveStepListener(&self);
+        world.AddStepListener(&late);
+    };
+    // 1 ends 2 (not yet told) and takes 3 (not yet told) out and back in,
+    // as a pool does that hands an ended effect out again.
+    l[1]->onStep = [&](Listener&) {
+        world.RemoveStepListener(l[2].get());
+        world.RemoveStepListener(l[3].get());
+        world.AddStepListener(l[3].get());
+    };
+    // 4 goes out and straight back in within its own step.
+    l[4]->onStep = [&](Listener& self) {
+        world.RemoveStepListener(&self);
+        world.AddStepListener(&self);
+    };
+    // 5 is deleted in its own step; 6 after it must still be told.
+    l[5]->onStep = [&](Listener&) { l[5].reset(); };
+    for (auto& listener : l)
+        world.AddStepListener(listener.get());
+
+    world.Step(kDt);
+    EXPECT_EQ(log, (std::vector<int>{0, 1, 4, 5, 6}));
+    EXPECT_EQ(l[0]->GetWorld(), nullptr);
+    EXPECT_EQ(l[2]->GetWorld(), nullptr);
+    EXPECT_EQ(l[3]->GetWorld(), &world);
+    EXPECT_EQ(late.GetWorld(), &world);
+
+    // The next step tells those still in, in the order they (re)joined.
+    log.clear();
+    l[1]->onStep = nullptr;
+    l[4]->onStep = nullptr;
+    world.Step(kDt);
+    EXPECT_EQ(log, (std::vector<int>{1, 6, 100, 3, 4}));
+    EXPECT_EQ(world.GetStats().stepListeners, 5);
+}
+
 } // namespace

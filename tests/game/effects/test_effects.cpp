@@ -153,9 +153,9 @@ protected:
         d.set = set;
         d.corners[0] = {x - half, y - half, 0.0f};
         d.corners[1] = {x - half, y + half, 0.0f};
-        d.corners[2] = {x + half, y + half, 0.0f};
-        d.corners[3] = {x + half, y - half, 0.0f};
-        const float uv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+        d.corners[2] = {x + half, y - half, 0.0f};
+        d.corners[3] = {x + half, y + half, 0.0f};
+        const float uv[4][2] = {{0, 1}, {0, 0}, {1, 1}, {1, 0}};
         std::memcpy(d.uv, uv, sizeof(uv));
         return d;
     }

@@ -6,10 +6,12 @@
 #include "engine/core/dcScene.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/vehicles/dcCar.h"
+#include "game/weapons/dcDebris.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameServices.h"
 #include "tests/game/GameTestKit.h"
+#include "tools/fixtures/DcmWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -84,14 +86,18 @@ TEST_F(GameEffects, AResetReturnsTheExplosionsAndProjectilesButNotTheDebris)
     dcGrenadeProjectile::Create();
     dcRocketProjectile::Create();
     dcHomingMissile::Create();
-    dcDebris::Create();
+    ASSERT_TRUE(dir.Write("Models\\Debris1.dcm", fixtures::WriteDcm(fixtures::MakeBoxModel(1.0f))));
+    ASSERT_NE(dcDebris::Spawn({0.0f, 0.0f, 0.0f}, 7.0f, 12, 23, 100.0f, false, nullptr), nullptr);
     game->Reset();
     EXPECT_EQ(dcExplosion::LiveCount(), 0);
     EXPECT_EQ(dcGrenadeProjectile::LiveCount(), 0);
     EXPECT_EQ(dcRocketProjectile::LiveCount(), 0);
     EXPECT_EQ(dcHomingMissile::LiveCount(), 0);
     EXPECT_EQ(dcDebris::LiveCount(), 1);
-    dcDebris::ReleaseAll();
+    // The showers end with the layer that ran them.
+    game.reset();
+    EXPECT_EQ(dcDebris::LiveCount(), 0);
+    EXPECT_EQ(dcDebris::MeshCount(), 0);
 }
 
 TEST_F(GameEffects, EachFrameRunsDownTheExplosionSoundCooldownsAndBeginsTheDecalsFrame)

@@ -514,15 +514,16 @@ TEST_F(Walking, InViewItLaysItsShadowBelowItself)
         const dcVector3 o = ped->GetModelOrigin();
         EXPECT_NEAR(v[0].position.x, o.x - 10.0f, 1e-3f);
         EXPECT_NEAR(v[0].position.y, o.y - 12.6f, 1e-3f);
-        // Corners go round the square, the order the decal renderer's
-        // triangles 0 1 2 and 0 2 3 need.
-        EXPECT_NEAR(v[2].position.x, o.x + 10.0f, 1e-3f);
-        EXPECT_NEAR(v[2].position.z, o.z + 10.0f, 1e-3f);
-        EXPECT_FLOAT_EQ(v[2].u, 1.0f);
-        EXPECT_FLOAT_EQ(v[2].v, 1.0f);
-        EXPECT_NEAR(v[3].position.z, o.z - 10.0f, 1e-3f);
+        // Corners 0 and 3 opposite, the order the decal renderer's
+        // triangles 0 1 2 and 1 3 2 need.
+        EXPECT_NEAR(v[3].position.x, o.x + 10.0f, 1e-3f);
+        EXPECT_NEAR(v[3].position.z, o.z + 10.0f, 1e-3f);
         EXPECT_FLOAT_EQ(v[3].u, 1.0f);
-        EXPECT_FLOAT_EQ(v[3].v, 0.0f);
+        EXPECT_FLOAT_EQ(v[3].v, 1.0f);
+        EXPECT_NEAR(v[2].position.x, o.x + 10.0f, 1e-3f);
+        EXPECT_NEAR(v[2].position.z, o.z - 10.0f, 1e-3f);
+        EXPECT_FLOAT_EQ(v[2].u, 1.0f);
+        EXPECT_FLOAT_EQ(v[2].v, 0.0f);
     }
     EXPECT_EQ(laid, 1) << "one of the near points is in view, the other behind the camera";
     dcDecalBatch::Clear();

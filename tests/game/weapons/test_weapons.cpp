@@ -49,7 +49,6 @@ TEST_F(WeaponTest, LiveEffectsStandOnTheWorldsListWhileTheyRun)
     PoolRoundTrip<dcGrenadeProjectile>(World());
     PoolRoundTrip<dcRocketProjectile>(World());
     PoolRoundTrip<dcHomingMissile>(World());
-    PoolRoundTrip<dcDebris>(World());
     PoolRoundTrip<dcShellCasing>(World());
     PoolRoundTrip<dcFlameThrowerFlame>(World());
 

@@ -1,0 +1,172 @@
+// The effects' drawing on the headless device (llvmpipe), one frame per
+// iteration with the GPU finished at its end, so the software rasteriser's
+// work is in the figure: the world's decal renderer with a full frame of
+// 16,384 decals in four sets (pedestrian shadows, blood splats, light pools,
+// bullet holes) laid on the ground under a camera looking down.
+//
+// Printed: milliseconds per frame and draw calls per frame of each half.
+// The particle half goes beside the decals: a Setup member for its
+// renderer, a benchmark function registered as "Particles", and its lines
+// and the ratio in AfterRun.
+#include "BenchAssets.h"
+#include "BenchReport.h"
+
+#include "engine/core/dcCamera.h"
+#include "engine/core/dcMatrix.h"
+#include "engine/files/ResourceFactory.h"
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/render/D3D9Video.h"
+#include "engine/render/ShaderVarBlock.h"
+#include "engine/render/Texture.h"
+#include "game/effects/dcDecalRenderer.h"
+#include "game/world/dcDecal.h"
+#include "os/osGpuDevice.h"
+#include "tools/dcmkdata/DemoData.h"
+#include "tools/fixtures/WorkDir.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kSize = 512;
+// A full frame: what the decal renderer's vertex ring holds.
+constexpr int32_t kDecals = dcDecalRenderer::kQuads;
+constexpr int32_t kSets = 4;
+
+using bench::AddFolderOnce;
+using bench::S;
+
+// The camera's "View" and "Proj", as the world gives them to the effects:
+// 500 units above the origin, looking straight down.
+class WorldBlock : public ShaderVarBlock {
+public:
+    WorldBlock()
+    {
+        camera.SetViewport(0, 0, kSize, kSize);
+        camera.SetFieldOfView(1.5707963f);
+        camera.SetFarPlane(2000.0f);
+        camera.SetPosition({0.0f, 500.0f, 0.0f});
+        camera.SetOrientation({0.70710678f, 0.0f, 0.0f, 0.70710678f});
+        camera.Update();
+        m_view = dcMatrixTranspose(camera.GetViewMatrix());
+        m_proj = dcMatrixTranspose(camera.GetProjectionMatrix());
+        SetMatrix(AddVar(S("View"), 3, 0), &m_view);
+        SetMatrix(AddVar(S("Proj"), 3, 0), &m_proj);
+    }
+
+    dcCamera camera;
+
+private:
+    dcMatrix m_view = dcMatrixIdentity;
+    dcMatrix m_proj = dcMatrixIdentity;
+};
+
+// The demo data mounted as the game mounts it; a headless device; the
+// decal renderer under the world block with the demo's decal sets.
+struct Setup {
+    fixtures::WorkDir dir;
+    std::unique_ptr<D3D9Video> video;
+    std::unique_ptr<WorldBlock> world;
+    std::unique_ptr<dcDecalRenderer> decals;
+    std::vector<std::unique_ptr<Texture>> textures;
+    dcDecalSet sets[kSets];
+    // The frame's decals, made once: a grid over the ground, the sets in
+    // turn.
+    std::vector<dcDecal> laid;
+
+    Setup()
+    {
+        dcWriteDemoData(dir.Path());
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        video.reset(static_cast<D3D9Video*>(dcCreateVideo()));
+        video->Init(nullptr, {kSize, kSize});
+        if (!video->Gpu())
+            return;
+        AddFolderOnce(dcTextureFactory(), "Textures");
+        AddFolderOnce(dcShaderFactory(), "Shaders");
+        world = std::make_unique<WorldBlock>();
+        decals = std::make_unique<dcDecalRenderer>(video.get());
+        decals->SetParent(world.get());
+        const char* const looks[kSets][2] = {{"PedShadow.DCT", "dcDecal_Mod.DCS"},
+                                             {"BloodSplat.DCT", "dcDecal_Mod.DCS"},
+                                             {"Lightmap.DCT", "dcDecal_Add.DCS"},
+                                             {"Debris.DCT", "dcDecal_Mod.DCS"}};
+        for (int32_t s = 0; s < kSets; ++s) {
+            textures.emplace_back(video->GetTexture(S(looks[s][0])));
+            sets[s].texture = textures.back().get();
+            sets[s].shader = decals->LoadShader(S(looks[s][1]));
+            decals->AddDecalSet(&sets[s]);
+        }
+        // 128 x 128 squares of 8 units over the 1000-unit view.
+        for (int32_t i = 0; i < kDecals; ++i) {
+            dcDecal d;
+            d.set = &sets[i % kSets];
+            const float x = static_cast<float>(i % 128) * 7.8f - 496.0f;
+            const float z = static_cast<float>(i / 128) * 7.8f - 496.0f;
+            const float corner[4][2] = {{-4, -4}, {-4, 4}, {4, -4}, {4, 4}};
+            for (int32_t k = 0; k < 4; ++k) {
+                d.corners[k] = {x + corner[k][0], 0.0f, z + corner[k][1]};
+                d.uv[k][0] = corner[k][0] > 0 ? 1.0f : 0.0f;
+                d.uv[k][1] = corner[k][1] > 0 ? 1.0f : 0.0f;
+            }
+            laid.push_back(d);
+        }
+    }
+
+    void Close()
+    {
+        decals.reset();
+        textures.clear();
+        video.reset();
+    }
+};
+
+Setup& TheSetup()
+{
+    static Setup s;
+    return s;
+}
+
+// Per frame: the decals' frame begins, every decal is submitted, the
+// renderer draws them.
+void Decals(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    if (!s.decals) {
+        state.SkipWithError("no headless GL device");
+        return;
+    }
+    for (auto _ : state) {
+        s.video->BeginScene();
+        s.video->Clear(ClearFlags::Target | ClearFlags::Depth, {0.5f, 0.5f, 0.5f, 1}, 1.0f, 0);
+        s.decals->BeginFrame(&s.world->camera, 0.02f);
+        for (const dcDecal& d : s.laid)
+            d.Submit();
+        s.decals->Render(&s.world->camera);
+        s.video->EndScene();
+        s.video->Gpu()->Finish();
+        if (s.decals->quadsDrawn != kDecals)
+            state.SkipWithError("the frame did not draw every decal");
+    }
+    state.counters["draws"] = static_cast<double>(s.decals->draws);
+    state.SetItemsProcessed(state.iterations() * kDecals);
+}
+BENCHMARK(Decals)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void AfterRun(const BenchReport& report)
+{
+    const double ns = report.Ns("Decals");
+    const dcDecalRenderer* decals = TheSetup().decals.get();
+    std::printf("decals: %d per frame, %.3f ms per frame, %d draw calls per frame\n", kDecals, ns / 1e6,
+                decals ? decals->draws : 0);
+    TheSetup().Close();
+}
+
+} // namespace
+
+DC_BENCH_MAIN(AfterRun)
