@@ -8,6 +8,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
+#include "game/world/dcDecal.h"
 #include "game/world/dcGameServices.h"
 #include "tests/game/GameTestKit.h"
 
@@ -34,13 +35,46 @@ protected:
 TEST_F(GameEffects, TheLayerMakesTheMakersTheRendererAndTheWorldsDecalRenderer)
 {
     ASSERT_NE(game->GetEffects(), nullptr);
-    for (int32_t i : {0, 1}) {
-        EXPECT_EQ(Effects().GetSmoke(i).GetScene(), Scene());
-        EXPECT_EQ(Effects().GetSmoke(i).GetParent(), &World());
+    // The seven makers in their order, each an entity of the scene drawing
+    // under the world, with its room, its shaders and its gravity.
+    struct Expected {
+        const char* name;
+        int32_t capacity;
+        size_t shaders;
+        bool gravity;
+    };
+    const Expected expected[7] = {{"FireMaker", 500, 1, false},  {"SmokeMaker", 500, 2, false},
+                                  {"SparkMaker", 5000, 1, true}, {"SparkMaker", 5000, 1, true},
+                                  {"SmokeMaker", 500, 2, false}, {"SparkMaker", 5000, 1, true},
+                                  {"BloodMaker", 2000, 1, true}};
+    const std::vector<dcParticleMaker*> makers = Effects().Makers();
+    ASSERT_EQ(makers.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        dcParticleMaker& m = *makers[i];
+        EXPECT_STREQ(m.GetClassName().c_str(), expected[i].name);
+        EXPECT_EQ(m.GetScene(), Scene());
+        EXPECT_EQ(m.GetRenderer().GetParent(), &World());
+        EXPECT_EQ(m.GetRenderer().GetCapacity(), 10000);
+        EXPECT_EQ(m.FreeCount(), expected[i].capacity);
+        EXPECT_EQ(m.GetRenderer().Shaders().size(), expected[i].shaders);
+        EXPECT_FLOAT_EQ(m.GetAcceleration().y, expected[i].gravity ? -275.0f : 0.0f);
     }
-    EXPECT_EQ(Effects().GetSmoke(0).secondFlag, 0);
-    EXPECT_EQ(Effects().GetSmoke(1).secondFlag, 1);
+    EXPECT_EQ(Effects().GetSmoke(0).slowFade, 0);
+    EXPECT_EQ(Effects().GetSmoke(1).slowFade, 1);
+    EXPECT_EQ(&Effects().GetSmoke(1), makers[4]) << "the steam's smoke is the fifth";
+    EXPECT_EQ(static_cast<SparkMaker*>(makers[5])->variant, 1);
+    ASSERT_NE(Effects().GetBlood().GetSplats(), nullptr);
+    EXPECT_NE(Effects().GetBlood().GetSplats()->shader, nullptr) << "dcDecal_Mod.DCS";
+    EXPECT_TRUE(Effects().GetSteamer().GetPoints().empty());
+    EXPECT_EQ(Effects().GetSteamer().GetScene(), nullptr) << "made, not added";
+    // The cars' lights have one renderer of their own, for the run.
+    ASSERT_NE(Effects().GetCarLightRenderer(), nullptr);
+    EXPECT_EQ(Effects().GetCarLightRenderer()->GetCapacity(), 100);
+    EXPECT_EQ(Effects().GetCarLightRenderer()->Shaders().size(), 1u);
+    EXPECT_EQ(Effects().GetCarLightRenderer()->GetParent(), &World());
     ASSERT_NE(Effects().GetParticleRenderer(), nullptr);
+    EXPECT_EQ(Effects().GetParticleRenderer()->GetCapacity(), 10000);
     EXPECT_EQ(Effects().GetParticleRenderer()->Shaders().size(), 1u);
     // Its shader finds the world's "View" and "Proj" through it.
     EXPECT_EQ(Effects().GetParticleRenderer()->GetParent(), &World());
@@ -57,12 +91,14 @@ TEST_F(GameEffects, TheCarsReachTheMakersWhileTheSetLasts)
     EXPECT_NE(services.contactSparks, nullptr);
     EXPECT_NE(services.engineSmoke, nullptr);
     EXPECT_NE(services.engineFire, nullptr);
+    EXPECT_NE(services.drawHalos, nullptr);
     game.reset();
     EXPECT_EQ(services.damagePuff, nullptr);
     EXPECT_EQ(services.hitSmoke, nullptr);
     EXPECT_EQ(services.contactSparks, nullptr);
     EXPECT_EQ(services.engineSmoke, nullptr);
     EXPECT_EQ(services.engineFire, nullptr);
+    EXPECT_EQ(services.drawHalos, nullptr);
 }
 
 TEST_F(GameEffects, TheFirstLoadStepMakesTheLensFlareInTheScene)
