@@ -173,4 +173,43 @@ TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
     dcExplosion::ReleaseAll();
 }
 
+TEST_F(GameEffects, TheMakersAgeInTheWorldsStepsAndDrawInItsPasses)
+{
+    // A spark and a puff in front of the camera (at (0, 0, 10) looking down
+    // -z), both given colour by a texture of the test folder.
+    std::unique_ptr<Texture> red(video->GetTexture(gametest::S("Red.DCT")));
+    std::unique_ptr<Texture> green(video->GetTexture(gametest::S("Green.DCT")));
+    SparkMaker& sparks = Effects().GetSparks();
+    SmokeMaker& smoke = Effects().GetSmoke(0);
+    dcParticle* spark = sparks.Spawn(dcParticleEmitter::kRecycleOldest);
+    spark->texture = red.get();
+    spark->position = {-4.0f, 0.0f, 0.0f};
+    spark->quads[0] = {0, 0, 1, 1, -0.5f, -0.5f, 1.0f, 1.0f};
+    dcParticle* puff = smoke.Spawn(dcParticleEmitter::kRecycleOldest);
+    puff->texture = green.get();
+    puff->shaderIndex = 1; // added
+    puff->position = {4.0f, 0.0f, 0.0f};
+    puff->velocity = {0.0f, 0.0f, 0.0f};
+    puff->quads[0] = {0, 0, 1, 1, -0.5f, -0.5f, 1.0f, 1.0f};
+
+    // One step of the world: the spark falls, the puff stays and fades.
+    World().Update(&camera, 1.0f / 75.0f);
+    EXPECT_LT(spark->position.y, 0.0f);
+    EXPECT_LT(puff->colour[3], 1.0f);
+    spark->position = {-4.0f, 0.0f, 0.0f};
+    spark->colour[3] = 1.0f;
+    puff->colour[3] = 1.0f;
+
+    BeginFrame();
+    World().Render(&camera, 1, 31);
+    const std::vector<uint32_t> shot = EndFrame();
+    EXPECT_EQ(sparks.GetRenderer().lastQuads, 1) << "built in pass 1";
+    EXPECT_EQ(smoke.GetRenderer().lastQuads, 1);
+    EXPECT_TRUE(Is(At(shot, {-4, 0, 0}), gametest::kRed));
+    EXPECT_TRUE(Is(At(shot, {4, 0, 0}), gametest::kGreen));
+    EXPECT_TRUE(Is(At(shot, {0, 0, 0}), gametest::kBlack));
+    sparks.Kill(spark);
+    smoke.Kill(puff);
+}
+
 } // namespace
