@@ -26,7 +26,7 @@ float Rim(int32_t x, int32_t y)
 // Cheap, repeatable grain for the puffs and splats.
 float Grain(int32_t x, int32_t y)
 {
-    const uint32_t h = static_cast<uint32_t>(x * 374761393 + y * 668265263) * 2246822519u;
+    const uint32_t h = (static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u) * 2246822519u;
     return static_cast<float>((h >> 24) & 255u) / 255.0f;
 }
 
@@ -49,11 +49,13 @@ uint32_t SmokePixel(int32_t x, int32_t y)
     return Argb(t * t * (0.7f + 0.3f * Grain(x / 2, y / 2)), v, v, v);
 }
 
-// A hot spark: a small white-yellow core with a short glow.
+// A hot spark: the quads are small, so the picture is bright to its rim,
+// white-yellow in the core and orange outside.
 uint32_t SparkPixel(int32_t x, int32_t y)
 {
     const float t = 1.0f - Rim(x, y);
-    return Argb(std::pow(t, 2.5f), 255, 240, static_cast<uint32_t>(120.0f + 135.0f * t));
+    return Argb(std::min(1.0f, 3.0f * t), 255, static_cast<uint32_t>(170.0f + 85.0f * t),
+                static_cast<uint32_t>(60.0f + 180.0f * t * t));
 }
 
 // Blown bits of weed: green flecks.
