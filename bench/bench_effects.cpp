@@ -4,10 +4,11 @@
 // 16,384 decals in four sets (pedestrian shadows, blood splats, light pools,
 // bullet holes) laid on the ground under a camera looking down.
 //
-// Printed: milliseconds per frame and draw calls per frame of each half.
-// The particle half goes beside the decals: a Setup member for its
-// renderer, a benchmark function registered as "Particles", and its lines
-// and the ratio in AfterRun.
+// Beside them, 10,000 particle quads built into the particle renderer's
+// vertex ring and drawn in three batches (fire, smoke, sparks) each frame.
+//
+// Printed: milliseconds and draw calls per frame of each, and the cost of a
+// particle quad against a decal's, both measured in this run.
 #include "BenchAssets.h"
 #include "BenchReport.h"
 
@@ -21,7 +22,10 @@
 #include "engine/render/ShaderVarBlock.h"
 #include "engine/render/Texture.h"
 #include "game/effects/dcDecalRenderer.h"
+#include "game/effects/dcParticleRenderer.h"
 #include "game/world/dcDecal.h"
+#include "game/world/dcParticle.h"
+#include "game/world/dcWorldMessages.h"
 #include "os/osGpuDevice.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/WorkDir.h"
@@ -36,6 +40,8 @@ constexpr int32_t kSize = 512;
 // A full frame: what the decal renderer's vertex ring holds.
 constexpr int32_t kDecals = dcDecalRenderer::kQuads;
 constexpr int32_t kSets = 4;
+constexpr int32_t kQuads = 10000;
+constexpr int32_t kParticlePass = 2;
 
 using bench::AddFolderOnce;
 using bench::S;
@@ -65,6 +71,30 @@ private:
     dcMatrix m_proj = dcMatrixIdentity;
 };
 
+// The particles' "View" and "Proj": ten units back along z, looking down
+// -z at the origin.
+class ViewBlock : public ShaderVarBlock {
+public:
+    ViewBlock()
+    {
+        camera.SetViewport(0, 0, kSize, kSize);
+        camera.SetFieldOfView(1.5707963f);
+        camera.SetFarPlane(1000.0f);
+        camera.SetPosition({0.0f, 0.0f, 10.0f});
+        camera.Update();
+        m_view = dcMatrixTranspose(camera.GetViewMatrix());
+        m_proj = dcMatrixTranspose(camera.GetProjectionMatrix());
+        SetMatrix(AddVar(S("View"), 3, 0), &m_view);
+        SetMatrix(AddVar(S("Proj"), 3, 0), &m_proj);
+    }
+
+    dcCamera camera;
+
+private:
+    dcMatrix m_view = dcMatrixIdentity;
+    dcMatrix m_proj = dcMatrixIdentity;
+};
+
 // The demo data mounted as the game mounts it; a headless device; the
 // decal renderer under the world block with the demo's decal sets.
 struct Setup {
@@ -77,6 +107,10 @@ struct Setup {
     // The frame's decals, made once: a grid over the ground, the sets in
     // turn.
     std::vector<dcDecal> laid;
+    std::unique_ptr<ViewBlock> view;
+    std::unique_ptr<Texture> particleTextures[3];
+    std::unique_ptr<dcParticleRenderer> particles;
+    dcParticleEmitter emitter{kQuads};
 
     Setup()
     {
@@ -116,10 +150,30 @@ struct Setup {
             }
             laid.push_back(d);
         }
+        view = std::make_unique<ViewBlock>();
+        const char* names[3] = {"Fire.DCT", "Smoke.DCT", "spark.dct"};
+        for (int32_t i = 0; i < 3; ++i)
+            particleTextures[i].reset(video->GetTexture(S(names[i])));
+        particles = std::make_unique<dcParticleRenderer>(video.get(), kQuads);
+        particles->SetParent(view.get());
+        particles->AddShader("dcParticle_Add.DCS");
+        // A third of the quads of each texture, in runs, over the view: a
+        // 100 x 100 grid of small puffs.
+        for (int32_t i = 0; i < kQuads; ++i) {
+            dcParticle* p = emitter.Spawn(dcParticleEmitter::kRecycleOldest);
+            p->texture = particleTextures[i * 3 / kQuads].get();
+            p->position = {static_cast<float>(i % 100) * 0.18f - 9.0f, static_cast<float>(i / 100) * 0.18f - 9.0f, 0.0f};
+            p->colour[3] = 0.5f;
+            p->angle = 0.01f * static_cast<float>(i);
+            p->quads.push_back({0.0f, 0.0f, 1.0f, 1.0f, -0.15f, -0.15f, 0.3f, 0.3f});
+        }
     }
 
     void Close()
     {
+        particles.reset();
+        for (auto& t : particleTextures)
+            t.reset();
         decals.reset();
         textures.clear();
         video.reset();
@@ -158,12 +212,45 @@ void Decals(benchmark::State& state)
 }
 BENCHMARK(Decals)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+int32_t g_particleDraws = 0;
+
+// One frame of the particles: the build of every quad, then the pass.
+void Particles(benchmark::State& state)
+{
+    Setup& s = TheSetup();
+    if (!s.particles || s.particles->Shaders().empty()) {
+        state.SkipWithError("no headless GL device or no particle shader");
+        return;
+    }
+    const dcRenderParams params = {&s.view->camera, kParticlePass, dcPassBit(kParticlePass)};
+    for (auto _ : state) {
+        s.video->BeginScene();
+        s.video->Clear(ClearFlags::Target | ClearFlags::Depth, {0, 0, 0, 1}, 1.0f, 0);
+        s.video->stats = {};
+        s.particles->RenderEmitter(&s.view->camera, s.emitter);
+        s.particles->DrawBatches(params);
+        g_particleDraws = s.video->stats.drawCalls;
+        s.video->EndScene();
+        s.video->Gpu()->Finish();
+        if (s.particles->lastQuads != kQuads || s.particles->GetBatches().size() != 3u)
+            state.SkipWithError("the particles did not build into three batches");
+    }
+    state.SetItemsProcessed(state.iterations() * kQuads);
+}
+BENCHMARK(Particles)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void AfterRun(const BenchReport& report)
 {
+    const double particles = report.Ns("Particles");
+    std::printf("particles: %d quads built and drawn a frame: %.3f ms, %d draw calls\n", kQuads, particles / 1e6,
+                g_particleDraws);
     const double ns = report.Ns("Decals");
     const dcDecalRenderer* decals = TheSetup().decals.get();
     std::printf("decals: %d per frame, %.3f ms per frame, %d draw calls per frame\n", kDecals, ns / 1e6,
                 decals ? decals->draws : 0);
+    if (particles > 0.0 && ns > 0.0)
+        std::printf("a particle quad costs %.2f times a decal (per quad, this run)\n",
+                    (particles / kQuads) / (ns / kDecals));
     TheSetup().Close();
 }
 

@@ -4,6 +4,7 @@
 #include "engine/physics/dcPhysicsGeom.h"
 #include "engine/physics/dcPhysicsMessages.h"
 #include "game/vehicles/dcCar.h"
+#include "game/world/dcWorldMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,31 +18,41 @@ float R(float a, float b)
     return dcRandomFloat(a, b);
 }
 
+// The makers recycle their oldest particle rather than grow: a car burns
+// for as long as it likes.
+dcParticle* Take(dcParticleEmitter* maker)
+{
+    return maker ? maker->Spawn(dcParticleEmitter::kRecycleOldest) : nullptr;
+}
+
 // A burst around the chassis: offsets and velocities within +-12.5 across,
 // 0..25 up.
-void Burst(dcCar& car, int32_t count, float alpha, int32_t shader)
+void Burst(dcCar& car, int32_t count, float alpha, uint16_t shader)
 {
     const dcVector3 at = car.GetPosition();
     for (int32_t i = 0; i < count; ++i) {
-        dcParticleRequest p;
-        p.position = at + dcVector3{R(-12.5f, 12.5f), R(0.0f, 25.0f), R(-12.5f, 12.5f)};
-        p.velocity = {R(-12.5f, 12.5f), R(0.0f, 25.0f), R(-12.5f, 12.5f)};
-        p.colour[3] = alpha;
-        p.shader = shader;
-        g_makers.smoke->emitted.Emit(p);
+        dcParticle* p = Take(g_makers.smoke);
+        if (!p)
+            return;
+        p->position = at + dcVector3{R(-12.5f, 12.5f), R(0.0f, 25.0f), R(-12.5f, 12.5f)};
+        p->velocity = {R(-12.5f, 12.5f), R(0.0f, 25.0f), R(-12.5f, 12.5f)};
+        p->colour[3] = alpha;
+        p->shaderIndex = shader;
     }
 }
 
 // Rising from the engine point, drifting to the side.
-void FromEngine(dcParticleTally& tally, const dcVector3& point, int32_t count, float grey, int32_t shader)
+void FromEngine(dcParticleEmitter* maker, const dcVector3& point, int32_t count, float grey, uint16_t shader)
 {
     for (int32_t i = 0; i < count; ++i) {
-        dcParticleRequest p;
-        p.position = point + dcVector3{R(-0.5f, 0.5f), R(0.0f, 1.0f), R(-0.5f, 0.5f)};
-        p.velocity = {50.0f * R(0.0f, 1.0f), 20.0f + 30.0f * R(0.0f, 1.0f), R(-5.0f, 5.0f)};
-        p.colour[0] = p.colour[1] = p.colour[2] = grey;
-        p.shader = shader;
-        tally.Emit(p);
+        dcParticle* p = Take(maker);
+        if (!p)
+            return;
+        p->position = point + dcVector3{R(-0.5f, 0.5f), R(0.0f, 1.0f), R(-0.5f, 0.5f)};
+        p->velocity = {50.0f * R(0.0f, 1.0f), 20.0f + 30.0f * R(0.0f, 1.0f), R(-5.0f, 5.0f)};
+        p->colour[0] = p->colour[1] = p->colour[2] = grey;
+        p->colour[3] = 1.0f;
+        p->shaderIndex = shader;
     }
 }
 
@@ -70,21 +81,30 @@ void ContactSparks(dcCar& car, const dcContactMessage& contact)
         return;
     const int32_t count = std::clamp(kmh / 10, 4, 25);
     for (int32_t i = 0; i < count; ++i) {
-        dcParticleRequest p;
-        p.position = contact.position + (contact.normal + dcVector3{R(-0.5f, 0.5f), R(-0.5f, 0.5f), R(-0.5f, 0.5f)}) * 2.0f;
-        p.velocity = dcVector3{R(-0.5f, 0.5f), R(-0.5f, 0.5f), R(-0.5f, 0.5f)} * 150.0f;
-        g_makers.sparks->emitted.Emit(p);
+        dcParticle* p = Take(g_makers.sparks);
+        if (!p)
+            return;
+        p->position = contact.position + (contact.normal + dcVector3{R(-0.5f, 0.5f), R(-0.5f, 0.5f), R(-0.5f, 0.5f)}) * 2.0f;
+        p->velocity = dcVector3{R(-0.5f, 0.5f), R(-0.5f, 0.5f), R(-0.5f, 0.5f)} * 150.0f;
     }
 }
 
 void EngineSmoke(dcCar&, const dcVector3& point, int32_t count, bool dark, int32_t shader)
 {
-    FromEngine(g_makers.smoke->emitted, point, count, dark ? 0.0f : 1.0f, shader);
+    FromEngine(g_makers.smoke, point, count, dark ? 0.0f : 1.0f, static_cast<uint16_t>(shader));
 }
 
 void EngineFire(dcCar&, const dcVector3& point, int32_t count)
 {
-    FromEngine(g_makers.fire->emitted, point, count, 1.0f, 0);
+    FromEngine(g_makers.fire, point, count, 1.0f, 0);
+}
+
+void DrawHalos(dcCar& car, const dcRenderParams& params)
+{
+    if (!car.haloEmitter)
+        return;
+    g_makers.lights->RenderEmitter(params.camera, *car.haloEmitter);
+    g_makers.lights->DrawBatches(params);
 }
 
 } // namespace
@@ -99,4 +119,5 @@ void dcInstallCarParticles(const dcCarParticleMakers& makers)
     services.engineSmoke = smoke ? EngineSmoke : nullptr;
     services.engineFire = makers.fire ? EngineFire : nullptr;
     services.contactSparks = makers.sparks ? ContactSparks : nullptr;
+    services.drawHalos = makers.lights ? DrawHalos : nullptr;
 }

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int32_t kParticleCapacity = 10000;
+constexpr int32_t kCarLightCapacity = 100;
 
 dcString S(const char* s)
 {
@@ -22,31 +23,33 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
 {
     dcWorld& world = layer.GetWorld();
     dcScene* scene = layer.GetScene();
-    m_fire = std::make_unique<FireMaker>();
-    m_smoke = std::make_unique<SmokeMaker>(S("Smoke.DCT"));
-    m_sparks = std::make_unique<SparkMaker>(S("spark.dct"), 0);
-    m_weed = std::make_unique<SparkMaker>(S("weed.dct"), 0);
-    m_smoke2 = std::make_unique<SmokeMaker>(S("Smoke.DCT"));
-    m_smoke2->secondFlag = 1;
-    m_sparks2 = std::make_unique<SparkMaker>(S("spark.dct"), 1);
-    m_blood = std::make_unique<BloodMaker>();
-    ShaderVarBlock* const makers[] = {m_fire.get(),   m_smoke.get(),   m_sparks.get(), m_weed.get(),
-                                      m_smoke2.get(), m_sparks2.get(), m_blood.get()};
-    for (ShaderVarBlock* m : makers)
-        m->SetParent(&world);
-    if (scene) {
-        scene->Add(m_smoke.get());
-        scene->Add(m_smoke2.get());
-    }
-    // Under the world, so the particle shader finds "View" and "Proj".
-    m_particles = std::make_unique<dcParticleRenderer>(video, kParticleCapacity);
-    m_particles->SetParent(&world);
-
+    // Before the blood, whose splats it draws.
     auto decals = std::make_unique<dcDecalRenderer>(video);
     decals->SetParent(&world);
     world.SetDecalRenderer(std::move(decals));
-    m_steamer = std::make_unique<dcSteamer>();
-    dcInstallCarParticles({m_smoke.get(), m_fire.get(), m_sparks.get()});
+
+    m_fire = std::make_unique<FireMaker>(&world);
+    m_smoke = std::make_unique<SmokeMaker>(&world, S("Smoke.DCT"));
+    m_sparks = std::make_unique<SparkMaker>(&world, S("spark.dct"), 0);
+    m_weed = std::make_unique<SparkMaker>(&world, S("weed.dct"), 0);
+    m_smoke2 = std::make_unique<SmokeMaker>(&world, S("Smoke.DCT"));
+    m_smoke2->slowFade = 1;
+    m_sparks2 = std::make_unique<SparkMaker>(&world, S("spark.dct"), 1);
+    m_blood = std::make_unique<BloodMaker>(&world);
+    if (scene)
+        for (dcParticleMaker* maker : Makers())
+            scene->Add(maker);
+    // Under the world, so the particle shader finds "View" and "Proj".
+    m_particles = std::make_unique<dcParticleRenderer>(video, kParticleCapacity);
+    m_particles->SetParent(&world);
+    m_particles->AddShader("dcParticle_Add.DCS");
+    // The one renderer every car's lights draw through, for the run.
+    m_carLights = std::make_unique<dcParticleRenderer>(video, kCarLightCapacity);
+    m_carLights->SetParent(&world);
+    m_carLights->AddShader("dcParticle_Add.DCS");
+
+    m_steamer = std::make_unique<dcSteamer>(m_smoke2.get(), &world);
+    dcInstallCarParticles({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
 }
 
 dcGameEffectsSet::~dcGameEffectsSet()
@@ -55,6 +58,11 @@ dcGameEffectsSet::~dcGameEffectsSet()
     dcInstallCarParticles({});
     // The showers and their meshes belong to this layer's world and device.
     dcDebris::Shutdown();
+}
+
+std::vector<dcParticleMaker*> dcGameEffectsSet::Makers() const
+{
+    return {m_fire.get(), m_smoke.get(), m_sparks.get(), m_weed.get(), m_smoke2.get(), m_sparks2.get(), m_blood.get()};
 }
 
 void dcGameEffectsSet::MakeLensFlare(dcScene* scene)

@@ -27,7 +27,15 @@ public:
 
     dcLensFlare* GetLensFlare() const { return m_flare.get(); }
     dcParticleRenderer* GetParticleRenderer() const { return m_particles.get(); }
+    dcParticleRenderer* GetCarLightRenderer() const { return m_carLights.get(); }
+    // The makers in the order they were made: fire, smoke, sparks, weed,
+    // the steam's slow smoke, sparks, blood.
+    std::vector<dcParticleMaker*> Makers() const;
+    FireMaker& GetFire() { return *m_fire; }
     SmokeMaker& GetSmoke(int32_t i) { return i == 0 ? *m_smoke : *m_smoke2; }
+    SparkMaker& GetSparks() { return *m_sparks; }
+    BloodMaker& GetBlood() { return *m_blood; }
+    dcSteamer& GetSteamer() { return *m_steamer; }
 
 private:
     std::unique_ptr<FireMaker> m_fire;
@@ -38,6 +46,7 @@ private:
     std::unique_ptr<SparkMaker> m_sparks2;
     std::unique_ptr<BloodMaker> m_blood;
     std::unique_ptr<dcParticleRenderer> m_particles;
+    std::unique_ptr<dcParticleRenderer> m_carLights;
     std::unique_ptr<dcSteamer> m_steamer;
     std::unique_ptr<dcLensFlare> m_flare;
 };

@@ -1,65 +1,153 @@
-// The shared particle makers the game layer makes once: fire, two smokes,
-// three kinds of sparks and blood. Each is a block of shader variables under
-// the world's; the smokes are entities of the game scene too. As yet they
-// keep what they were made with.
+// The program-wide particle effects: blood, fire, smoke and sparks. Each
+// maker is an emitter with its own kind of particle, texture, shaders and
+// renderer, and an entity of the game scene: "dcUpdate" ages its particles
+// and "dcRender" draws them. Other parts take particles with Spawn, set
+// where they go and their colour, and leave the aging to the maker.
 #pragma once
 
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcString.h"
-#include "engine/core/dcVector.h"
-#include "engine/render/ShaderVarBlock.h"
+#include "game/effects/dcParticleRenderer.h"
+#include "game/world/dcParticle.h"
 
 #include <cstdint>
+#include <memory>
 
-// What a maker was asked to emit: the particles themselves are not made
-// yet, so a maker counts the requests and keeps the last one.
-struct dcParticleRequest {
-    dcVector3 position = {0.0f, 0.0f, 0.0f};
-    dcVector3 velocity = {0.0f, 0.0f, 0.0f};
-    float colour[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    int32_t shader = 0;
-};
+class Texture;
+class dcWorld;
+struct dcDecalSet;
 
-struct dcParticleTally {
-    void Emit(const dcParticleRequest& request);
-
-    int32_t count = 0;
-    // Requests by shader index 0 and 1, and black ones.
-    int32_t byShader[2] = {0, 0};
-    int32_t dark = 0;
-    dcParticleRequest last;
-};
-
-class FireMaker : public ShaderVarBlock {
+// Blood and sparks live a second.
+class dcBloodParticle : public dcParticle {
 public:
-    FireMaker() = default;
-
-    dcParticleTally emitted;
+    void Reset() override;
+    float life = 1.0f;
 };
 
-class SmokeMaker : public ShaderVarBlock, public dcEntity {
+class dcSparkParticle : public dcParticle {
+public:
+    void Reset() override;
+    float life = 1.0f;
+};
+
+// Fire fades by its own rate and spins; both are drawn anew at each reset.
+class dcFireParticle : public dcParticle {
+public:
+    void Reset() override;
+    float fadeRate = 0.5f;
+    // Radians per second.
+    int8_t spin = 0;
+};
+
+// Smoke keeps the divisor and spin it was made with; a reset turns it back
+// to angle 0.
+class dcSmokeParticle : public dcParticle {
+public:
+    dcSmokeParticle();
+    void Reset() override;
+    uint8_t lifeDivisor = 2;
+    int8_t spin = 0;
+};
+
+class dcParticleMaker : public dcParticleEmitter, public dcEntity {
+    DC_DECLARE_ENTITY(dcParticleMaker);
+
+public:
+    static constexpr int32_t kRendererQuads = 10000;
+
+    ~dcParticleMaker() override;
+
+    // The emitter's update, then each active particle ages; those aged out
+    // go back to the free list.
+    void Tick(float dt);
+    // Pass 1 rebuilds the vertices from the active particles; every pass
+    // draws the batches its shaders have.
+    void Render(const dcRenderParams& params);
+
+    dcParticleRenderer& GetRenderer() { return m_renderer; }
+    Texture* GetTexture() const { return m_texture.get(); }
+
+protected:
+    // With a world, the renderer loads its shaders through the world's
+    // device and draws under the world's shader variables; without one the
+    // maker only counts and ages.
+    dcParticleMaker(int32_t capacity, dcWorld* world, const char* texture);
+    void UseWorldGravity(dcWorld* world);
+    // The particle's age step; false once it has aged out.
+    virtual bool Age(dcParticle& particle, float dt) = 0;
+    // A new particle gets the maker's texture.
+    dcParticle* Textured(dcParticle* particle);
+
+private:
+    bool OnTick(void* payload, int32_t size, int32_t extra);
+    bool OnRender(void* payload, int32_t size, int32_t extra);
+
+    dcParticleRenderer m_renderer;
+    std::unique_ptr<Texture> m_texture;
+};
+
+class BloodMaker : public dcParticleMaker {
+    DC_DECLARE_ENTITY(BloodMaker);
+
+public:
+    // "Blood.DCT" through "dcParticle_Mod.DCS", falling under the world's
+    // gravity; its splat decals ("BloodSplat.DCT", "dcDecal_Mod.DCS") join
+    // the world's decal renderer.
+    explicit BloodMaker(dcWorld* world);
+    ~BloodMaker() override;
+
+    dcDecalSet* GetSplats() const { return m_splats; }
+
+protected:
+    dcParticle* CreateParticle() override;
+    bool Age(dcParticle& particle, float dt) override;
+
+private:
+    std::unique_ptr<Texture> m_splatTexture;
+    dcDecalSet* m_splats = nullptr;
+};
+
+class FireMaker : public dcParticleMaker {
+    DC_DECLARE_ENTITY(FireMaker);
+
+public:
+    // "Fire.DCT" through "dcParticle_Add.DCS"; no gravity.
+    explicit FireMaker(dcWorld* world);
+
+protected:
+    dcParticle* CreateParticle() override;
+    bool Age(dcParticle& particle, float dt) override;
+};
+
+class SmokeMaker : public dcParticleMaker {
     DC_DECLARE_ENTITY(SmokeMaker);
 
 public:
-    explicit SmokeMaker(const dcString& textureName);
+    // Shader 0 "dcParticle_Mod.DCS", shader 1 "dcParticle_Add.DCS"; no
+    // gravity.
+    SmokeMaker(dcWorld* world, const dcString& textureName);
 
-    dcString textureName;
-    uint8_t firstFlag = 0;
-    // Set on the second smoke maker.
-    uint8_t secondFlag = 0;
-    dcParticleTally emitted;
+    // Fades by a share of what is left (the steam) rather than steadily.
+    uint8_t slowFade = 0;
+    // Alpha at or below which a particle is gone.
+    static constexpr float kGone = 0.01f;
+
+protected:
+    dcParticle* CreateParticle() override;
+    bool Age(dcParticle& particle, float dt) override;
 };
 
-class SparkMaker : public ShaderVarBlock {
-public:
-    SparkMaker(const dcString& textureName, int32_t variant) : textureName(textureName), variant(variant) {}
+class SparkMaker : public dcParticleMaker {
+    DC_DECLARE_ENTITY(SparkMaker);
 
-    dcString textureName;
+public:
+    // Through "dcParticle_Add.DCS", falling under the world's gravity; the
+    // variant is kept but changes nothing.
+    SparkMaker(dcWorld* world, const dcString& textureName, int32_t variant);
+
     int32_t variant;
-    dcParticleTally emitted;
-};
 
-class BloodMaker : public ShaderVarBlock {
-public:
-    BloodMaker() = default;
+protected:
+    dcParticle* CreateParticle() override;
+    bool Age(dcParticle& particle, float dt) override;
 };

@@ -1,70 +1,225 @@
 #include "game/effects/dcParticleRenderer.h"
 
 #include "engine/core/dcCamera.h"
+#include "engine/core/dcQuaternion.h"
+#include "engine/render/IBuffer.h"
 #include "engine/render/Shader.h"
+#include "engine/render/VBuffer.h"
+#include "engine/render/VertexFormat.h"
 #include "engine/render/Video.h"
+#include "game/world/dcEffectVertex.h"
 #include "game/world/dcParticle.h"
+#include "game/world/dcWorldMessages.h"
 
 #include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Four vertices a quad, indexed by 16 bits.
+constexpr int32_t kMostQuads = 0x10000 / 4;
+
+const VertexElement kElements[3] = {
+    {0, 0, 2, 0, 0, 0},   // three floats, position
+    {0, 12, 4, 0, 10, 0}, // packed colour, read as B, G, R, A bytes
+    {0, 16, 1, 0, 5, 0},  // two floats, texture coordinate 0
+};
+
+int32_t LowestPass(Shader* shader)
+{
+    const uint32_t mask = shader ? static_cast<uint32_t>(shader->GetPassMask()) : 0u;
+    for (int32_t p = 0; p < 32; ++p)
+        if (mask & (1u << p))
+            return p;
+    return -1;
+}
+
+} // namespace
 
 dcParticleRenderer::dcParticleRenderer(Video* video, int32_t capacity)
-    : m_texVar(AddVar(dcString::FromChars("Tex0"), 4, 0)), m_quads(video, std::min(capacity, 4096))
+    : m_video(video), m_capacity(std::clamp(capacity, 0, kMostQuads)),
+      m_texVar(AddVar(dcString::FromChars("Tex0"), 4, 0))
 {
-    if (!video)
+    if (!m_video || m_capacity == 0)
         return;
-    if (Shader* shader = video->LoadShader(dcString::FromChars("dcParticle_Add.DCS"))) {
-        shader->SetParent(this);
-        m_shaders.emplace_back(shader);
+    m_format.reset(m_video->CreateVertexFormat(kElements, 3));
+    m_ring = m_video->CreateDynamicVBuffer(static_cast<int32_t>(sizeof(dcEffectVertex)), 4 * m_capacity, true);
+    m_indices.reset(m_video->CreateIBuffer(6 * m_capacity, 4 * m_capacity, false, true));
+    if (m_indices && m_indices->Lock({0, 6 * m_capacity}, 0)) {
+        static constexpr int32_t kOrder[6] = {0, 1, 2, 1, 3, 2};
+        for (int32_t q = 0; q < m_capacity; ++q)
+            for (int32_t k = 0; k < 6; ++k)
+                *m_indices->Element(6 * q + k) = 4 * q + kOrder[k];
+        m_indices->Unlock();
     }
 }
 
-dcParticleRenderer::~dcParticleRenderer() = default;
-
-void dcParticleRenderer::Flush(Shader* shader)
+dcParticleRenderer::~dcParticleRenderer()
 {
-    if (m_scratch.empty())
+    delete m_ring.buffer;
+}
+
+Shader* dcParticleRenderer::AddShader(const char* name)
+{
+    Shader* shader = m_video ? m_video->LoadShader(dcString::FromChars(name)) : nullptr;
+    if (!shader)
+        return nullptr;
+    shader->SetParent(this);
+    m_shaders.emplace_back(shader);
+    return shader;
+}
+
+uint32_t dcParticleRenderer::PackColour(const float (&colour)[4])
+{
+    return Video::ColorToARGB({colour[0], colour[1], colour[2], colour[3]});
+}
+
+void dcParticleRenderer::RenderEmitter(dcCamera* camera, const dcParticleEmitter& emitter)
+{
+    BuildVertices(camera, emitter.GetActive());
+}
+
+void dcParticleRenderer::BuildVertices(dcCamera* camera, const std::vector<dcParticle*>& particles)
+{
+    ++builds;
+    m_batches.clear();
+    lastQuads = 0;
+    int32_t total = 0;
+    for (dcParticle* p : particles) {
+        if (p->flags & dcParticle::kDraw) {
+            p->flags |= dcParticle::kDrawn;
+            total += static_cast<int32_t>(p->quads.size());
+            if (p->flags & dcParticle::kOneFrame)
+                p->flags = static_cast<uint16_t>(p->flags & ~dcParticle::kDraw);
+        } else {
+            p->flags = static_cast<uint16_t>(p->flags & ~dcParticle::kDrawn);
+        }
+    }
+    if (total == 0 || !camera)
         return;
-    quadsDrawn += m_quads.Draw(m_scratch.data(), static_cast<int32_t>(m_scratch.size() / 4), shader,
-                               dcEffectQuads::FirstPass(shader));
-    m_scratch.clear();
+    // What does not fit the ring this frame is not drawn: the first quads
+    // in list order are kept.
+    const int32_t kept = std::min(total, m_capacity);
+    quadsDropped += total - kept;
+
+    // The camera's view-to-world turn: its orientation half a turn about
+    // the up axis, conjugated.
+    dcQuaternion q = camera->GetOrientation();
+    dcQuatRotateY(q, 3.14159265f);
+    const dcMatrix b = dcQuatToMatrix({-q.x, -q.y, -q.z, q.w});
+
+    dcEffectVertex* out = nullptr;
+    if (m_ring.buffer && kept > 0) {
+        out = static_cast<dcEffectVertex*>(m_ring.Lock(4 * kept));
+        m_base = m_ring.offset;
+    }
+    int32_t written = 0;
+    Batch open = {nullptr, -1, 0};
+    auto close = [&] {
+        if (open.quads > 0)
+            m_batches.push_back(open);
+    };
+    for (dcParticle* p : particles) {
+        if (written == kept)
+            break;
+        if (!(p->flags & dcParticle::kDrawn) || p->quads.empty())
+            continue;
+        if (p->texture != open.texture || p->shaderIndex != open.shaderIndex) {
+            close();
+            open = {p->texture, p->shaderIndex, 0};
+        }
+        const uint32_t argb = PackColour(p->colour);
+        const float c = std::cos(-p->angle);
+        const float s = std::sin(-p->angle);
+        for (const dcParticleQuad& quad : p->quads) {
+            if (written == kept)
+                break;
+            const float x0 = 2.0f * quad.offsetX;
+            const float y0 = 2.0f * quad.offsetY;
+            const float x1 = x0 + 2.0f * quad.sizeX;
+            const float y1 = y0 + 2.0f * quad.sizeY;
+            const float corners[4][4] = {{x0, y0, quad.u0, quad.v1},
+                                         {x0, y1, quad.u0, quad.v0},
+                                         {x1, y0, quad.u1, quad.v1},
+                                         {x1, y1, quad.u1, quad.v0}};
+            if (out) {
+                for (const auto& k : corners) {
+                    const dcVector3 turned = {k[0] * c - k[1] * s, k[0] * s + k[1] * c, 0.0f};
+                    *out++ = {p->position + dcVec3TransformNormal(turned, b), argb, k[2], k[3]};
+                }
+            }
+            ++open.quads;
+            ++written;
+        }
+    }
+    close();
+    const bool locked = out != nullptr;
+    if (locked) {
+        m_ring.Unlock();
+        m_ring.Advance(4 * kept);
+    } else if (m_ring.buffer) {
+        // The ring would not lock: nothing of this build can be drawn.
+        m_batches.clear();
+        written = 0;
+    }
+    lastQuads = written;
+    quadsBuilt += written;
+}
+
+bool dcParticleRenderer::Bind()
+{
+    if (!m_video || !m_ring.buffer || !m_indices || lastQuads == 0)
+        return false;
+    m_ring.buffer->SetBase(m_base);
+    m_video->SetStreamSource(0, m_ring.buffer);
+    m_video->SetIndices(m_indices.get());
+    m_video->SetVertexFormat(m_format.get());
+    return true;
+}
+
+void dcParticleRenderer::DrawBatch(const Batch& batch, int32_t start, int32_t pass)
+{
+    Shader* shader = m_shaders[static_cast<size_t>(batch.shaderIndex)].get();
+    SetTexture(m_texVar, batch.texture);
+    m_video->SetShader(shader, pass);
+    m_video->DrawIndexed({6 * start, 6 * batch.quads}, {4 * start, 4 * batch.quads}, PrimitiveType::TriangleList);
+    ++draws;
+    quadsDrawn += batch.quads;
+}
+
+void dcParticleRenderer::DrawBatches(const dcRenderParams& params)
+{
+    if (m_batches.empty() || !Bind())
+        return;
+    int32_t start = 0;
+    for (const Batch& batch : m_batches) {
+        // A batch whose index is past the list (a shader that failed to
+        // load) is not drawn, like one without the pass.
+        if (batch.shaderIndex >= 0 && batch.shaderIndex < static_cast<int32_t>(m_shaders.size()) &&
+            (m_shaders[static_cast<size_t>(batch.shaderIndex)]->GetPassMask() & params.passBit) != 0)
+            DrawBatch(batch, start, params.pass);
+        start += batch.quads;
+    }
+}
+
+void dcParticleRenderer::DrawLowestPasses()
+{
+    if (m_batches.empty() || !Bind())
+        return;
+    int32_t start = 0;
+    for (const Batch& batch : m_batches) {
+        if (batch.shaderIndex >= 0 && batch.shaderIndex < static_cast<int32_t>(m_shaders.size())) {
+            const int32_t pass = LowestPass(m_shaders[static_cast<size_t>(batch.shaderIndex)].get());
+            if (pass >= 0)
+                DrawBatch(batch, start, pass);
+        }
+        start += batch.quads;
+    }
 }
 
 void dcParticleRenderer::Render(dcCamera* camera, const std::vector<dcParticle*>& particles)
 {
     ++renders;
-    Shader* shader = m_shaders.empty() ? nullptr : m_shaders.front().get();
-    if (!camera || !shader)
-        return;
-    // The camera's right and up in world axes: the first two columns of the
-    // view matrix's rotation.
-    const dcMatrix& view = camera->GetViewMatrix();
-    const dcVector3 right = dcVec3Normalize({view(0, 0), view(1, 0), view(2, 0)});
-    const dcVector3 up = dcVec3Normalize({view(0, 1), view(1, 1), view(2, 1)});
-    Texture* texture = nullptr;
-    bool first = true;
-    m_scratch.clear();
-    for (dcParticle* p : particles) {
-        if (!(p->flags & dcParticle::kDraw))
-            continue;
-        if (first || p->texture != texture) {
-            Flush(shader);
-            texture = p->texture;
-            SetTexture(m_texVar, texture);
-            first = false;
-        }
-        const float k = std::clamp(p->colour[3], 0.0f, 1.0f);
-        const uint32_t argb = Video::ColorToARGB({p->colour[0], p->colour[1], p->colour[2], k});
-        for (const dcParticleQuad& q : p->quads) {
-            const dcVector3 corner = p->position + right * q.offsetX + up * q.offsetY;
-            const dcVector3 across = right * q.sizeX;
-            const dcVector3 along = up * q.sizeY;
-            m_scratch.push_back({corner + along, argb, q.u0, q.v0});
-            m_scratch.push_back({corner + along + across, argb, q.u1, q.v0});
-            m_scratch.push_back({corner + across, argb, q.u1, q.v1});
-            m_scratch.push_back({corner, argb, q.u0, q.v1});
-        }
-        if (p->flags & dcParticle::kOneFrame)
-            p->flags = static_cast<uint16_t>(p->flags & ~dcParticle::kDraw);
-    }
-    Flush(shader);
+    BuildVertices(camera, particles);
+    DrawLowestPasses();
 }

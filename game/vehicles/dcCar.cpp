@@ -280,7 +280,7 @@ void dcCar::ReleaseSounds()
     for (auto* halos : {&headHalos, &tailHalos, &reverseHalos}) {
         for (dcParticle* halo : *halos)
             if (haloEmitter)
-                haloEmitter->Free(halo);
+                haloEmitter->Kill(halo);
         halos->clear();
     }
     // Before the device that made them can go.

@@ -32,6 +32,7 @@ class dcPhysicsBox;
 class dcPhysicsGeom;
 class dcPhysicsOffsetBody;
 class dcPhysicsSpace;
+struct dcRenderParams;
 class dcPhysicsSphere;
 class dcPhysicsWheelJoint;
 class dcPhysicsWorld;
@@ -104,6 +105,9 @@ struct dcCarServices {
     void (*hitSmoke)(dcCar& car, float amount) = nullptr;
     void (*contactSparks)(dcCar& car, const dcContactMessage& contact) = nullptr;
     void (*wheelContact)(dcCar& car, int32_t wheel, const dcContactMessage& contact) = nullptr;
+    // The car's halo emitter through the shared car-light particle renderer,
+    // in render pass 2, once its halos are placed.
+    void (*drawHalos)(dcCar& car, const dcRenderParams& params) = nullptr;
     // A damaged car's smoke from its engine point: count particles, dark
     // (black) or light, with the smoke maker's shader index; and a burning
     // car's fire particles there.
@@ -309,6 +313,8 @@ protected:
     virtual void Update(float* dt, int32_t size, int32_t extra);
     virtual void OnVisTest(void* payload, int32_t size, int32_t extra);
     virtual void Render(void* payload, int32_t size, int32_t extra);
+    // Pass 2: places each halo at its light point and draws them.
+    void DrawHalos(const dcRenderParams& params);
 
     dcCarType* m_type = nullptr;
 

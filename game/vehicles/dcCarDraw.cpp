@@ -129,7 +129,6 @@ void dcUpdateCarHalos(dcCar& car, const dcCamera& camera, float dt)
         return;
     dcMatrix r;
     chassis->GetRotation(r);
-    const dcVector3 p = chassis->GetPosition();
     // The camera stores world-to-view; its viewing axis is the third row of
     // the conjugate's rotation.
     const dcQuaternion o = camera.GetOrientation();
@@ -141,8 +140,9 @@ void dcUpdateCarHalos(dcCar& car, const dcCamera& camera, float dt)
     if (!type)
         return;
 
-    auto size = [&](dcParticle* halo, const dcVector3& point, float facing) {
-        halo->position = ToWorld(point, r, p);
+    // The halos stand where the last pass 2 placed them: they are placed
+    // only where they are drawn.
+    auto size = [&](dcParticle* halo, float facing) {
         const float f = std::max(0.0f, facing * cz - 0.33f);
         const float d = std::clamp((camera.GetPosition() - halo->position).LengthSq() * 0.00001f, 1.5f, 6.0f);
         return d * std::sqrt(f);
@@ -159,12 +159,12 @@ void dcUpdateCarHalos(dcCar& car, const dcCamera& camera, float dt)
     const bool lights = (car.flags & dcCar::kLightsOn) != 0;
     for (size_t i = 0; i < car.headHalos.size() && i < type->headLights.size(); ++i) {
         dcParticle* h = car.headHalos[i];
-        setQuad(h, size(h, type->headLights[i].position, -1.0f));
+        setQuad(h, size(h, -1.0f));
         h->colour[3] = std::clamp(h->colour[3] + (lights ? 10.0f * dt : -5.0f * dt), 0.0f, 1.0f);
     }
     for (size_t i = 0; i < car.tailHalos.size() && i < type->tailLights.size(); ++i) {
         dcParticle* h = car.tailHalos[i];
-        const float s = size(h, type->tailLights[i].position, 1.0f);
+        const float s = size(h, 1.0f);
         car.brakeGlow += (std::clamp(car.brake + car.handbrake, 0.75f, 1.0f) - car.brakeGlow) *
                          std::clamp(2.0f * dt, 0.0f, 1.0f);
         setQuad(h, s * car.brakeGlow);
@@ -173,7 +173,7 @@ void dcUpdateCarHalos(dcCar& car, const dcCamera& camera, float dt)
     const bool reverse = car.gear < 0;
     for (size_t i = 0; i < car.reverseHalos.size() && i < type->reverseLights.size(); ++i) {
         dcParticle* h = car.reverseHalos[i];
-        setQuad(h, size(h, type->reverseLights[i].position, 1.0f));
+        setQuad(h, size(h, 1.0f));
         h->colour[3] = std::clamp(h->colour[3] + (reverse ? 10.0f * dt : -5.0f * dt), 0.0f, 1.0f);
     }
 }
@@ -258,4 +258,24 @@ void dcCar::Render(void* payload, int32_t size, int32_t)
     }
     if (query)
         End();
+    if (pass == 2 && dcGetConfig().effectsDetail != 0 && health > 0.0f)
+        DrawHalos(*static_cast<const dcRenderParams*>(payload));
+}
+
+void dcCar::DrawHalos(const dcRenderParams& params)
+{
+    if (!haloEmitter || !m_chassis || !m_type)
+        return;
+    dcMatrix r;
+    m_chassis->GetRotation(r);
+    const dcVector3 p = m_chassis->GetPosition();
+    const struct {
+        const std::vector<dcParticle*>& halos;
+        const std::vector<dcCarLightPoint>& lights;
+    } lists[3] = {{headHalos, m_type->headLights}, {tailHalos, m_type->tailLights}, {reverseHalos, m_type->reverseLights}};
+    for (const auto& list : lists)
+        for (size_t i = 0; i < list.halos.size() && i < list.lights.size(); ++i)
+            list.halos[i]->position = ToWorld(list.lights[i].position, r, p);
+    if (dcGetCarServices().drawHalos)
+        dcGetCarServices().drawHalos(*this, params);
 }

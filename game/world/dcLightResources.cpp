@@ -109,7 +109,7 @@ dcParticle* dcMakeHalo(const dcVector3& position, Texture* texture, const dcColo
 void dcReleaseHalo(dcParticle* halo)
 {
     if (dcGameLayer* game = dcGameLayer::Get(); game && halo)
-        game->GetParticleEmitter().Free(halo);
+        game->GetParticleEmitter().Kill(halo);
 }
 
 void dcLayLightPool(dcDecal& pool, dcDecalSet* set, const dcVector3& point, const dcMatrix& rotation)

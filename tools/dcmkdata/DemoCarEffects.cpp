@@ -142,7 +142,8 @@ uint32_t TrailPixel(float u, float)
 std::string Halo(uint32_t r, uint32_t g, uint32_t b)
 {
     return Painted([=](float u, float v) {
-        const float d = std::hypot(u - 0.5f, v - 0.5f) * 2.0f;
+        // Nothing beyond the rim: the quad's corners must not glow.
+        const float d = std::min(1.0f, std::hypot(u - 0.5f, v - 0.5f) * 2.0f);
         return Argb(Level((1.0f - d) * (1.0f - d)), r, g, b);
     });
 }

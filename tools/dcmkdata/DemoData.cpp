@@ -11,6 +11,7 @@
 #include "tools/dcmkdata/DemoIntro.h"
 #include "tools/dcmkdata/DemoMenus.h"
 #include "tools/dcmkdata/DemoLevels.h"
+#include "tools/dcmkdata/DemoParticles.h"
 #include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoScript.h"
@@ -775,6 +776,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoFrontEnd(members, texts);
     dcAppendDemoDashboard(members, texts);
     dcAppendDemoLevelTexts(texts);
+    dcAppendDemoParticles(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},

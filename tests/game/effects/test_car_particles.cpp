@@ -1,6 +1,6 @@
 // The cars' particles from the shared makers: the damage puff and hit smoke
 // around the chassis, sparks of a fast driven car's scrape, and a damaged or
-// burning car's engine smoke and fire, counted on the makers.
+// burning car's engine smoke and fire, read from the makers' particles.
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcMatrix.h"
@@ -20,6 +20,32 @@ namespace {
 
 using gametest::S;
 
+// What a maker holds: its particles, those of shader 0 and 1, the black
+// ones and the newest.
+struct Tally {
+    explicit Tally(const dcParticleEmitter& maker)
+    {
+        for (const dcParticle* p : maker.GetActive()) {
+            ++count;
+            if (p->shaderIndex < 2)
+                ++byShader[p->shaderIndex];
+            if (p->colour[0] == 0.0f && p->colour[1] == 0.0f && p->colour[2] == 0.0f)
+                ++dark;
+            last = p;
+        }
+    }
+    int32_t count = 0;
+    int32_t byShader[2] = {0, 0};
+    int32_t dark = 0;
+    const dcParticle* last = nullptr;
+};
+
+void Empty(dcParticleEmitter& maker)
+{
+    while (!maker.GetActive().empty())
+        maker.KillAt(0);
+}
+
 class CarParticles : public gametest::DemoCityTest {
 protected:
     void SetUp() override
@@ -27,7 +53,10 @@ protected:
         DemoCityTest::SetUp();
         if (HasFatalFailure())
             return;
-        dcInstallCarParticles({&smoke, &fire, &sparks});
+        smoke = std::make_unique<SmokeMaker>(&World(), S("Smoke.DCT"));
+        fire = std::make_unique<FireMaker>(&World());
+        sparks = std::make_unique<SparkMaker>(&World(), S("spark.dct"), 0);
+        dcInstallCarParticles({smoke.get(), fire.get(), sparks.get()});
         car = new dcCar_S(demo);
         ASSERT_TRUE(car->SpawnAt(0, Road(0), dcQuaternionIdentity, dcVector3Zero));
         detail = dcGetConfig().effectsDetail;
@@ -61,9 +90,9 @@ protected:
         EXPECT_LE(v.z, high.z);
     }
 
-    SmokeMaker smoke{S("Smoke.DCT")};
-    FireMaker fire;
-    SparkMaker sparks{S("spark.dct"), 0};
+    std::unique_ptr<SmokeMaker> smoke;
+    std::unique_ptr<FireMaker> fire;
+    std::unique_ptr<SparkMaker> sparks;
     dcCar_S* car = nullptr;
     int32_t detail = 2;
 };
@@ -72,11 +101,13 @@ TEST_F(CarParticles, ADamageStagePuffsAndAHitSmokesAroundTheChassis)
 {
     ASSERT_NE(dcGetCarServices().damagePuff, nullptr);
     dcGetCarServices().damagePuff(*car);
-    EXPECT_EQ(smoke.emitted.count, 32);
-    EXPECT_EQ(smoke.emitted.byShader[0], 32);
-    EXPECT_FLOAT_EQ(smoke.emitted.last.colour[3], 0.5f);
+    const Tally puff(*smoke);
+    EXPECT_EQ(puff.count, 32);
+    EXPECT_EQ(puff.byShader[0], 32);
+    EXPECT_FLOAT_EQ(puff.last->colour[3], 0.5f);
     const dcVector3 at = car->GetPosition();
-    ExpectWithin(smoke.emitted.last.position, at + dcVector3{-12.5f, 0.0f, -12.5f}, at + dcVector3{12.5f, 25.0f, 12.5f});
+    ExpectWithin(puff.last->position, at + dcVector3{-12.5f, 0.0f, -12.5f}, at + dcVector3{12.5f, 25.0f, 12.5f});
+    ExpectWithin(puff.last->velocity, {-12.5f, 0.0f, -12.5f}, {12.5f, 25.0f, 12.5f});
 
     // A hit's smoke grows with its share of the car's health, 1 to 40.
     struct Case {
@@ -86,17 +117,18 @@ TEST_F(CarParticles, ADamageStagePuffsAndAHitSmokesAroundTheChassis)
     const Case cases[] = {{0.5f, 1}, {20.0f, 4}, {100.0f, 20}, {1.0e6f, 40}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "amount " << c.amount);
-        smoke.emitted = {};
+        Empty(*smoke);
         dcGetCarServices().hitSmoke(*car, c.amount);
-        EXPECT_EQ(smoke.emitted.count, c.count);
-        EXPECT_EQ(smoke.emitted.byShader[1], c.count);
-        EXPECT_FLOAT_EQ(smoke.emitted.last.colour[3], 0.25f);
+        const Tally hit(*smoke);
+        EXPECT_EQ(hit.count, c.count);
+        EXPECT_EQ(hit.byShader[1], c.count);
+        EXPECT_FLOAT_EQ(hit.last->colour[3], 0.25f);
     }
     // Through the car: a bullet hit of 100 (maxHealth 1000).
-    smoke.emitted = {};
+    Empty(*smoke);
     dcDamageMessage hit{nullptr, nullptr, 100.0f, dcDamageMessage::kBullet, 0};
     car->HandleMessage(dcMsgDamage, &hit, sizeof(hit), 0);
-    EXPECT_EQ(smoke.emitted.byShader[1], 20);
+    EXPECT_EQ(Tally(*smoke).byShader[1], 20);
 }
 
 TEST_F(CarParticles, ADrivenCarScrapingFasterThan30KmhSparks)
@@ -116,7 +148,7 @@ TEST_F(CarParticles, ADrivenCarScrapingFasterThan30KmhSparks)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "driven " << c.driven << " kmh " << c.kmh << " category "
                                         << c.otherCategory);
-        sparks.emitted = {};
+        Empty(*sparks);
         car->driver = c.driven ? car : nullptr;
         car->SetVelocity({c.kmh / 0.36f, 0.0f, 0.0f});
         other->SetCategoryBits(c.otherCategory);
@@ -126,9 +158,12 @@ TEST_F(CarParticles, ADrivenCarScrapingFasterThan30KmhSparks)
         contact.position = {1.0f, 2.0f, 3.0f};
         contact.normal = {0.0f, 1.0f, 0.0f};
         dcGetCarServices().contactSparks(*car, contact);
-        EXPECT_EQ(sparks.emitted.count, c.sparks);
-        if (c.sparks)
-            ExpectWithin(sparks.emitted.last.position, {0.0f, 3.0f, 2.0f}, {2.0f, 5.0f, 4.0f});
+        const Tally thrown(*sparks);
+        EXPECT_EQ(thrown.count, c.sparks);
+        if (c.sparks) {
+            ExpectWithin(thrown.last->position, {0.0f, 3.0f, 2.0f}, {2.0f, 5.0f, 4.0f});
+            ExpectWithin(thrown.last->velocity, {-75.0f, -75.0f, -75.0f}, {75.0f, 75.0f, 75.0f});
+        }
     }
     other->SetCategoryBits(category);
     car->driver = nullptr;
@@ -139,27 +174,30 @@ TEST_F(CarParticles, AWreckSmokesBlackAndABurningCarFlamesFromTheEngine)
     dcGetConfig().effectsDetail = 3;
     car->health = car->maxHealth * 0.3f;
     Step(10);
-    EXPECT_EQ(smoke.emitted.byShader[1], 10);
-    EXPECT_EQ(smoke.emitted.dark, 0);
-    EXPECT_FLOAT_EQ(smoke.emitted.last.colour[3], 1.0f);
+    const Tally grey(*smoke);
+    EXPECT_EQ(grey.byShader[1], 10);
+    EXPECT_EQ(grey.dark, 0);
+    EXPECT_FLOAT_EQ(grey.last->colour[3], 1.0f);
     const dcVector3 engine =
         car->GetPosition() + dcVec3TransformNormal(demo->frontAxleCentre, dcQuatToMatrix(car->GetRotation()));
-    ExpectWithin(smoke.emitted.last.position, engine + dcVector3{-1.0f, -1.0f, -1.0f},
+    ExpectWithin(grey.last->position, engine + dcVector3{-1.0f, -1.0f, -1.0f},
                  engine + dcVector3{1.0f, 2.0f, 1.0f});
-    ExpectWithin(smoke.emitted.last.velocity, {0.0f, 20.0f, -5.0f}, {50.0f, 50.0f, 5.0f});
+    ExpectWithin(grey.last->velocity, {0.0f, 20.0f, -5.0f}, {50.0f, 50.0f, 5.0f});
 
-    smoke.emitted = {};
+    Empty(*smoke);
     car->health = car->maxHealth * 0.01f;
     Step(5);
-    EXPECT_EQ(smoke.emitted.dark, 5);
+    EXPECT_EQ(Tally(*smoke).dark, 5);
 
     car->health = car->maxHealth;
     dcDamageMessage flame{nullptr, nullptr, 50.0f, dcDamageMessage::kFlame, 0}; // half a second
     car->HandleMessage(dcMsgDamage, &flame, sizeof(flame), 0);
     Step(75);
-    EXPECT_GE(fire.emitted.count, 37);
-    EXPECT_LE(fire.emitted.count, 39);
-    EXPECT_FLOAT_EQ(fire.emitted.last.colour[0], 1.0f);
+    const Tally flames(*fire);
+    EXPECT_GE(flames.count, 37);
+    EXPECT_LE(flames.count, 39);
+    EXPECT_FLOAT_EQ(flames.last->colour[0], 1.0f);
+    EXPECT_FLOAT_EQ(flames.last->colour[3], 1.0f);
 }
 
 TEST_F(CarParticles, WithoutMakersTheHooksAreOff)
@@ -171,12 +209,13 @@ TEST_F(CarParticles, WithoutMakersTheHooksAreOff)
     EXPECT_EQ(services.contactSparks, nullptr);
     EXPECT_EQ(services.engineSmoke, nullptr);
     EXPECT_EQ(services.engineFire, nullptr);
+    EXPECT_EQ(services.drawHalos, nullptr);
     dcGetConfig().effectsDetail = 3;
     car->health = 1.0f;
     dcDamageMessage hit{nullptr, nullptr, 100.0f, dcDamageMessage::kBullet, 0};
     car->HandleMessage(dcMsgDamage, &hit, sizeof(hit), 0);
     Step(5); // nothing to reach, nothing breaks
-    EXPECT_EQ(smoke.emitted.count, 0);
+    EXPECT_EQ(Tally(*smoke).count, 0);
 }
 
 } // namespace

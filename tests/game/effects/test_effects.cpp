@@ -44,14 +44,14 @@ TEST(ParticleEmitter, SpawnTakesTheFreedFirstThenMakesOrRecycles)
 
     // Freed ones first, the most recently freed before the others, whatever
     // the mode.
-    emitter.Free(b);
-    emitter.Free(c);
+    emitter.Kill(b);
+    emitter.Kill(c);
     EXPECT_EQ(emitter.FreeCount(), 2);
     EXPECT_EQ(emitter.Spawn(dcParticleEmitter::kMakeNew), c);
     EXPECT_EQ(emitter.Spawn(dcParticleEmitter::kRecycleOldest), b);
     EXPECT_EQ(emitter.GetActive(), (std::vector<dcParticle*>{a, c, b}));
     dcParticle stranger;
-    emitter.Free(&stranger); // not its own: ignored
+    emitter.Kill(&stranger); // not its own: ignored
     EXPECT_EQ(emitter.FreeCount(), 0);
 }
 
@@ -102,22 +102,21 @@ TEST(DecalRing, RefreshUntilOverwritten)
 
 TEST(EffectStandIns, KeepWhatTheyWereMadeWith)
 {
-    SmokeMaker smoke(S("Smoke.DCT"));
-    smoke.secondFlag = 1;
+    SmokeMaker smoke(nullptr, S("Smoke.DCT"));
+    smoke.slowFade = 1;
     EXPECT_STREQ(smoke.GetClassName().c_str(), "SmokeMaker");
-    EXPECT_STREQ(smoke.textureName.c_str(), "Smoke.DCT");
-    SparkMaker spark(S("spark.dct"), 1);
+    SparkMaker spark(nullptr, S("spark.dct"), 1);
     EXPECT_EQ(spark.variant, 1);
-    FireMaker fire;
-    BloodMaker blood;
-    ShaderVarBlock world;
-    fire.SetParent(&world);
-    EXPECT_EQ(fire.GetParent(), &world);
+    EXPECT_STREQ(spark.GetClassName().c_str(), "SparkMaker");
+    FireMaker fire(nullptr);
+    EXPECT_STREQ(fire.GetClassName().c_str(), "FireMaker");
+    BloodMaker blood(nullptr);
+    EXPECT_STREQ(blood.GetClassName().c_str(), "BloodMaker");
     dcLensFlare flare;
     flare.direction = {0.0f, 1.0f, 0.0f};
     EXPECT_STREQ(flare.GetClassName().c_str(), "dcLensFlare");
     dcSteamer steamer;
-    (void)steamer;
+    EXPECT_STREQ(steamer.GetClassName().c_str(), "dcSteamer");
 }
 
 class EffectPixels : public gametest::GameTest {
@@ -225,6 +224,7 @@ TEST_F(EffectPixels, ParticlesDrawAsCameraFacingQuads)
 {
     dcParticleRenderer renderer(video.get(), 10000);
     renderer.SetParent(&World());
+    renderer.AddShader("dcParticle_Add.DCS");
     ASSERT_EQ(renderer.Shaders().size(), 1u) << "dcParticle_Add.DCS";
     std::unique_ptr<Texture> green(video->GetTexture(S("Green.DCT")));
     std::unique_ptr<Texture> red(video->GetTexture(S("Red.DCT")));

@@ -9,6 +9,7 @@
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
+#include "game/world/dcDecal.h"
 #include "game/world/dcGameServices.h"
 #include "tests/game/GameTestKit.h"
 #include "tools/fixtures/DcmWriter.h"
@@ -36,13 +37,46 @@ protected:
 TEST_F(GameEffects, TheLayerMakesTheMakersTheRendererAndTheWorldsDecalRenderer)
 {
     ASSERT_NE(game->GetEffects(), nullptr);
-    for (int32_t i : {0, 1}) {
-        EXPECT_EQ(Effects().GetSmoke(i).GetScene(), Scene());
-        EXPECT_EQ(Effects().GetSmoke(i).GetParent(), &World());
+    // The seven makers in their order, each an entity of the scene drawing
+    // under the world, with its room, its shaders and its gravity.
+    struct Expected {
+        const char* name;
+        int32_t capacity;
+        size_t shaders;
+        bool gravity;
+    };
+    const Expected expected[7] = {{"FireMaker", 500, 1, false},  {"SmokeMaker", 500, 2, false},
+                                  {"SparkMaker", 5000, 1, true}, {"SparkMaker", 5000, 1, true},
+                                  {"SmokeMaker", 500, 2, false}, {"SparkMaker", 5000, 1, true},
+                                  {"BloodMaker", 2000, 1, true}};
+    const std::vector<dcParticleMaker*> makers = Effects().Makers();
+    ASSERT_EQ(makers.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        SCOPED_TRACE(expected[i].name);
+        dcParticleMaker& m = *makers[i];
+        EXPECT_STREQ(m.GetClassName().c_str(), expected[i].name);
+        EXPECT_EQ(m.GetScene(), Scene());
+        EXPECT_EQ(m.GetRenderer().GetParent(), &World());
+        EXPECT_EQ(m.GetRenderer().GetCapacity(), 10000);
+        EXPECT_EQ(m.FreeCount(), expected[i].capacity);
+        EXPECT_EQ(m.GetRenderer().Shaders().size(), expected[i].shaders);
+        EXPECT_FLOAT_EQ(m.GetAcceleration().y, expected[i].gravity ? -275.0f : 0.0f);
     }
-    EXPECT_EQ(Effects().GetSmoke(0).secondFlag, 0);
-    EXPECT_EQ(Effects().GetSmoke(1).secondFlag, 1);
+    EXPECT_EQ(Effects().GetSmoke(0).slowFade, 0);
+    EXPECT_EQ(Effects().GetSmoke(1).slowFade, 1);
+    EXPECT_EQ(&Effects().GetSmoke(1), makers[4]) << "the steam's smoke is the fifth";
+    EXPECT_EQ(static_cast<SparkMaker*>(makers[5])->variant, 1);
+    ASSERT_NE(Effects().GetBlood().GetSplats(), nullptr);
+    EXPECT_NE(Effects().GetBlood().GetSplats()->shader, nullptr) << "dcDecal_Mod.DCS";
+    EXPECT_TRUE(Effects().GetSteamer().GetPoints().empty());
+    EXPECT_EQ(Effects().GetSteamer().GetScene(), nullptr) << "made, not added";
+    // The cars' lights have one renderer of their own, for the run.
+    ASSERT_NE(Effects().GetCarLightRenderer(), nullptr);
+    EXPECT_EQ(Effects().GetCarLightRenderer()->GetCapacity(), 100);
+    EXPECT_EQ(Effects().GetCarLightRenderer()->Shaders().size(), 1u);
+    EXPECT_EQ(Effects().GetCarLightRenderer()->GetParent(), &World());
     ASSERT_NE(Effects().GetParticleRenderer(), nullptr);
+    EXPECT_EQ(Effects().GetParticleRenderer()->GetCapacity(), 10000);
     EXPECT_EQ(Effects().GetParticleRenderer()->Shaders().size(), 1u);
     // Its shader finds the world's "View" and "Proj" through it.
     EXPECT_EQ(Effects().GetParticleRenderer()->GetParent(), &World());
@@ -59,12 +93,14 @@ TEST_F(GameEffects, TheCarsReachTheMakersWhileTheSetLasts)
     EXPECT_NE(services.contactSparks, nullptr);
     EXPECT_NE(services.engineSmoke, nullptr);
     EXPECT_NE(services.engineFire, nullptr);
+    EXPECT_NE(services.drawHalos, nullptr);
     game.reset();
     EXPECT_EQ(services.damagePuff, nullptr);
     EXPECT_EQ(services.hitSmoke, nullptr);
     EXPECT_EQ(services.contactSparks, nullptr);
     EXPECT_EQ(services.engineSmoke, nullptr);
     EXPECT_EQ(services.engineFire, nullptr);
+    EXPECT_EQ(services.drawHalos, nullptr);
 }
 
 TEST_F(GameEffects, TheFirstLoadStepMakesTheLensFlareInTheScene)
@@ -141,6 +177,45 @@ TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
         EXPECT_EQ(decals->renders - decalRenders, c.decalRenders);
     }
     dcExplosion::ReleaseAll();
+}
+
+TEST_F(GameEffects, TheMakersAgeInTheWorldsStepsAndDrawInItsPasses)
+{
+    // A spark and a puff in front of the camera (at (0, 0, 10) looking down
+    // -z), both given colour by a texture of the test folder.
+    std::unique_ptr<Texture> red(video->GetTexture(gametest::S("Red.DCT")));
+    std::unique_ptr<Texture> green(video->GetTexture(gametest::S("Green.DCT")));
+    SparkMaker& sparks = Effects().GetSparks();
+    SmokeMaker& smoke = Effects().GetSmoke(0);
+    dcParticle* spark = sparks.Spawn(dcParticleEmitter::kRecycleOldest);
+    spark->texture = red.get();
+    spark->position = {-4.0f, 0.0f, 0.0f};
+    spark->quads[0] = {0, 0, 1, 1, -0.5f, -0.5f, 1.0f, 1.0f};
+    dcParticle* puff = smoke.Spawn(dcParticleEmitter::kRecycleOldest);
+    puff->texture = green.get();
+    puff->shaderIndex = 1; // added
+    puff->position = {4.0f, 0.0f, 0.0f};
+    puff->velocity = {0.0f, 0.0f, 0.0f};
+    puff->quads[0] = {0, 0, 1, 1, -0.5f, -0.5f, 1.0f, 1.0f};
+
+    // One step of the world: the spark falls, the puff stays and fades.
+    World().Update(&camera, 1.0f / 75.0f);
+    EXPECT_LT(spark->position.y, 0.0f);
+    EXPECT_LT(puff->colour[3], 1.0f);
+    spark->position = {-4.0f, 0.0f, 0.0f};
+    spark->colour[3] = 1.0f;
+    puff->colour[3] = 1.0f;
+
+    BeginFrame();
+    World().Render(&camera, 1, 31);
+    const std::vector<uint32_t> shot = EndFrame();
+    EXPECT_EQ(sparks.GetRenderer().lastQuads, 1) << "built in pass 1";
+    EXPECT_EQ(smoke.GetRenderer().lastQuads, 1);
+    EXPECT_TRUE(Is(At(shot, {-4, 0, 0}), gametest::kRed));
+    EXPECT_TRUE(Is(At(shot, {4, 0, 0}), gametest::kGreen));
+    EXPECT_TRUE(Is(At(shot, {0, 0, 0}), gametest::kBlack));
+    sparks.Kill(spark);
+    smoke.Kill(puff);
 }
 
 } // namespace

@@ -1,0 +1,13 @@
+// The particles and the night of the demo data: the makers' textures (fire,
+// smoke, sparks, weed, blood and its splat) and the night sky, whose
+// "CarLights.MCS" switches the cars' lights on; level 0 is played by night.
+#pragma once
+
+#include "tools/fixtures/ZipWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+void dcAppendDemoParticles(std::vector<fixtures::ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& texts);
