@@ -73,13 +73,6 @@ uint32_t BloodPixel(int32_t x, int32_t y)
     return Argb(std::min(1.0f, 2.0f * t), 120, 8, 10);
 }
 
-// A splat on the ground: a ragged dark red stain.
-uint32_t SplatPixel(int32_t x, int32_t y)
-{
-    const float ragged = Rim(x, y) + 0.25f * Grain(x / 2, y / 2);
-    return Argb(ragged < 0.8f ? 0.85f : 0.0f, 100, 6, 8);
-}
-
 // The night over the dome (row 0 its top pole, row 32 the horizon): deep
 // blue-black overhead, a faint town glow at the horizon, a few stars.
 uint32_t NightPixel(int32_t x, int32_t y)
@@ -140,7 +133,6 @@ void dcAppendDemoParticles(std::vector<fixtures::ZipMember>& members, std::vecto
         {"Textures/spark.dct", demokit::Picture(kSize, kSize, SparkPixel), true},
         {"Textures/weed.dct", demokit::Picture(kSize, kSize, WeedPixel), true},
         {"Textures/Blood.DCT", demokit::Picture(kSize, kSize, BloodPixel), true},
-        {"Textures/BloodSplat.DCT", demokit::Picture(kSize, kSize, SplatPixel), true},
     };
     members.insert(members.end(), particles.begin(), particles.end());
     const std::vector<fixtures::ZipMember> night = NightSky();
