@@ -210,7 +210,8 @@ TEST_F(DemoPlay, CruisingDrivesUnderTheDaySkyAmongPedestrians)
 
 // The demo car's chase views, the cab game's first among them, stand behind
 // the cab (its front is its -z side) and above it, looking at it; the
-// bonnet view stands ahead of its middle.
+// bonnet view stands ahead of its middle; the camera's own views stand above
+// the road, upright.
 TEST_F(DemoPlay, TheChaseViewsStandBehindAndAboveTheCab)
 {
     dcVurnLoadScreen screen(0);
@@ -238,21 +239,9 @@ TEST_F(DemoPlay, TheChaseViewsStandBehindAndAboveTheCab)
             EXPECT_GT(ahead, view.ahead) << "mode " << view.mode << " ahead of the middle";
         EXPECT_GT(offset.y, view.above) << "mode " << view.mode;
     }
-}
-
-// The camera's own views (F11 follows the cab's turn, F12 keeps to the
-// world's axes) stand above the road behind the cab, upright, looking at it:
-// the eye never sits at the cab's wheels' feet, inside its body or under the
-// road.
-TEST_F(DemoPlay, TheOwnViewsStandAboveTheRoadUprightLookingAtTheCab)
-{
-    dcVurnLoadScreen screen(0);
-    screen.deleteOnPop = false;
-    gametest::EngineFrames frames(&screen);
-    dcVurnGame* mode = LoadTheLevel(frames);
-    ASSERT_NE(mode, nullptr);
-    ASSERT_TRUE(TakeTheCab(frames, *mode));
-    dcEntityCamera& camera = mode->GetCamera();
+    // The camera's own views (F11 follows the cab's turn, F12 keeps to the
+    // world's axes) stand above the road behind the cab, upright, looking at
+    // it: never at the cab's wheels' feet, inside its body or under the road.
     for (int32_t view : {10, 11}) {
         camera.mode = view;
         for (int32_t i = 0; i < 300; ++i)
