@@ -62,7 +62,13 @@ dcEntityCamera::dcEntityCamera() : m_ray(1.0f)
     DC_MESSAGE(dcMsgUserInput, OnUserInput);
     DC_MESSAGE(dcMsgUpdate, OnUpdate);
     DC_MESSAGE(dcMsgContact, OnContact);
-    slot.distance = 10.0f;
+    // The own views (F11, F12) stand back and above a car, looking down a
+    // little at a point over its roof: from the car's own position, its
+    // wheels' feet, 10 units back put the eye inside the body at the road's
+    // height, where the ground was seen from beneath.
+    slot.offset = {0.0f, 20.0f, 0.0f};
+    slot.orientation = {-0.13f, 0.0f, 0.0f, 0.991f};
+    slot.distance = 80.0f;
     slot.lerp = 1.0f;
     slot.viewCar = 1;
     slot.attached = 1;

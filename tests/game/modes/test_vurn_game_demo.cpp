@@ -210,7 +210,8 @@ TEST_F(DemoPlay, CruisingDrivesUnderTheDaySkyAmongPedestrians)
 
 // The demo car's chase views, the cab game's first among them, stand behind
 // the cab (its front is its -z side) and above it, looking at it; the
-// bonnet view stands ahead of its middle.
+// bonnet view stands ahead of its middle; the camera's own views stand above
+// the road, upright.
 TEST_F(DemoPlay, TheChaseViewsStandBehindAndAboveTheCab)
 {
     dcVurnLoadScreen screen(0);
@@ -237,6 +238,25 @@ TEST_F(DemoPlay, TheChaseViewsStandBehindAndAboveTheCab)
         else
             EXPECT_GT(ahead, view.ahead) << "mode " << view.mode << " ahead of the middle";
         EXPECT_GT(offset.y, view.above) << "mode " << view.mode;
+    }
+    // The camera's own views (F11 follows the cab's turn, F12 keeps to the
+    // world's axes) stand above the road behind the cab, upright, looking at
+    // it: never at the cab's wheels' feet, inside its body or under the road.
+    for (int32_t view : {10, 11}) {
+        camera.mode = view;
+        for (int32_t i = 0; i < 300; ++i)
+            frames.Frame(14);
+        const dcVector3 cab = mode->GetCab()->GetPosition();
+        const dcVector3 eye = camera.GetPosition();
+        EXPECT_GT(eye.y - cab.y, 25.0f) << "mode " << view << ": the eye stands above the cab's roof";
+        EXPECT_GT((eye - cab).Length(), 50.0f) << "mode " << view << ": the eye stands outside the cab";
+        // The view matrix maps these world directions to the view's up and
+        // ahead.
+        const dcMatrix& v = camera.GetViewMatrix();
+        const dcVector3 up = {v(0, 1), v(1, 1), v(2, 1)};
+        const dcVector3 ahead = {v(0, 2), v(1, 2), v(2, 2)};
+        EXPECT_GT(up.y, 0.8f) << "mode " << view << ": upright";
+        EXPECT_GT(dcVec3Dot(ahead, dcVec3Normalize(cab - eye)), 0.9f) << "mode " << view << ": looking at the cab";
     }
 }
 

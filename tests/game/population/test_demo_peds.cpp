@@ -6,6 +6,9 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedestrians.h"
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarType.h"
+#include "engine/core/dcMatrix.h"
 #include "game/world/dcExpiringSphere.h"
 #include "game/world/dcWorldLoadState.h"
 #include "game/world/dcWorldMessages.h"
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -209,6 +213,80 @@ TEST_F(DemoPeds, AfterAGameResetNoneOfTheManagersPedestriansIsInTheScene)
         if (dcEntity* e = Scene()->Find(id))
             left += dynamic_cast<dcSmartPed*>(e) != nullptr;
     EXPECT_EQ(left, 0);
+}
+
+// The demo cab along Main Street into a walker standing in its lane, at a
+// crawl, at city speed and flat out, through the world's own collision pass:
+// the walker is shoved ahead or aside, never deep inside the cab's body and
+// never left behind it in its track.
+TEST_F(DemoPeds, TheCabDrivingIntoAWalkerNeverPassesThroughIt)
+{
+    dcPlayerCarTypes().clear();
+    dcLoadCarTypes();
+    dcCarType* demo = dcFindCarType(S("demo"));
+    ASSERT_NE(demo, nullptr);
+    Make(0.0f);
+    dcAmbientPed* walker = peds->Idle().front();
+    const dcBox body = demo->collisionBox;
+    const float dt = 1.0f / 75.0f;
+    dcWorldStep stages(World(), &game->UpdateGroup());
+    // The run-up: a nudge at walking pace, a city speed, flat out.
+    for (float runUp : {60.0f, 300.0f, 1500.0f}) {
+        ASSERT_TRUE(Scene()->Add(walker));
+        walker->SetState(dcSmartPed::kIdle);
+        walker->SetFootPoint({-300.0f, 0.0f, -20.0f});
+        walker->ClearPath();
+        // Facing east in the eastbound lane, short of the walker by the run-up.
+        const float s = std::sqrt(0.5f);
+        auto* cab = new dcCar_S(demo);
+        ASSERT_TRUE(cab->SpawnAt(0, {-300.0f - runUp, 0.0f, -20.0f}, {0.0f, -s, 0.0f, s}, dcVector3Zero));
+        float deepest = -1e9f;
+        float hit = 0.0f;
+        for (int32_t i = 0; i < 12 * 75 && cab->GetPosition().x < -250.0f; ++i) {
+            cab->SetThrottle(i < 75 ? 0.0f : (runUp < 100.0f ? 0.3f : 1.0f));
+            // The walker steps into the cab's line as it comes: the cab
+            // drifts a little across the lane on a long run.
+            if (cab->GetPosition().x < -450.0f)
+                walker->SetFootPoint({-300.0f, 0.0f, cab->GetPosition().z});
+            float step = dt;
+            cab->HandleMessage(dcMsgUpdate, &step, sizeof(step), 0);
+            stages.Collide();
+            stages.Step(dt);
+            stages.Update(dt);
+            Scene()->FlushDeletions();
+            // The walker's middle in the cab's frame, against the cab's box.
+            const dcMatrix r = dcQuatToMatrix(cab->GetRotation());
+            dcVector3 centre;
+            dcVector3 half;
+            walker->GetBox()->GetBounds(centre, half);
+            const dcVector3 d = centre - cab->GetPosition();
+            const dcVector3 in = dcVector3{d.x * r(0, 0) + d.y * r(0, 1) + d.z * r(0, 2),
+                                           d.x * r(1, 0) + d.y * r(1, 1) + d.z * r(1, 2),
+                                           d.x * r(2, 0) + d.y * r(2, 1) + d.z * r(2, 2)} -
+                                 body.centre;
+            // How far the walker's middle lies inside the box (negative: outside).
+            const float inside = std::min({body.halfExtents.x - std::fabs(in.x), body.halfExtents.y - std::fabs(in.y),
+                                           body.halfExtents.z - std::fabs(in.z)});
+            deepest = std::max(deepest, inside);
+            if (hit == 0.0f && walker->GetPosition().x > -299.0f)
+                hit = std::sqrt(dcVec3Dot(cab->GetLinearVelocity(), cab->GetLinearVelocity())) * 0.36f;
+        }
+        EXPECT_GT(cab->GetPosition().x, -250.0f) << runUp << ": the cab went past the walker's place";
+        EXPECT_GT(hit, runUp < 100.0f ? 1.0f : 40.0f) << runUp << ": km/h when the walker was first moved";
+        // A fast cab may close on it by a step's travel before the push.
+        EXPECT_LT(deepest, 6.0f) << runUp << ": the walker's middle lay " << deepest << " units inside the cab";
+        // Never left behind the cab in its track: it was shoved ahead or aside.
+        const dcVector3 d = walker->GetPosition() - cab->GetPosition();
+        const dcMatrix r = dcQuatToMatrix(cab->GetRotation());
+        const float along = d.x * r(2, 0) + d.y * r(2, 1) + d.z * r(2, 2);
+        const float across = d.x * r(0, 0) + d.y * r(0, 1) + d.z * r(0, 2);
+        EXPECT_FALSE(along > body.halfExtents.z && std::fabs(across) < body.halfExtents.x)
+            << runUp << ": the walker is behind the cab, " << across << " across its track";
+        cab->Destroy();
+        Scene()->Remove(walker);
+        Scene()->FlushDeletions();
+    }
+    dcPlayerCarTypes().clear();
 }
 
 } // namespace

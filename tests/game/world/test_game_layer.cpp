@@ -330,12 +330,14 @@ TEST_F(GameLayer, TheCamerasOwnSlotKeepsItsDistanceAndNeverTurnsOver)
         EXPECT_FLOAT_EQ(camera.slot.distance, c.distance);
     }
     // A turn that would look from far below is undone; a small one stays.
+    const dcQuaternion made = camera.slot.orientation;
     input.mouse = {0.0f, 100.0f, 0.0f};
     dcGetEngine()->ProcessInput(0.01f);
-    EXPECT_FLOAT_EQ(camera.slot.orientation.w, 1.0f);
+    EXPECT_FLOAT_EQ(camera.slot.orientation.w, made.w);
+    EXPECT_FLOAT_EQ(camera.slot.orientation.x, made.x);
     input.mouse = {10.0f, 0.0f, 0.0f};
     dcGetEngine()->ProcessInput(0.01f);
-    EXPECT_LT(camera.slot.orientation.w, 1.0f);
+    EXPECT_LT(camera.slot.orientation.w, made.w);
 }
 
 TEST_F(GameLayer, CarCameraEditingTurnsTheLocalPlayersCarTypeSlotOfTheMode)
@@ -351,7 +353,7 @@ TEST_F(GameLayer, CarCameraEditingTurnsTheLocalPlayersCarTypeSlotOfTheMode)
     dcGetEngine()->ProcessInput(0.01f);
     EXPECT_FLOAT_EQ(car.slots[4].distance, 500.0f) << "no limits for the car type's slots";
     EXPECT_FLOAT_EQ(car.slots[3].distance, 0.0f);
-    EXPECT_FLOAT_EQ(camera.slot.distance, 10.0f) << "the camera's own slot keeps its made distance";
+    EXPECT_FLOAT_EQ(camera.slot.distance, 80.0f) << "the camera's own slot keeps its made distance";
     Scene()->Remove(&car);
 }
 
