@@ -75,7 +75,8 @@ AVCodecContext* OpenDecoder(const AVStream* stream)
         return nullptr;
     // One thread: the intro is small, and a fuzzed file stays deterministic.
     context->thread_count = 1;
-    if (osAv().avcodec_parameters_to_context(context, stream->codecpar) < 0 || osAv().avcodec_open2(context, codec, nullptr) < 0) {
+    if (osAv().avcodec_parameters_to_context(context, stream->codecpar) < 0 ||
+        osAv().avcodec_open2(context, codec, nullptr) < 0) {
         osAv().avcodec_free_context(&context);
         return nullptr;
     }
