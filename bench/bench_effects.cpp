@@ -46,41 +46,16 @@ constexpr int32_t kParticlePass = 2;
 using bench::AddFolderOnce;
 using bench::S;
 
-// The camera's "View" and "Proj", as the world gives them to the effects:
-// 500 units above the origin, looking straight down.
-class WorldBlock : public ShaderVarBlock {
+// A camera's "View" and "Proj", as the world gives them to the effects.
+class CameraBlock : public ShaderVarBlock {
 public:
-    WorldBlock()
+    CameraBlock(const dcVector3& position, const dcQuaternion& orientation, float farPlane)
     {
         camera.SetViewport(0, 0, kSize, kSize);
         camera.SetFieldOfView(1.5707963f);
-        camera.SetFarPlane(2000.0f);
-        camera.SetPosition({0.0f, 500.0f, 0.0f});
-        camera.SetOrientation({0.70710678f, 0.0f, 0.0f, 0.70710678f});
-        camera.Update();
-        m_view = dcMatrixTranspose(camera.GetViewMatrix());
-        m_proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-        SetMatrix(AddVar(S("View"), 3, 0), &m_view);
-        SetMatrix(AddVar(S("Proj"), 3, 0), &m_proj);
-    }
-
-    dcCamera camera;
-
-private:
-    dcMatrix m_view = dcMatrixIdentity;
-    dcMatrix m_proj = dcMatrixIdentity;
-};
-
-// The particles' "View" and "Proj": ten units back along z, looking down
-// -z at the origin.
-class ViewBlock : public ShaderVarBlock {
-public:
-    ViewBlock()
-    {
-        camera.SetViewport(0, 0, kSize, kSize);
-        camera.SetFieldOfView(1.5707963f);
-        camera.SetFarPlane(1000.0f);
-        camera.SetPosition({0.0f, 0.0f, 10.0f});
+        camera.SetFarPlane(farPlane);
+        camera.SetPosition(position);
+        camera.SetOrientation(orientation);
         camera.Update();
         m_view = dcMatrixTranspose(camera.GetViewMatrix());
         m_proj = dcMatrixTranspose(camera.GetProjectionMatrix());
@@ -100,14 +75,14 @@ private:
 struct Setup {
     fixtures::WorkDir dir;
     std::unique_ptr<D3D9Video> video;
-    std::unique_ptr<WorldBlock> world;
+    std::unique_ptr<CameraBlock> world;
     std::unique_ptr<dcDecalRenderer> decals;
     std::vector<std::unique_ptr<Texture>> textures;
     dcDecalSet sets[kSets];
     // The frame's decals, made once: a grid over the ground, the sets in
     // turn.
     std::vector<dcDecal> laid;
-    std::unique_ptr<ViewBlock> view;
+    std::unique_ptr<CameraBlock> view;
     std::unique_ptr<Texture> particleTextures[3];
     std::unique_ptr<dcParticleRenderer> particles;
     dcParticleEmitter emitter{kQuads};
@@ -123,7 +98,9 @@ struct Setup {
             return;
         AddFolderOnce(dcTextureFactory(), "Textures");
         AddFolderOnce(dcShaderFactory(), "Shaders");
-        world = std::make_unique<WorldBlock>();
+        // The decals: 500 units above the origin, looking straight down.
+        world = std::make_unique<CameraBlock>(dcVector3{0.0f, 500.0f, 0.0f},
+                                              dcQuaternion{0.70710678f, 0.0f, 0.0f, 0.70710678f}, 2000.0f);
         decals = std::make_unique<dcDecalRenderer>(video.get());
         decals->SetParent(world.get());
         const char* const looks[kSets][2] = {{"PedShadow.DCT", "dcDecal_Mod.DCS"},
@@ -150,7 +127,9 @@ struct Setup {
             }
             laid.push_back(d);
         }
-        view = std::make_unique<ViewBlock>();
+        // The particles: ten units back along z, looking down -z at the origin.
+        view = std::make_unique<CameraBlock>(dcVector3{0.0f, 0.0f, 10.0f}, dcQuaternion{0.0f, 0.0f, 0.0f, 1.0f},
+                                             1000.0f);
         const char* names[3] = {"Fire.DCT", "Smoke.DCT", "spark.dct"};
         for (int32_t i = 0; i < 3; ++i)
             particleTextures[i].reset(video->GetTexture(S(names[i])));
