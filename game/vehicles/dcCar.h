@@ -54,16 +54,6 @@ struct dcCamOrientationMessage {
 static_assert(sizeof(dcCamOrientationMessage) == 32, "the camera's orientation query is 32 bytes");
 static_assert(sizeof(dcCameraSlot) == 44, "a camera record is 44 bytes");
 
-// "dcExtDamageMessage" (44 bytes): a car's blow on a static geometry's
-// owner, with the contact; an owner that does not take it gets the plain
-// damage record.
-struct dcExtDamageMessage {
-    dcDamageMessage damage;
-    dcVector3 position;
-    dcVector3 normal;
-};
-extern const int32_t dcMsgExtDamage;
-
 extern const int32_t dcMsgCamOrientation;  // "dcCamOrientation"
 extern const int32_t dcMsgCamModeOverride; // "dcCamModeOverride": int32 mode, may be changed
 extern const int32_t dcMsgCamMode;         // "dcCamMode": a dcCameraSlot whose first int32 is the mode

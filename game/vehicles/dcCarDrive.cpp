@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 
-const int32_t dcMsgExtDamage = dcHashName("dcExtDamageMessage");
 
 namespace {
 
@@ -609,11 +608,11 @@ void dcCar::OnContact(void* payload, int32_t size, int32_t)
         if (!contact->otherBody && contact->otherOwner && speed > 100.0f) {
             const float step = m_world && m_world->GetLastStepTime() > 0.0f ? m_world->GetLastStepTime() : 1.0f / 75.0f;
             dcExtDamageMessage ext{};
-            ext.damage = {this, nullptr, speed * step * 25.0f, dcDamageMessage::kImpact, 2};
+            ext.damage = {this, nullptr, speed * step * 25.0f, dcDamageMessage::kImpact,
+                          dcDamageMessage::kCauseCarCollision};
             ext.position = contact->position;
             ext.normal = contact->normal;
-            if (!contact->otherOwner->HandleMessage(dcMsgExtDamage, &ext, sizeof(ext), 0))
-                contact->otherOwner->HandleMessage(dcMsgDamage, &ext.damage, sizeof(ext.damage), 0);
+            dcSendExtDamage(contact->otherOwner, ext);
         }
         if (dcGetCarServices().contactSparks)
             dcGetCarServices().contactSparks(*this, *contact);
@@ -654,8 +653,7 @@ void dcCar::OnPhysicsForce(void* payload, int32_t size, int32_t)
     if (!receiver || receiver == this || Length(m_chassis->GetLinearVel()) < 50.0f)
         return;
     const float amount = Finite(dcVec3Dot(force, force) * record->dt * 0.0000000002f);
-    dcDamageMessage damage{this, nullptr, amount, dcDamageMessage::kImpact, 2};
-    receiver->HandleMessage(dcMsgDamage, &damage, sizeof(damage), 0);
+    dcSendDamage(receiver, {this, nullptr, amount, dcDamageMessage::kImpact, dcDamageMessage::kCauseCarCollision});
     if (m_type && m_type->heavy)
         AddCrash(amount);
 }

@@ -3,6 +3,7 @@
 // it never travels over the network.
 #pragma once
 
+#include "engine/core/dcVector.h"
 #include "game/world/dcDamageScale.h"
 
 #include <cstdint>
@@ -14,8 +15,22 @@ extern const int32_t dcMsgDamage;
 
 struct dcDamageMessage {
     enum Class : int32_t { kFlame = 0, kExplosion = 1, kBullet = 2, kImpact = 3 };
-    // The causes the world deals; the others belong to their senders.
-    enum Cause : int32_t { kCauseWorld = 13 };
+    // Where the damage came from; no receiver acts on it. 10 and 11 are
+    // never sent.
+    enum Cause : int32_t {
+        kCauseBullet = 0,
+        kCauseBurning = 1,
+        kCauseCarCollision = 2,
+        kCauseExplosionTouch = 3,
+        kCauseExplosionPush = 4,
+        kCauseFlame = 5,
+        kCauseMissile = 6,
+        kCauseRocket = 7,
+        kCauseTrafficWear = 8,
+        kCauseTrafficCollision = 9,
+        kCauseTram = 12,
+        kCauseWorld = 13,
+    };
 
     // The receiver of the entity that caused the damage, or none.
     dcEntity* source;
@@ -25,6 +40,21 @@ struct dcDamageMessage {
     int32_t damageClass;
     int32_t cause;
 };
+
+// "dcExtDamageMessage" (44 bytes): a blow on a static geometry's owner, with
+// the contact; an owner that does not take it gets the plain damage record.
+struct dcExtDamageMessage {
+    dcDamageMessage damage;
+    dcVector3 position;
+    dcVector3 normal;
+};
+extern const int32_t dcMsgExtDamage;
+
+// Straight to the receiver's message map (never queued, never sent over the
+// network); false when there is no receiver or it does not take the record.
+bool dcSendDamage(dcEntity* receiver, const dcDamageMessage& damage);
+// The extended record first, the plain one when the receiver refuses it.
+bool dcSendExtDamage(dcEntity* receiver, const dcExtDamageMessage& damage);
 
 // Target classes of dcScaleDamage; cars and traffic cars are class 2.
 constexpr int32_t kDamageTargetCar = 2;

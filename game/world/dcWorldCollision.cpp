@@ -88,7 +88,7 @@ void dcWorldCollision::SendDamage()
                 continue;
             dcDamageMessage message = {nullptr, hit.geometry, hit.force.LengthSq(), dcDamageMessage::kImpact,
                                        dcDamageMessage::kCauseWorld};
-            receiver->HandleMessage(dcMsgDamage, &message, sizeof(message), 0);
+            dcSendDamage(receiver, message);
         }
     }
     m_hits.clear();
