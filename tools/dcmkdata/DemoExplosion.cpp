@@ -139,11 +139,13 @@ void dcAppendDemoExplosion(std::vector<fixtures::ZipMember>& members)
     members.insert(members.end(), {
         {"Shaders/Explosion.VSH", kShellVertex, true},
         {"Shaders/Explosion.PSH", kShellPixel, true},
-        // Drawn after the world's passes, over everything: no depth writes,
-        // blended by its alpha.
+        // Drawn after the world's passes, blended by its alpha, without depth
+        // writes; both sides, so a blast that swallows the camera still
+        // shows around it.
         {"Shaders/Explosion.DCS",
          fixtures::WriteDcs(fixtures::MakeDcs("Default", "Explosion.VSH", "Explosion.PSH", 0,
-                                              {{"ZWrite", "0"},
+                                              {{"Culling", "None"},
+                                               {"ZWrite", "0"},
                                                {"AlphaBlend", "1"},
                                                {"SrcBlend", "SrcAlpha"},
                                                {"DestBlend", "InvSrcAlpha"}})),

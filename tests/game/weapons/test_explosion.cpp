@@ -56,6 +56,18 @@ using gametest::S;
 
 constexpr float kStepTime = gametest::CollisionRig::kStep;
 
+// The entity an explosion is blamed on, in the scene, and the geometry of its
+// that spawns the explosion.
+struct Culprit {
+    explicit Culprit(dcScene* scene)
+    {
+        scene->Add(&entity);
+        weapon.SetOwner(&entity);
+    }
+    ExplosionVictim entity;
+    dcPhysicsSphere weapon{1.0f};
+};
+
 class ExplosionTest : public gametest::GameTest {
 protected:
     explicit ExplosionTest(bool withVideo = false) : GameTest(withVideo) {}
@@ -198,13 +210,11 @@ TEST_F(ExplosionTest, EndedOnesGoToTheEndOfTheFreeList)
 TEST_F(ExplosionTest, ASpawnSetsUpTheSphereAndThrowsDebris)
 {
     ASSERT_TRUE(dir.Write("Models\\Debris1.dcm", fixtures::WriteDcm(fixtures::MakeBoxModel(1.0f))));
-    ExplosionVictim culprit;
-    dcPhysicsSphere weapon(1.0f);
-    weapon.SetOwner(&culprit);
+    Culprit culprit(Scene());
     const dcVector3 at = {30.0f, 4.0f, -7.0f};
-    dcExplosion* e = dcExplosion::SpawnWithFactor(&weapon, at, 5.0f, 200.0f, 50000.0f, 0.5f, false, dcString());
+    dcExplosion* e = dcExplosion::SpawnWithFactor(&culprit.weapon, at, 5.0f, 200.0f, 50000.0f, 0.5f, false, dcString());
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->GetOwnerGeometry(), &weapon);
+    EXPECT_EQ(e->GetOwnerGeometry(), &culprit.weapon);
     EXPECT_FLOAT_EQ(e->GetStartRadius(), 5.0f);
     EXPECT_FLOAT_EQ(e->GetEndRadius(), 200.0f);
     EXPECT_FLOAT_EQ(e->GetGrowth(), 50000.0f);
@@ -255,14 +265,12 @@ TEST_F(ExplosionTest, ASpawnSetsUpTheSphereAndThrowsDebris)
 TEST_F(ExplosionTest, AGeometryWithoutABodyTakesTouchDamageEveryPassWhileItOverlaps)
 {
     MakeGround();
-    ExplosionVictim culprit, victim;
-    Scene()->Add(&culprit);
+    Culprit culprit(Scene());
+    ExplosionVictim victim;
     Scene()->Add(&victim);
-    dcPhysicsSphere weapon(1.0f);
-    weapon.SetOwner(&culprit);
     dcPhysicsBox* prop = StaticBox({0.0f, 5.0f, 0.0f}, &victim);
     StaticBox({3.0f, 5.0f, 0.0f}, nullptr);
-    dcExplosion* e = dcExplosion::SpawnWithFactor(&weapon, {6.0f, 5.0f, 0.0f}, 3.0f, 100.0f, 0.0f, 2.0f, false,
+    dcExplosion* e = dcExplosion::SpawnWithFactor(&culprit.weapon, {6.0f, 5.0f, 0.0f}, 3.0f, 100.0f, 0.0f, 2.0f, false,
                                                   dcString());
     rig->Simulate(); // the first pass knows no step time yet
     for (int32_t pass = 0; pass < 5; ++pass) {
@@ -270,13 +278,13 @@ TEST_F(ExplosionTest, AGeometryWithoutABodyTakesTouchDamageEveryPassWhileItOverl
         rig->Simulate();
         ASSERT_EQ(victim.taken.size(), 1u) << "once per pass";
         const dcDamageMessage& d = victim.taken[0];
-        EXPECT_EQ(d.source, &culprit);
+        EXPECT_EQ(d.source, &culprit.entity);
         EXPECT_EQ(d.geometry, nullptr);
         EXPECT_FLOAT_EQ(d.amount, kStepTime * 2.0f * 100.0f);
         EXPECT_EQ(d.damageClass, dcDamageMessage::kExplosion);
         EXPECT_EQ(d.cause, dcDamageMessage::kCauseExplosionTouch);
     }
-    EXPECT_TRUE(culprit.taken.empty());
+    EXPECT_TRUE(culprit.entity.taken.empty());
     // Out of the sphere, no more.
     prop->SetPosition({50.0f, 5.0f, 0.0f});
     victim.taken.clear();
@@ -300,15 +308,13 @@ TEST_F(ExplosionTest, AGeometryWithoutABodyTakesTouchDamageEveryPassWhileItOverl
 TEST_F(ExplosionTest, ABodyTakesPushDamageThroughItsContactJoints)
 {
     MakeGround();
-    ExplosionVictim culprit, victim;
-    Scene()->Add(&culprit);
+    Culprit culprit(Scene());
+    ExplosionVictim victim;
     Scene()->Add(&victim);
-    dcPhysicsSphere weapon(1.0f);
-    weapon.SetOwner(&culprit);
     dcPhysicsBody* box = RestingBox({0.0f, 5.0f, 0.0f}, &victim);
     dcPhysicsBody* loose = RestingBox({0.0f, 5.0f, 60.0f}, nullptr);
-    dcExplosion::SpawnWithFactor(&weapon, {9.0f, 5.0f, 0.0f}, 6.0f, 100.0f, 0.0f, 3.0f, false, dcString());
-    dcExplosion::SpawnWithFactor(&weapon, {9.0f, 5.0f, 60.0f}, 6.0f, 100.0f, 0.0f, 3.0f, false, dcString());
+    dcExplosion::SpawnWithFactor(&culprit.weapon, {9.0f, 5.0f, 0.0f}, 6.0f, 100.0f, 0.0f, 3.0f, false, dcString());
+    dcExplosion::SpawnWithFactor(&culprit.weapon, {9.0f, 5.0f, 60.0f}, 6.0f, 100.0f, 0.0f, 3.0f, false, dcString());
     for (int32_t step = 0; step < 3; ++step) {
         victim.taken.clear();
         victim.forces.clear();
@@ -324,7 +330,7 @@ TEST_F(ExplosionTest, ABodyTakesPushDamageThroughItsContactJoints)
         }
         ASSERT_FALSE(victim.taken.empty());
         for (const dcDamageMessage& d : victim.taken) {
-            EXPECT_EQ(d.source, &culprit);
+            EXPECT_EQ(d.source, &culprit.entity);
             EXPECT_EQ(d.geometry, nullptr);
             EXPECT_EQ(d.damageClass, dcDamageMessage::kExplosion);
             EXPECT_EQ(d.cause, dcDamageMessage::kCauseExplosionPush);
@@ -337,7 +343,7 @@ TEST_F(ExplosionTest, ABodyTakesPushDamageThroughItsContactJoints)
     EXPECT_LT(box->GetLinearVel().x, -1.0f) << "pushed away from the blast";
     EXPECT_TRUE(loose->IsEnabled());
     EXPECT_LT(loose->GetLinearVel().x, -1.0f);
-    EXPECT_TRUE(culprit.taken.empty());
+    EXPECT_TRUE(culprit.entity.taken.empty());
 }
 
 // Bodies with body flag 0 (frozen) or 1 (immovable), trams among them, are
@@ -414,16 +420,12 @@ TEST_F(ExplosionTest, ACauseThatHasGoneIsNoSource)
     ExplosionVictim victim;
     Scene()->Add(&victim);
     StaticBox({0.0f, 5.0f, 0.0f}, &victim);
-    auto culprit = std::make_unique<ExplosionVictim>();
-    Scene()->Add(culprit.get());
-    auto weapon = std::make_unique<dcPhysicsSphere>(1.0f);
-    weapon->SetOwner(culprit.get());
-    Blast({6.0f, 5.0f, 0.0f}, 3.0f, 100.0f, 0.0f, weapon.get());
+    auto culprit = std::make_unique<Culprit>(Scene());
+    Blast({6.0f, 5.0f, 0.0f}, 3.0f, 100.0f, 0.0f, &culprit->weapon);
     rig->Simulate();
     ASSERT_EQ(victim.taken.size(), 1u);
-    EXPECT_EQ(victim.taken[0].source, culprit.get());
-    weapon.reset();
-    culprit.reset();
+    EXPECT_EQ(victim.taken[0].source, &culprit->entity);
+    culprit.reset(); // the geometry, then the entity
     victim.taken.clear();
     rig->Simulate();
     ASSERT_EQ(victim.taken.size(), 1u);
