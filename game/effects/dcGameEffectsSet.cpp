@@ -2,7 +2,9 @@
 
 #include "engine/core/dcScene.h"
 #include "game/effects/dcCarParticles.h"
+#include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
+#include "game/weapons/dcExplosion.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameLayer.h"
@@ -15,6 +17,12 @@ constexpr int32_t kCarLightCapacity = 100;
 dcString S(const char* s)
 {
     return dcString::FromChars(s);
+}
+
+// A wrecked car blows up at its chassis with a random explosion sound.
+void ExplodeWreck(dcPhysicsGeom* chassis, const dcVector3& position)
+{
+    dcExplosion::Spawn(chassis, position, 5.0f, 200.0f, 50000.0f, true, dcString());
 }
 
 } // namespace
@@ -50,13 +58,17 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
 
     m_steamer = std::make_unique<dcSteamer>(m_smoke2.get(), &world);
     dcInstallCarParticles({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
+    dcGetCarServices().explode = ExplodeWreck;
 }
 
 dcGameEffectsSet::~dcGameEffectsSet()
 {
     // The cars outlive the makers only without their particles.
     dcInstallCarParticles({});
-    // The showers and their meshes belong to this layer's world and device.
+    dcGetCarServices().explode = nullptr;
+    // The explosions, the showers and their meshes belong to this layer's
+    // world and device.
+    dcExplosion::Shutdown();
     dcDebris::Shutdown();
 }
 

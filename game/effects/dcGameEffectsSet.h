@@ -1,8 +1,8 @@
 // The effects the game layer owns for the run, made by its constructor
 // through the maker the front end installs: the shared particle makers and
 // renderer, the world's decal renderer and steamer, the lens flare of the
-// running game; it also returns the weapons' projectiles to their pools and
-// runs down their sound cooldowns.
+// running game, the wrecked cars' explosions; it also returns the weapons'
+// projectiles to their pools and runs down their sound cooldowns.
 #pragma once
 
 #include "game/effects/dcDecalRenderer.h"

@@ -1,5 +1,6 @@
-// The live weapon effects (explosions, shell casings, grenades,
-// rockets, homing missiles, the flame thrower's flame): while one runs it is
+// The live weapon effects still standing in for their real classes (shell
+// casings, grenades, rockets, homing missiles, the flame thrower's flame;
+// explosions are dcExplosion): while one runs it is
 // on the world's list of things drawn after the particles. Each class keeps
 // its objects in a pool of its own: a free list without bound, taken from the
 // front and given back at the end. As yet they only count their draws.
@@ -89,7 +90,6 @@ private:
     }
 };
 
-class dcExplosion : public dcPooledEffect<dcExplosion> {};
 class dcShellCasing : public dcPooledEffect<dcShellCasing> {};
 class dcGrenadeProjectile : public dcPooledEffect<dcGrenadeProjectile> {};
 class dcRocketProjectile : public dcPooledEffect<dcRocketProjectile> {};

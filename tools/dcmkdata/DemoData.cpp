@@ -2,6 +2,7 @@
 #include "tools/dcmkdata/DemoCar.h"
 #include "tools/dcmkdata/DemoCab.h"
 #include "tools/dcmkdata/DemoDecals.h"
+#include "tools/dcmkdata/DemoExplosion.h"
 #include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
@@ -805,6 +806,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoPeds(members);
     dcAppendDemoCab(members);
     dcAppendDemoDecals(members);
+    dcAppendDemoExplosion(members);
     const std::vector<ZipMember> menus = MenuMembers();
     members.insert(members.end(), menus.begin(), menus.end());
     const std::vector<ZipMember> world = WorldMembers();

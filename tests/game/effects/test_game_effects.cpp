@@ -7,6 +7,7 @@
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
+#include "game/weapons/dcExplosion.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcDecal.h"
@@ -94,6 +95,7 @@ TEST_F(GameEffects, TheCarsReachTheMakersWhileTheSetLasts)
     EXPECT_NE(services.engineSmoke, nullptr);
     EXPECT_NE(services.engineFire, nullptr);
     EXPECT_NE(services.drawHalos, nullptr);
+    EXPECT_NE(services.explode, nullptr);
     game.reset();
     EXPECT_EQ(services.damagePuff, nullptr);
     EXPECT_EQ(services.hitSmoke, nullptr);
@@ -101,6 +103,7 @@ TEST_F(GameEffects, TheCarsReachTheMakersWhileTheSetLasts)
     EXPECT_EQ(services.engineSmoke, nullptr);
     EXPECT_EQ(services.engineFire, nullptr);
     EXPECT_EQ(services.drawHalos, nullptr);
+    EXPECT_EQ(services.explode, nullptr);
 }
 
 TEST_F(GameEffects, TheFirstLoadStepMakesTheLensFlareInTheScene)
@@ -118,20 +121,26 @@ TEST_F(GameEffects, TheFirstLoadStepMakesTheLensFlareInTheScene)
 
 TEST_F(GameEffects, AResetReturnsTheExplosionsAndProjectilesButNotTheDebris)
 {
-    dcExplosion::Create();
+    ASSERT_TRUE(dir.Write("Models\\Debris1.dcm", fixtures::WriteDcm(fixtures::MakeBoxModel(1.0f))));
+    // Two that would never end by themselves (no growth), each throwing a
+    // shower.
+    for (int32_t i = 0; i < 2; ++i)
+        ASSERT_NE(dcExplosion::Spawn(nullptr, {0.0f, 0.0f, 0.0f}, 5.0f, 200.0f, 0.0f, false, dcString()), nullptr);
     dcGrenadeProjectile::Create();
     dcRocketProjectile::Create();
     dcHomingMissile::Create();
-    ASSERT_TRUE(dir.Write("Models\\Debris1.dcm", fixtures::WriteDcm(fixtures::MakeBoxModel(1.0f))));
-    ASSERT_NE(dcDebris::Spawn({0.0f, 0.0f, 0.0f}, 7.0f, 12, 23, 100.0f, false, nullptr), nullptr);
+    EXPECT_EQ(dcDebris::LiveCount(), 2);
     game->Reset();
     EXPECT_EQ(dcExplosion::LiveCount(), 0);
     EXPECT_EQ(dcGrenadeProjectile::LiveCount(), 0);
     EXPECT_EQ(dcRocketProjectile::LiveCount(), 0);
     EXPECT_EQ(dcHomingMissile::LiveCount(), 0);
-    EXPECT_EQ(dcDebris::LiveCount(), 1);
-    // The showers end with the layer that ran them.
+    EXPECT_EQ(dcDebris::LiveCount(), 2);
+    EXPECT_EQ(World().Renderables().size(), 2u) << "only the showers are left to draw";
+    // The explosions and showers end with the layer that ran them.
+    ASSERT_NE(dcExplosion::Spawn(nullptr, {0.0f, 0.0f, 0.0f}, 5.0f, 200.0f, 0.0f, false, dcString()), nullptr);
     game.reset();
+    EXPECT_EQ(dcExplosion::LiveCount(), 0);
     EXPECT_EQ(dcDebris::LiveCount(), 0);
     EXPECT_EQ(dcDebris::MeshCount(), 0);
 }
@@ -157,7 +166,7 @@ TEST_F(GameEffects, EachFrameRunsDownTheExplosionSoundCooldownsAndBeginsTheDecal
 
 TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
 {
-    dcExplosion* explosion = dcExplosion::Create();
+    dcGrenadeProjectile* grenade = dcGrenadeProjectile::Create();
     dcParticleRenderer& particles = *Effects().GetParticleRenderer();
     auto* decals = static_cast<dcDecalRenderer*>(World().GetDecalRenderer());
     struct Case {
@@ -168,15 +177,15 @@ TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
     };
     // Pass 1 draws the decals; the range ending with 31 the rest.
     for (const Case& c : {Case{1, 31, 1, 1}, Case{2, 30, 1, 0}, Case{1, 2, 0, 1}, Case{3, 5, 0, 0}}) {
-        const int32_t renders = explosion->renders, drawn = particles.renders, decalRenders = decals->renders;
+        const int32_t renders = grenade->renders, drawn = particles.renders, decalRenders = decals->renders;
         video->BeginScene();
         World().Render(&camera, c.first, c.count);
         video->EndScene();
-        EXPECT_EQ(explosion->renders - renders, c.after) << c.first << "+" << c.count;
+        EXPECT_EQ(grenade->renders - renders, c.after) << c.first << "+" << c.count;
         EXPECT_EQ(particles.renders - drawn, c.after);
         EXPECT_EQ(decals->renders - decalRenders, c.decalRenders);
     }
-    dcExplosion::ReleaseAll();
+    dcGrenadeProjectile::ReleaseAll();
 }
 
 TEST_F(GameEffects, TheMakersAgeInTheWorldsStepsAndDrawInItsPasses)

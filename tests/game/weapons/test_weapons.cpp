@@ -1,6 +1,6 @@
 // The weapon stand-ins: per-class pools of the live effects, which stand on
 // the world's list of things drawn after the particles while they run, and
-// the pick-up a kind letter makes.
+// the pick-up a kind letter makes. (Explosions have tests of their own.)
 #include "game/weapons/dcBonus.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "tests/game/GameTestKit.h"
@@ -45,7 +45,6 @@ void PoolRoundTrip(dcWorld& world)
 
 TEST_F(WeaponTest, LiveEffectsStandOnTheWorldsListWhileTheyRun)
 {
-    PoolRoundTrip<dcExplosion>(World());
     PoolRoundTrip<dcGrenadeProjectile>(World());
     PoolRoundTrip<dcRocketProjectile>(World());
     PoolRoundTrip<dcHomingMissile>(World());
@@ -54,7 +53,7 @@ TEST_F(WeaponTest, LiveEffectsStandOnTheWorldsListWhileTheyRun)
 
     // The world calls each with the camera; the list drops the first equal
     // entry and keeps the order.
-    dcExplosion* e = dcExplosion::Create();
+    dcGrenadeProjectile* e = dcGrenadeProjectile::Create();
     dcRocketProjectile* r = dcRocketProjectile::Create();
     World().AddRenderable(e);
     EXPECT_EQ(World().Renderables(), (std::vector<dcWorldRenderable*>{e, r, e}));
@@ -63,7 +62,7 @@ TEST_F(WeaponTest, LiveEffectsStandOnTheWorldsListWhileTheyRun)
     for (dcWorldRenderable* w : World().Renderables())
         w->Render(&camera);
     EXPECT_EQ(e->renders, 1);
-    dcExplosion::ReleaseAll();
+    dcGrenadeProjectile::ReleaseAll();
     dcRocketProjectile::ReleaseAll();
     EXPECT_TRUE(World().Renderables().empty());
 }
