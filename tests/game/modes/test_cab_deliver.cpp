@@ -420,14 +420,7 @@ protected:
             fare->LeaveCab(false);
         fare->ReleaseFare();
         fare->fromNode = fare->toNode = nullptr;
-        fares.clear();
-        game->Players().clear();
-        for (dcVurn_S* c : cabs)
-            c->Destroy();
-        cabs.clear();
-        for (dcPlayer* p : players)
-            p->Destroy();
-        players.clear();
+        RemoveFaresAndCabs();
         return ride;
     }
 
