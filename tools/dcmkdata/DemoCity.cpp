@@ -38,6 +38,8 @@ constexpr int32_t kRingNodes = 48;
 // The road loops end this far out along each street, short of the east
 // wall.
 constexpr float kRoadEnd = 1800.0f;
+// Where Central Station stands (x, z), for the fares and for Anna.
+constexpr float kCentralStation[2] = {-120.0f, 1000.0f};
 
 struct Building {
     Vec3 at;
@@ -205,13 +207,15 @@ fixtures::DcwFile City()
         }
     }
     // A pavement ring around the middle of the city, where the population
-    // puts its pedestrians out and the fares wait. It stops at either bank
-    // of the canal: nobody stands or walks on the water.
+    // puts its pedestrians out and the fares wait. It runs only north of
+    // the canal: a fare beyond it, a few hundred units from the Harbour as
+    // the crow flies, was a drive of thousands over the one bridge, and its
+    // time (which the straight distance sets) ran out long before.
     std::vector<int32_t> ringIndex(kRingNodes, -1);
     for (int32_t i = 0; i < kRingNodes; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(kRingNodes);
         const Vec3 at = {kRingRadius * std::cos(a), 0.0f, kRingRadius * std::sin(a)};
-        if (OverCanal(at[0], at[2]))
+        if (at[2] <= kCanalNorth)
             continue;
         ringIndex[static_cast<size_t>(i)] = static_cast<int32_t>(f.pedestrians.size());
         f.pedestrians.push_back({});
@@ -245,13 +249,20 @@ fixtures::DcwFile City()
     b.AddLocator("TERRORIST_GOOD_01", {300.0f, 0.0f, -70.0f}, {320.0f, 0.0f, -70.0f});
     b.AddLocator("SPAWN_1", {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]},
                  {kDemoSpawnLookAt[0], kDemoSpawnLookAt[1], kDemoSpawnLookAt[2]});
-    // The fares' destinations, 1500 to 2000 units from the start.
-    b.AddLocator("DROPPOINT_1 Central Station", {-1000.0f, 5.0f, 1100.0f}, {-1000.0f, 5.0f, 1100.0f});
-    b.AddLocator("DROPPOINT_2 Harbour", {-1100.0f, 5.0f, -900.0f}, {-1100.0f, 5.0f, -900.0f});
+    // The fares' destinations: north of the blocks and down by the bridge,
+    // each about a thousand units from the start and 700 or more from every
+    // pavement, so that no fare's time (which its straight distance sets)
+    // is shorter than about 14 s; in the open, beside Harbour Lane, where
+    // the cab's wide turns find room and the way from the blocks is
+    // straight.
+    b.AddLocator("DROPPOINT_1 Central Station", {kCentralStation[0], 5.0f, kCentralStation[1]},
+                 {kCentralStation[0], 5.0f, kCentralStation[1]});
+    b.AddLocator("DROPPOINT_2 Harbour", {-100.0f, 5.0f, -850.0f}, {-100.0f, 5.0f, -850.0f});
     // The special passenger's level: Anna waits on the pavement by the
     // start, her cab stands beside the first spawn.
     b.AddLocator("SPECIALPED_ANNA", {100.0f, 0.0f, -60.0f}, {100.0f, 0.0f, -20.0f});
-    b.AddLocator("SPECIALDESTINATION_ANNA_Central Station", {-1000.0f, 5.0f, 1100.0f}, {-1000.0f, 5.0f, 1100.0f});
+    b.AddLocator("SPECIALDESTINATION_ANNA_Central Station", {kCentralStation[0], 5.0f, kCentralStation[1]},
+                 {kCentralStation[0], 5.0f, kCentralStation[1]});
     b.AddLocator("SPECIALSPAWN_ANNA_1", {240.0f, 0.0f, 20.0f}, {220.0f, 0.0f, 20.0f});
     return b.file;
 }
@@ -285,8 +296,8 @@ uint32_t dcDemoCityTopColour(float x, float z)
     // stand out on it.
     constexpr uint32_t kPavement = 0xFFB4A88Cu;
     constexpr uint32_t kRoad = 0xFF505050u;
-    constexpr uint32_t kWater = 0xFF285A96u;
-    constexpr uint32_t kRoof = 0xFF8C7864u;
+    constexpr uint32_t kWater = kDemoWaterColour;
+    constexpr uint32_t kRoof = kDemoRoofColour;
     if (std::fabs(x) > kHalf || std::fabs(z) > kHalf)
         return 0u;
     for (const Building& building : kBuildings) {

@@ -15,8 +15,11 @@
 constexpr float kDemoCityHalf = 2000.0f;
 
 // The colour of the city seen from straight above at (x, z), 0xAARRGGBB:
-// roofs, streets, water or grass; clear outside the city.
+// roofs, streets, water or pavement; clear outside the city.
 uint32_t dcDemoCityTopColour(float x, float z);
+// Its roofs' and the canal's colours, where no car drives.
+constexpr uint32_t kDemoRoofColour = 0xFF8C7864u;
+constexpr uint32_t kDemoWaterColour = 0xFF285A96u;
 
 // Appends the city's package members and writes its tracks under `folder`;
 // false when a track cannot be written.

@@ -51,9 +51,17 @@ protected:
     }
     void TearDown() override
     {
+        RemoveFaresAndCabs();
+        dropPoints.clear();
+        dcFreePedTypes();
+        DemoCityTest::TearDown();
+    }
+
+    // The passengers, then the cabs and their players, out of the game.
+    void RemoveFaresAndCabs()
+    {
         // Passengers first: a riding one tells its cab.
         fares.clear();
-        dropPoints.clear();
         if (game)
             game->Players().clear();
         for (dcVurn_S* cab : cabs)
@@ -62,8 +70,6 @@ protected:
         for (dcPlayer* player : players)
             player->Destroy();
         players.clear();
-        dcFreePedTypes();
-        DemoCityTest::TearDown();
     }
 
     // A cab at rest at the point, facing along the direction, with its player

@@ -192,10 +192,13 @@ TEST_F(CabRide, TheDemoDataHoldsTheCabsFiles)
     const dcVurnDropPoint& station = *dropPoints[0];
     EXPECT_STREQ(station.GetName().c_str(), "Central Station");
     EXPECT_STREQ(dropPoints[1]->GetName().c_str(), "Harbour");
+    // Each a drive from the start, and far enough from every pavement that
+    // no fare's time limit is a dash of a few seconds.
     for (const auto& point : dropPoints) {
         const float d = (point->GetPosition() - dcVector3{200.0f, 0.0f, 20.0f}).Length();
-        EXPECT_GE(d, 1500.0f);
-        EXPECT_LE(d, 2000.0f);
+        EXPECT_GE(d, 800.0f);
+        for (const dcPedNode& node : dcGetPedGraph().Nodes())
+            EXPECT_GE((point->GetPosition() - node.position).Length(), 700.0f) << point->GetName().c_str();
     }
     ASSERT_NE(station.GetModel(), nullptr);
     const dcVector3 half = station.GetModel()->GetHalfExtents();

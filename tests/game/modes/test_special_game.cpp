@@ -32,7 +32,7 @@ TEST_F(SpecialGame, TheLocatorsOfThePassengersNameServeItAndNoOther)
         dcVector3 start;
         int32_t cabsAtSpawn;
     } cases[] = {
-        {"Anna", "Central Station", {-1000.0f, 5.0f, 1100.0f}, {100.0f, 0.0f, -60.0f}, 1},
+        {"Anna", "Central Station", {-120.0f, 5.0f, 1000.0f}, {100.0f, 0.0f, -60.0f}, 1},
         {"BOB", "", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0},
     };
     const dcVector3 spawn = {240.0f, 0.0f, 20.0f};

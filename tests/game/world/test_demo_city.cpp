@@ -109,8 +109,7 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         EXPECT_STREQ(World().Locators()[4].name.c_str(), "DROPPOINT Main Street");
         EXPECT_STREQ(World().Locators()[5].name.c_str(), "DROPPOINT Station");
         EXPECT_EQ(dcGetRoadGraph().Count(), 16);
-        EXPECT_EQ(dcGetPedGraph().Count(), 66) << "Main Street's pavements and the ring, but for its two nodes over "
-                                                  "the canal";
+        EXPECT_EQ(dcGetPedGraph().Count(), 53) << "Main Street's pavements and the ring north of the canal";
 
         // The cells list every object.
         EXPECT_EQ(World().GetGrid().Tested().Count(), 0);
