@@ -2,7 +2,7 @@
 // way the game reads them: every mesh, the walker's skeleton and clips load
 // and draw without a complaint, the crate shows its texture lit by the key
 // light, and the walker's skinned body follows its walk clip.
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/dcmkdata/DemoPeds.h"
 
 #include "engine/core/dcCamera.h"
@@ -164,7 +164,7 @@ class DemoModels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         // As the game mounts them: loose files first, then the package.
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));

@@ -9,7 +9,7 @@
 #include "game/world/dcWorldLoadState.h"
 #include "os/osInput.h"
 #include "os/osWindow.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/DclWriter.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/ZipWriter.h"
@@ -99,7 +99,7 @@ uint32_t PixelAt(const std::string& tga, int32_t x, int32_t yFromTop)
 TEST(Game, DemoDataDrawsTheConsole)
 {
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     dcCommandLine cl;
     cl.fullScreen = false;
     const int rc = dcRunGame(cl, [&](int32_t frame) {

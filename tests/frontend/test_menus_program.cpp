@@ -10,7 +10,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "os/osInput.h"
 #include "os/osWindow.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/WorkDir.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ dcCommandLine MenuStart()
 TEST(MenuProgram, KeysAndPointerReachTheOptionsAndQuit)
 {
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     const dcCommandLine cl = MenuStart();
     std::vector<int32_t> selections;
     std::vector<MLP*> active;
@@ -93,7 +93,7 @@ namespace {
 TEST(MenuProgram, ALevelCanBeStartedAgainAfterLeavingIt)
 {
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     const dcCommandLine cl = MenuStart();
     std::vector<std::string> seen;
     int32_t games = 0;

@@ -21,7 +21,7 @@
 #include "os/osMovie.h"
 #include "os/osSound.h"
 #include "os/osWindow.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/AviWriter.h"
 #include "tools/fixtures/ConfigWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -219,7 +219,7 @@ TEST(Intro, PlaysToItsEndOrUntilEscapeEnterOrClose)
     // The demo data (the sprite shaders draw the pictures), its intro
     // shadowed by a loose file of ours.
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     ASSERT_TRUE(dir.Write("Intro.AVI", TestMovie(6)));
     dcCommandLine cl;
     cl.fullScreen = false;
@@ -289,7 +289,7 @@ TEST(Intro, DamagedPictureRateDoesNotHoldTheStart)
     put(strh + 28, 1000000); // scale
     put(strh + 32, 1);       // rate
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     ASSERT_TRUE(dir.Write("Intro.AVI", movie));
     dcCommandLine cl;
     cl.fullScreen = false;
@@ -366,7 +366,7 @@ TEST(StartUp, FacesResolveToThePinnedFiles)
 TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
 {
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     dcCommandLine cl;
     cl.fullScreen = false;
     cl.testStart = true;
@@ -413,7 +413,7 @@ TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
 TEST(StartUp, MenuMusicLoopsInTheMusicGroup)
 {
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     dcCommandLine cl;
     cl.fullScreen = false;
     cl.movie = false;
@@ -483,7 +483,7 @@ std::vector<uint8_t> Listen(osManualSoundOutput& output)
 TEST(StartUp, TheMenuMusicIsGoneThreeSecondsIntoALevel)
 {
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Audio/Intro.OGG", fixtures::MakeToneOgg(kMenuTone, 4.0f)));
     dcCommandLine cl;
     cl.fullScreen = false;

@@ -1,6 +1,6 @@
 #include "frontend/dcGameMain.h"
 #include "os/osHlsl.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"
 
@@ -34,7 +34,7 @@ TEST(StartUp, WarmShaderCacheCompilesNothing)
     const std::string previous = osHlslCacheFolder();
     osHlslSetCacheFolder(cache.Path());
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
 
     int64_t cold = 0, warm = 0;
     const double coldSeconds = StartOnce(cold);

@@ -24,7 +24,7 @@
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
 #include "engine/runtime/dcEngine.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/DctWriter.h"
 #include "tools/fixtures/HandClock.h"
 #include "tools/fixtures/WorkDir.h"
@@ -158,7 +158,7 @@ protected:
     // "Models" known, as the program finds them on a fresh machine.
     void MountDemoData()
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         AddFolderOnce(dcResourceFactory(), "Models");
     }

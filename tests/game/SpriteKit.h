@@ -5,7 +5,7 @@
 
 #include "engine/files/dcPackageFileSystem.h"
 #include "tests/game/GameTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 
 namespace gametest {
 
@@ -17,7 +17,7 @@ protected:
         GameTest::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         dcGetEngine()->Start(video.get(), nullptr, nullptr, S("English"));
         dcGetEngine()->Begin();

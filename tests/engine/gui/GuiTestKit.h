@@ -19,7 +19,7 @@
 #include "engine/sound/DS8Audio.h"
 #include "os/osInput.h"
 #include "os/osSound.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/HandClock.h"
 #include "tools/fixtures/WorkDir.h"
 
@@ -96,7 +96,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         engine = dcGetEngine();

@@ -15,7 +15,7 @@
 #include "game/world/dcKeyBindings.h"
 #include "game/world/dcPlayer.h"
 #include "tests/game/GameTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/DclWriter.h"
 #include "tools/fixtures/KeyDevice.h"
 
@@ -51,7 +51,7 @@ protected:
         GameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         // Anew with the demo's shaders at hand (its line shader).
         video->Init(nullptr, {kW, kH});

@@ -12,7 +12,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcEntityCamera.h"
 #include "tests/game/GameTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ protected:
         GameTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         gametest::AddFolderOnce(dcResourceFactory(), "Models");
         dcMeshData::SetVideo(video.get());

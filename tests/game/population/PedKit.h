@@ -11,7 +11,7 @@
 #include "tests/game/GameTestKit.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/render/dcMeshData.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/DcaWriter.h"
 
 #include <cmath>
@@ -26,7 +26,7 @@ inline void LoadDemoPeds(const fixtures::WorkDir& dir, Video* video)
 {
     dcFreePedTypes();
     dcMeshData::SetVideo(video);
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     dcMountFileSystem(new dcPackageFileSystem(gametest::S("Data.DCP")));
     gametest::AddFolderOnce(dcResourceFactory(), "Models");
     dcLoadPedTypes();

@@ -15,7 +15,7 @@
 #include "game/world/dcWorldStep.h"
 #include "tests/game/population/PedKit.h"
 #include "tests/game/world/WorldFileKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ protected:
     {
         WorldFileTest::SetUp();
         dcFreePedTypes();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         World().SetFileName(S("Maps\\World.DCW"));
         gametest::LoadDriver driver;

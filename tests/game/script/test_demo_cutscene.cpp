@@ -17,7 +17,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/game/script/ScriptTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
 
@@ -33,7 +33,7 @@ class DemoCutScene : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         dcPlayerCarTypes().clear();

@@ -15,7 +15,7 @@
 #include "game/script/dcTriggerFactory.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/game/script/ScriptTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
 
@@ -33,7 +33,7 @@ class LoadScript : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         layer = std::make_unique<dcGameLayer>(nullptr);

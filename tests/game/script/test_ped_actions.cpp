@@ -10,7 +10,7 @@
 #include "game/script/dcActionTriggers.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/script/ScriptTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ protected:
     }
     void MountDemo()
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(gametest::S("Data.DCP")));
     }
     template <typename T>

@@ -7,7 +7,7 @@
 #include "game/world/dcNodeGraph.h"
 #include "tests/game/AudioKit.h"
 #include "tests/game/world/WorldFileKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         AudioGameTest::SetUp();
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         dcPlayerCarTypes().clear();
         dcLoadCarTypes();

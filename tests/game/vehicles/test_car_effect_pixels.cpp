@@ -9,7 +9,7 @@
 #include "game/vehicles/dcSpeedTrail.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/GameTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ class CarEffectPixels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         gametest::AddFolderOnce(dcTextureFactory(), "Textures");

@@ -38,7 +38,7 @@ protected:
         WorldFileTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         gametest::AddFolderOnce(dcResourceFactory(), "Models");
         // The meshes load onto the device; the layer loads its unit box when

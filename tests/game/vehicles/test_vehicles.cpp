@@ -18,7 +18,7 @@
 #include "game/world/dcGameCommands.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcPlayer.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/McsWriter.h"
 #include "tools/fixtures/TxcWriter.h"
@@ -442,7 +442,7 @@ TEST_F(CarCommands, SaveCarCamFilesLoadBackIntoTheCarType)
 TEST(DemoCarType, TheDemoTypeAndItsSlotsAreInTheDemoData)
 {
     fixtures::WorkDir dir;
-    ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
     dcMountFileSystem(new dcDirectoryFileSystem);
     dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
     dcPlayerCarTypes().clear();

@@ -13,7 +13,7 @@
 #include "engine/render/ShaderVarRegistry.h"
 #include "engine/render/dcMeshData.h"
 #include "tests/game/GameTestKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ class DemoWorld : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         gametest::AddFolderOnce(dcTextureFactory(), "Textures");

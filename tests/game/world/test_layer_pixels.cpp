@@ -10,7 +10,7 @@
 #include "game/world/dcWorldConstants.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/LayerKit.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "tools/fixtures/ShadowWriter.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ class LayerPixels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcGetConfig() = dcConfig();
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));

@@ -8,7 +8,7 @@
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcMeshData.h"
 #include "game/world/dcGameLayer.h"
-#include "tools/dcmkdata/DemoData.h"
+#include "tests/DemoDataCache.h"
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "game/world/dcCameraSlotFile.h"
@@ -292,7 +292,7 @@ protected:
 
     void SetUp() override
     {
-        ASSERT_TRUE(dcWriteDemoData(dir.Path()));
+        ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         for (ResourceFactory* f : {&dcTextureFactory(), &dcShaderFactory(), &dcResourceFactory()})
