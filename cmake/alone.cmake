@@ -22,4 +22,5 @@ set(DC_ALONE
   game/vehicles/dcCharacter.cpp
   game/vehicles/dcSpeedTrail.cpp
   game/vehicles/dcTrail.cpp
+  game/weapons/dcExplosion.cpp
 )
