@@ -2,6 +2,7 @@
 
 #include "engine/core/dcScene.h"
 #include "game/effects/dcCarParticles.h"
+#include "game/effects/dcTrafficEffects.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
@@ -50,12 +51,14 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
 
     m_steamer = std::make_unique<dcSteamer>(m_smoke2.get(), &world);
     dcInstallCarParticles({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
+    dcInstallTrafficEffects({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
 }
 
 dcGameEffectsSet::~dcGameEffectsSet()
 {
     // The cars outlive the makers only without their particles.
     dcInstallCarParticles({});
+    dcInstallTrafficEffects({});
     // The showers and their meshes belong to this layer's world and device.
     dcDebris::Shutdown();
 }
