@@ -110,9 +110,17 @@ void dcTraffic::Park(size_t activeIndex)
 void dcTraffic::Unpark(size_t parkedIndex, dcGraphNode* node, int32_t seed, int32_t instanceId)
 {
     dcTrafficCar* car = parkedCars[parkedIndex];
-    car->Place(node, seed, instanceId);
+    car->Place(node, seed, instanceId, CarScene());
     parkedCars.erase(parkedCars.begin() + static_cast<std::ptrdiff_t>(parkedIndex));
     activeCars.push_back(car);
+}
+
+dcScene* dcTraffic::CarScene() const
+{
+    if (GetScene())
+        return GetScene();
+    dcGameLayer* layer = dcGameLayer::Get();
+    return layer ? layer->GetScene() : nullptr;
 }
 
 void dcTraffic::DeleteParked()
@@ -155,7 +163,7 @@ void dcTraffic_S::Announce(int32_t messageId, Record record)
 
 void dcTraffic_S::Make(dcCarType* type)
 {
-    auto* car = new dcTrafficCar_S(type);
+    auto* car = new dcTrafficCar_S(type, physics);
     parkedCars.push_back(car);
     Announce(dcMsgCreateCar, dcCreateCarRecord{car->GetInstanceId(), type->id});
 }
@@ -228,11 +236,7 @@ void dcTraffic_S::SpawnAndDespawn(int32_t count)
     }
     if (!(static_cast<float>(parkedCars.size()) > (1.0f - density) * static_cast<float>(kFleet)))
         return;
-    dcScene* scene = GetScene();
-    if (!scene) {
-        dcGameLayer* layer = dcGameLayer::Get();
-        scene = layer ? layer->GetScene() : nullptr;
-    }
+    dcScene* scene = CarScene();
     for (int32_t k = 0; k < count; ++k) {
         const int32_t node = dcGetRoadGraph().FindSpawnNode(spawnRings, false, false);
         if (node < 0 || parkedCars.empty() || !scene)
@@ -257,8 +261,9 @@ bool dcTraffic_S::TryPlace(const dcAddCarRecord& record)
     const dcVector3 half = car->GetType() ? car->GetType()->collisionBox.halfExtents : dcVector3Zero;
     m_probe->SetRadius(kProbeScale * half.Length());
     m_probe->SetPosition(node->position);
-    if (dcWorld* world = dcGetWorld())
-        world->GetPhysicsWorld().CollideWith(m_probe.get());
+    dcWorld* world = dcGetWorld();
+    if (dcPhysicsWorld* where = physics ? physics : world ? &world->GetPhysicsWorld() : nullptr)
+        where->CollideWith(m_probe.get());
     if (overlapCount != 0)
         return false;
     Unpark(static_cast<size_t>(record.parkedIndex), node, record.seed, record.instanceId);
@@ -346,7 +351,7 @@ void dcTraffic_C::OnCreateCar(dcCreateCarRecord* record, int32_t size, int32_t)
         Refuse(dcMsgCreateCar, dcFormat("a fleet of %d cars already", kMostCars));
         return;
     }
-    parkedCars.push_back(new dcTrafficCar_C(dcTrafficCarTypes()[static_cast<size_t>(index)].get()));
+    parkedCars.push_back(new dcTrafficCar_C(dcTrafficCarTypes()[static_cast<size_t>(index)].get(), physics));
 }
 
 void dcTraffic_C::OnAddCar(dcAddCarRecord* record, int32_t size, int32_t)

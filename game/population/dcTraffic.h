@@ -24,6 +24,8 @@ class dcTrafficCar;
 struct dcCarType;
 struct dcCollisionCullMessage;
 class dcGraphNode;
+class dcPhysicsWorld;
+class dcScene;
 
 // "dcCreateCarMessage" (8 bytes): a car was made and parked.
 struct dcCreateCarRecord {
@@ -81,6 +83,9 @@ public:
     // Set by Populate and by the cab games' car choice; nothing moves while
     // it is 0.
     uint8_t populated = 0;
+    // Where the cars live: the game world's physics unless set before the
+    // first car is made (a test's second machine).
+    dcPhysicsWorld* physics = nullptr;
 
 protected:
     dcTraffic();
@@ -96,6 +101,8 @@ protected:
     void Unpark(size_t parkedIndex, dcGraphNode* node, int32_t seed, int32_t instanceId);
     // Deletes every parked car.
     void DeleteParked();
+    // The scene the cars enter: the manager's own, else the game scene.
+    dcScene* CarScene() const;
 
     std::vector<dcSpawnRing> spawnRings;
     std::vector<dcTrafficCar*> activeCars;

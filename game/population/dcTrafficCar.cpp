@@ -92,12 +92,13 @@ dcTrafficCar::Horns& dcTrafficCar::SharedHorns()
     return horns;
 }
 
-dcTrafficCar::dcTrafficCar(dcCarType* carType) : dcCollisionHandler(kCull | kForceListener | kContact)
+dcTrafficCar::dcTrafficCar(dcCarType* carType, dcPhysicsWorld* physics)
+    : dcCollisionHandler(kCull | kForceListener | kContact)
 {
     DC_MESSAGE(dcMsgDamage, OnDamage);
     DC_MESSAGE(dcMsgVisTest, OnVisTest);
     DC_MESSAGE(dcMsgRender, Render);
-    Setup(carType);
+    Setup(carType, physics);
 }
 
 dcTrafficCar::~dcTrafficCar()
@@ -129,9 +130,10 @@ bool dcTrafficCar::IsTruck() const
     return dcString::StartsWith(name, dcString::FromChars("TRUCK"));
 }
 
-void dcTrafficCar::Setup(dcCarType* carType)
+void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
 {
     type = carType;
+    m_physics = physics ? physics : GamePhysics();
     health = maxHealth = kMaxHealth;
     if (Video* device = dcGetEngine()->GetVideo()) {
         video = device;
@@ -156,8 +158,8 @@ void dcTrafficCar::Setup(dcCarType* carType)
     sensorGeom->SetCollideBits(kSensorCollide);
     sensorGeom->SetOwner(this);
 
-    if (dcPhysicsWorld* physics = GamePhysics()) {
-        body = std::make_unique<dcPhysicsBody>(physics);
+    if (m_physics) {
+        body = std::make_unique<dcPhysicsBody>(m_physics);
         if (IsTruck())
             body->SetFrozen();
         body->SetMass(kMass);
@@ -216,15 +218,17 @@ dcQuaternion dcTrafficCar::LookRotation(const dcVector3& direction)
 
 // ------------------------------------------------------------ placing
 
-void dcTrafficCar::Place(dcGraphNode* node, int32_t seed, int32_t instanceId)
+void dcTrafficCar::Place(dcGraphNode* node, int32_t seed, int32_t instanceId, dcScene* scene)
 {
     routeSeed = seed;
     state = kDriving;
     currentNode = node;
     nextNode = node ? node->RandomNeighbourSeeded(routeSeed, nullptr, false, true) : nullptr;
-    if (dcPhysicsWorld* physics = GamePhysics())
-        physics->AddStepListener(this);
-    if (dcScene* scene = GameScene())
+    if (m_physics)
+        m_physics->AddStepListener(this);
+    if (!scene)
+        scene = GameScene();
+    if (scene)
         scene->AddWithId(this, instanceId);
 }
 

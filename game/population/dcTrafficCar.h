@@ -29,6 +29,7 @@ class dcGraphNode;
 class dcMesh;
 class dcParticle;
 class dcParticleEmitter;
+class dcScene;
 class dcPhysicsBody;
 class dcPhysicsBox;
 class dcSoundVoice;
@@ -102,9 +103,10 @@ public:
 
     ~dcTrafficCar() override;
 
-    // Onto the node with the route seed, into the game world's physics and
-    // the game scene under the id (state driving).
-    void Place(dcGraphNode* node, int32_t seed, int32_t instanceId);
+    // Onto the node with the route seed, into the car's physics world and
+    // the scene (the game scene when none is given) under the id (state
+    // driving).
+    void Place(dcGraphNode* node, int32_t seed, int32_t instanceId, dcScene* scene = nullptr);
     // Out of the physics and the scene.
     void Leave();
 
@@ -191,8 +193,9 @@ public:
 
 protected:
     // Binds the type: health, the chassis, sensor and body, voices, meshes,
-    // halos; the networked forms call it.
-    explicit dcTrafficCar(dcCarType* carType);
+    // halos; the networked forms call it. The car lives in the physics
+    // world given, the game world's when none is.
+    dcTrafficCar(dcCarType* carType, dcPhysicsWorld* physics);
 
     // The shared part of the step; the networked forms add theirs.
     void BaseStep(float dt);
@@ -202,7 +205,7 @@ protected:
     void Drive(float dt);
 
 private:
-    void Setup(dcCarType* carType);
+    void Setup(dcCarType* carType, dcPhysicsWorld* physics);
     void SetupHalos();
     void MoveVoices();
     void StopVoice(dcSoundVoice*& voice);
@@ -213,6 +216,7 @@ private:
     void DrawHalos(const dcRenderParams& params);
 
     dcAudioDevice* m_audio = nullptr;
+    dcPhysicsWorld* m_physics = nullptr;
     std::unique_ptr<Texture> m_haloTexture[2];
     // The node whose occupancy Attach raised: Detach gives the count back
     // there, wherever the car has driven since.
@@ -225,7 +229,7 @@ class dcTrafficCar_S : public dcTrafficCar {
     DC_DECLARE_ENTITY(dcTrafficCar_S);
 
 public:
-    explicit dcTrafficCar_S(dcCarType* carType);
+    explicit dcTrafficCar_S(dcCarType* carType, dcPhysicsWorld* physics = nullptr);
 
     void OnStep(dcPhysicsWorld* world, float dt) override;
     // The record as it stands now.
@@ -244,7 +248,7 @@ class dcTrafficCar_C : public dcTrafficCar {
     DC_DECLARE_ENTITY(dcTrafficCar_C);
 
 public:
-    explicit dcTrafficCar_C(dcCarType* carType);
+    explicit dcTrafficCar_C(dcCarType* carType, dcPhysicsWorld* physics = nullptr);
 
     void OnStep(dcPhysicsWorld* world, float dt) override;
 

@@ -66,7 +66,7 @@ dcNetRecordShape dcTrafficCarDataShape()
 
 // ---- the simulating car ----
 
-dcTrafficCar_S::dcTrafficCar_S(dcCarType* carType) : dcTrafficCar(carType)
+dcTrafficCar_S::dcTrafficCar_S(dcCarType* carType, dcPhysicsWorld* physics) : dcTrafficCar(carType, physics)
 {
     DC_MESSAGE(dcMsgTrafficCarData, OnData);
 }
@@ -111,7 +111,7 @@ void dcTrafficCar_S::OnData(dcTrafficCarDataRecord* record, int32_t size, int32_
 
 // ---- the client's mirror ----
 
-dcTrafficCar_C::dcTrafficCar_C(dcCarType* carType) : dcTrafficCar(carType)
+dcTrafficCar_C::dcTrafficCar_C(dcCarType* carType, dcPhysicsWorld* physics) : dcTrafficCar(carType, physics)
 {
     AcceptTrafficCarRecord();
     DC_MESSAGE(dcMsgTrafficCarData, OnData);
