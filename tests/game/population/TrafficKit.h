@@ -87,9 +87,10 @@ protected:
         for (auto& wheel : car.wheels)
             for (float& v : wheel)
                 v *= scale;
-        car.headLights = {{{-6.0f * scale, 5.0f * scale, -22.5f * scale}, {127, 127, 110}},
-                          {{6.0f * scale, 5.0f * scale, -22.5f * scale}, {127, 127, 110}}};
-        car.tailLights = {{{-7.0f * scale, 5.0f * scale, 22.5f * scale}, {127, 0, 0}}};
+        // A traffic car drives along its +Z.
+        car.headLights = {{{-6.0f * scale, 5.0f * scale, 22.5f * scale}, {127, 127, 110}},
+                          {{6.0f * scale, 5.0f * scale, 22.5f * scale}, {127, 127, 110}}};
+        car.tailLights = {{{-7.0f * scale, 5.0f * scale, -22.5f * scale}, {127, 0, 0}}};
         const std::string folder = "Vehicles\\Traffic\\";
         ASSERT_TRUE(dir.Write(folder + name + ".TXC", fixtures::MakeTxc(car)));
         for (int32_t i = 0; i < 3; ++i)
