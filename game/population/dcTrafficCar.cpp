@@ -511,7 +511,10 @@ bool dcTrafficCar::OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVe
         depth += 10.0f;
     }
     const float bodySpeed = body ? Length(body->GetLinearVel()) : 0.0f;
-    if (!other->GetBody() && other->GetOwner() && bodySpeed > 100.0f) {
+    // A quiet geometry (another car's sensor, a ray, a trigger) is nothing
+    // to run into: a car would knock loose the one queueing behind it.
+    const bool solid = (other->GetFlags() & dcPhysicsGeom::kQuiet) == 0;
+    if (solid && !other->GetBody() && other->GetOwner() && bodySpeed > 100.0f) {
         dcPhysicsWorld* world = GetWorld();
         const float step = world ? world->GetLastStepTime() : 0.0f;
         dcExtDamageMessage ext{};

@@ -185,6 +185,23 @@ TEST_F(TrafficCar, SmokesAndBurnsOnlyWhileSeen)
     }
 }
 
+// A car driving close behind another touches it with its sensor only:
+// neither is hit by that.
+TEST_F(TrafficCar, CarsInALineDoNotKnockEachOtherLoose)
+{
+    LoadTypes();
+    Road({{0, 0, 0}, {0, 0, 80}, {0, 0, 3000}});
+    dcTrafficCar_S* front = PlaceCar("CABA", 1);
+    dcTrafficCar_S* behind = PlaceCar("CABA", 0);
+    Steps(75);
+    for (dcTrafficCar_S* car : {front, behind}) {
+        EXPECT_EQ(car->state, dcTrafficCar::kDriving);
+        EXPECT_FLOAT_EQ(car->health, car->maxHealth);
+        EXPECT_FALSE(car->GetBody()->IsEnabled());
+    }
+    EXPECT_GT(behind->brakeTimer, -1.0f) << "the one behind braked for the one ahead";
+}
+
 // The count a car adds to the node it enters by goes back to that node when
 // it leaves, however far it drove.
 TEST_F(TrafficCar, GivesTheNodesCountBackWhereItTookIt)
