@@ -14,6 +14,7 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
+#include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcFrontEndServices.h"
@@ -62,20 +63,6 @@ dcVector3 Row(const dcMatrix& m, int32_t row)
 float Length(const dcVector3& v)
 {
     return std::sqrt(dcVec3Dot(v, v));
-}
-
-// Positional, not streamed, in the sound-effects group.
-dcSoundVoice* MakeVoice(dcAudioDevice* audio, const dcString& name, float nearDistance, float farDistance)
-{
-    if (!audio)
-        return nullptr;
-    dcSoundVoice* voice = audio->PlaySound(name, true, false);
-    if (!voice)
-        return nullptr;
-    voice->SetRange(nearDistance, farDistance);
-    voice->SetFactor(1.0f);
-    dcGetSoundEffectsGroup()->AddMember(voice);
-    return voice;
 }
 
 } // namespace
@@ -135,7 +122,11 @@ void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
     type = carType;
     m_physics = physics ? physics : GamePhysics();
     health = maxHealth = kMaxHealth;
-    if (Video* device = dcGetEngine()->GetVideo()) {
+    // The game world's device draws the car; the engine's where there is no
+    // world.
+    dcWorld* world = dcGetWorld();
+    Video* device = world && world->GetVideo() ? world->GetVideo() : dcGetEngine()->GetVideo();
+    if (device) {
         video = device;
         device->CreateQuery(this);
     }
@@ -169,8 +160,8 @@ void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
     }
 
     m_audio = dcGetEngine()->GetAudio();
-    engineVoice = MakeVoice(m_audio, dcString::FromChars("Audio\\Traffic\\Engine.WAV"), 50.0f, 500.0f);
-    fireVoice = MakeVoice(m_audio, dcString::FromChars("Audio\\Fire.WAV"), 50.0f, 500.0f);
+    engineVoice = dcMakeCarVoice(m_audio, dcString::FromChars("Audio\\Traffic\\Engine.WAV"), 50.0f, 500.0f);
+    fireVoice = dcMakeCarVoice(m_audio, dcString::FromChars("Audio\\Fire.WAV"), 50.0f, 500.0f);
 
     if (type) {
         for (auto& mesh : type->chassisMeshes)
@@ -189,7 +180,7 @@ void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
         horns.device = m_audio;
         horns.voices.clear();
         for (const dcString& file : dcListFiles(dcString::FromChars("Audio\\Traffic\\Horn*.WAV")))
-            if (dcSoundVoice* voice = MakeVoice(m_audio, dcFormat("Audio\\Traffic\\%s", file.c_str()), 250.0f, 1000.0f))
+            if (dcSoundVoice* voice = dcMakeCarVoice(m_audio, dcFormat("Audio\\Traffic\\%s", file.c_str()), 250.0f, 1000.0f))
                 horns.voices.push_back(voice);
     }
 }

@@ -9,6 +9,7 @@
 #include "engine/render/Video.h"
 #include "engine/render/dcMesh.h"
 #include "game/population/dcTrafficCar.h"
+#include "game/vehicles/dcCarDraw.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
@@ -30,19 +31,6 @@ constexpr float kShadowLift = 1.5f;
 float Sign(float v)
 {
     return v < 0.0f ? -1.0f : 1.0f;
-}
-
-// Car space to world and back: the rotation's rows, then the position.
-dcVector3 ToWorld(const dcVector3& v, const dcMatrix& r, const dcVector3& p)
-{
-    return dcVec3TransformNormal(v, r) + p;
-}
-
-dcVector3 ToCar(const dcVector3& v, const dcMatrix& r, const dcVector3& p)
-{
-    const dcVector3 d = v - p;
-    return {d.x * r(0, 0) + d.y * r(0, 1) + d.z * r(0, 2), d.x * r(1, 0) + d.y * r(1, 1) + d.z * r(1, 2),
-            d.x * r(2, 0) + d.y * r(2, 1) + d.z * r(2, 2)};
 }
 
 bool CarLightsOn()
@@ -124,13 +112,13 @@ void dcTrafficCar::ShadowCorners(dcVector3 corners[4]) const
     // The bottom corners (+x, +z), (-x, +z), (+x, -z), (-x, -z).
     const int32_t order[4] = {5, 4, 1, 0};
     for (int32_t i = 0; i < 4; ++i) {
-        dcVector3 c = ToCar(box[order[i]], r, p);
+        dcVector3 c = dcWorldToCar(box[order[i]], r, p);
         c.x = Sign(c.x) * shape.halfExtents.x + shape.centre.x;
         c.z = Sign(c.z) * shape.halfExtents.z + shape.centre.z;
         const float s = std::min(std::fabs(c.x), std::fabs(c.z));
         c.x += Sign(c.x) * 0.1f * s;
         c.z += Sign(c.z) * 0.1f * s;
-        corners[i] = ToWorld(c, r, p);
+        corners[i] = dcCarToWorld(c, r, p);
         corners[i].y += kShadowLift;
     }
 }

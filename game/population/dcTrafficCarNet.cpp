@@ -68,6 +68,8 @@ dcNetRecordShape dcTrafficCarDataShape()
 
 dcTrafficCar_S::dcTrafficCar_S(dcCarType* carType, dcPhysicsWorld* physics) : dcTrafficCar(carType, physics)
 {
+    // The host's own loopback client takes the record too.
+    AcceptTrafficCarRecord();
     DC_MESSAGE(dcMsgTrafficCarData, OnData);
 }
 

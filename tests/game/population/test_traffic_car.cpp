@@ -185,6 +185,68 @@ TEST_F(TrafficCar, SmokesAndBurnsOnlyWhileSeen)
     }
 }
 
+// Takes the damage records and keeps them.
+class BlowTarget : public dcEntity {
+    DC_DECLARE_ENTITY(BlowTarget);
+
+public:
+    BlowTarget()
+    {
+        DC_MESSAGE(dcMsgDamage, OnDamage);
+        DC_MESSAGE(dcMsgExtDamage, OnExtDamage);
+    }
+    void OnDamage(dcDamageMessage* d) { plain.push_back(*d); }
+    void OnExtDamage(dcExtDamageMessage* d) { extended.push_back(*d); }
+    std::vector<dcDamageMessage> plain;
+    std::vector<dcExtDamageMessage> extended;
+};
+DC_DEFINE_ENTITY(BlowTarget, dcEntity)
+
+// What a driving car runs into, through the world's collision pass and
+// step: a body is told the blow of the contact's force, with the car as its
+// source; a thing without a body the blow of the car's speed, with the
+// contact.
+TEST_F(TrafficCar, ABlowForWhatItRunsInto)
+{
+    LoadTypes();
+    Road({{0, 0, 0}, {0, 0, 3000}});
+    for (const bool withBody : {true, false}) {
+        SCOPED_TRACE(withBody ? "a body" : "no body");
+        dcTrafficCar_S* car = PlaceCar("CABA", 0);
+        BlowTarget target;
+        const dcVector3 at = car->GetPosition() + dcVector3{0.0f, 7.0f, 28.0f};
+        std::unique_ptr<dcPhysicsBox> still;
+        if (withBody) {
+            rig->DropBox(at, 0x200, &target);
+        } else {
+            still = std::make_unique<dcPhysicsBox>(dcVector3{5.0f, 5.0f, 5.0f});
+            still->SetCategoryBits(0x200);
+            still->SetCollideBits(0);
+            still->SetOwner(&target);
+            still->SetPosition(at);
+            still->AddToWorld(&World().GetPhysicsWorld());
+        }
+        Steps(5);
+        if (withBody) {
+            ASSERT_FALSE(target.plain.empty());
+            EXPECT_EQ(target.plain[0].source, car);
+            EXPECT_EQ(target.plain[0].cause, dcDamageMessage::kCauseTrafficCollision);
+            EXPECT_EQ(target.plain[0].damageClass, dcDamageMessage::kImpact);
+        } else {
+            ASSERT_FALSE(target.extended.empty());
+            EXPECT_EQ(target.extended[0].damage.source, nullptr);
+            // The car's speed (above 100, braking for the thing ahead) over a step, x 25.
+            EXPECT_GT(target.extended[0].damage.amount, 100.0f * kStep * 25.0f);
+            EXPECT_LE(target.extended[0].damage.amount, dcTrafficCar::kCruiseSpeed * kStep * 25.0f + 1e-3f);
+            EXPECT_EQ(target.extended[0].damage.cause, dcDamageMessage::kCauseTrafficCollision);
+            still->RemoveFromWorld(&World().GetPhysicsWorld());
+        }
+        car->Leave();
+        rig->boxes.clear();
+        rig->geometries.clear();
+    }
+}
+
 // A car driving close behind another touches it with its sensor only:
 // neither is hit by that.
 TEST_F(TrafficCar, CarsInALineDoNotKnockEachOtherLoose)
