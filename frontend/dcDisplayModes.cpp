@@ -7,6 +7,7 @@
 #include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
 #include "game/effects/dcGameEffectsSet.h"
+#include "game/modes/dcGameFactory.h"
 #include "game/weapons/dcBonus.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameServices.h"
@@ -69,6 +70,7 @@ void dcInstallGameHooks()
     hooks.setResumeItem = dcSetResumeItem;
     dcInstallConfigHooks();
     dcSetGameEffectsMaker(dcMakeGameEffects);
+    dcInstallPopulationMakers();
     dcGetWorldNameHooks().makePickup = [](char letter, dcDynamicObject* stand) -> dcEntity* {
         return dcCreateBonus(letter, stand);
     };

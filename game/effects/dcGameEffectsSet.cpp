@@ -2,6 +2,7 @@
 
 #include "engine/core/dcScene.h"
 #include "game/effects/dcCarParticles.h"
+#include "game/effects/dcTrafficEffects.h"
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
@@ -59,6 +60,7 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
     m_steamer = std::make_unique<dcSteamer>(m_smoke2.get(), &world);
     dcInstallCarParticles({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
     dcGetCarServices().explode = ExplodeWreck;
+    dcInstallTrafficEffects({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
 }
 
 dcGameEffectsSet::~dcGameEffectsSet()
@@ -66,6 +68,7 @@ dcGameEffectsSet::~dcGameEffectsSet()
     // The cars outlive the makers only without their particles.
     dcInstallCarParticles({});
     dcGetCarServices().explode = nullptr;
+    dcInstallTrafficEffects({});
     // The explosions, the showers and their meshes belong to this layer's
     // world and device.
     dcExplosion::Shutdown();

@@ -4,6 +4,7 @@
 #include "game/modes/dcGame.h"
 #include "game/modes/dcMessageTicker.h"
 #include "game/population/dcPedestrians.h"
+#include "game/population/dcTraffic.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcPlayer.h"
@@ -30,8 +31,12 @@ void dcGame::OnLoaded()
 void dcGame::RestartPopulation()
 {
     if (dcGameLayer* layer = dcGameLayer::Get())
+    {
         if (auto* peds = dynamic_cast<dcPedestrians*>(layer->pedestrians))
             peds->SortTypesByKind();
+        if (auto* traffic = dynamic_cast<dcTraffic*>(layer->traffic))
+            traffic->Restart();
+    }
     freeze = 0;
 }
 

@@ -6,6 +6,7 @@
 #include "game/modes/dcVurnCruisingGame.h"
 #include "game/modes/dcVurnGame.h"
 #include "game/modes/dcVurnSpecialGame.h"
+#include "game/population/dcTraffic.h"
 
 #include <cstring>
 
@@ -108,4 +109,22 @@ dcPopulationMakers& dcGetPopulationMakers()
 {
     static dcPopulationMakers makers;
     return makers;
+}
+
+void dcInstallPopulationMakers()
+{
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    makers.makeTraffic = [](bool client) -> dcEntity* {
+        if (client)
+            return new dcTraffic_C;
+        return new dcTraffic_S;
+    };
+    makers.setDensity = [](dcEntity* manager, float density) {
+        if (auto* traffic = dynamic_cast<dcTraffic*>(manager))
+            traffic->density = density;
+    };
+    makers.start = [](dcEntity* manager) {
+        if (auto* traffic = dynamic_cast<dcTraffic*>(manager))
+            traffic->Populate();
+    };
 }

@@ -47,9 +47,10 @@ void dcSetGameMaker(dcGameClass kind, dcGameMaker maker);
 // names none or its class has no maker yet. gameKind as dcChooseGame.
 dcGame* dcMakeGame(int32_t code, bool host, int32_t* gameKind);
 
-// The traffic and tram managers come with their own classes; until they
-// exist no maker is set and a load goes without them. A client's managers
-// stay out of every scene until the host names their ids.
+// The traffic and tram managers, made by the load screen through these
+// makers: the game installs them (dcInstallPopulationMakers), and a load
+// without a maker goes without that manager. A client's managers stay out
+// of every scene until the host names their ids.
 struct dcPopulationMakers {
     dcEntity* (*makeTraffic)(bool client) = nullptr;
     dcEntity* (*makeTrams)(bool client) = nullptr;
@@ -60,3 +61,7 @@ struct dcPopulationMakers {
 };
 
 dcPopulationMakers& dcGetPopulationMakers();
+// The real managers' makers: the traffic's simulating form, or its client
+// form on a network client; the density and the start of whichever
+// manager is handed over.
+void dcInstallPopulationMakers();

@@ -1,5 +1,7 @@
 #include "game/modes/dcVurnCarChoice.h"
 
+#include "game/population/dcTraffic.h"
+
 #include "engine/core/dcCamera.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcMatrix.h"
@@ -232,8 +234,12 @@ bool dcVurnCarChoice::Step(dcGame& game)
     if (!(video && (video->flags & 1u)) && camera.mode != dcEntityCamera::kFreeMode)
         camera.mode = kChosenCameraMode;
     game.localPlayer = player;
-    if (dcGameLayer* layer = dcGameLayer::Get())
+    if (dcGameLayer* layer = dcGameLayer::Get()) {
         layer->Players().push_back(player);
+        // The traffic comes out once there is a cab to come out around.
+        if (auto* traffic = dynamic_cast<dcTraffic*>(layer->traffic))
+            traffic->populated = 1;
+    }
     return true;
 }
 

@@ -285,6 +285,7 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
     case 3:
         if (makers.makeTraffic)
             layer.traffic = makers.makeTraffic(client);
+        layer.GetWorld().trafficManager = dynamic_cast<dcPopulationManager*>(layer.traffic);
         if (makers.makeTrams)
             layer.trams = makers.makeTrams(client);
         if (!client && scene) {

@@ -88,9 +88,9 @@ private:
     }
 };
 
-// Voices the car makes from a sound file: positional, not streamed, in the
-// effects group.
-dcSoundVoice* MakeVoice(dcAudioDevice* audio, const dcString& name, float nearDistance, float farDistance)
+} // namespace
+
+dcSoundVoice* dcMakeCarVoice(dcAudioDevice* audio, const dcString& name, float nearDistance, float farDistance)
 {
     if (!audio)
         return nullptr;
@@ -102,8 +102,6 @@ dcSoundVoice* MakeVoice(dcAudioDevice* audio, const dcString& name, float nearDi
     dcGetSoundEffectsGroup()->AddMember(voice);
     return voice;
 }
-
-} // namespace
 
 dcBulletHitVoices& dcGetBulletHitVoices()
 {
@@ -123,7 +121,7 @@ void dcMakeBulletHitVoices(dcAudioDevice* audio)
     shared.next = 0;
     for (int32_t j = 0; j < dcBulletHitVoices::kCount; ++j) {
         const dcString name = dcFormat("Audio\\%s", files[j % files.Count()].c_str());
-        shared.voices[j] = MakeVoice(audio, name, 100.0f, 250.0f);
+        shared.voices[j] = dcMakeCarVoice(audio, name, 100.0f, 250.0f);
     }
 }
 
@@ -201,7 +199,7 @@ void dcCar::Setup(dcCarType* type)
     for (int32_t i = 0; i < 6; ++i) {
         crashVoices[i].clear();
         for (const dcString& file : dcListFiles(dcFormat("Audio\\Crash%d*.WAV", i)))
-            if (dcSoundVoice* voice = MakeVoice(m_audio, dcFormat("Audio\\%s", file.c_str()), 100.0f, 1000.0f))
+            if (dcSoundVoice* voice = dcMakeCarVoice(m_audio, dcFormat("Audio\\%s", file.c_str()), 100.0f, 1000.0f))
                 crashVoices[i].push_back(voice);
     }
     dcMakeBulletHitVoices(m_audio);
@@ -250,11 +248,11 @@ void dcCar::LoadSounds()
     if (!m_audio)
         return;
     const char* type = m_type->fileName.c_str();
-    fireVoice = MakeVoice(m_audio, dcString::FromChars("Audio\\Fire.wav"), 50.0f, 250.0f);
-    idleVoice = MakeVoice(m_audio, dcFormat("Vehicles\\%s\\Idle.wav", type), 50.0f, 250.0f);
-    engineVoice = MakeVoice(m_audio, dcFormat("Vehicles\\%s\\Engine.wav", type), 50.0f, 500.0f);
-    skidVoice = MakeVoice(m_audio, dcFormat("Vehicles\\%s\\Slip.wav", type), 50.0f, 250.0f);
-    gearVoice = MakeVoice(m_audio, dcFormat("Vehicles\\%s\\Gear.wav", type), 50.0f, 200.0f);
+    fireVoice = dcMakeCarVoice(m_audio, dcString::FromChars("Audio\\Fire.wav"), 50.0f, 250.0f);
+    idleVoice = dcMakeCarVoice(m_audio, dcFormat("Vehicles\\%s\\Idle.wav", type), 50.0f, 250.0f);
+    engineVoice = dcMakeCarVoice(m_audio, dcFormat("Vehicles\\%s\\Engine.wav", type), 50.0f, 500.0f);
+    skidVoice = dcMakeCarVoice(m_audio, dcFormat("Vehicles\\%s\\Slip.wav", type), 50.0f, 250.0f);
+    gearVoice = dcMakeCarVoice(m_audio, dcFormat("Vehicles\\%s\\Gear.wav", type), 50.0f, 200.0f);
     for (dcSoundVoice* voice : {idleVoice, engineVoice})
         if (voice)
             voice->SetVolume(1.0f);

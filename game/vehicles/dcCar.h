@@ -70,6 +70,9 @@ dcBulletHitVoices& dcGetBulletHitVoices();
 // Once per device: voice j plays file j modulo the number of files of
 // "Audio\bullethit_impact*.WAV", range 100 to 250, in the effects group.
 void dcMakeBulletHitVoices(dcAudioDevice* audio);
+// A voice a car (or traffic car) makes from a sound file: positional, not
+// streamed, in the sound-effects group; null without a device.
+dcSoundVoice* dcMakeCarVoice(dcAudioDevice* audio, const dcString& name, float nearDistance, float farDistance);
 
 class dcCar;
 

@@ -42,21 +42,20 @@ dcMatrix Rotation(const dcQuaternion& q)
     return dcQuatToMatrix(q);
 }
 
-// Car space to world: rows of the rotation, then the position.
-dcVector3 ToWorld(const dcVector3& v, const dcMatrix& r, const dcVector3& p)
+} // namespace
+
+dcVector3 dcCarToWorld(const dcVector3& v, const dcMatrix& r, const dcVector3& p)
 {
     return dcVec3TransformNormal(v, r) + p;
 }
 
-dcVector3 ToCar(const dcVector3& v, const dcMatrix& r, const dcVector3& p)
+dcVector3 dcWorldToCar(const dcVector3& v, const dcMatrix& r, const dcVector3& p)
 {
     const dcVector3 d = v - p;
     // The rotation's inverse is its transpose.
     return {d.x * r(0, 0) + d.y * r(0, 1) + d.z * r(0, 2), d.x * r(1, 0) + d.y * r(1, 1) + d.z * r(1, 2),
             d.x * r(2, 0) + d.y * r(2, 1) + d.z * r(2, 2)};
 }
-
-} // namespace
 
 void dcSetCarMeshDraw(dcCarMeshDrawFn fn)
 {
@@ -95,7 +94,7 @@ dcVector3 dcCarShadowCorner(const dcVector3& wheelGround, const dcBox& box)
 dcQuaternion dcCarChaseRotation(const dcQuaternion& carRotation, const dcVector3& velocity, bool reverse)
 {
     const dcMatrix r = Rotation(carRotation);
-    dcVector3 n = -ToCar(velocity, r, {0.0f, 0.0f, 0.0f});
+    dcVector3 n = -dcWorldToCar(velocity, r, {0.0f, 0.0f, 0.0f});
     if (reverse)
         n = -n;
     if (n.LengthSq() < kChaseSpeedSq)
@@ -211,7 +210,7 @@ void dcCar::OnVisTest(void* payload, int32_t size, int32_t)
     for (int32_t i = 0; i < 4; ++i) {
         dcVector3 ground = m_wheelBody[i] ? m_wheelBody[i]->GetPosition() : p;
         ground.y -= m_type->wheelRadius[i];
-        corners[i] = ToWorld(dcCarShadowCorner(ToCar(ground, r, p), m_type->collisionBox), r, p);
+        corners[i] = dcCarToWorld(dcCarShadowCorner(dcWorldToCar(ground, r, p), m_type->collisionBox), r, p);
         if (wheelContact[i] > kAirborne) {
             dcHitRay& ray = dcGetHitRay();
             ray.ignored = nullptr;
@@ -275,7 +274,7 @@ void dcCar::DrawHalos(const dcRenderParams& params)
     } lists[3] = {{headHalos, m_type->headLights}, {tailHalos, m_type->tailLights}, {reverseHalos, m_type->reverseLights}};
     for (const auto& list : lists)
         for (size_t i = 0; i < list.halos.size() && i < list.lights.size(); ++i)
-            list.halos[i]->position = ToWorld(list.lights[i].position, r, p);
+            list.halos[i]->position = dcCarToWorld(list.lights[i].position, r, p);
     if (dcGetCarServices().drawHalos)
         dcGetCarServices().drawHalos(*this, params);
 }

@@ -20,6 +20,11 @@ using dcCarMeshDrawFn = void (*)(dcMesh* mesh, const dcMatrix& world, int32_t pa
 void dcSetCarMeshDraw(dcCarMeshDrawFn fn);
 void dcDrawCarMesh(dcMesh* mesh, const dcMatrix& world, int32_t pass);
 
+// A point of car space in the world, and a world point in car space: by the
+// rows of the car's rotation and its position.
+dcVector3 dcCarToWorld(const dcVector3& v, const dcMatrix& rotation, const dcVector3& position);
+dcVector3 dcWorldToCar(const dcVector3& v, const dcMatrix& rotation, const dcVector3& position);
+
 // The door mesh of `count` shown at door opening 0..1.
 int32_t dcCarDoorMesh(int32_t count, float door);
 

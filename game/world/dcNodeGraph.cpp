@@ -101,7 +101,8 @@ int32_t dcNodeGraph::FindSpawnNode(const std::vector<dcSpawnRing>& rings, bool a
 {
     return dcGraphSearch::Find(Count(), scan, [&](int32_t i) {
         const dcGraphNode& node = m_nodes[static_cast<size_t>(i)];
-        return (allowSkip || node.skip == 0) && dcGraphSearch::InEveryRing(rings, node.position);
+        return (allowSkip || node.skip == 0) && (!scan || node.occupancy == 0) &&
+            dcGraphSearch::InEveryRing(rings, node.position);
     });
 }
 

@@ -38,6 +38,8 @@ public:
     uint8_t stop = 0;
     // Left out of searches unless the caller allows it.
     uint8_t skip = 0;
+    // Traffic and tram cars that entered the world here and are still out.
+    int32_t occupancy = 0;
 
 private:
     bool Takes(const dcGraphNode* link, bool allowSkip) const { return allowSkip || link->skip == 0; }
@@ -51,7 +53,8 @@ class dcNodeGraph : public dcGraphNodes<dcGraphNode> {
 public:
     // A node inside the ring that is not a skip node (unless allowed).
     int32_t FindNodeInRing(const dcSpawnRing& ring, bool allowSkip, bool scan) const;
-    // A node inside every ring (an empty list takes any node).
+    // A node inside every ring (an empty list takes any node); the scan
+    // also passes over occupied nodes.
     int32_t FindSpawnNode(const std::vector<dcSpawnRing>& rings, bool allowSkip, bool scan) const;
     // The strictly nearest node. Sampled mode visits every step-th node
     // (a random step of 1 to 10); full mode visits all, and a node counts

@@ -15,7 +15,10 @@
 #include "engine/net/dcSocketServer.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/runtime/dcEngine.h"
+#include "game/modes/dcGameFactory.h"
 #include "game/modes/dcVurnLoadScreen.h"
+#include "game/population/dcTraffic.h"
+#include "game/population/dcTrafficCar.h"
 #include "game/population/dcPedType.h"
 #include "game/script/dcEntityDetector.h"
 #include "game/script/dcPointTriggers.h"
@@ -326,6 +329,7 @@ private:
         dcPlayerCarTypes().clear();
         dcTrafficCarTypes().clear();
         dcFreePedTypes();
+        dcInstallPopulationMakers();
         dcSetInputDevice(&m_keys);
         dcEngine* engine = dcGetEngine();
         engine->Init(1);
@@ -472,6 +476,7 @@ private:
                 return true;
             Frame({m_result.maxLoadFrameMs, m_result.maxLoadFrameCpuMs});
             ++m_result.loadFrames;
+            MirrorTraffic();
         }
         return Fail("the host never finished loading");
     }
@@ -510,14 +515,16 @@ private:
     {
         dcCarType* type = dcFindCarType(S("demo"));
         const auto& nodes = dcGetRoadGraph().Nodes();
-        if (!type || nodes.size() < 3)
+        if (!type || nodes.size() < 4)
             return Fail("the demo city has no car type or roads");
         m_honestCar = new dcCar_S(type);
         m_hostileCar = new dcCar_S(type);
         m_hostCar = new dcCar_S(type);
         dcCar_S* cars[] = {m_honestCar, m_hostileCar, m_hostCar};
         for (size_t i = 0; i < 3; ++i)
-            if (!cars[i]->SpawnAt(0, nodes[i].position, dcQuaternionIdentity, dcVector3Zero))
+            // Near the junction, where both players' traffic rings hold
+            // the far ends of the streets.
+            if (!cars[i]->SpawnAt(0, nodes[i + 1].position, dcQuaternionIdentity, dcVector3Zero))
                 return Fail("a car could not be placed");
         for (const auto& [car, client] : {std::pair{m_honestCar, m_honestId}, std::pair{m_hostileCar, m_hostileId}}) {
             m_players.push_back(std::make_unique<dcPlayer>());
@@ -547,7 +554,47 @@ private:
                 after += dcGetEngine()->GetFrameTime();
         }
         m_hostileDrove = m_hostileCar->throttle == kHostileThrottle;
+        SettleTraffic();
         return true;
+    }
+
+    // As soon as the host's traffic manager has its id, the honest client
+    // mirrors it there, in the client's own physics, as its load screen
+    // would on the host's word.
+    void MirrorTraffic()
+    {
+        dcEntity* host = m_layer->traffic;
+        if (m_honestTraffic || !host || host->GetInstanceId() == 0)
+            return;
+        m_honestTraffic = std::make_unique<dcTraffic_C>();
+        m_honestTraffic->physics = &m_honestPhysics;
+        if (!m_honestScene.AddWithId(m_honestTraffic.get(), host->GetInstanceId()))
+            m_honestTraffic.reset();
+    }
+
+    // The honest client reads until its mirror holds the host's lists.
+    void SettleTraffic()
+    {
+        auto* host = dynamic_cast<dcTraffic_S*>(m_layer->traffic);
+        if (!host || !m_honestTraffic)
+            return;
+        m_result.hostTrafficOut = static_cast<int32_t>(host->Active().size());
+        auto same = [](const std::vector<dcTrafficCar*>& a, const std::vector<dcTrafficCar*>& b, bool ids) {
+            if (a.size() != b.size())
+                return false;
+            for (size_t i = 0; i < a.size(); ++i)
+                if (a[i]->GetType() != b[i]->GetType() || (ids && a[i]->GetInstanceId() != b[i]->GetInstanceId()))
+                    return false;
+            return true;
+        };
+        for (int32_t i = 0; i < 2000 && !m_result.trafficMirrored; ++i) {
+            m_layer->GetServer()->Update(0.0f);
+            m_honestSocket.Update(0.0f, true);
+            m_result.trafficMirrored = same(host->Parked(), m_honestTraffic->Parked(), false) &&
+                same(host->Active(), m_honestTraffic->Active(), true);
+            if (!m_result.trafficMirrored)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
 
     // Load reports rising to 1 from the hostile player.
@@ -572,6 +619,22 @@ private:
         blob.Record(target, dcMsgCarData, data);
         blob.Record(target, dcMsgCarSetWeapon, dcCarSetRecord{3, 5});
         blob.Record(target, dcMsgCarSetSpecial, dcCarSetRecord{dcHashName("dcVurnJump"), 6});
+        // The traffic's, to the host's manager and as if to one of its cars.
+        const int32_t traffic = m_layer->traffic ? m_layer->traffic->GetInstanceId() : target;
+        blob.Record(traffic, dcMsgCreateCar, dcCreateCarRecord{0, 12345});
+        blob.Record(traffic, dcMsgAddCar, dcAddCarRecord{0, 0, 4000, 1});
+        blob.Record(traffic, dcMsgAddCar, dcAddCarRecord{100000, -5, 1, 1});
+        blob.Record(traffic, dcMsgDelCar, dcDelCarRecord{0});
+        blob.Record(traffic, dcMsgDelCar, dcDelCarRecord{-7});
+        for (int32_t size : {0, 3, 9, 15, 17, 71, 73})
+            blob.Junk(traffic, size < 10 ? dcMsgCreateCar : size < 20 ? dcMsgAddCar : dcMsgTrafficCarData, size);
+        dcTrafficCarDataRecord state{};
+        state.rotation.w = 1.0f;
+        state.health = 500.0f;
+        blob.Record(target, dcMsgTrafficCarData, state);
+        const size_t floats[] = {offsetof(dcTrafficCarDataRecord, position), offsetof(dcTrafficCarDataRecord, health),
+                                 offsetof(dcTrafficCarDataRecord, speed)};
+        EachFloatSpoilt(blob, target, dcMsgTrafficCarData, state, floats);
         // The transport's own events.
         const int32_t id = m_honestId;
         for (int32_t event : {dcMsgConnectMessage, dcMsgDisconnectMessage, dcMsgServerMessage})
@@ -697,6 +760,10 @@ private:
         for (dcCar_C* mirror : m_mirrors)
             delete mirror;
         m_mirrors.clear();
+        if (m_honestTraffic && m_honestTraffic->GetScene())
+            m_honestScene.Remove(m_honestTraffic.get());
+        m_honestTraffic.reset();
+        dcGetPopulationMakers() = dcPopulationMakers();
         m_players.clear();
         m_screen.reset();
         if (m_layer)
@@ -736,6 +803,7 @@ private:
     dcSocketClient m_honestSocket;
     dcPhysicsWorld m_honestPhysics;
     std::vector<dcCar_C*> m_mirrors;
+    std::unique_ptr<dcTraffic_C> m_honestTraffic;
     int32_t m_honestId = 0;
     float m_reportTimer = 0.0f;
     float m_honestProgress = 0.0f;

@@ -4,9 +4,10 @@
 // honest client reports its load, drives its car and mirrors the host's
 // cars. The hostile client, on a thread of its own, sends every game record
 // short, long and with NaN, infinities, 1e30 and ids outside their tables,
-// records only the host may send, input for the honest player's car and for
-// the host's own, and 100,000 load reports while the host waits for the
-// players and again in the game. Run by tools/dchostile, which prints what
+// records only the host may send (the traffic's among them), input for the
+// honest player's car and for the host's own, and 100,000 load reports
+// while the host waits for the players and again in the game. The host runs
+// the game's traffic, which the honest client mirrors. Run by tools/dchostile, which prints what
 // it measured, and by the modes tests, which check all but the frame times.
 #pragma once
 
@@ -75,11 +76,16 @@ struct Result {
     bool honestCarObeyedItsDriver = false;
     // The hostile car took its own sound input (clamped where it was wild).
     bool hostileCarDrove = false;
+    // Traffic cars the host had out at the end, and whether the honest
+    // client's traffic mirror then held the host's lists (the same types in
+    // the same order, the cars out under the same ids).
+    int32_t hostTrafficOut = 0;
+    bool trafficMirrored = false;
 
     // All of the above that a test checks (not the frame times).
     bool Sound() const
     {
-        return ran && hostCarsSound && mirrorsSound && honestCarObeyedItsDriver && hostileCarDrove &&
+        return ran && hostCarsSound && mirrorsSound && honestCarObeyedItsDriver && hostileCarDrove && trafficMirrored &&
                honestDropped == 0 && honestClamped == 0 && strayRecords == 0 && hostileRelays <= allowedRelays &&
                hostDropped > 0;
     }

@@ -56,6 +56,8 @@ int main(int argc, char** argv)
     std::printf("honest mirrors finite: %s\n", Mark(r.mirrorsSound));
     std::printf("honest car obeyed only its driver: %s\n", Mark(r.honestCarObeyedItsDriver));
     std::printf("hostile car took its own sound input: %s\n", Mark(r.hostileCarDrove));
+    std::printf("traffic: %d cars out on the host, honest client's mirror the same: %s\n", r.hostTrafficOut,
+                Mark(r.trafficMirrored));
     const bool fast = r.maxWaitFrameMs < kFrameLimitMs && r.maxGameFrameMs < kFrameLimitMs;
     std::printf("no host frame under attack reached %.0f ms: %s\n", kFrameLimitMs, Mark(fast));
     if (!fast && r.maxWaitFrameCpuMs < kFrameLimitMs && r.maxGameFrameCpuMs < kFrameLimitMs)

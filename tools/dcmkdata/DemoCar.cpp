@@ -21,24 +21,6 @@ constexpr float kBody[3] = {9.0f, 5.0f, 22.0f};
 constexpr float kBodyY = 9.0f;
 constexpr float kWheelRadius = 4.0f;
 
-// Moves every vertex, group box and point of a model by an offset.
-fixtures::DcmModel Shifted(fixtures::DcmModel model, const float offset[3])
-{
-    for (fixtures::DcmPart& part : model.parts)
-        for (fixtures::DcmStream& stream : part.streams)
-            for (size_t at = 0; at + 12 <= stream.bytes.size(); at += static_cast<size_t>(stream.stride))
-                for (int32_t k = 0; k < 3; ++k) {
-                    float v = 0.0f;
-                    std::memcpy(&v, &stream.bytes[at + 4 * static_cast<size_t>(k)], 4);
-                    v += offset[k];
-                    std::memcpy(&stream.bytes[at + 4 * static_cast<size_t>(k)], &v, 4);
-                }
-    for (fixtures::DcmGroup& group : model.groups)
-        for (int32_t k = 0; k < 3; ++k)
-            group.box[k] += offset[k];
-    return model;
-}
-
 std::vector<fixtures::DcmPoint> MountNodes()
 {
     std::vector<fixtures::DcmPoint> nodes = {
@@ -67,7 +49,7 @@ std::string Chassis(bool dented)
     fixtures::DcmModel body = demokit::StretchedModel(fixtures::MakeBoxModel(1.0f), kBody[0],
                                                       dented ? kBody[1] * 0.85f : kBody[1], kBody[2]);
     const float up[3] = {0.0f, dented ? kBodyY - 0.75f : kBodyY, 0.0f};
-    body = Shifted(body, up);
+    body = demokit::ShiftedModel(body, up);
     body.points = MountNodes();
     return demokit::LitModelFile(body, "Model.DCS");
 }
@@ -86,7 +68,7 @@ std::string Panel(float x)
 {
     fixtures::DcmModel door = demokit::StretchedModel(fixtures::MakeBoxModel(1.0f), 0.5f, 4.0f, 6.0f);
     const float at[3] = {x, kBodyY, 2.0f};
-    return demokit::LitModelFile(Shifted(door, at), "Model.DCS");
+    return demokit::LitModelFile(demokit::ShiftedModel(door, at), "Model.DCS");
 }
 
 // A level chase view, the bonnet, a chase view that pitches and rolls with

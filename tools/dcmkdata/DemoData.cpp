@@ -16,6 +16,7 @@
 #include "tools/dcmkdata/DemoLoading.h"
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoScript.h"
+#include "tools/dcmkdata/DemoTraffic.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -816,6 +817,7 @@ bool dcWriteDemoData(const std::string& folder)
     const std::vector<ZipMember> sky = SkyMembers();
     members.insert(members.end(), sky.begin(), sky.end());
     dcAppendDemoCarEffects(members);
+    dcAppendDemoTraffic(members);
     // The tuning commands save into these folders, and files are written
     // straight to disk, which makes no folders.
     for (const char* writable : {"Skies/Day", "Vehicles/DEMO"}) {
@@ -860,6 +862,23 @@ std::string LitModelFile(const fixtures::DcmModel& model, const char* shader)
 std::string ToneWav(float from, float to, float seconds, float decay, float level, bool square)
 {
     return Tone(from, to, seconds, decay, level, square);
+}
+
+fixtures::DcmModel ShiftedModel(fixtures::DcmModel model, const float offset[3])
+{
+    for (fixtures::DcmPart& part : model.parts)
+        for (fixtures::DcmStream& stream : part.streams)
+            for (size_t at = 0; at + 12 <= stream.bytes.size(); at += static_cast<size_t>(stream.stride))
+                for (int32_t k = 0; k < 3; ++k) {
+                    float v = 0.0f;
+                    std::memcpy(&v, &stream.bytes[at + 4 * static_cast<size_t>(k)], 4);
+                    v += offset[k];
+                    std::memcpy(&stream.bytes[at + 4 * static_cast<size_t>(k)], &v, 4);
+                }
+    for (fixtures::DcmGroup& group : model.groups)
+        for (int32_t k = 0; k < 3; ++k)
+            group.box[k] += offset[k];
+    return model;
 }
 
 fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz)

@@ -21,6 +21,8 @@ std::string LitModelFile(const fixtures::DcmModel& model, const char* shader);
 std::string ToneWav(float from, float to, float seconds, float decay, float level, bool square = false);
 // The model scaled along each axis (vertices, group boxes and points).
 fixtures::DcmModel StretchedModel(const fixtures::DcmModel& model, float sx, float sy, float sz);
+// The model moved by an offset (vertices and group boxes).
+fixtures::DcmModel ShiftedModel(fixtures::DcmModel model, const float offset[3]);
 // An image of any size painted pixel by pixel (ARGB).
 fixtures::DctImage PaintedImage(int32_t width, int32_t height, const std::function<uint32_t(int32_t x, int32_t y)>& paint);
 // A texture file of that image, without mip levels.

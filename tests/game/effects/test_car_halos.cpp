@@ -46,6 +46,7 @@ protected:
         game = std::make_unique<dcGameLayer>(video.get());
         World().SetCamera(&camera);
         dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
         World().SetFileName(S("Maps\\Test.DCW"));
         gametest::LoadDriver driver;
         driver.RunAll(World());
@@ -71,6 +72,7 @@ protected:
         dcGetConfig().effectsDetail = detail;
         dcMeshData::SetVideo(nullptr);
         dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
         WorldFileTest::TearDown();
         dcSetGameEffectsMaker(nullptr);
     }

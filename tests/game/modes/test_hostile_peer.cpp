@@ -2,8 +2,9 @@
 // honest client beside it (tools/dchostile runs the same match and prints
 // the host's frame times): every game record short, long, not finite, huge
 // and with ids outside their tables, input for other players' cars, records
-// only a host sends, and 100,000 load reports while the host waits and
-// again in the game. The host runs on with every car finite, the honest
+// only a host sends (the traffic's among them), and 100,000 load reports
+// while the host waits and again in the game, while the host runs its
+// traffic and the honest client mirrors it. The host runs on with every car finite, the honest
 // car obeys its driver alone, and the honest client is sent nothing of it.
 #include "tools/dchostile/HostileMatch.h"
 
@@ -24,6 +25,8 @@ TEST(HostilePeer, TheHostRunsOnAndTheHonestClientIsSentNothingOfIt)
     EXPECT_TRUE(r.mirrorsSound);
     EXPECT_TRUE(r.honestCarObeyedItsDriver);
     EXPECT_TRUE(r.hostileCarDrove);
+    EXPECT_GT(r.hostTrafficOut, 0) << "the host ran its traffic";
+    EXPECT_TRUE(r.trafficMirrored) << "the honest client's traffic is the host's";
     EXPECT_EQ(r.honestDropped, 0);
     EXPECT_EQ(r.honestClamped, 0);
     EXPECT_EQ(r.strayRecords, 0);

@@ -10,6 +10,7 @@
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcPedType.h"
 #include "game/population/dcPedestrians.h"
+#include "game/population/dcTraffic.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcWorldLoadState.h"
@@ -335,6 +336,28 @@ TEST_F(LoadScreen, OfflineTrafficAndTramsAreMadeInTheSceneWithTheLevelsDensityAn
     EXPECT_FLOAT_EQ(trams->density, 1.0f);
     EXPECT_EQ(traffic->starts, 1);
     EXPECT_EQ(trams->starts, 1) << "offline the trams start too";
+}
+
+// The game's makers: the simulating traffic on a host or alone, the
+// client's mirror on a network client; the density and the start reach
+// the traffic manager handed over.
+TEST_F(LoadScreen, TheGamesMakersMakeTheTrafficInTheFormTheMachineNeeds)
+{
+    dcInstallPopulationMakers();
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    std::unique_ptr<dcEntity> host(makers.makeTraffic(false));
+    std::unique_ptr<dcEntity> client(makers.makeTraffic(true));
+    ASSERT_NE(dynamic_cast<dcTraffic_S*>(host.get()), nullptr);
+    ASSERT_NE(dynamic_cast<dcTraffic_C*>(client.get()), nullptr);
+    makers.setDensity(host.get(), 0.25f);
+    EXPECT_FLOAT_EQ(static_cast<dcTraffic*>(host.get())->density, 0.25f);
+    // Without car types there is no fleet and nothing is populated.
+    makers.start(host.get());
+    EXPECT_EQ(static_cast<dcTraffic*>(host.get())->populated, 0);
+    Manager other;
+    makers.setDensity(&other, 0.5f);
+    makers.start(&other);
+    EXPECT_FLOAT_EQ(other.density, -1.0f) << "another manager is none of the traffic's business";
 }
 
 // A level the language does not describe keeps the defaults: the sky "Day"

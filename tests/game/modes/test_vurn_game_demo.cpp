@@ -12,6 +12,8 @@
 #include "game/modes/dcVurnSpecialGame.h"
 #include "game/population/dcPedType.h"
 #include "game/population/dcPedestrians.h"
+#include "game/population/dcTraffic.h"
+#include "game/population/dcTrafficCar.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
@@ -106,6 +108,7 @@ protected:
     void TearDown() override
     {
         dcGetFrontEndHooks() = saved;
+        dcGetPopulationMakers() = dcPopulationMakers();
         g_entries = nullptr;
         if (game)
             game->Reset();
@@ -181,6 +184,44 @@ TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
     EXPECT_EQ(Str(entries[0].carName), "DEMO");
     EXPECT_EQ(dcGetConfig().currentLevel, 1);
     EXPECT_EQ(dcGetConfig().highestLevel, 1);
+}
+
+// The game's own managers: the level's load screen makes the simulating
+// traffic manager in the game scene with the level's density, hands it to
+// the world and makes its fleet; taking the cab lets the traffic out
+// around it on the city's roads.
+TEST_F(DemoPlay, TheLevelsTrafficComesOutAroundTheTakenCab)
+{
+    dcInstallPopulationMakers();
+    dcVurnLoadScreen screen(0);
+    screen.deleteOnPop = false;
+    gametest::EngineFrames frames(&screen);
+    dcVurnGame* mode = LoadTheLevel(frames);
+    ASSERT_NE(mode, nullptr);
+    auto* traffic = dynamic_cast<dcTraffic_S*>(game->traffic);
+    ASSERT_NE(traffic, nullptr);
+    EXPECT_EQ(traffic->GetScene(), game->GetScene());
+    EXPECT_EQ(game->GetWorld().trafficManager, static_cast<dcPopulationManager*>(traffic));
+    EXPECT_FLOAT_EQ(traffic->density, 0.5f);
+    EXPECT_EQ(traffic->Parked().size() + traffic->Active().size(), 129u) << "a cab, a saloon and a truck type";
+    for (int32_t i = 0; i < 75; ++i)
+        frames.Frame(14);
+    EXPECT_TRUE(traffic->Active().empty()) << "no player, no ring";
+
+    // The car choice sets the flag the start already set.
+    traffic->populated = 0;
+    ASSERT_TRUE(TakeTheCab(frames, *mode));
+    EXPECT_EQ(traffic->populated, 1);
+    ASSERT_TRUE(FramesUntil(frames, 750, [&] { return traffic->Active().size() >= 4; }))
+        << traffic->Active().size() << " cars out";
+    const dcVector3 cab = mode->GetCab()->GetPosition();
+    for (dcTrafficCar* car : traffic->Active())
+        EXPECT_LT((car->GetPosition() - cab).Length(), 2500.0f);
+    // The end of the game takes the manager and its fleet along.
+    game->Reset();
+    game->GetScene()->FlushDeletions();
+    EXPECT_EQ(game->traffic, nullptr);
+    EXPECT_EQ(game->GetWorld().trafficManager, nullptr);
 }
 
 // Free cruising on the demo data: the day sky of the demo's own folder and

@@ -222,6 +222,7 @@ TEST_F(DemoPeds, AfterAGameResetNoneOfTheManagersPedestriansIsInTheScene)
 TEST_F(DemoPeds, TheCabDrivingIntoAWalkerNeverPassesThroughIt)
 {
     dcPlayerCarTypes().clear();
+    dcTrafficCarTypes().clear();
     dcLoadCarTypes();
     dcCarType* demo = dcFindCarType(S("demo"));
     ASSERT_NE(demo, nullptr);
@@ -287,6 +288,7 @@ TEST_F(DemoPeds, TheCabDrivingIntoAWalkerNeverPassesThroughIt)
         Scene()->FlushDeletions();
     }
     dcPlayerCarTypes().clear();
+    dcTrafficCarTypes().clear();
 }
 
 } // namespace

@@ -37,6 +37,7 @@ protected:
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
         dcLoadCarTypes();
         // The language tables of the package: the welcome text.
         dcGetEngine()->Init(1);
@@ -55,6 +56,7 @@ protected:
         scripttest::DeleteAll(layer->GetScene());
         layer.reset();
         dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
         dcGetEngine()->Shutdown();
     }
     template <typename T>

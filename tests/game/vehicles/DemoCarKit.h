@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/files/dcPackageFileSystem.h"
+#include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/game/AudioKit.h"
@@ -12,6 +13,31 @@
 #include <gtest/gtest.h>
 
 namespace gametest {
+
+// One frame of the cars as the game draws them, over white: the shared car
+// shadow emptied as the world's update does, the occlusion grid's
+// visibility test, then its passes; returns the picture.
+inline std::vector<uint32_t> ShootCarsOverWhite(dcWorld& world, Video& video, dcCamera& camera)
+{
+    float dt = 0.01f;
+    if (dcCarShadow* shadow = dcCarShadow::Get())
+        shadow->OnUpdate(&dt, sizeof(dt), 0);
+    world.GetRender().ClearBatches();
+    world.GetGrid().VisTest(&camera, 1, 31);
+    video.BeginScene();
+    video.Clear(ClearFlags::Target | ClearFlags::Depth, {1, 1, 1, 1}, 1.0f, 0);
+    dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
+    dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
+    world.SetMatrix(world.ViewVar(), &view);
+    world.SetMatrix(world.ProjVar(), &proj);
+    world.GetRender().SetShaderConstants(&camera);
+    world.GetGrid().RenderPass(&camera, 1, 31);
+    video.EndScene();
+    video.Present();
+    dcArray<uint32_t> pixels;
+    EXPECT_TRUE(video.GetScreenshot(pixels));
+    return std::vector<uint32_t>(pixels.begin(), pixels.end());
+}
 
 class DemoCityTest : public WorldFileTest {
 protected:

@@ -92,26 +92,7 @@ protected:
 
     // A frame: the shadow emptied as the world's update does, the grid's
     // visibility test, then its passes over white.
-    std::vector<uint32_t> Shoot()
-    {
-        float dt = 0.01f;
-        dcCarShadow::Get()->OnUpdate(&dt, sizeof(dt), 0);
-        Render().ClearBatches();
-        Grid().VisTest(&camera, 1, 31);
-        video->BeginScene();
-        video->Clear(ClearFlags::Target | ClearFlags::Depth, {1, 1, 1, 1}, 1.0f, 0);
-        dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
-        dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-        World().SetMatrix(World().ViewVar(), &view);
-        World().SetMatrix(World().ProjVar(), &proj);
-        Render().SetShaderConstants(&camera);
-        Grid().RenderPass(&camera, 1, 31);
-        video->EndScene();
-        video->Present();
-        dcArray<uint32_t> pixels;
-        EXPECT_TRUE(video->GetScreenshot(pixels));
-        return std::vector<uint32_t>(pixels.begin(), pixels.end());
-    }
+    std::vector<uint32_t> Shoot() { return gametest::ShootCarsOverWhite(World(), *video, camera); }
 
     static uint32_t Rgb(const std::vector<uint32_t>& p, int32_t x, int32_t y) { return p[static_cast<size_t>(y * kSize + x)] & 0xffffffu; }
     static int32_t Grey(uint32_t c) { return static_cast<int32_t>(((c >> 16) & 255u) + ((c >> 8) & 255u) + (c & 255u)) / 3; }

@@ -57,8 +57,13 @@ protected:
     {
         dcMountFileSystem(new dcDirectoryFileSystem);
         dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
     }
-    void TearDown() override { dcPlayerCarTypes().clear(); }
+    void TearDown() override
+    {
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+    }
 
     fixtures::WorkDir dir;
 };
@@ -446,6 +451,7 @@ TEST(DemoCarType, TheDemoTypeAndItsSlotsAreInTheDemoData)
     dcMountFileSystem(new dcDirectoryFileSystem);
     dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
     dcPlayerCarTypes().clear();
+    dcTrafficCarTypes().clear();
     fixtures::LogCapture log(0);
     dcLoadCarTypes();
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
@@ -460,6 +466,7 @@ TEST(DemoCarType, TheDemoTypeAndItsSlotsAreInTheDemoData)
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/Vehicles/DEMO"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path() + "/Skies/Day"));
     dcPlayerCarTypes().clear();
+    dcTrafficCarTypes().clear();
 }
 
 } // namespace

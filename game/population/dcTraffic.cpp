@@ -1,0 +1,381 @@
+#include "game/population/dcTraffic.h"
+
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcLogger.h"
+#include "engine/core/dcScene.h"
+#include "engine/net/dcClientScene.h"
+#include "engine/net/dcNetRecordShape.h"
+#include "engine/net/dcServerScene.h"
+#include "engine/physics/dcPhysicsMessages.h"
+#include "engine/physics/dcPhysicsShapes.h"
+#include "game/population/dcTrafficCar.h"
+#include "game/vehicles/dcCarType.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcNodeGraph.h"
+#include "game/world/dcPlayer.h"
+#include "game/world/dcWorldCar.h"
+#include "game/world/dcWorldMessages.h"
+
+#include <cstddef>
+#include <cstdlib>
+
+DC_DEFINE_ENTITY(dcTraffic, dcEntity)
+DC_DEFINE_ENTITY_AS(dcTraffic_S, dcTraffic, "dcTraffic")
+DC_DEFINE_ENTITY_AS(dcTraffic_C, dcTraffic, "dcTraffic")
+
+const int32_t dcMsgCreateCar = dcHashName("dcCreateCarMessage");
+const int32_t dcMsgAddCar = dcHashName("dcAddCarMessage");
+const int32_t dcMsgDelCar = dcHashName("dcDelCarMessage");
+
+namespace {
+
+// Sane bounds for the shapes; the handlers hold the indices to their lists.
+constexpr int32_t kMostCars = 4096;
+constexpr int32_t kMostNodes = 1 << 20;
+constexpr uint32_t kProbeCollide = 0x840;
+constexpr float kProbeScale = 4.0f;
+
+void AcceptTrafficRecords()
+{
+    static const bool done = [] {
+        dcClientScene::AcceptRecord(dcCreateCarShape());
+        dcClientScene::AcceptRecord(dcAddCarShape());
+        dcClientScene::AcceptRecord(dcDelCarShape());
+        return true;
+    }();
+    (void)done;
+}
+
+bool Hosting()
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    return layer && layer->GetServer() != nullptr;
+}
+
+dcString UpperName(const dcCarType& type)
+{
+    dcString name = type.fileName.Clone();
+    name.ToUpper();
+    return name;
+}
+
+} // namespace
+
+dcNetRecordShape dcCreateCarShape()
+{
+    // Clients ignore the instance id and take a random type for an id
+    // they do not know.
+    return dcNetRecordShape("dcCreateCarMessage", sizeof(dcCreateCarRecord))
+        .Int("instance", offsetof(dcCreateCarRecord, instanceId))
+        .Int("type", offsetof(dcCreateCarRecord, typeId));
+}
+
+dcNetRecordShape dcAddCarShape()
+{
+    using R = dcAddCarRecord;
+    return dcNetRecordShape("dcAddCarMessage", sizeof(R))
+        .IntRange("parked index", offsetof(R, parkedIndex), 0, kMostCars)
+        .IntRange("node index", offsetof(R, nodeIndex), 0, kMostNodes)
+        .InstanceId("instance", offsetof(R, instanceId), false)
+        .Int("seed", offsetof(R, seed));
+}
+
+dcNetRecordShape dcDelCarShape()
+{
+    return dcNetRecordShape("dcDelCarMessage", sizeof(dcDelCarRecord))
+        .IntRange("active index", offsetof(dcDelCarRecord, activeIndex), 0, kMostCars);
+}
+
+// ---- the base ----
+
+dcTraffic::dcTraffic()
+{
+    AcceptTrafficRecords();
+}
+
+dcTraffic::~dcTraffic()
+{
+    if (dcWorld* world = dcGetWorld(); world && world->trafficManager == this)
+        world->trafficManager = nullptr;
+}
+
+void dcTraffic::Park(size_t activeIndex)
+{
+    dcTrafficCar* car = activeCars[activeIndex];
+    car->Leave();
+    activeCars.erase(activeCars.begin() + static_cast<std::ptrdiff_t>(activeIndex));
+    parkedCars.push_back(car);
+}
+
+void dcTraffic::Unpark(size_t parkedIndex, dcGraphNode* node, int32_t seed, int32_t instanceId)
+{
+    dcTrafficCar* car = parkedCars[parkedIndex];
+    car->Place(node, seed, instanceId, CarScene());
+    parkedCars.erase(parkedCars.begin() + static_cast<std::ptrdiff_t>(parkedIndex));
+    activeCars.push_back(car);
+}
+
+dcScene* dcTraffic::CarScene() const
+{
+    if (GetScene())
+        return GetScene();
+    dcGameLayer* layer = dcGameLayer::Get();
+    return layer ? layer->GetScene() : nullptr;
+}
+
+void dcTraffic::DeleteParked()
+{
+    for (dcTrafficCar* car : parkedCars)
+        delete car;
+    parkedCars.clear();
+}
+
+// ---- the simulating manager ----
+
+dcTraffic_S::dcTraffic_S()
+{
+    DC_MESSAGE(dcMsgCreateCar, OnCreateCar);
+    DC_MESSAGE(dcMsgAddCar, OnAddCar);
+    DC_MESSAGE(dcMsgDelCar, OnDelCar);
+    DC_MESSAGE(dcMsgGameReset, OnGameReset);
+    DC_MESSAGE(dcMsgUpdate, OnUpdate);
+    DC_MESSAGE(dcMsgCollisionCull, OnCollisionCull);
+    m_probe = std::make_unique<dcPhysicsSphere>(1.0f);
+    m_probe->SetCategoryBits(0);
+    m_probe->SetCollideBits(kProbeCollide);
+    m_probe->SetOwner(this);
+}
+
+dcTraffic_S::~dcTraffic_S()
+{
+    while (!activeCars.empty())
+        Park(0);
+    DeleteParked();
+    m_probe.reset();
+}
+
+template <typename Record>
+void dcTraffic_S::Announce(int32_t messageId, Record record)
+{
+    if (Hosting())
+        HandleMessage(messageId, &record, static_cast<int32_t>(sizeof(record)), 0);
+}
+
+void dcTraffic_S::Make(dcCarType* type)
+{
+    auto* car = new dcTrafficCar_S(type, physics);
+    parkedCars.push_back(car);
+    Announce(dcMsgCreateCar, dcCreateCarRecord{car->GetInstanceId(), type->id});
+}
+
+void dcTraffic_S::Populate()
+{
+    dcLoadCarTypes();
+    if (dcPlayerCarTypes().empty() || !parkedCars.empty())
+        return;
+    std::vector<dcCarType*> pool;
+    for (auto& owned : dcTrafficCarTypes()) {
+        dcCarType* type = owned.get();
+        const dcString name = UpperName(*type);
+        if (dcString::StartsWith(name, dcString::FromChars("CAB")))
+            pool.insert(pool.end(), kCabWeight, type);
+        else if (dcString::StartsWith(name, dcString::FromChars("TRUCK")))
+            Make(type);
+        else
+            pool.push_back(type);
+    }
+    // Only TRUCK types: the fleet is the trucks alone.
+    if (!pool.empty())
+        for (int32_t i = 0; i < kFleet; ++i)
+            Make(pool[static_cast<size_t>(std::rand()) % pool.size()]);
+    populated = 1;
+}
+
+void dcTraffic_S::OnUpdate(float* dt, int32_t size, int32_t)
+{
+    if (dt && size >= static_cast<int32_t>(sizeof(float)))
+        Update(*dt);
+}
+
+void dcTraffic_S::Update(float)
+{
+    if (!populated)
+        return;
+    spawnRings.clear();
+    if (dcGameLayer* layer = dcGameLayer::Get())
+        for (dcPlayer* player : layer->Players()) {
+            dcWorldCar* car = player ? player->GetCar() : nullptr;
+            if (!car)
+                continue;
+            dcSpawnRing ring{};
+            ring.centre = player->GetPosition() + car->GetLinearVelocity() * 0.5f;
+            ring.outer = kRingOuter * kRingOuter;
+            ring.inner = kRingInner * kRingInner;
+            spawnRings.push_back(ring);
+        }
+    if (!spawnRings.empty())
+        SpawnAndDespawn(1);
+}
+
+void dcTraffic_S::SpawnAndDespawn(int32_t count)
+{
+    const float keepSq = kKeepDistance * kKeepDistance;
+    for (size_t i = 0; i < activeCars.size(); ++i) {
+        dcTrafficCar* car = activeCars[i];
+        if (car->visible)
+            continue;
+        const dcVector3 p = car->GetPosition();
+        bool near = false;
+        for (const dcSpawnRing& ring : spawnRings)
+            near = near || (ring.centre - p).LengthSq() < keepSq;
+        if (near)
+            continue;
+        Announce(dcMsgDelCar, dcDelCarRecord{static_cast<int32_t>(i)});
+        Park(i);
+        return;
+    }
+    if (!(static_cast<float>(parkedCars.size()) > (1.0f - density) * static_cast<float>(kFleet)))
+        return;
+    dcScene* scene = CarScene();
+    for (int32_t k = 0; k < count; ++k) {
+        const int32_t node = dcGetRoadGraph().FindSpawnNode(spawnRings, false, false);
+        if (node < 0 || parkedCars.empty() || !scene)
+            continue;
+        dcAddCarRecord record;
+        record.parkedIndex = std::rand() % static_cast<int32_t>(parkedCars.size());
+        record.nodeIndex = node;
+        record.instanceId = static_cast<int32_t>(scene->NextId());
+        record.seed = std::rand();
+        TryPlace(record);
+    }
+}
+
+bool dcTraffic_S::TryPlace(const dcAddCarRecord& record)
+{
+    dcGraphNode* node = dcGetRoadGraph().Node(record.nodeIndex);
+    if (!node || record.parkedIndex < 0 || static_cast<size_t>(record.parkedIndex) >= parkedCars.size() ||
+        node->links.empty())
+        return false;
+    dcTrafficCar* car = parkedCars[static_cast<size_t>(record.parkedIndex)];
+    overlapCount = 0;
+    const dcVector3 half = car->GetType() ? car->GetType()->collisionBox.halfExtents : dcVector3Zero;
+    m_probe->SetRadius(kProbeScale * half.Length());
+    m_probe->SetPosition(node->position);
+    dcWorld* world = dcGetWorld();
+    if (dcPhysicsWorld* where = physics ? physics : world ? &world->GetPhysicsWorld() : nullptr)
+        where->CollideWith(m_probe.get());
+    if (overlapCount != 0)
+        return false;
+    Unpark(static_cast<size_t>(record.parkedIndex), node, record.seed, record.instanceId);
+    Announce(dcMsgAddCar, record);
+    return true;
+}
+
+void dcTraffic_S::OnCollisionCull(dcCollisionCullMessage* message, int32_t size, int32_t)
+{
+    if (!message || size < static_cast<int32_t>(sizeof(*message)))
+        return;
+    message->collide = 0;
+    ++overlapCount;
+}
+
+void dcTraffic_S::OnGameReset()
+{
+    while (!activeCars.empty())
+        Park(0);
+    Destroy();
+}
+
+void dcTraffic_S::OnCreateCar(dcCreateCarRecord* record, int32_t size, int32_t)
+{
+    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
+        scene->Send(GetInstanceId(), dcMsgCreateCar, record, size, 0);
+}
+
+void dcTraffic_S::OnAddCar(dcAddCarRecord* record, int32_t size, int32_t)
+{
+    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
+        scene->Send(GetInstanceId(), dcMsgAddCar, record, size, 0);
+}
+
+void dcTraffic_S::OnDelCar(dcDelCarRecord* record, int32_t size, int32_t)
+{
+    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
+        scene->Send(GetInstanceId(), dcMsgDelCar, record, size, 0);
+}
+
+// ---- the client's mirror ----
+
+dcTraffic_C::dcTraffic_C()
+{
+    DC_MESSAGE(dcMsgCreateCar, OnCreateCar);
+    DC_MESSAGE(dcMsgAddCar, OnAddCar);
+    DC_MESSAGE(dcMsgDelCar, OnDelCar);
+    DC_MESSAGE(dcMsgGameReset, OnGameReset);
+}
+
+dcTraffic_C::~dcTraffic_C()
+{
+    while (!activeCars.empty())
+        Park(0);
+    DeleteParked();
+}
+
+void dcTraffic_C::OnGameReset()
+{
+    while (!activeCars.empty())
+        Park(0);
+    Destroy();
+}
+
+void dcTraffic_C::Refuse(int32_t messageId, const dcString& why)
+{
+    if (auto* scene = dynamic_cast<dcClientScene*>(GetScene()))
+        scene->RefuseRecord(messageId, why.c_str());
+    else
+        dcLogger::Warning(dcGetLogger(), "dcTraffic_C: Ignored a record: %s", why.c_str());
+}
+
+void dcTraffic_C::OnCreateCar(dcCreateCarRecord* record, int32_t size, int32_t)
+{
+    if (!record || size != static_cast<int32_t>(sizeof(*record)))
+        return;
+    if (dcTrafficCarTypes().empty())
+        dcLoadCarTypes();
+    const int32_t index = dcFindTrafficCarTypeIndex(record->typeId, true);
+    if (index < 0) {
+        Refuse(dcMsgCreateCar, dcString::FromChars("no traffic car types"));
+        return;
+    }
+    if (parkedCars.size() + activeCars.size() >= static_cast<size_t>(kMostCars)) {
+        Refuse(dcMsgCreateCar, dcFormat("a fleet of %d cars already", kMostCars));
+        return;
+    }
+    parkedCars.push_back(new dcTrafficCar_C(dcTrafficCarTypes()[static_cast<size_t>(index)].get(), physics));
+}
+
+void dcTraffic_C::OnAddCar(dcAddCarRecord* record, int32_t size, int32_t)
+{
+    if (!record || size != static_cast<int32_t>(sizeof(*record)))
+        return;
+    dcGraphNode* node = dcGetRoadGraph().Node(record->nodeIndex);
+    if (record->parkedIndex < 0 || static_cast<size_t>(record->parkedIndex) >= parkedCars.size() || !node) {
+        Refuse(dcMsgAddCar, dcFormat("parked car %d of %d on node %d of %d", record->parkedIndex,
+                                     static_cast<int32_t>(parkedCars.size()), record->nodeIndex,
+                                     dcGetRoadGraph().Count()));
+        return;
+    }
+    Unpark(static_cast<size_t>(record->parkedIndex), node, record->seed, record->instanceId);
+}
+
+void dcTraffic_C::OnDelCar(dcDelCarRecord* record, int32_t size, int32_t)
+{
+    if (!record || size != static_cast<int32_t>(sizeof(*record)))
+        return;
+    if (record->activeIndex < 0 || static_cast<size_t>(record->activeIndex) >= activeCars.size()) {
+        Refuse(dcMsgDelCar, dcFormat("active car %d of %d", record->activeIndex,
+                                     static_cast<int32_t>(activeCars.size())));
+        return;
+    }
+    Park(static_cast<size_t>(record->activeIndex));
+}

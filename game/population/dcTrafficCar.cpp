@@ -1,0 +1,539 @@
+#include "game/population/dcTrafficCar.h"
+
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcLogger.h"
+#include "engine/core/dcMathUtil.h"
+#include "engine/core/dcMatrix.h"
+#include "engine/core/dcScene.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "engine/physics/dcPhysicsShapes.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Video.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcAudioDevice.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarType.h"
+#include "game/world/dcDamageMessage.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcNodeGraph.h"
+#include "game/world/dcParticle.h"
+#include "game/world/dcWorldMessages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+DC_DEFINE_ENTITY(dcTrafficCar, dcEntity)
+
+namespace {
+
+// Every traffic chassis slides on one material.
+dcPhysicsMaterial& ChassisMaterial()
+{
+    static dcPhysicsMaterial material(100.0f, 0.0f);
+    return material;
+}
+
+dcPhysicsWorld* GamePhysics()
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    return layer ? &layer->GetWorld().GetPhysicsWorld() : nullptr;
+}
+
+dcScene* GameScene()
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    return layer ? layer->GetScene() : nullptr;
+}
+
+float R(float a, float b)
+{
+    return dcRandomFloat(a, b);
+}
+
+dcVector3 Row(const dcMatrix& m, int32_t row)
+{
+    return {m(row, 0), m(row, 1), m(row, 2)};
+}
+
+float Length(const dcVector3& v)
+{
+    return std::sqrt(dcVec3Dot(v, v));
+}
+
+} // namespace
+
+dcTrafficServices& dcGetTrafficServices()
+{
+    static dcTrafficServices services;
+    return services;
+}
+
+dcTrafficCar::Horns& dcTrafficCar::SharedHorns()
+{
+    static Horns horns;
+    return horns;
+}
+
+dcTrafficCar::dcTrafficCar(dcCarType* carType, dcPhysicsWorld* physics)
+    : dcCollisionHandler(kCull | kForceListener | kContact)
+{
+    DC_MESSAGE(dcMsgDamage, OnDamage);
+    DC_MESSAGE(dcMsgVisTest, OnVisTest);
+    DC_MESSAGE(dcMsgRender, Render);
+    Setup(carType, physics);
+}
+
+dcTrafficCar::~dcTrafficCar()
+{
+    if (IsActive())
+        Leave();
+    else if (GetScene())
+        GetScene()->Remove(this);
+    // Geometries before the body they hang on.
+    sensorGeom.reset();
+    if (body)
+        body->SetGeom(nullptr);
+    chassisGeom.reset();
+    body.reset();
+    ReleaseVoice(engineVoice);
+    ReleaseVoice(fireVoice);
+    m_haloTexture[0].reset();
+    m_haloTexture[1].reset();
+    if (video)
+        video->ReleaseQuery(this);
+}
+
+bool dcTrafficCar::IsTruck() const
+{
+    if (!type)
+        return false;
+    dcString name = type->fileName.Clone();
+    name.ToUpper();
+    return dcString::StartsWith(name, dcString::FromChars("TRUCK"));
+}
+
+void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
+{
+    type = carType;
+    m_physics = physics ? physics : GamePhysics();
+    health = maxHealth = kMaxHealth;
+    // The game world's device draws the car; the engine's where there is no
+    // world.
+    dcWorld* world = dcGetWorld();
+    Video* device = world && world->GetVideo() ? world->GetVideo() : dcGetEngine()->GetVideo();
+    if (device) {
+        video = device;
+        device->CreateQuery(this);
+    }
+    const dcVector3 half = type ? type->collisionBox.halfExtents : dcVector3{0.0f, 0.0f, 0.0f};
+    // A type without a chassis mesh has no box; the library needs a size.
+    const dcVector3 size = {std::max(half.x, 0.5f), std::max(half.y, 0.5f), std::max(half.z, 0.5f)};
+
+    chassisGeom = std::make_unique<dcPhysicsBox>(size);
+    chassisGeom->SetMaterial(&ChassisMaterial());
+    chassisGeom->SetFlags(dcPhysicsGeom::kHearsAll);
+    chassisGeom->SetCollisionHandler(this);
+    chassisGeom->SetCategoryBits(kChassisCategory);
+    chassisGeom->SetCollideBits(kChassisCollide);
+    chassisGeom->SetOwner(this);
+
+    sensorGeom = std::make_unique<dcPhysicsBox>(dcVector3{size.x, size.y, size.z * kSensorLength});
+    sensorGeom->SetFlags(dcPhysicsGeom::kHearsAll | dcPhysicsGeom::kQuiet);
+    sensorGeom->SetCollisionHandler(this);
+    sensorGeom->SetCategoryBits(kSensorCategory);
+    sensorGeom->SetCollideBits(kSensorCollide);
+    sensorGeom->SetOwner(this);
+
+    if (m_physics) {
+        body = std::make_unique<dcPhysicsBody>(m_physics);
+        if (IsTruck())
+            body->SetFrozen();
+        body->SetMass(kMass);
+        body->SetBoxInertia(size);
+        body->Disable();
+        body->SetGeom(chassisGeom.get());
+    }
+
+    m_audio = dcGetEngine()->GetAudio();
+    engineVoice = dcMakeCarVoice(m_audio, dcString::FromChars("Audio\\Traffic\\Engine.WAV"), 50.0f, 500.0f);
+    fireVoice = dcMakeCarVoice(m_audio, dcString::FromChars("Audio\\Fire.WAV"), 50.0f, 500.0f);
+
+    if (type) {
+        for (auto& mesh : type->chassisMeshes)
+            damageMeshes.push_back(mesh.get());
+        for (auto& mesh : type->lodMeshes)
+            lodMeshes.push_back(mesh.get());
+        wheelMesh = type->frontWheelMesh.get();
+    }
+    currentNode = nextNode = nullptr;
+    wheelSpin = 0.0f;
+    state = kNotPlaced;
+    SetupHalos();
+
+    Horns& horns = SharedHorns();
+    if (m_audio && horns.device != m_audio) {
+        horns.device = m_audio;
+        horns.voices.clear();
+        for (const dcString& file : dcListFiles(dcString::FromChars("Audio\\Traffic\\Horn*.WAV")))
+            if (dcSoundVoice* voice = dcMakeCarVoice(m_audio, dcFormat("Audio\\Traffic\\%s", file.c_str()), 250.0f, 1000.0f))
+                horns.voices.push_back(voice);
+    }
+}
+
+void dcTrafficCar::ReleaseVoice(dcSoundVoice*& voice)
+{
+    if (voice && dcSoundEffectAlive(m_audio, voice)) {
+        voice->StopAndRewind();
+        m_audio->DestroyVoice(voice);
+    }
+    voice = nullptr;
+}
+
+void dcTrafficCar::StopVoice(dcSoundVoice*& voice)
+{
+    if (voice && voice->IsPlaying())
+        voice->Stop();
+}
+
+dcQuaternion dcTrafficCar::LookRotation(const dcVector3& direction)
+{
+    dcMatrix m = dcMatrixIdentity;
+    dcMatrixLookDirection(m, direction);
+    return dcQuatFromMatrix(m);
+}
+
+// ------------------------------------------------------------ placing
+
+void dcTrafficCar::Place(dcGraphNode* node, int32_t seed, int32_t instanceId, dcScene* scene)
+{
+    routeSeed = seed;
+    state = kDriving;
+    currentNode = node;
+    nextNode = node ? node->RandomNeighbourSeeded(routeSeed, nullptr, false, true) : nullptr;
+    if (m_physics)
+        m_physics->AddStepListener(this);
+    if (!scene)
+        scene = GameScene();
+    if (scene)
+        scene->AddWithId(this, instanceId);
+}
+
+void dcTrafficCar::Leave()
+{
+    if (dcPhysicsWorld* world = GetWorld())
+        world->RemoveStepListener(this);
+    if (dcScene* scene = GetScene())
+        scene->Remove(this);
+}
+
+void dcTrafficCar::OnAdd(dcPhysicsWorld* world)
+{
+    chassisGeom->AddToWorld(world);
+    sensorGeom->AddToWorld(world);
+    if (currentNode) {
+        SetPosition(currentNode->position);
+        dcVector3 d = (nextNode ? nextNode->position : currentNode->position) - currentNode->position;
+        d.Normalize();
+        heading = d;
+        SetRotation(LookRotation(d));
+    }
+    speed = kCruiseSpeed;
+    sensorGeom->Enable();
+    health = maxHealth;
+    touchCount = 0;
+    deadTime = smokeAccumulator = fireAccumulator = 0.0f;
+    if (currentNode) {
+        ++currentNode->occupancy;
+        m_occupied = currentNode;
+    }
+    MoveVoices();
+    if (state != 0 && engineVoice)
+        engineVoice->Play(true);
+}
+
+void dcTrafficCar::OnRemove(dcPhysicsWorld* world)
+{
+    chassisGeom->RemoveFromWorld(world);
+    sensorGeom->RemoveFromWorld(world);
+    if (body) {
+        body->Disable();
+        body->SetLinearVel(dcVector3Zero);
+        body->SetAngularVel(dcVector3Zero);
+    }
+    // Given back where it was taken: a count handed to the node the car
+    // stands at now would pile up at the nodes cars enter by and go below
+    // zero where they leave.
+    if (m_occupied)
+        --m_occupied->occupancy;
+    m_occupied = nullptr;
+    if (state != 0) {
+        StopVoice(engineVoice);
+        StopVoice(fireVoice);
+    }
+}
+
+// ------------------------------------------------------------ place and turn
+
+dcVector3 dcTrafficCar::GetPosition() const
+{
+    const dcVector3 centre = type ? type->collisionBox.centre : dcVector3Zero;
+    const dcQuaternion q = chassisGeom->GetRotation();
+    return chassisGeom->GetPosition() - dcVec3TransformNormal(centre, dcQuatToMatrix(q));
+}
+
+void dcTrafficCar::SetPosition(const dcVector3& position)
+{
+    const dcVector3 centre = type ? type->collisionBox.centre : dcVector3Zero;
+    const dcVector3 at = position + dcVec3TransformNormal(centre, dcQuatToMatrix(GetRotation()));
+    sensorGeom->SetPosition(at);
+    if (body)
+        body->SetPosition(at);
+    else
+        chassisGeom->SetPosition(at);
+}
+
+dcQuaternion dcTrafficCar::GetRotation() const
+{
+    return body ? body->GetQuaternion() : chassisGeom->GetRotation();
+}
+
+void dcTrafficCar::SetRotation(const dcQuaternion& rotation)
+{
+    // The reference point stays where it is while the box turns about it.
+    const dcVector3 at = GetPosition();
+    sensorGeom->SetRotation(rotation);
+    if (body)
+        body->SetQuaternion(rotation);
+    else
+        chassisGeom->SetRotation(rotation);
+    SetPosition(at);
+}
+
+// ------------------------------------------------------------ the step
+
+void dcTrafficCar::OnStep(dcPhysicsWorld*, float dt)
+{
+    BaseStep(dt);
+}
+
+void dcTrafficCar::BaseStep(float dt)
+{
+    touchCount = 0;
+    if (health == 0.0f)
+        deadTime += dt;
+    Horn();
+    brakeTimer -= dt;
+    if (health < 0.25f * maxHealth) {
+        const dcDamageMessage wear = {nullptr, nullptr, 10.0f * dt, dcDamageMessage::kImpact,
+                                      dcDamageMessage::kCauseTrafficWear};
+        dcSendDamage(this, wear);
+    }
+    if (body && body->IsEnabled()) {
+        sensorGeom->Disable();
+        chassisGeom->SetCollideBits(kLooseCollide);
+    } else {
+        chassisGeom->SetCollideBits(kChassisCollide);
+        sensorGeom->Enable();
+    }
+    DamageEffects(dt);
+    if (state == kDriving)
+        Drive(dt);
+    MoveVoices();
+}
+
+void dcTrafficCar::Horn()
+{
+    Horns& horns = SharedHorns();
+    if (!(health > 0.25f) || std::rand() % 100 != 0 || horns.voices.empty() || horns.device != m_audio)
+        return;
+    dcSoundVoice* horn = horns.voices[static_cast<size_t>(std::rand()) % horns.voices.size()];
+    if (horn && !horn->IsPlaying()) {
+        horn->Set3DPosition(GetPosition());
+        horn->Play(false);
+    }
+}
+
+void dcTrafficCar::DamageEffects(float dt)
+{
+    if (!visible) {
+        if (deadTime > 20.0f)
+            StopVoice(fireVoice);
+        return;
+    }
+    const dcTrafficServices& services = dcGetTrafficServices();
+    const dcVector3 p = GetPosition();
+    if (health <= 0.25f * maxHealth && deadTime < 10.0f) {
+        fireAccumulator += dt;
+        if (fireVoice && !fireVoice->IsPlaying())
+            fireVoice->Play(true);
+        while (fireAccumulator > 0.0f) {
+            if (dcParticle* f = services.fireParticle ? services.fireParticle() : nullptr) {
+                f->position = p + dcVector3{R(-12.5f, 12.5f), R(0.0f, 1.0f) * 5.0f, R(-12.5f, 12.5f)};
+                f->velocity = {R(0.0f, 1.0f) * 75.0f, R(0.0f, 1.0f) * 30.0f + 20.0f, R(-12.5f, 12.5f)};
+                f->colour[0] = f->colour[1] = f->colour[2] = 1.0f;
+                f->colour[3] = 0.5f;
+            }
+            fireAccumulator -= 0.01f;
+        }
+    } else if (health <= 0.5f * maxHealth && deadTime < 20.0f) {
+        smokeAccumulator += dt;
+        if (fireVoice && !fireVoice->IsPlaying())
+            fireVoice->Play(true);
+        while (smokeAccumulator > 0.0f) {
+            if (dcParticle* s = services.smokeParticle ? services.smokeParticle() : nullptr) {
+                s->position = p + dcVector3{R(-0.5f, 0.5f), R(0.0f, 1.0f), R(-0.5f, 0.5f)};
+                s->velocity = {R(0.0f, 1.0f) * 50.0f, R(0.0f, 1.0f) * 30.0f + 20.0f, R(-50.0f, 50.0f)};
+                const float g = R(0.0f, 1.0f) * 0.5f;
+                s->colour[0] = s->colour[1] = s->colour[2] = g;
+                s->colour[3] = 1.0f;
+            }
+            smokeAccumulator -= 0.01f;
+        }
+    } else {
+        StopVoice(fireVoice);
+    }
+}
+
+void dcTrafficCar::Drive(float dt)
+{
+    const dcVector3 p = GetPosition();
+    if (!nextNode && currentNode)
+        nextNode = currentNode->RandomNeighbourSeeded(routeSeed, currentNode, false, false);
+    if (nextNode) {
+        dcVector3 toNext = nextNode->position - p;
+        if (toNext.LengthSq() < kArriveSq) {
+            currentNode = nextNode;
+            nextNode = currentNode->RandomNeighbourSeeded(routeSeed, currentNode, false, false);
+        }
+        if (brakeTimer < 0.0f) {
+            speed = dcLerp(speed, kCruiseSpeed, dt);
+        } else {
+            speed = dcLerp(speed, 0.0f, 5.0f * dt);
+            if (speed < 0.1f)
+                brakeTimer = std::min(brakeTimer, 0.1f);
+        }
+        toNext.Normalize();
+        heading = toNext;
+    } else {
+        speed = dcLerp(speed, 0.0f, 5.0f * dt);
+    }
+    const dcQuaternion rotation = GetRotation();
+    const dcVector3 forward = Row(dcQuatToMatrix(rotation), 2);
+    SetPosition(p + forward * (speed * dt));
+    SetRotation(dcQuaternionSlerp(rotation, LookRotation(heading), 2.0f * dt));
+    if (body) {
+        body->SetLinearVel(heading * speed);
+        body->SetAngularVel(dcVector3Zero);
+    }
+    wheelSpin += speed * 0.002f;
+}
+
+void dcTrafficCar::MoveVoices()
+{
+    const dcVector3 at = chassisGeom->GetPosition();
+    for (dcSoundVoice* voice : {engineVoice, fireVoice})
+        if (voice)
+            voice->Set3DPosition(at);
+}
+
+// ------------------------------------------------------------ damage
+
+void dcTrafficCar::OnDamage(dcDamageMessage* damage, int32_t size, int32_t)
+{
+    if (!damage || size < static_cast<int32_t>(sizeof(dcDamageMessage)) || health == 0.0f || IsTruck())
+        return;
+    if (body)
+        body->Enable();
+    const float blow = dcScaleDamage(damage->amount, damage->damageClass, kDamageTargetCar);
+    // A blow that is not a number would leave the car neither whole nor
+    // destroyed for good.
+    if (std::isfinite(blow))
+        health -= blow;
+    if (health <= 0.0f) {
+        state = kDestroyed;
+        health = 0.0f;
+        if (dcGetTrafficServices().explode)
+            dcGetTrafficServices().explode(chassisGeom.get(), GetPosition());
+    } else if (state == kDriving || state == kHit) {
+        state = health < 0.5f * maxHealth ? kHitBadly : kHit;
+    }
+}
+
+// ------------------------------------------------------------ collisions
+
+bool dcTrafficCar::Cull(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
+{
+    return geometry == sensorGeom.get() && other == chassisGeom.get();
+}
+
+dcPhysicsJointForce* dcTrafficCar::GetForceListener(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
+{
+    if (geometry == sensorGeom.get()) {
+        dcVector3 d = other->GetPosition() - GetPosition();
+        d.Normalize();
+        if (dcVec3Dot(d, heading) > kAheadCos)
+            brakeTimer = 1.0f;
+        return nullptr;
+    }
+    if (geometry == chassisGeom.get()) {
+        if (other->GetCategoryBits() & kTrafficBit)
+            ++touchCount;
+        return this;
+    }
+    return nullptr;
+}
+
+bool dcTrafficCar::OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVector3& position, dcVector3& normal,
+                             float& depth)
+{
+    if (geometry != chassisGeom.get())
+        return true;
+    if (touchCount >= 2 && (other->GetCategoryBits() & kTrafficBit)) {
+        // Wedged between two others: pushed up and out.
+        normal.x += R(-1.0f, 1.0f);
+        normal.y += R(0.0f, 1.0f);
+        normal.z *= 0.1f;
+        normal.Normalize();
+        depth += 10.0f;
+    }
+    const float bodySpeed = body ? Length(body->GetLinearVel()) : 0.0f;
+    // A quiet geometry (another car's sensor, a ray, a trigger) is nothing
+    // to run into: a car would knock loose the one queueing behind it.
+    const bool solid = (other->GetFlags() & dcPhysicsGeom::kQuiet) == 0;
+    if (solid && !other->GetBody() && other->GetOwner() && bodySpeed > 100.0f) {
+        dcPhysicsWorld* world = GetWorld();
+        const float step = world ? world->GetLastStepTime() : 0.0f;
+        dcExtDamageMessage ext{};
+        ext.damage = {nullptr, nullptr, bodySpeed * step * 25.0f, dcDamageMessage::kImpact,
+                      dcDamageMessage::kCauseTrafficCollision};
+        ext.position = position;
+        ext.normal = normal;
+        dcSendExtDamage(other->GetOwner(), ext);
+    }
+    return true;
+}
+
+void dcTrafficCar::OnForce(dcPhysicsContactJoint* record, float dt, dcVector3& force1, dcVector3&, dcVector3& force2,
+                           dcVector3&)
+{
+    if (!record || !body || Length(body->GetLinearVel()) < 10.0f)
+        return;
+    dcPhysicsBody* a = record->GetBodyA();
+    dcPhysicsBody* b = record->GetBodyB();
+    const bool ownFirst = a == body.get();
+    dcPhysicsBody* other = ownFirst ? b : a;
+    const dcVector3& force = ownFirst ? force2 : force1;
+    dcPhysicsGeom* geometry = other ? other->GetGeom() : nullptr;
+    dcEntity* owner = geometry ? geometry->GetOwner() : nullptr;
+    if (!owner || owner == this)
+        return;
+    const float amount = dcVec3Dot(force, force) * dt * 2e-10f;
+    if (!std::isfinite(amount))
+        return;
+    dcSendDamage(owner, {this, nullptr, amount, dcDamageMessage::kImpact, dcDamageMessage::kCauseTrafficCollision});
+}

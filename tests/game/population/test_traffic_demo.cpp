@@ -1,0 +1,193 @@
+// The demo's traffic in the demo city: its types as the traffic reads them,
+// the manager putting cars out on the city's roads around the player, and
+// a traffic cab drawn on the headless device seen from straight above:
+// its paint over its shadow, a wreck without shadow, the unit box once its
+// query saw nothing.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/render/dcMeshData.h"
+#include "game/population/dcTraffic.h"
+#include "game/population/dcTrafficCar.h"
+#include "game/vehicles/dcCarEffects.h"
+#include "game/vehicles/dcCarShadow.h"
+#include "game/vehicles/dcCar.h"
+#include "tests/game/CollisionKit.h"
+#include "tests/game/population/PedKit.h"
+#include "tests/game/vehicles/DemoCarKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+using gametest::S;
+
+constexpr uint32_t kWhiteRgb = 0xffffffu;
+
+class DemoTraffic : public gametest::DemoCityTest {};
+
+TEST_F(DemoTraffic, TheDemoHasACabASaloonAndATruckWithTheirMeshesAndLights)
+{
+    ASSERT_EQ(dcTrafficCarTypes().size(), 3u);
+    const char* names[] = {"CABBY", "SALOON", "TRUCK"};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        const dcCarType& type = *dcTrafficCarTypes()[i];
+        EXPECT_STREQ(type.fileName.c_str(), names[i]);
+        EXPECT_EQ(type.chassisMeshes.size(), 3u) << "three damage stages";
+        EXPECT_EQ(type.lodMeshes.size(), 1u);
+        EXPECT_NE(type.wreckMesh, nullptr);
+        EXPECT_NE(type.frontWheelMesh, nullptr);
+        EXPECT_FLOAT_EQ(type.wheelRadius[0], 4.0f);
+        EXPECT_EQ(type.headLights.size(), 2u);
+        EXPECT_EQ(type.tailLights.size(), 2u);
+        EXPECT_GT(type.headLights[0].position.z, 0.0f) << "traffic drives along its +z";
+        EXPECT_NEAR(type.collisionBox.centre.y - type.collisionBox.halfExtents.y, 0.0f, 1e-4f)
+            << "the box stands on the ground under the wheels";
+        EXPECT_EQ(type.heavy, i == 2);
+    }
+    for (const char* file : {"Audio\\Traffic\\Engine.WAV", "Audio\\Fire.WAV", "Textures\\halo_copred.DCT",
+                             "Textures\\Halo02.DCT"})
+        EXPECT_TRUE(dcFileExists(S(file))) << file;
+    EXPECT_EQ(dcListFiles(S("Audio\\Traffic\\Horn*.WAV")).Count(), 2);
+}
+
+// The city's roads end 1800 units out along both streets: from the middle
+// of the city the ring 1500 to 2000 units out holds their ends.
+TEST_F(DemoTraffic, TheCitysRoadsTakeCarsAroundAPlayerAtItsMiddle)
+{
+    gametest::CollisionRig rig(World());
+    auto* car = new pedtest::TestCar;
+    ASSERT_TRUE(Scene()->Add(car));
+    dcPlayer player;
+    player.SetCarId(car->GetInstanceId());
+    game->Players().push_back(&player);
+    auto* traffic = new dcTraffic_S;
+    ASSERT_TRUE(Scene()->Add(traffic));
+    traffic->density = 1.0f;
+    traffic->Populate();
+    ASSERT_EQ(traffic->Parked().size(), 129u);
+    int32_t ringNodes = 0;
+    for (const dcGraphNode& node : dcGetRoadGraph().Nodes()) {
+        const float d = std::hypot(node.position.x, node.position.z);
+        ringNodes += d > 1500.0f && d < 2000.0f ? 1 : 0;
+    }
+    EXPECT_GE(ringNodes, 4);
+    for (int32_t i = 0; i < 750; ++i) {
+        rig.Simulate();
+        float dt = 1.0f / 75.0f;
+        traffic->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    }
+    EXPECT_GE(traffic->Active().size(), 8u) << "cars out on the roads within 10 s";
+    for (dcTrafficCar* t : traffic->Active())
+        EXPECT_EQ(t->state, dcTrafficCar::kDriving);
+    game->Players().clear();
+    ResetGame();
+    Scene()->FlushDeletions();
+    car->Destroy();
+    Scene()->FlushDeletions();
+}
+
+class DemoTrafficPixels : public gametest::WorldFileTest {
+protected:
+    DemoTrafficPixels() : WorldFileTest(true) {}
+
+    void SetUp() override
+    {
+        WorldFileTest::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
+        MountDemoData();
+        // The meshes load onto the device; the layer loads its unit box when
+        // made: after the package.
+        dcMeshData::SetVideo(video.get());
+        game.reset();
+        game = std::make_unique<dcGameLayer>(video.get());
+        World().SetCamera(&camera);
+        World().GetRender().SetVertexFormat(video->CreateVertexFormat(gametest::kWorldElements, 3));
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        World().SetFileName(S("Maps\\Test.DCW"));
+        gametest::LoadDriver driver;
+        driver.RunAll(World());
+        ASSERT_TRUE(driver.Loaded());
+        dcLoadCarTypes();
+        dcMeshData::SetVideo(nullptr);
+        dcInstallCarEffects();
+        if (!dcCarShadow::Get())
+            dcGetCarServices().makeShadow();
+        ASSERT_NE(dcCarShadow::Get(), nullptr);
+        const int32_t cab = dcTrafficCarTypeIndexByName(S("CABBY"), false);
+        ASSERT_GE(cab, 0);
+        car = new dcTrafficCar_S(dcTrafficCarTypes()[static_cast<size_t>(cab)].get());
+        car->Place(&dcGetRoadGraph().Nodes()[0], 1, static_cast<int32_t>(Scene()->NextId()));
+        // Straight above the car, looking down at it.
+        camera.SetPosition(car->GetPosition() + dcVector3{0.0f, 600.0f, 0.0f});
+        camera.SetOrientation({0.70710678f, 0.0f, 0.0f, 0.70710678f});
+        camera.SetFarPlane(5000.0f);
+        camera.SetFieldOfView(0.15f);
+        camera.Update();
+    }
+    void TearDown() override
+    {
+        delete car;
+        car = nullptr;
+        if (game)
+            Scene()->FlushDeletions();
+        dcPlayerCarTypes().clear();
+        dcTrafficCarTypes().clear();
+        WorldFileTest::TearDown();
+    }
+
+    std::vector<uint32_t> Shoot() { return gametest::ShootCarsOverWhite(World(), *video, camera); }
+    static uint32_t Rgb(const std::vector<uint32_t>& p, int32_t x, int32_t y)
+    {
+        return p[static_cast<size_t>(y * kSize + x)] & 0xffffffu;
+    }
+    // Red well above blue: the cab's yellow paint, lit or not.
+    static int32_t Yellow(const std::vector<uint32_t>& p)
+    {
+        int32_t n = 0;
+        for (uint32_t c : p) {
+            const int32_t r = static_cast<int32_t>((c >> 16) & 255u);
+            const int32_t g = static_cast<int32_t>((c >> 8) & 255u);
+            const int32_t b = static_cast<int32_t>(c & 255u);
+            n += r > 60 && g > 40 && r > 2 * b + 20 && g > 2 * b ? 1 : 0;
+        }
+        return n;
+    }
+
+    dcTrafficCar_S* car = nullptr;
+};
+
+TEST_F(DemoTrafficPixels, AWholeCabShowsItsPaintOverItsShadowAndAWreckNeither)
+{
+    const std::vector<uint32_t> whole = Shoot();
+    EXPECT_EQ(car->visible, 1);
+    EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 1);
+    EXPECT_GT(Yellow(whole), 20) << "the cab's paint under the camera";
+    EXPECT_NE(Rgb(whole, 32, 32), kWhiteRgb);
+    EXPECT_EQ(Rgb(whole, 0, 0), kWhiteRgb) << "the ground away from it stays white";
+
+    car->health = 0.0f;
+    const std::vector<uint32_t> wreck = Shoot();
+    EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 0) << "a wreck casts no shadow";
+    EXPECT_NE(Rgb(wreck, 32, 32), kWhiteRgb) << "the wreck still draws";
+    EXPECT_LT(Yellow(wreck), 3) << "burnt, not painted";
+}
+
+TEST_F(DemoTrafficPixels, ACarWhoseQuerySawNothingDrawsTheUnitBox)
+{
+    ASSERT_NE(game->GetUnitBox(), nullptr);
+    const std::vector<uint32_t> full = Shoot();
+    car->OnQueryResult(true);
+    const std::vector<uint32_t> box = Shoot();
+    EXPECT_NE(Rgb(box, 32, 32), kWhiteRgb) << "the box stands where the car does";
+    EXPECT_LT(Yellow(box), 3) << "a box, not the cab's meshes";
+    car->OnQueryResult(false);
+    EXPECT_GT(Yellow(Shoot()), 20) << "the next query that sees it brings the cab back";
+}
+
+} // namespace
