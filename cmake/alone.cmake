@@ -23,4 +23,6 @@ set(DC_ALONE
   game/vehicles/dcSpeedTrail.cpp
   game/vehicles/dcTrail.cpp
   game/weapons/dcExplosion.cpp
+  game/effects/dcTrafficEffects.cpp
+  game/population/dcTrafficCar.cpp
 )
