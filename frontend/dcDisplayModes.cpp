@@ -6,6 +6,7 @@
 #include "frontend/dcConfigFile.h"
 #include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcMPScoreScreen.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/weapons/dcBonus.h"
 #include "game/world/dcFrontEndServices.h"
@@ -68,6 +69,7 @@ void dcInstallGameHooks()
     hooks.getMainMenu = dcGetMainMenu;
     hooks.setResumeItem = dcSetResumeItem;
     dcInstallConfigHooks();
+    dcSetMPScoreShow(dcShowMPScores);
     dcSetGameEffectsMaker(dcMakeGameEffects);
     dcGetWorldNameHooks().makePickup = [](char letter, dcDynamicObject* stand) -> dcEntity* {
         return dcCreateBonus(letter, stand);
