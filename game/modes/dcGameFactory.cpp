@@ -3,6 +3,7 @@
 #include "engine/core/dcLogger.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
+#include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnCruisingGame.h"
 #include "game/modes/dcVurnGame.h"
 #include "game/modes/dcVurnSpecialGame.h"
@@ -20,12 +21,19 @@ template <typename T> dcGame* Make(const dcGameOrder&)
     return new T;
 }
 
+dcGame* MakeRace(const dcGameOrder& order)
+{
+    if (order.host)
+        return new dcMPRacerGame_S(order.raceVariant);
+    return new dcMPRacerGame_C;
+}
+
 // The classes built so far; each mode puts its maker here as it arrives.
 dcGameMaker g_builtIn[static_cast<int32_t>(dcGameClass::Count)] = {
     Make<dcVurnGame>,
     Make<dcVurnSpecialGame>,
     Make<dcVurnCruisingGame>,
-    nullptr, // Race: dcMPRacerGame_S / _C
+    MakeRace,
     nullptr, // Capture: dcMPCaptureGame_S / _C
     nullptr, // Deathmatch: dcMPDMGame_S / _C
 };

@@ -1,23 +1,23 @@
 // The multiplayer games' network records: the first byte picks the record
-// (bits 0-3, modulo the ten: "dcCreatePlayerMessage", "dcPedKilledMessage",
-// "dcCarKilledMessage", "dcPlayerKilledMessage", "dcClientPing",
-// "dcServerPing", "dcPlayerDisconnected", "dcCarDrownedMessage",
-// "dcCarDriedMessage", "dcEndGameMessage"), the side it reaches (bit 4: the
-// host's game, else a client's), the way it comes (bit 5: through the
+// (bits 0-3, modulo the twelve: "dcCreatePlayerMessage",
+// "dcPedKilledMessage", "dcCarKilledMessage", "dcPlayerKilledMessage",
+// "dcClientPing", "dcServerPing", "dcPlayerDisconnected",
+// "dcCarDrownedMessage", "dcCarDriedMessage", "dcEndGameMessage" and the
+// race's "dcNewPointMessage" and "dcScoreMessage"), the side it reaches (bit
+// 4: the host's game, else a client's), the way it comes (bit 5: through the
 // network scene of that side, as a peer's record does, or straight to the
 // game), on the host whether it comes from the client of the car it names
 // (bit 6) and on the client whether the local car is in a canal first (bit
 // 7); the rest is its payload with the size it arrived with. Each side is a
-// game layer of its own with its game and two players in cars (on the host
-// the client 5's and 6's, on the client its own and another); one step of
-// each game follows. What comes through a scene leaves at most eight
+// game layer of its own with its separate race over two drop points and two
+// players in cars (on the host the client 5's and 6's, on the client its own
+// and another); one step of each game follows. What comes through a scene leaves at most eight
 // players, every name inside its field, every colour in 0..1 and every
 // timer finite.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcServerScene.h"
-#include "game/modes/dcMPGame_C.h"
-#include "game/modes/dcMPGame_S.h"
+#include "game/modes/dcMPRacerGame.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
@@ -45,6 +45,8 @@ constexpr int32_t kPlayers[2] = {0x40000010, 0x40000020};
 dcGameLayer* MakeLayer(bool host)
 {
     auto* layer = new dcGameLayer(nullptr);
+    layer->GetWorld().Locators() = {{dcString::FromChars("DROPPOINT_1 A"), {0.0f, 5.0f, 0.0f}, {}},
+                                    {dcString::FromChars("DROPPOINT_2 B"), {900.0f, 5.0f, 0.0f}, {}}};
     if (host) {
         auto* scene = new dcServerScene;
         layer->ReplaceScene(scene);
@@ -109,32 +111,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static dcGameLayer* clientLayer = MakeLayer(false);
 
     hostLayer->MakeCurrent();
-    auto* host = new dcMPGame_S;
+    auto* host = new dcMPRacerGame_S(0);
     hostLayer->SetGame(host);
     dcScene& hostScene = *hostLayer->GetScene();
     AddPlayer<dcMPGame_S, dcCar_S>(*host, hostScene, kPlayers[0], kCars[0], kDriver);
     AddPlayer<dcMPGame_S, dcCar_S>(*host, hostScene, kPlayers[1], kCars[1], kOther);
     host->pingTimers = {0.0f, 0.0f};
     host->OnLoaded();
+    host->RestartPopulation();
 
     clientLayer->MakeCurrent();
-    auto* client = new dcMPGame_C;
+    auto* client = new dcMPRacerGame_C;
     clientLayer->SetGame(client);
     dcScene& clientScene = *clientLayer->GetScene();
     client->localPlayer = AddPlayer<dcMPGame_C, dcCar_C>(*client, clientScene, kPlayers[0], kCars[0], kDriver);
     AddPlayer<dcMPGame_C, dcCar_C>(*client, clientScene, kPlayers[1], kCars[1], kOther);
     client->OnLoaded();
+    client->RestartPopulation();
 
     const int32_t ids[] = {dcMsgCreatePlayerMessage, dcMsgPedKilledMessage, dcMsgCarKilledMessage,
                            dcMsgPlayerKilledMessage, dcMsgClientPing,       dcMsgServerPing,
                            dcMsgPlayerDisconnected,  dcMsgCarDrownedMessage, dcMsgCarDriedMessage,
-                           dcMsgEndGameMessage};
+                           dcMsgEndGameMessage,      dcMsgNewPointMessage,  dcMsgScoreMessage};
     // A copy the handlers may write into, as a scene's receive buffer.
     std::vector<uint8_t> payload(data + 1, data + size);
     payload.reserve(payload.size() + 1);
     void* bytes = payload.empty() ? nullptr : payload.data();
     const auto count = static_cast<int32_t>(payload.size());
-    const int32_t id = ids[(data[0] & 15) % 10];
+    const int32_t id = ids[(data[0] & 15) % 12];
     const bool toHost = (data[0] & 16) != 0;
     const bool throughScene = (data[0] & 32) != 0;
     const int32_t sender = (data[0] & 64) ? kDriver : kOther;

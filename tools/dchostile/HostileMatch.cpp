@@ -15,9 +15,7 @@
 #include "engine/net/dcSocketServer.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/modes/dcGameFactory.h"
-#include "game/modes/dcMPGame_C.h"
-#include "game/modes/dcMPGame_S.h"
+#include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcPedType.h"
 #include "game/script/dcEntityDetector.h"
@@ -55,7 +53,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kScreenId = 1000;
-// A multiplayer game (the separate race): the host makes every player's car.
+// A multiplayer game (the separate race): the host makes every player's car
+// and sends the race's points and scores.
 constexpr int32_t kGameType = 30;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -340,13 +339,6 @@ private:
 
         // The screen first (it closes connections a layer still holds),
         // then the layer hosts with its own client joined.
-        // Until the race exists the bare multiplayer game stands in for it.
-        if (!dcGetGameMaker(dcGameClass::Race)) {
-            m_ownMaker = true;
-            dcSetGameMaker(dcGameClass::Race, [](const dcGameOrder& order) -> dcGame* {
-                return order.host ? static_cast<dcGame*>(new dcMPGame_S) : new dcMPGame_C;
-            });
-        }
         m_screen = std::make_unique<dcVurnLoadScreen>(kGameType);
         m_screen->deleteOnPop = false;
         m_screen->SetWorldFile(S("Maps\\Test.DCW"));
@@ -672,6 +664,13 @@ private:
             for (int32_t id : {dcMsgPedKilledMessage, dcMsgCarKilledMessage})
                 for (int32_t size : {0, 4, 16})
                     blob.Junk(target, id, size);
+            // The race's points and scores, which only the host sends.
+            for (int32_t value : {0, 1, -1, m_hostileId, 0x7fffffff}) {
+                blob.Record(target, dcMsgNewPointMessage, value);
+                blob.Record(target, dcMsgScoreMessage, value);
+            }
+            blob.Junk(target, dcMsgNewPointMessage, 5);
+            blob.Junk(target, dcMsgScoreMessage, 3);
         }
         // Its own car's ping, so that the host keeps it in the game.
         blob.Record(dcMPGameId, dcMsgClientPing, dcMPCarRecord{m_hostileCarId});
@@ -732,10 +731,12 @@ private:
             }
         }
         // The game's records: a player made for each of the three, the
-        // host's pings, and the hostile player's going if it fell silent.
+        // host's pings, the race's points and scores, and the hostile
+        // player's going if it fell silent.
         int32_t creates = 0;
         for (const Recorder::Got& g : m_honestLobby.got) {
-            if (!dcClientScene::AcceptsRecord(g.id) || g.id == dcMsgServerPing)
+            if (!dcClientScene::AcceptsRecord(g.id) || g.id == dcMsgServerPing || g.id == dcMsgNewPointMessage ||
+                g.id == dcMsgScoreMessage)
                 continue;
             if (g.id == dcMsgCreatePlayerMessage)
                 r.strayRecords += ++creates > 3 ? 1 : 0;
@@ -763,8 +764,6 @@ private:
         if (m_torn)
             return;
         m_torn = true;
-        if (m_ownMaker)
-            dcSetGameMaker(dcGameClass::Race, nullptr);
         m_peer.Stop();
         dcEngine* engine = dcGetEngine();
         if (m_layer) {
@@ -842,8 +841,6 @@ private:
     int32_t m_honestCarId = 0;
     int32_t m_hostileCarId = 0;
     int32_t m_hostCarId = 0;
-    // The match put the bare game in for the race.
-    bool m_ownMaker = false;
     bool m_carsSound = true;
     bool m_mirrorsSound = true;
     bool m_honestObeyed = true;

@@ -4,8 +4,9 @@
 // process: a game layer without video or city (its physics has no gravity,
 // as nothing stands under its cars), its client scene and connection, made
 // current while it runs; its game is made as a load screen's first steps
-// make it, and it reports its load to the host's screen. Frames move on a
-// hand clock; the clients' worlds step as the game layer's fixed step does.
+// make it, and it reports its load to the host's screen; the markers of the
+// host's world stand in for the world it would load. Frames move on a hand
+// clock; the clients' worlds step as the game layer's fixed step does.
 #pragma once
 
 #include "engine/core/dcEngineMessages.h"
@@ -297,6 +298,13 @@ protected:
     void Frame(uint32_t ms)
     {
         frames->Frame(ms);
+        // Every machine loads the same world, so the drop points' indices
+        // agree.
+        if (!m_markersGiven && game->IsLoaded()) {
+            m_markersGiven = true;
+            for (auto& client : clients)
+                client->layer->GetWorld().Locators() = game->GetWorld().Locators();
+        }
         for (size_t i = 0; i < clients.size(); ++i) {
             if (Silent(i))
                 clients[i]->Pump();
@@ -365,6 +373,7 @@ protected:
 
 private:
     std::pair<dcInputCode, dcInputCode> m_throttle;
+    bool m_markersGiven = false;
 };
 
 } // namespace mptest
