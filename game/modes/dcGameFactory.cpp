@@ -3,6 +3,7 @@
 #include "engine/core/dcLogger.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
+#include "game/modes/dcMPCaptureGame.h"
 #include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnCruisingGame.h"
 #include "game/modes/dcVurnGame.h"
@@ -21,6 +22,13 @@ template <typename T> dcGame* Make(const dcGameOrder&)
     return new T;
 }
 
+dcGame* MakeCapture(const dcGameOrder& order)
+{
+    if (order.host)
+        return new dcMPCaptureGame_S;
+    return new dcMPCaptureGame_C;
+}
+
 dcGame* MakeRace(const dcGameOrder& order)
 {
     if (order.host)
@@ -34,7 +42,7 @@ dcGameMaker g_builtIn[static_cast<int32_t>(dcGameClass::Count)] = {
     Make<dcVurnSpecialGame>,
     Make<dcVurnCruisingGame>,
     MakeRace,
-    nullptr, // Capture: dcMPCaptureGame_S / _C
+    MakeCapture,
     nullptr, // Deathmatch: dcMPDMGame_S / _C
 };
 

@@ -11,6 +11,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcVolumeGroup.h"
+#include "game/modes/dcHudText.h"
 #include "game/modes/dcVurnDriver.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcDriver.h"
@@ -34,33 +35,6 @@ const dcColor kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 const dcColor kGrey = {0.5f, 0.5f, 0.5f, 1.0f};
 
 dcMPScoreShow g_showScores = nullptr;
-
-const dcFont* Arial(int32_t size)
-{
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer ? layer->Fonts().Arial(size) : nullptr;
-}
-
-void Text(std::vector<dcHudItem>& items, const dcString& text, const dcFont* font, float x, float y,
-          const dcColor& colour)
-{
-    dcHudItem item;
-    item.kind = dcHudItem::kText;
-    item.text = text;
-    item.font = font;
-    item.at = {x, y};
-    item.colour = colour;
-    items.push_back(item);
-}
-
-void Rect(std::vector<dcHudItem>& items, const dcRect& rect, const dcColor& colour)
-{
-    dcHudItem item;
-    item.kind = dcHudItem::kRect;
-    item.rect = rect;
-    item.colour = colour;
-    items.push_back(item);
-}
 
 float Distance(const dcVector3& a, const dcVector3& b)
 {
@@ -89,6 +63,16 @@ dcMPGame::dcMPGame(dcScene* scene)
     DC_MESSAGE(dcMsgUserInput, OnUserInput);
     DC_MESSAGE(dcMsgUpdate, OnUpdate);
     DC_MESSAGE(dcMsgRender, OnRender);
+    DC_MESSAGE(dcMsgCreatePlayerMessage, OnCreatePlayer);
+    DC_MESSAGE(dcMsgPedKilledMessage, OnPedKilled);
+    DC_MESSAGE(dcMsgCarKilledMessage, OnCarKilled);
+    DC_MESSAGE(dcMsgPlayerKilledMessage, OnPlayerKilled);
+    DC_MESSAGE(dcMsgClientPing, OnClientPing);
+    DC_MESSAGE(dcMsgServerPing, OnServerPing);
+    DC_MESSAGE(dcMsgPlayerDisconnected, OnPlayerDisconnected);
+    DC_MESSAGE(dcMsgCarDrownedMessage, OnCarDrowned);
+    DC_MESSAGE(dcMsgCarDriedMessage, OnCarDried);
+    DC_MESSAGE(dcMsgEndGameMessage, OnEndGame);
     dcAcceptMPRecords();
     m_arrow = std::make_unique<dcMesh>(dcString::FromChars("Models\\Arrow.DCM"));
     if (dcGameLayer* layer = dcGameLayer::Get())
@@ -246,33 +230,42 @@ void dcMPGame::OnRender(dcRenderParams* params)
 {
     if (!params || params->pass != kHudPass)
         return;
-    dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch();
-    if (!sprites)
-        return;
     std::vector<dcHudItem> items;
     BuildOverlay(items);
-    for (const dcHudItem& item : items)
-        dcDrawHudItem(*sprites, item);
+    DrawItems(items);
+}
+
+void dcMPGame::DrawItems(const std::vector<dcHudItem>& items)
+{
+    if (dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch())
+        for (const dcHudItem& item : items)
+            dcDrawHudItem(*sprites, item);
+}
+
+void dcMPGame::BuildScoreboard(std::vector<dcHudItem>& items) const
+{
+    if (!(scoreboardFade > 0.0f))
+        return;
+    // The panel slides in from the right edge.
+    const float x = static_cast<float>(dcGetEngine()->ViewportWidth()) - 240.0f * scoreboardFade;
+    const float count = static_cast<float>(players.size());
+    dcAddHudRect(items, {x - 10.0f, 170.0f, x + 590.0f, 210.0f + 15.0f * count}, {0.0f, 0.0f, 0.0f, 0.7f});
+    const dcFont* font = dcHudArial(15);
+    float y = 183.0f;
+    for (const dcMPPlayerData* player : players) {
+        const dcColor& colour = player->active ? kWhite : kGrey;
+        dcAddHudText(items, player->name, font, x + 15.0f, y, colour);
+        dcAddHudText(items, ScoreText(*player), font, x + 140.0f, y, colour);
+        y += 20.0f;
+    }
 }
 
 void dcMPGame::BuildOverlay(std::vector<dcHudItem>& items) const
 {
     const float w = static_cast<float>(dcGetEngine()->ViewportWidth());
     const float h = static_cast<float>(dcGetEngine()->ViewportHeight());
-    if (scoreboardFade > 0.0f && scoreboardEnabled) {
-        // The panel slides in from the right edge.
-        const float x = w - 240.0f * scoreboardFade;
-        const float count = static_cast<float>(players.size());
-        Rect(items, {x - 10.0f, 170.0f, x + 590.0f, 210.0f + 15.0f * count}, {0.0f, 0.0f, 0.0f, 0.7f});
-        const dcFont* font = Arial(15);
-        float y = 183.0f;
-        for (const dcMPPlayerData* player : players) {
-            const dcColor& colour = player->active ? kWhite : kGrey;
-            Text(items, player->name, font, x + 15.0f, y, colour);
-            Text(items, ScoreText(*player), font, x + 140.0f, y, colour);
-            y += 20.0f;
-        }
-    }
+    if (scoreboardEnabled)
+        BuildScoreboard(items);
 
     // The other players' cars on the mini-map; the nearest in dark red.
     dcGameLayer* layer = dcGameLayer::Get();
@@ -297,9 +290,9 @@ void dcMPGame::BuildOverlay(std::vector<dcHudItem>& items) const
         }
     }
 
-    Text(items, dcFormatMinutes(timeLeft), Arial(30), w - 85.0f, 8.0f, kWhite);
+    dcAddHudText(items, dcFormatMinutes(timeLeft), dcHudArial(30), w - 85.0f, 8.0f, kWhite);
     if (canalFade > 0.0f)
-        Rect(items, {0.0f, 0.0f, w, h}, {0.0f, 0.0f, 0.0f, std::min(canalFade, 1.0f)});
+        dcAddHudRect(items, {0.0f, 0.0f, w, h}, {0.0f, 0.0f, 0.0f, std::min(canalFade, 1.0f)});
     if (endFade > 0.0f)
-        Rect(items, {0.0f, 0.0f, w, h}, {0.0f, 0.0f, 0.0f, std::min(endFade / kEndFadeTime, 1.0f)});
+        dcAddHudRect(items, {0.0f, 0.0f, w, h}, {0.0f, 0.0f, 0.0f, std::min(endFade / kEndFadeTime, 1.0f)});
 }

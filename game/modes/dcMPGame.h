@@ -84,6 +84,10 @@ public:
     // What the 2-D pass draws, in order: the scoreboard while it shows, the
     // radar marks, the clock, the canal and the end fades.
     void BuildOverlay(std::vector<dcHudItem>& items) const;
+    // The scoreboard alone, as it stands at its fade (nothing at 0).
+    void BuildScoreboard(std::vector<dcHudItem>& items) const;
+    // Draws the items with the engine's sprite batcher.
+    static void DrawItems(const std::vector<dcHudItem>& items);
     // The rows of the score table, in player order (the table sorts them).
     virtual std::vector<dcMPScoreRow> ScoreRows() const;
 
@@ -112,6 +116,18 @@ protected:
     virtual void OnUpdate(float* dt);
     // The overlay in the 2-D pass.
     virtual void OnRender(dcRenderParams* params);
+    // The game's records, bound to the same ids in both forms; each form
+    // acts on them in its own way (the host mostly relays what it decides).
+    virtual void OnCreatePlayer(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnPedKilled(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnCarKilled(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnPlayerKilled(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnClientPing(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnServerPing(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnPlayerDisconnected(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnCarDrowned(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnCarDried(void* payload, int32_t size, int32_t extra) = 0;
+    virtual void OnEndGame(void* payload, int32_t size, int32_t extra) = 0;
 
     // The scoreboard's text for a player's score.
     virtual dcString ScoreText(const dcMPPlayerData& player) const;

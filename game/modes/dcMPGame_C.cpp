@@ -40,16 +40,6 @@ template <typename T> bool Read(const void* payload, int32_t size, T& record)
 
 dcMPGame_C::dcMPGame_C() : dcMPGame(LayerClientScene())
 {
-    DC_MESSAGE(dcMsgCreatePlayerMessage, OnCreatePlayer);
-    DC_MESSAGE(dcMsgPedKilledMessage, OnPedKilled);
-    DC_MESSAGE(dcMsgCarKilledMessage, OnCarKilled);
-    DC_MESSAGE(dcMsgPlayerKilledMessage, OnPlayerKilled);
-    DC_MESSAGE(dcMsgClientPing, OnClientPing);
-    DC_MESSAGE(dcMsgServerPing, OnServerPing);
-    DC_MESSAGE(dcMsgPlayerDisconnected, OnPlayerDisconnected);
-    DC_MESSAGE(dcMsgCarDrownedMessage, OnCarDrowned);
-    DC_MESSAGE(dcMsgCarDriedMessage, OnCarDried);
-    DC_MESSAGE(dcMsgEndGameMessage, OnEndGame);
     dcClientScene* scene = Client();
     if (!scene)
         return;

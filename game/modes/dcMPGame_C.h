@@ -46,16 +46,16 @@ public:
 protected:
     void OnUpdate(float* dt) override;
 
-    virtual void OnCreatePlayer(void* payload, int32_t size, int32_t extra);
-    virtual void OnPedKilled(void* payload, int32_t size, int32_t extra);
-    virtual void OnCarKilled(void* payload, int32_t size, int32_t extra);
-    virtual void OnPlayerKilled(void* payload, int32_t size, int32_t extra);
-    virtual void OnClientPing(void* payload, int32_t size, int32_t extra);
-    virtual void OnServerPing(void* payload, int32_t size, int32_t extra);
-    virtual void OnPlayerDisconnected(void* payload, int32_t size, int32_t extra);
-    virtual void OnCarDrowned(void* payload, int32_t size, int32_t extra);
-    virtual void OnCarDried(void* payload, int32_t size, int32_t extra);
-    virtual void OnEndGame(void* payload, int32_t size, int32_t extra);
+    void OnCreatePlayer(void* payload, int32_t size, int32_t extra) override;
+    void OnPedKilled(void* payload, int32_t size, int32_t extra) override;
+    void OnCarKilled(void* payload, int32_t size, int32_t extra) override;
+    void OnPlayerKilled(void* payload, int32_t size, int32_t extra) override;
+    void OnClientPing(void* payload, int32_t size, int32_t extra) override;
+    void OnServerPing(void* payload, int32_t size, int32_t extra) override;
+    void OnPlayerDisconnected(void* payload, int32_t size, int32_t extra) override;
+    void OnCarDrowned(void* payload, int32_t size, int32_t extra) override;
+    void OnCarDried(void* payload, int32_t size, int32_t extra) override;
+    void OnEndGame(void* payload, int32_t size, int32_t extra) override;
 
     // The record to the host's game object.
     void SendToHost(int32_t messageId, const void* payload, int32_t size);

@@ -56,16 +56,6 @@ int32_t dcMPGame_S::OwnClientId()
 
 dcMPGame_S::dcMPGame_S() : dcMPGame(LayerServerScene())
 {
-    DC_MESSAGE(dcMsgCreatePlayerMessage, OnCreatePlayer);
-    DC_MESSAGE(dcMsgPedKilledMessage, OnPedKilled);
-    DC_MESSAGE(dcMsgCarKilledMessage, OnCarKilled);
-    DC_MESSAGE(dcMsgPlayerKilledMessage, OnPlayerKilled);
-    DC_MESSAGE(dcMsgClientPing, OnClientPing);
-    DC_MESSAGE(dcMsgServerPing, OnServerPing);
-    DC_MESSAGE(dcMsgPlayerDisconnected, OnPlayerDisconnected);
-    DC_MESSAGE(dcMsgCarDrownedMessage, OnCarDrowned);
-    DC_MESSAGE(dcMsgCarDriedMessage, OnCarDried);
-    DC_MESSAGE(dcMsgEndGameMessage, OnEndGame);
 }
 
 dcMPGame_S::~dcMPGame_S() = default;
@@ -106,8 +96,8 @@ void dcMPGame_S::CreatePlayers(const std::vector<PlayerRow>& rows)
     dcLoadCarTypes();
     const auto count = static_cast<int32_t>(std::min<size_t>(rows.size(), dcMPMaxPlayers));
     if (rows.size() > static_cast<size_t>(dcMPMaxPlayers))
-        dcLogger::Warning(dcGetLogger(), "dcMPGame_S: %d players listed; the first %d play", static_cast<int32_t>(rows.size()),
-                          dcMPMaxPlayers);
+        dcLogger::Warning(dcGetLogger(), "dcMPGame_S: %d players listed; the first %d play",
+                          static_cast<int32_t>(rows.size()), dcMPMaxPlayers);
     dcNodeGraph& roads = dcGetRoadGraph();
     dcGraphNode* node = roads.Node(roads.FindRandomNode(false));
     players.reserve(static_cast<size_t>(count));

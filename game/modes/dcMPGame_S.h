@@ -63,16 +63,16 @@ protected:
 
     // The records: what a client sends is acted on; what the host decides
     // goes on to the clients.
-    virtual void OnCreatePlayer(void* payload, int32_t size, int32_t extra);
-    virtual void OnPedKilled(void* payload, int32_t size, int32_t extra);
-    virtual void OnCarKilled(void* payload, int32_t size, int32_t extra);
-    virtual void OnPlayerKilled(void* payload, int32_t size, int32_t extra);
-    virtual void OnClientPing(void* payload, int32_t size, int32_t extra);
-    virtual void OnServerPing(void* payload, int32_t size, int32_t extra);
-    virtual void OnPlayerDisconnected(void* payload, int32_t size, int32_t extra);
-    virtual void OnCarDrowned(void* payload, int32_t size, int32_t extra);
-    virtual void OnCarDried(void* payload, int32_t size, int32_t extra);
-    virtual void OnEndGame(void* payload, int32_t size, int32_t extra);
+    void OnCreatePlayer(void* payload, int32_t size, int32_t extra) override;
+    void OnPedKilled(void* payload, int32_t size, int32_t extra) override;
+    void OnCarKilled(void* payload, int32_t size, int32_t extra) override;
+    void OnPlayerKilled(void* payload, int32_t size, int32_t extra) override;
+    void OnClientPing(void* payload, int32_t size, int32_t extra) override;
+    void OnServerPing(void* payload, int32_t size, int32_t extra) override;
+    void OnPlayerDisconnected(void* payload, int32_t size, int32_t extra) override;
+    void OnCarDrowned(void* payload, int32_t size, int32_t extra) override;
+    void OnCarDried(void* payload, int32_t size, int32_t extra) override;
+    void OnEndGame(void* payload, int32_t size, int32_t extra) override;
 
     // The same record to the clients, addressed to their game objects: to
     // every client for 0, else to that client.

@@ -15,6 +15,7 @@
 #include "engine/net/dcSocketServer.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/runtime/dcEngine.h"
+#include "game/modes/dcMPCaptureGame.h"
 #include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcPedType.h"
@@ -671,6 +672,14 @@ private:
             }
             blob.Junk(target, dcMsgNewPointMessage, 5);
             blob.Junk(target, dcMsgScoreMessage, 3);
+            // The capture game's, which only its host sends.
+            for (int32_t id : {dcMsgCaptureCreate, dcMsgCaptureEnterCar, dcMsgCaptureLeaveCar, dcMsgCapturePlace,
+                               dcMsgCaptureRespawn, dcMsgCaptureUpdate, dcMsgCaptureDriveCar, dcMsgCaptureScore,
+                               dcMsgCaptureSwitch, dcMsgCaptureState, dcMsgCaptureSet}) {
+                blob.Record(target, id, dcCaptureCreateRecord{m_hostileCarId, 0});
+                blob.Record(target, id, dcCaptureUpdateRecord{});
+                blob.Junk(target, id, 3);
+            }
         }
         // Its own car's ping, so that the host keeps it in the game.
         blob.Record(dcMPGameId, dcMsgClientPing, dcMPCarRecord{m_hostileCarId});

@@ -270,8 +270,10 @@ TEST_F(MPGame, RecordsOfAnotherPlayersCarOrOfACarOnDryLandAreRefused)
     clients[0]->scene->Send(dcMPGameId, dcMsgClientPing, &other, sizeof(other));
     const std::string from = "dcServerScene: Dropped \"";
     const std::string who = "\" from client " + std::to_string(clients[0]->id) + ": ";
-    const std::string dry = from + "dcCarDriedMessage" + who + "car " + std::to_string(own.carId) + " is not in the water";
-    const std::string ping = from + "dcClientPing" + who + "car " + std::to_string(other.carId) + " is not its player's car";
+    const std::string dry =
+        from + "dcCarDriedMessage" + who + "car " + std::to_string(own.carId) + " is not in the water";
+    const std::string ping =
+        from + "dcClientPing" + who + "car " + std::to_string(other.carId) + " is not its player's car";
     ASSERT_TRUE(FramesUntil([&] { return log.Contains(dry) && log.Contains(ping); }, 2.0f, 20));
     EXPECT_LT(Distance(car->GetPosition(), before), 20.0f) << "not put on a road";
 }

@@ -153,9 +153,8 @@ TEST_F(Race, AWorldWithoutDropPointsHasNoCheckpoint)
     ASSERT_NO_FATAL_FAILURE(Host(31, 1));
     ASSERT_TRUE(FramesUntil([&] { return game->IsLoaded(); }, 60.0f, 100));
     auto& markers = game->GetWorld().Locators();
-    markers.erase(std::remove_if(markers.begin(), markers.end(),
-                                 [](const dcWorldLocator& m) { return dcVurnUpper(m.name).rfind("DROPPOINT", 0) == 0; }),
-                  markers.end());
+    const auto isDropPoint = [](const dcWorldLocator& m) { return dcVurnUpper(m.name).rfind("DROPPOINT", 0) == 0; };
+    markers.erase(std::remove_if(markers.begin(), markers.end(), isDropPoint), markers.end());
     ASSERT_TRUE(Start());
     for (int32_t i = 0; i < 20; ++i)
         Frame(50);
