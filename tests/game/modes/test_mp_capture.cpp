@@ -111,8 +111,10 @@ TEST_F(Capture, ADroppedHoldersPassengerGoesToAPlayerStillInTheGame)
     dcMPCaptureGame_S& game = Game();
     game.capture.holder = CarId(2);
     const int32_t gone = CarId(2);
+    game.players[2]->modeScore = 1234.0f;
     silent = {1};
     ASSERT_TRUE(FramesUntil([&] { return !game.players[2]->active; }, 20.0f, 100));
+    EXPECT_GE(game.players[2]->modeScore, 1234.0f) << "the player who left keeps the distance it drove";
     Frame(20);
     EXPECT_NE(game.capture.holder, gone);
     EXPECT_TRUE(game.capture.holder == CarId(0) || game.capture.holder == CarId(1));
