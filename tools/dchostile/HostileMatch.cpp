@@ -553,14 +553,19 @@ private:
         // records to mirror while the hostile one sends its own.
         if (auto* traffic = dynamic_cast<dcTraffic*>(m_layer->traffic))
             traffic->density = 1.0f;
-        // Near the junction, where every player's traffic ring holds the far
-        // ends of the streets.
-        const auto& nodes = dcGetRoadGraph().Nodes();
-        if (nodes.size() < 4)
-            return Fail("the demo city has no roads");
-        dcCar_S* players[] = {HonestCar(), HostileCar(), HostCar()};
-        for (size_t i = 0; i < 3; ++i)
-            players[i]->MoveTo(nodes[i + 1].position);
+        // The game put the players' cars on consecutive road nodes, one at
+        // the far end of a street; traffic appears only in a ring round every
+        // player, so the match brings them to the three nodes nearest the
+        // junction.
+        std::vector<const dcGraphNode*> near;
+        for (const dcGraphNode& node : dcGetRoadGraph().Nodes())
+            near.push_back(&node);
+        std::sort(near.begin(), near.end(), [](const dcGraphNode* a, const dcGraphNode* b) {
+            return a->position.LengthSq() < b->position.LengthSq();
+        });
+        dcCar_S* placed[] = {HonestCar(), HostileCar(), HostCar()};
+        for (size_t i = 0; i < 3 && i < near.size(); ++i)
+            placed[i]->MoveTo(near[i]->position);
         for (dcCar_S* car : {HonestCar(), HostileCar(), HostCar()}) {
             auto* mirror = new dcCar_C(car->GetCarType());
             if (!m_honestScene.Insert(mirror, car->GetInstanceId())) {
