@@ -17,6 +17,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcMPCaptureGame.h"
+#include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcTraffic.h"
@@ -366,6 +367,10 @@ private:
         m_ownId = NextConnection();
         own->SetClientId(m_ownId);
 
+        // As a client's game does, the honest client numbers what it makes
+        // itself (its cars' trails and smoke) apart from the ids the host
+        // hands out, so that no traffic car the host names meets one.
+        m_honestScene.SetNextId(dcMPGame_C::kLocalIds);
         m_honestScene.SetDefaultReceiver(&m_honestLobby);
         m_honestScene.SetTransport(&m_honestSocket);
         if (!m_honestSocket.Connect("127.0.0.1", server->GetPort()) ||
