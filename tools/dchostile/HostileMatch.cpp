@@ -400,7 +400,9 @@ private:
     int32_t NextConnection()
     {
         const size_t before = Connections();
-        for (int32_t i = 0; i < 2000 && Connections() == before; ++i) {
+        // Polled until it comes; on a loaded machine that can take seconds.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        while (Connections() == before && Clock::now() < deadline) {
             m_layer->GetServer()->Update(0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -626,7 +628,9 @@ private:
                     return false;
             return true;
         };
-        for (int32_t i = 0; i < 2000 && !m_result.trafficMirrored; ++i) {
+        // Polled until it holds; on a loaded machine that can take seconds.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        while (!m_result.trafficMirrored && Clock::now() < deadline) {
             m_layer->GetServer()->Update(0.0f);
             m_honestSocket.Update(0.0f, true);
             m_result.trafficMirrored = same(host->Parked(), m_honestTraffic->Parked(), false) &&
