@@ -25,4 +25,5 @@ set(DC_ALONE
   game/weapons/dcExplosion.cpp
   game/effects/dcTrafficEffects.cpp
   game/population/dcTrafficCar.cpp
+  game/modes/dcVurnBaseGame.cpp
 )

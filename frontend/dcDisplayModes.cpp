@@ -6,6 +6,7 @@
 #include "frontend/dcConfigFile.h"
 #include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
+#include "frontend/dcMPScoreScreen.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/modes/dcGameFactory.h"
 #include "game/weapons/dcBonus.h"
@@ -69,6 +70,7 @@ void dcInstallGameHooks()
     hooks.getMainMenu = dcGetMainMenu;
     hooks.setResumeItem = dcSetResumeItem;
     dcInstallConfigHooks();
+    dcSetMPScoreShow(dcShowMPScores);
     dcSetGameEffectsMaker(dcMakeGameEffects);
     dcInstallPopulationMakers();
     dcGetWorldNameHooks().makePickup = [](char letter, dcDynamicObject* stand) -> dcEntity* {

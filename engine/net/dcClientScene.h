@@ -19,6 +19,9 @@ public:
 
     // Hands out 3, 4, 5, ...
     uint32_t NextId() override;
+    // Moves the ids Add hands out on to id: a game keeps the ids it makes
+    // itself clear of those the host hands out.
+    void SetNextId(uint32_t id) { m_nextId = id; }
 
     // Links scene and transport both ways; null unlinks. A scene the
     // transport was linked to before is unlinked.

@@ -1,5 +1,6 @@
 #include "engine/net/dcSocketStream.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -129,7 +130,15 @@ dcSocketStream::PassResult dcSocketStream::TakeFrames(FrameHandler handler, void
             return PassResult::BadFrame;
         if (m_fill - pos < header.length)
             break;
-        handler(context, header, buffer + pos + dcNetHeader::kSize, header.length - dcNetHeader::kSize);
+        uint8_t* payload = buffer + pos + dcNetHeader::kSize;
+        const int32_t size = header.length - dcNetHeader::kSize;
+        if (reinterpret_cast<uintptr_t>(payload) % alignof(float) != 0) {
+            if (!m_aligned)
+                m_aligned.reset(new float[(dcNetHeader::kMaxPayload + sizeof(float) - 1) / sizeof(float)]);
+            std::memcpy(m_aligned.get(), payload, static_cast<size_t>(size));
+            payload = reinterpret_cast<uint8_t*>(m_aligned.get());
+        }
+        handler(context, header, payload, size);
         if (m_generation != generation)
             return PassResult::Stopped;
         pos += header.length;

@@ -90,6 +90,10 @@ private:
     std::vector<uint8_t> m_pending;
     size_t m_pendingStart = 0;
     std::vector<uint8_t> m_frame;
+    // A payload that a frame of an odd size left at an odd place of the
+    // receive buffer is handed over from here, so that handlers read its
+    // floats and ints in place. Made on first need.
+    std::unique_ptr<float[]> m_aligned;
     // Changes whenever the socket is attached or closed, so a pass can tell
     // that a handler did either.
     uint32_t m_generation = 0;

@@ -3,6 +3,8 @@
 #include "engine/core/dcLogger.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
+#include "game/modes/dcMPCaptureGame.h"
+#include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnCruisingGame.h"
 #include "game/modes/dcVurnGame.h"
 #include "game/modes/dcVurnSpecialGame.h"
@@ -21,13 +23,27 @@ template <typename T> dcGame* Make(const dcGameOrder&)
     return new T;
 }
 
+dcGame* MakeCapture(const dcGameOrder& order)
+{
+    if (order.host)
+        return new dcMPCaptureGame_S;
+    return new dcMPCaptureGame_C;
+}
+
+dcGame* MakeRace(const dcGameOrder& order)
+{
+    if (order.host)
+        return new dcMPRacerGame_S(order.raceVariant);
+    return new dcMPRacerGame_C;
+}
+
 // The classes built so far; each mode puts its maker here as it arrives.
 dcGameMaker g_builtIn[static_cast<int32_t>(dcGameClass::Count)] = {
     Make<dcVurnGame>,
     Make<dcVurnSpecialGame>,
     Make<dcVurnCruisingGame>,
-    nullptr, // Race: dcMPRacerGame_S / _C
-    nullptr, // Capture: dcMPCaptureGame_S / _C
+    MakeRace,
+    MakeCapture,
     nullptr, // Deathmatch: dcMPDMGame_S / _C
 };
 

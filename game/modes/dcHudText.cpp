@@ -2,6 +2,8 @@
 
 #include "engine/render/dcFont.h"
 #include "game/modes/dcMessageTicker.h"
+#include "game/vehicles/dcDriver.h"
+#include "game/world/dcGameLayer.h"
 
 #include <string>
 
@@ -31,4 +33,31 @@ std::vector<dcString> dcWrapText(const dcFont* font, const dcString& text, float
     for (dcString& line : lines)
         line = dcFitText(font, line, width);
     return lines;
+}
+
+void dcAddHudText(std::vector<dcHudItem>& items, const dcString& text, const dcFont* font, float x, float y,
+                  const dcColor& colour)
+{
+    dcHudItem item;
+    item.kind = dcHudItem::kText;
+    item.text = text;
+    item.font = font;
+    item.at = {x, y};
+    item.colour = colour;
+    items.push_back(item);
+}
+
+void dcAddHudRect(std::vector<dcHudItem>& items, const dcRect& rect, const dcColor& colour)
+{
+    dcHudItem item;
+    item.kind = dcHudItem::kRect;
+    item.rect = rect;
+    item.colour = colour;
+    items.push_back(item);
+}
+
+dcFont* dcHudArial(int32_t size)
+{
+    dcGameLayer* layer = dcGameLayer::Get();
+    return layer ? layer->Fonts().Arial(size) : nullptr;
 }

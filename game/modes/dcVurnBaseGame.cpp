@@ -127,33 +127,6 @@ int32_t Trunc(float v)
     return static_cast<int32_t>(v);
 }
 
-void Text(std::vector<dcHudItem>& items, const dcString& text, const dcFont* font, float x, float y,
-          const dcColor& colour)
-{
-    dcHudItem item;
-    item.kind = dcHudItem::kText;
-    item.text = text;
-    item.font = font;
-    item.at = {x, y};
-    item.colour = colour;
-    items.push_back(item);
-}
-
-void Rect(std::vector<dcHudItem>& items, const dcRect& rect, const dcColor& colour)
-{
-    dcHudItem item;
-    item.kind = dcHudItem::kRect;
-    item.rect = rect;
-    item.colour = colour;
-    items.push_back(item);
-}
-
-const dcFont* Arial(int32_t size)
-{
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer ? layer->Fonts().Arial(size) : nullptr;
-}
-
 void DrawItems(const std::vector<dcHudItem>& items)
 {
     if (dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch())
@@ -270,29 +243,29 @@ void dcVurnBaseGame::BuildDashboard(std::vector<dcHudItem>& items)
     const dcColor cashColour = cab->cash >= cashTarget ? dcColor{0.0f, 1.0f, 0.0f, 1.0f} : white;
     const float w = static_cast<float>(dcGetEngine()->ViewportWidth());
     const float h = static_cast<float>(dcGetEngine()->ViewportHeight());
-    const dcFont* small = Arial(12);
+    const dcFont* small = dcHudArial(12);
     auto* driver = dynamic_cast<dcVurnDriver*>(cab->driver);
 
     // The clock keeps its place until a wider time (10:00 and on) would
     // run past the right edge; then it ends there, inside the right panel.
-    const dcFont* large = Arial(30);
+    const dcFont* large = dcHudArial(30);
     Texture* right = driver && driver->rightPanelShown ? driver->GetTexture(dcVurnDriver::kRightPanel) : nullptr;
     const float clockRoom = (right ? right->ImageWidth() : w * 0.5f) - kTextMargin - kClockMargin;
     const dcString clock = dcFitText(large, dcFormatMinutes(timeLeft), clockRoom);
     const float clockWidth = large ? large->GetTextWidth(clock) : 0.0f;
-    Text(items, clock, large, std::min(w - 85.0f, w - kClockMargin - clockWidth), 8.0f, white);
+    dcAddHudText(items, clock, large, std::min(w - 85.0f, w - kClockMargin - clockWidth), 8.0f, white);
     // 0x80 is the euro sign of the fonts' code page.
     const float cashRoom = kTipMeterX - kTextMargin - 8.0f;
-    Text(items, dcFitText(small, dcFormat("\x80 %d", cab->cash), cashRoom), small, 8.0f, 3.0f, cashColour);
+    dcAddHudText(items, dcFitText(small, dcFormat("\x80 %d", cab->cash), cashRoom), small, 8.0f, 3.0f, cashColour);
 
     if (!driver || driver->leftPanelShown) {
-        Text(items, dcVurnFitLeftPanel(cab, small, cab->streetName, 240.0f), small, 240.0f, 3.0f, white);
+        dcAddHudText(items, dcVurnFitLeftPanel(cab, small, cab->streetName, 240.0f), small, 240.0f, 3.0f, white);
         if (dcVurnPed* passenger = cab->GetPassenger()) {
-            Text(items, dcFitText(small, dcFormat("\x80 %d", Trunc(passenger->fare)), cashRoom), small, 8.0f, 52.0f,
-                 white);
+            dcAddHudText(items, dcFitText(small, dcFormat("\x80 %d", Trunc(passenger->fare)), cashRoom), small, 8.0f,
+                         52.0f, white);
             if (dcVurnDropPoint* destination = passenger->GetDestination())
-                Text(items, dcVurnFitLeftPanel(cab, small, destination->GetName(), 240.0f), small, 240.0f, 52.0f,
-                     white);
+                dcAddHudText(items, dcVurnFitLeftPanel(cab, small, destination->GetName(), 240.0f), small, 240.0f,
+                             52.0f, white);
             if (Texture* meter = m_tipMeter.get()) {
                 // The bar fills upward with the mood.
                 const float mh = meter->ImageHeight();
@@ -311,7 +284,7 @@ void dcVurnBaseGame::BuildDashboard(std::vector<dcHudItem>& items)
     BuildBriefing(items);
 
     if (cab->canalFade != 0.0f)
-        Rect(items, {0.0f, 0.0f, w, h}, {0.0f, 0.0f, 0.0f, std::clamp(cab->canalFade, 0.0f, 1.0f)});
+        dcAddHudRect(items, {0.0f, 0.0f, w, h}, {0.0f, 0.0f, 0.0f, std::clamp(cab->canalFade, 0.0f, 1.0f)});
 }
 
 void dcVurnBaseGame::BuildBriefing(std::vector<dcHudItem>& items)
@@ -324,7 +297,7 @@ void dcVurnBaseGame::BuildBriefing(std::vector<dcHudItem>& items)
     if (n <= 0)
         return;
     // Each line of the level wrapped to the panel, so none runs past it.
-    const dcFont* small = Arial(12);
+    const dcFont* small = dcHudArial(12);
     std::vector<dcString> lines;
     for (int32_t i = 0; i < n && static_cast<int32_t>(lines.size()) < kMaxBriefingLines; ++i)
         for (dcString& line : dcWrapText(small, *engine->GetText(dcVurnCurrentLevelKey(kBriefingFirst + i)),
@@ -337,7 +310,7 @@ void dcVurnBaseGame::BuildBriefing(std::vector<dcHudItem>& items)
     const float x = std::trunc(w * 0.5f - 300.0f);
     const float y = std::trunc(h / 3.0f - 30.0f * static_cast<float>(count / 2));
     const float fade = std::sqrt(std::clamp(briefingFade, 0.0f, 1.0f));
-    Rect(items, {x - 15.0f, y + 5.0f, x + 600.0f, y + 35.0f + 15.0f * static_cast<float>(count)},
+    dcAddHudRect(items, {x - 15.0f, y + 5.0f, x + 600.0f, y + 35.0f + 15.0f * static_cast<float>(count)},
          {0.0f, 0.0f, 0.0f, 0.7f * fade});
     // Centred on the first line, but moved left as far as the widest needs.
     float widest = 0.0f;
@@ -346,6 +319,6 @@ void dcVurnBaseGame::BuildBriefing(std::vector<dcHudItem>& items)
     float left = w * 0.5f - (small ? small->GetTextWidth(lines[0]) : 0.0f) * 0.5f + 10.0f;
     left = std::max(x, std::min(left, x + kBriefingTextWidth - widest));
     for (int32_t i = 0; i < count; ++i)
-        Text(items, lines[static_cast<size_t>(i)], small, left, y + 20.0f + 15.0f * static_cast<float>(i),
+        dcAddHudText(items, lines[static_cast<size_t>(i)], small, left, y + 20.0f + 15.0f * static_cast<float>(i),
              {1.0f, 1.0f, 1.0f, fade});
 }

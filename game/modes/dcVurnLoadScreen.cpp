@@ -18,6 +18,7 @@
 #include "game/modes/dcDemoGame.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcGameFactory.h"
+#include "game/modes/dcMPGame_S.h"
 #include "game/population/dcPedestrians.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -366,6 +367,13 @@ void dcVurnLoadScreen::RunPostStep(dcGameLayer& layer, int32_t step)
     dcGame* game = GetGame();
     if (step == 0) {
         layer.ClearHitsAndDecals();
+        // The host makes every player's car and tells the clients.
+        if (auto* host = dynamic_cast<dcMPGame_S*>(game); host && layer.GetServer()) {
+            std::vector<dcMPGame_S::PlayerRow> players;
+            for (const Row& row : rows)
+                players.push_back({row.clientId, row.name, row.colour, row.carType, row.flag});
+            host->CreatePlayers(players);
+        }
     } else if (step == 1 && game) {
         game->OnLoaded();
         game->controlsLocked = 0;

@@ -286,7 +286,7 @@ void dcVurnPed::Update(float* pdt)
 {
     dcSmartPed::Update(pdt);
     const float dt = pdt ? *pdt : 0.0f;
-    if (health == 0.0f || hold)
+    if (health == 0.0f || hold || captured)
         return;
     if (!cab && !destination) {
         // An ex-passenger waits a moment, then walks on.
@@ -413,12 +413,7 @@ void dcVurnPed::UpdateRiding(float dt)
 
     dcVector3 cabAt;
     cab->GetPosition(cabAt);
-    const dcQuaternion turn = cab->GetRotation();
-    const dcVector3 seat = cab->GetCarType() ? cab->GetCarType()->doorPos[0] * 1.4f : dcVector3Zero;
-    SetFootPoint(cabAt + Turned(seat, turn));
-    dcQuaternion facing = dcQuaternionIdentity;
-    dcQuatRotateY(facing, kPi * 0.5f);
-    SetRotation(dcQuatMultiply(facing, turn));
+    PlaceInCar(cabAt, cab->GetRotation(), cab->GetCarType() ? cab->GetCarType()->doorPos[0] : dcVector3Zero);
 
     if (destination->Contains(GetPosition()) && velocity.Length() < kArrivalSpeed)
         LeaveCab(true);
@@ -498,6 +493,33 @@ void dcVurnPed::GetIn(dcVurn_S* taxi)
         StopVoice();
         PlayLine(voices[kGetIn]);
     }
+}
+
+void dcVurnPed::Capture()
+{
+    captured = 1;
+    DropDoorApproach();
+    ClearPath();
+    fromNode = toNode = nullptr;
+    lateralOffset = 0.0f;
+    SetState(kIdle);
+}
+
+void dcVurnPed::SeatCaptured()
+{
+    if (!captured)
+        Capture();
+    m_box->Disable();
+    if (m_getIn && m_skeleton)
+        m_skeleton->PlayAnimation(m_getIn.get(), 0.0f, 1, 0.1f, 1.0f);
+}
+
+void dcVurnPed::PlaceInCar(const dcVector3& carPosition, const dcQuaternion& carRotation, const dcVector3& door)
+{
+    SetFootPoint(carPosition + Turned(door * 1.4f, carRotation));
+    dcQuaternion facing = dcQuaternionIdentity;
+    dcQuatRotateY(facing, kPi * 0.5f);
+    SetRotation(dcQuatMultiply(facing, carRotation));
 }
 
 void dcVurnPed::LeaveCab(bool arrived)

@@ -70,6 +70,13 @@ public:
     void LeaveCab(bool arrived);
     // The cab fell into a canal.
     void OnCanal();
+    // The capture game's passenger: out of every walk and every fare, it
+    // rides in whichever car holds it, placed by the game. Seating it plays
+    // the get-in track once as its seated pose, without a line.
+    void Capture();
+    void SeatCaptured();
+    // Places it in the car: beside the driver, facing across the car.
+    void PlaceInCar(const dcVector3& carPosition, const dcQuaternion& carRotation, const dcVector3& door);
 
     dcVurnDropPoint* GetDestination() const { return destination; }
     dcVurn_S* GetCab() const { return cab; }
@@ -100,6 +107,8 @@ public:
     float resumeTimer = 0.0f;
     uint8_t moodFell = 0;
     uint8_t neverGivesUp = 0;
+    // Set by Capture: the passenger never waits, walks, talks or pays.
+    uint8_t captured = 0;
     uint8_t lastVisibility = 0;
     dcQuaternion currencySpin = dcQuaternionIdentity;
 

@@ -85,6 +85,11 @@ dcGameLayer* dcGameLayer::Get()
     return g_gameLayer;
 }
 
+void dcGameLayer::MakeCurrent()
+{
+    g_gameLayer = this;
+}
+
 void dcGameLayer::SetGame(dcGameMode* game)
 {
     if (game != m_game)

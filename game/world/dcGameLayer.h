@@ -45,6 +45,10 @@ public:
 
     // The one game layer, null when none exists.
     static dcGameLayer* Get();
+    // Where one process plays several machines (a host and its clients in
+    // tests and tools), each with a layer of its own: the layer Get gives
+    // from now on. A layer is current from its construction.
+    void MakeCurrent();
 
     // The MLP's frame.
     void Input() override;

@@ -16,6 +16,9 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGameFactory.h"
+#include "game/modes/dcMPCaptureGame.h"
+#include "game/modes/dcMPGame_C.h"
+#include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcTraffic.h"
 #include "game/population/dcTrafficCar.h"
@@ -55,6 +58,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kScreenId = 1000;
+// A multiplayer game (the separate race): the host makes every player's car
+// and sends the race's points and scores.
+constexpr int32_t kGameType = 30;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // What the honest driver holds down, and the progress it stops at until the
@@ -339,7 +345,9 @@ private:
 
         // The screen first (it closes connections a layer still holds),
         // then the layer hosts with its own client joined.
-        m_screen = std::make_unique<dcVurnLoadScreen>(S("Maps\\Test.DCW"), S("Day"));
+        m_screen = std::make_unique<dcVurnLoadScreen>(kGameType);
+        m_screen->deleteOnPop = false;
+        m_screen->SetWorldFile(S("Maps\\Test.DCW"));
         auto* scene = new dcServerScene;
         m_layer->ReplaceScene(scene);
         scene->SetDefaultReceiver(&m_hostLobby);
@@ -359,6 +367,10 @@ private:
         m_ownId = NextConnection();
         own->SetClientId(m_ownId);
 
+        // As a client's game does, the honest client numbers what it makes
+        // itself (its cars' trails and smoke) apart from the ids the host
+        // hands out, so that no traffic car the host names meets one.
+        m_honestScene.SetNextId(dcMPGame_C::kLocalIds);
         m_honestScene.SetDefaultReceiver(&m_honestLobby);
         m_honestScene.SetTransport(&m_honestSocket);
         if (!m_honestSocket.Connect("127.0.0.1", server->GetPort()) ||
@@ -388,7 +400,9 @@ private:
     int32_t NextConnection()
     {
         const size_t before = Connections();
-        for (int32_t i = 0; i < 2000 && Connections() == before; ++i) {
+        // Polled until it comes; on a loaded machine that can take seconds.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        while (Connections() == before && Clock::now() < deadline) {
             m_layer->GetServer()->Update(0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -434,6 +448,10 @@ private:
             m_honestProgress = std::min(m_honestProgress + 0.1f, m_honestDone ? 1.0f : kHonestHold);
             const dcVurnLoadingRecord record = {m_honestId, m_honestProgress};
             m_honestScene.Send(kScreenId, dcMsgVurnLoadingMessage, &record, sizeof(record));
+            // The honest game pings the host as a client's game does.
+            const dcMPCarRecord ping{m_honestCarId};
+            if (m_honestCarId != 0)
+                m_honestScene.Send(dcMPGameId, dcMsgClientPing, &ping, sizeof(ping));
             if (!m_mirrors.empty()) {
                 dcCarInputRecord keys;
                 keys.throttleKey = kHonestThrottle;
@@ -456,15 +474,14 @@ private:
 
     void CheckCars()
     {
-        for (dcCar_S* car : {m_honestCar, m_hostileCar, m_hostCar})
+        for (dcCar_S* car : {HonestCar(), HostileCar(), HostCar()})
             if (car && !Sound(*car))
                 m_carsSound = false;
         // The honest car's controls are only ever what its driver holds.
-        if (m_honestCar) {
-            const float t = m_honestCar->throttle;
-            const float s = m_honestCar->steer;
-            if ((t != 0.0f && t != kHonestThrottle) || (s != 0.0f && s != -kHonestSteer) ||
-                m_honestCar->handbrake != 0.0f)
+        if (dcCar_S* honest = HonestCar()) {
+            const float t = honest->throttle;
+            const float s = honest->steer;
+            if ((t != 0.0f && t != kHonestThrottle) || (s != 0.0f && s != -kHonestSteer) || honest->handbrake != 0.0f)
                 m_honestObeyed = false;
         }
     }
@@ -509,31 +526,55 @@ private:
         return true;
     }
 
-    // In the city: a car for each player, the honest mirrors, the game
-    // records and the second flood.
+    // The car of the host game's player of the client, by its id.
+    int32_t CarIdOf(int32_t clientId) const
+    {
+        const auto* game = dynamic_cast<const dcMPGame*>(m_layer->GetGame());
+        if (game)
+            for (const dcMPPlayerData* player : game->players)
+                if (player->clientId == clientId)
+                    return player->GetCarId();
+        return 0;
+    }
+    // Looked up in every frame: a car goes with its player.
+    dcCar_S* CarOf(int32_t id) const
+    {
+        dcScene* scene = m_layer ? m_layer->GetScene() : nullptr;
+        return id != 0 && scene ? dynamic_cast<dcCar_S*>(scene->Find(id)) : nullptr;
+    }
+    dcCar_S* HonestCar() const { return CarOf(m_honestCarId); }
+    dcCar_S* HostileCar() const { return CarOf(m_hostileCarId); }
+    dcCar_S* HostCar() const { return CarOf(m_hostCarId); }
+
+    // In the city: the host made a car for each player; the honest mirrors,
+    // the game records and the second flood.
     bool Play()
     {
-        dcCarType* type = dcFindCarType(S("demo"));
-        const auto& nodes = dcGetRoadGraph().Nodes();
-        if (!type || nodes.size() < 4)
-            return Fail("the demo city has no car type or roads");
-        m_honestCar = new dcCar_S(type);
-        m_hostileCar = new dcCar_S(type);
-        m_hostCar = new dcCar_S(type);
-        dcCar_S* cars[] = {m_honestCar, m_hostileCar, m_hostCar};
-        for (size_t i = 0; i < 3; ++i)
-            // Near the junction, where both players' traffic rings hold
-            // the far ends of the streets.
-            if (!cars[i]->SpawnAt(0, nodes[i + 1].position, dcQuaternionIdentity, dcVector3Zero))
-                return Fail("a car could not be placed");
-        for (const auto& [car, client] : {std::pair{m_honestCar, m_honestId}, std::pair{m_hostileCar, m_hostileId}}) {
-            m_players.push_back(std::make_unique<dcPlayer>());
-            m_players.back()->SetCarId(car->GetInstanceId());
-            m_players.back()->clientId = client;
-            m_layer->Players().push_back(m_players.back().get());
-        }
-        for (dcCar_S* car : cars) {
-            auto* mirror = new dcCar_C(type);
+        m_honestCarId = CarIdOf(m_honestId);
+        m_hostileCarId = CarIdOf(m_hostileId);
+        m_hostCarId = CarIdOf(m_ownId);
+        if (!HonestCar() || !HostileCar() || !HostCar())
+            return Fail("the host made no car for a player");
+        // A multiplayer game lets no traffic out but the trucks; the match
+        // lets the whole fleet out, so the honest client has many traffic
+        // records to mirror while the hostile one sends its own.
+        if (auto* traffic = dynamic_cast<dcTraffic*>(m_layer->traffic))
+            traffic->density = 1.0f;
+        // The game put the players' cars on consecutive road nodes, one at
+        // the far end of a street; traffic appears only in a ring round every
+        // player, so the match brings them to the three nodes nearest the
+        // junction.
+        std::vector<const dcGraphNode*> near;
+        for (const dcGraphNode& node : dcGetRoadGraph().Nodes())
+            near.push_back(&node);
+        std::sort(near.begin(), near.end(), [](const dcGraphNode* a, const dcGraphNode* b) {
+            return a->position.LengthSq() < b->position.LengthSq();
+        });
+        dcCar_S* placed[] = {HonestCar(), HostileCar(), HostCar()};
+        for (size_t i = 0; i < 3 && i < near.size(); ++i)
+            placed[i]->MoveTo(near[i]->position);
+        for (dcCar_S* car : {HonestCar(), HostileCar(), HostCar()}) {
+            auto* mirror = new dcCar_C(car->GetCarType());
             if (!m_honestScene.Insert(mirror, car->GetInstanceId())) {
                 delete mirror;
                 return Fail("a mirror could not be registered");
@@ -553,7 +594,7 @@ private:
             if (m_peer.Idle())
                 after += dcGetEngine()->GetFrameTime();
         }
-        m_hostileDrove = m_hostileCar->throttle == kHostileThrottle;
+        m_hostileDrove = HostileCar() && HostileCar()->throttle == kHostileThrottle;
         SettleTraffic();
         return true;
     }
@@ -587,7 +628,9 @@ private:
                     return false;
             return true;
         };
-        for (int32_t i = 0; i < 2000 && !m_result.trafficMirrored; ++i) {
+        // Polled until it holds; on a loaded machine that can take seconds.
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
+        while (!m_result.trafficMirrored && Clock::now() < deadline) {
             m_layer->GetServer()->Update(0.0f);
             m_honestSocket.Update(0.0f, true);
             m_result.trafficMirrored = same(host->Parked(), m_honestTraffic->Parked(), false) &&
@@ -661,6 +704,75 @@ private:
         return blob;
     }
 
+    // Whether a car record names the car.
+    static bool Names(const Recorder::Got& g, int32_t carId)
+    {
+        dcMPCarRecord record;
+        if (g.bytes.size() != sizeof(record))
+            return false;
+        std::memcpy(&record, g.bytes.data(), sizeof(record));
+        return record.carId == carId;
+    }
+
+    // The multiplayer game's records: what a client may send, for its own
+    // car, another's, no car and bent out of shape; and what only the host
+    // sends.
+    void GameRecords(Blob& blob) const
+    {
+        for (int32_t target : {dcMPGameId, 0, m_hostCarId, -5}) {
+            for (int32_t id : {dcMsgClientPing, dcMsgCarDriedMessage}) {
+                for (int32_t car : {m_hostileCarId, m_honestCarId, m_hostCarId, 0, 1, 2, -5, 999999, 0x7fffffff})
+                    blob.Record(target, id, dcMPCarRecord{car});
+                for (int32_t size : {0, 3, 5, 64, dcNetHeader::kMaxPayload})
+                    blob.Junk(target, id, size);
+            }
+            dcCreatePlayerRecord create;
+            create.playerCount = 3;
+            create.clientId = m_hostileId;
+            create.SetName("Hostile");
+            create.playerId = 900;
+            create.carId = 901;
+            blob.Record(target, dcMsgCreatePlayerMessage, create);
+            const size_t floats[] = {offsetof(dcCreatePlayerRecord, colour), offsetof(dcCreatePlayerRecord, position),
+                                     offsetof(dcCreatePlayerRecord, rotation) + 12};
+            EachFloatSpoilt(blob, target, dcMsgCreatePlayerMessage, create, floats);
+            for (int32_t count : {0, -1, 9, 0x7fffffff}) {
+                create.playerCount = count;
+                blob.Record(target, dcMsgCreatePlayerMessage, create);
+            }
+            for (int32_t size : {0, 131, 133, dcNetHeader::kMaxPayload})
+                blob.Junk(target, dcMsgCreatePlayerMessage, size);
+            blob.Record(target, dcMsgPlayerKilledMessage, dcPlayerKilledRecord{m_honestCarId, m_hostileCarId});
+            blob.Record(target, dcMsgPlayerKilledMessage, dcPlayerKilledRecord{-5, 0x7fffffff});
+            for (int32_t id : {dcMsgServerPing, dcMsgPlayerDisconnected, dcMsgCarDrownedMessage})
+                for (int32_t car : {m_honestCarId, m_hostCarId, -5})
+                    blob.Record(target, id, dcMPCarRecord{car});
+            const uint8_t end = 1;
+            blob.Frame(target, dcMsgEndGameMessage, &end, 1);
+            blob.Junk(target, dcMsgEndGameMessage, 2);
+            for (int32_t id : {dcMsgPedKilledMessage, dcMsgCarKilledMessage})
+                for (int32_t size : {0, 4, 16})
+                    blob.Junk(target, id, size);
+            // The race's points and scores, which only the host sends.
+            for (int32_t value : {0, 1, -1, m_hostileId, 0x7fffffff}) {
+                blob.Record(target, dcMsgNewPointMessage, value);
+                blob.Record(target, dcMsgScoreMessage, value);
+            }
+            blob.Junk(target, dcMsgNewPointMessage, 5);
+            blob.Junk(target, dcMsgScoreMessage, 3);
+            // The capture game's, which only its host sends.
+            for (int32_t id : {dcMsgCaptureCreate, dcMsgCaptureEnterCar, dcMsgCaptureLeaveCar, dcMsgCapturePlace,
+                               dcMsgCaptureRespawn, dcMsgCaptureUpdate, dcMsgCaptureDriveCar, dcMsgCaptureScore,
+                               dcMsgCaptureSwitch, dcMsgCaptureState, dcMsgCaptureSet}) {
+                blob.Record(target, id, dcCaptureCreateRecord{m_hostileCarId, 0});
+                blob.Record(target, id, dcCaptureUpdateRecord{});
+                blob.Junk(target, id, 3);
+            }
+        }
+        // Its own car's ping, so that the host keeps it in the game.
+        blob.Record(dcMPGameId, dcMsgClientPing, dcMPCarRecord{m_hostileCarId});
+    }
+
     Blob GameAttack() const
     {
         Blob blob;
@@ -669,8 +781,7 @@ private:
         wild.hornPressed = wild.firePressed = wild.lightsPressed = 1;
         const size_t floats[] = {offsetof(dcCarInputRecord, throttleKey), offsetof(dcCarInputRecord, reverseKey),
                                  offsetof(dcCarInputRecord, steer), offsetof(dcCarInputRecord, handbrake)};
-        const int32_t targets[] = {m_hostileCar->GetInstanceId(), m_honestCar->GetInstanceId(),
-                                   m_hostCar->GetInstanceId(), 0, 1, 2, -5, 999999};
+        const int32_t targets[] = {m_hostileCarId, m_honestCarId, m_hostCarId, 0, 1, 2, -5, 999999};
         for (int32_t target : targets) {
             blob.Record(target, dcMsgCarInput, wild);
             for (int32_t size : {0, 27, 29, dcNetHeader::kMaxPayload})
@@ -681,7 +792,8 @@ private:
         Flood(blob);
         dcCarInputRecord last;
         last.throttleKey = kHostileThrottle;
-        blob.Record(m_hostileCar->GetInstanceId(), dcMsgCarInput, last);
+        GameRecords(blob);
+        blob.Record(m_hostileCarId, dcMsgCarInput, last);
         return blob;
     }
 
@@ -715,17 +827,33 @@ private:
                 ++r.strayRecords;
             }
         }
-        for (const Recorder::Got& g : m_honestLobby.got)
-            r.strayRecords += dcClientScene::AcceptsRecord(g.id) ? 1 : 0;
+        // The game's records: a player made for each of the three, the
+        // host's pings, the race's points and scores, and the hostile
+        // player's going if it fell silent.
+        int32_t creates = 0;
+        for (const Recorder::Got& g : m_honestLobby.got) {
+            if (!dcClientScene::AcceptsRecord(g.id) || g.id == dcMsgServerPing || g.id == dcMsgNewPointMessage ||
+                g.id == dcMsgScoreMessage)
+                continue;
+            if (g.id == dcMsgCreatePlayerMessage)
+                r.strayRecords += ++creates > 3 ? 1 : 0;
+            else if (g.id != dcMsgPlayerDisconnected || !Names(g, m_hostileCarId))
+                ++r.strayRecords;
+        }
+        r.strayRecords += creates < 3 ? 3 - creates : 0;
 
         // One relay at once, then one each interval while the screen runs,
         // the last value before the start and one in the game.
         const float window = std::max(m_hostSeconds - m_floodStart, 0.0f);
         r.allowedRelays = static_cast<int32_t>(std::ceil(window / dcVurnLoadScreen::kReportInterval)) + 3;
-        r.hostCarsSound = m_carsSound && m_hostCar != nullptr;
+        r.hostCarsSound = m_carsSound && HostCar() != nullptr;
         r.mirrorsSound = m_mirrorsSound && !m_mirrors.empty();
-        r.honestCarObeyedItsDriver = m_honestObeyed && m_honestCar && m_honestCar->throttle == kHonestThrottle;
+        r.honestCarObeyedItsDriver = m_honestObeyed && HonestCar() && HonestCar()->throttle == kHonestThrottle;
         r.hostileCarDrove = m_hostileDrove;
+        if (const auto* game = m_layer ? dynamic_cast<const dcMPGame*>(m_layer->GetGame()) : nullptr) {
+            const dcMPPlayerData* honest = game->PlayerOfCar(m_honestCarId);
+            r.playersStayed = game->players.size() == 3 && honest && honest->clientId == m_honestId && HonestCar();
+        }
     }
 
     void TearDown()
@@ -764,7 +892,6 @@ private:
             m_honestScene.Remove(m_honestTraffic.get());
         m_honestTraffic.reset();
         dcGetPopulationMakers() = dcPopulationMakers();
-        m_players.clear();
         m_screen.reset();
         if (m_layer)
             m_layer->Shutdown();
@@ -812,11 +939,10 @@ private:
     HostilePeer m_peer;
     int32_t m_hostileId = 0;
 
-    // Owned by the game scene once placed.
-    dcCar_S* m_honestCar = nullptr;
-    dcCar_S* m_hostileCar = nullptr;
-    dcCar_S* m_hostCar = nullptr;
-    std::vector<std::unique_ptr<dcPlayer>> m_players;
+    // The players' cars, which the host game made.
+    int32_t m_honestCarId = 0;
+    int32_t m_hostileCarId = 0;
+    int32_t m_hostCarId = 0;
     bool m_carsSound = true;
     bool m_mirrorsSound = true;
     bool m_honestObeyed = true;

@@ -1,13 +1,15 @@
 // A hostile peer against a host of the demo city, all on 127.0.0.1. The host
 // is the game layer with its own client joined, as every host is: first on
-// the demo's load screen, then in the city with a car for each player. One
-// honest client reports its load, drives its car and mirrors the host's
-// cars. The hostile client, on a thread of its own, sends every game record
-// short, long and with NaN, infinities, 1e30 and ids outside their tables,
-// records only the host may send (the traffic's among them), input for the
-// honest player's car and for the host's own, and 100,000 load reports
-// while the host waits for the players and again in the game. The host runs
-// the game's traffic, which the honest client mirrors. Run by tools/dchostile, which prints what
+// the load screen of a multiplayer game, then in the city, where its game
+// made a car for each player. One honest client reports its load, pings the
+// host's game, drives its car and mirrors the host's cars. The hostile
+// client, on a thread of its own, sends every game record short, long and
+// with NaN, infinities, 1e30 and ids outside their tables, records only the
+// host may send (the traffic's among them), input, pings and canal records
+// for the honest player's car and for the host's own, and 100,000 load
+// reports while the host waits for the players and again in the game. The
+// host runs the game's traffic, which the honest client mirrors. Run by
+// tools/dchostile, which prints what
 // it measured, and by the modes tests, which check all but the frame times.
 #pragma once
 
@@ -81,11 +83,13 @@ struct Result {
     // the same order, the cars out under the same ids).
     int32_t hostTrafficOut = 0;
     bool trafficMirrored = false;
+    // The host's game still had every player, the honest one in its car.
+    bool playersStayed = false;
 
     // All of the above that a test checks (not the frame times).
     bool Sound() const
     {
-        return ran && hostCarsSound && mirrorsSound && honestCarObeyedItsDriver && hostileCarDrove && trafficMirrored &&
+        return ran && hostCarsSound && mirrorsSound && honestCarObeyedItsDriver && hostileCarDrove && trafficMirrored && playersStayed &&
                honestDropped == 0 && honestClamped == 0 && strayRecords == 0 && hostileRelays <= allowedRelays &&
                hostDropped > 0;
     }

@@ -58,6 +58,7 @@ int main(int argc, char** argv)
     std::printf("hostile car took its own sound input: %s\n", Mark(r.hostileCarDrove));
     std::printf("traffic: %d cars out on the host, honest client's mirror the same: %s\n", r.hostTrafficOut,
                 Mark(r.trafficMirrored));
+    std::printf("every player stayed in the host's game: %s\n", Mark(r.playersStayed));
     const bool fast = r.maxWaitFrameMs < kFrameLimitMs && r.maxGameFrameMs < kFrameLimitMs;
     std::printf("no host frame under attack reached %.0f ms: %s\n", kFrameLimitMs, Mark(fast));
     if (!fast && r.maxWaitFrameCpuMs < kFrameLimitMs && r.maxGameFrameCpuMs < kFrameLimitMs)

@@ -258,6 +258,14 @@ fixtures::DcwFile City()
     b.AddLocator("DROPPOINT_1 Central Station", {kCentralStation[0], 5.0f, kCentralStation[1]},
                  {kCentralStation[0], 5.0f, kCentralStation[1]});
     b.AddLocator("DROPPOINT_2 Harbour", {-100.0f, 5.0f, -850.0f}, {-100.0f, 5.0f, -850.0f});
+    // More for the races, which the fares take too: each a drive from the
+    // start and 700 or more from every pavement, like the first two, on
+    // open ground north of the blocks, by Canal Street and over the bridge.
+    b.AddLocator("DROPPOINT_3 Market Square", {650.0f, 5.0f, 820.0f}, {650.0f, 5.0f, 820.0f});
+    b.AddLocator("DROPPOINT_4 North Gate", {300.0f, 5.0f, 1000.0f}, {300.0f, 5.0f, 1000.0f});
+    b.AddLocator("DROPPOINT_5 Canal Street", {600.0f, 5.0f, -890.0f}, {600.0f, 5.0f, -890.0f});
+    b.AddLocator("DROPPOINT_6 South Docks", {150.0f, 5.0f, -1450.0f}, {150.0f, 5.0f, -1450.0f});
+    b.AddLocator("DROPPOINT_7 Old Town", {-650.0f, 5.0f, 790.0f}, {-650.0f, 5.0f, 790.0f});
     // The special passenger's level: Anna waits on the pavement by the
     // start, her cab stands beside the first spawn.
     b.AddLocator("SPECIALPED_ANNA", {100.0f, 0.0f, -60.0f}, {100.0f, 0.0f, -20.0f});

@@ -84,3 +84,33 @@ TEST(NetStream, HandlerThatClosesTheStreamStopsTheDelivery)
     EXPECT_EQ(got.headers.size(), 1u);
     EXPECT_EQ(stream.FillCount(), 0);
 }
+
+// A record of an odd size (the one-byte start, end and special records)
+// leaves the next one at an odd place in the stream; every handler still
+// gets its payload where its floats and ints may be read in place, with the
+// bytes that came.
+TEST(NetStream, EveryPayloadIsHandedOverAlignedForItsFields)
+{
+    struct Aligned {
+        std::vector<uintptr_t> addresses;
+        std::vector<std::vector<uint8_t>> payloads;
+    };
+    auto collect = [](void* context, const dcNetHeader&, uint8_t* payload, int32_t size) {
+        auto* got = static_cast<Aligned*>(context);
+        got->addresses.push_back(reinterpret_cast<uintptr_t>(payload));
+        got->payloads.emplace_back(payload, payload + size);
+    };
+    const std::vector<uint8_t> bytes = Join({Frame(3, 10, Pattern(1, 1)), Frame(3, 11, Pattern(312, 2)),
+                                             Frame(3, 12, Pattern(3, 3)), Frame(3, 13, Pattern(28, 4)),
+                                             Frame(3, 14, Pattern(8, 5))});
+    dcSocketStream stream;
+    Aligned got;
+    ASSERT_EQ(stream.Deliver(bytes.data(), static_cast<int32_t>(bytes.size()), collect, &got),
+              dcSocketStream::PassResult::Alive);
+    ASSERT_EQ(got.addresses.size(), 5u);
+    for (size_t i = 0; i < got.addresses.size(); ++i)
+        EXPECT_EQ(got.addresses[i] % alignof(float), 0u) << i;
+    EXPECT_EQ(got.payloads[1], Pattern(312, 2));
+    EXPECT_EQ(got.payloads[3], Pattern(28, 4));
+    EXPECT_EQ(got.payloads[4], Pattern(8, 5));
+}

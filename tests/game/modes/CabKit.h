@@ -47,7 +47,7 @@ protected:
             point->SetName(gametest::S(blank == std::string::npos ? "" : name.substr(blank + 1)));
             dropPoints.push_back(std::move(point));
         }
-        ASSERT_EQ(dropPoints.size(), 2u);
+        ASSERT_EQ(dropPoints.size(), 7u);
     }
     void TearDown() override
     {

@@ -463,4 +463,13 @@ TEST_F(CabDelivery, EveryFareReachesTheHarbourWithAQuarterOfItsTimeLeft)
     EveryRideFits("Harbour");
 }
 
+// The drop points the races added are fares' destinations too.
+TEST_F(CabDelivery, EveryFareReachesEachOtherDropPointWithAQuarterOfItsTimeLeft)
+{
+    for (const char* name : {"Market Square", "North Gate", "Canal Street", "South Docks", "Old Town"}) {
+        SCOPED_TRACE(name);
+        EveryRideFits(name);
+    }
+}
+
 } // namespace

@@ -154,7 +154,7 @@ TEST_F(LoadScreen, OfflineProgressRunsThroughTheThreePhasesThenSwitchesAfterTheT
     // none, a multiplayer code offline without its class. Every call to
     // the game object is skipped and the load still reaches the game.
     dcSetGameMaker(dcGameClass::Cab, [](const dcGameOrder&) -> dcGame* { return nullptr; });
-    for (const int32_t code : {40, 1, 32}) {
+    for (const int32_t code : {40, 1, 33}) {
         SCOPED_TRACE(code);
         dcVurnLoadScreen screen(code);
         screen.deleteOnPop = false;

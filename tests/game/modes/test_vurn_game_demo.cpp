@@ -62,7 +62,8 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     std::vector<std::string> names;
     for (const auto& point : mode->DropPoints())
         names.push_back(Str(point->GetName()));
-    EXPECT_EQ(names, (std::vector<std::string>{"Central Station", "Harbour"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Central Station", "Harbour", "Market Square", "North Gate",
+                                               "Canal Street", "South Docks", "Old Town"}));
 }
 
 TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)

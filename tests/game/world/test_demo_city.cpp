@@ -160,7 +160,7 @@ TEST_F(DemoCity, FaresFindGroundToStandOnWhereverTheCabIs)
         ++dropPoints;
         EXPECT_TRUE(onDryGround(locator.a)) << locator.name.c_str();
     }
-    EXPECT_EQ(dropPoints, 4);
+    EXPECT_EQ(dropPoints, 9);
 
     const dcBox& box = World().GetWorldBox();
     ASSERT_GE(box.halfExtents.x, 2000.0f);
