@@ -169,6 +169,11 @@ void dcCar::OnQueryResult(bool hiddenNow)
     visible = !hiddenNow;
 }
 
+void dcCar::ForgetSharedShadow()
+{
+    g_shadowMade = false;
+}
+
 void dcCar::Setup(dcCarType* type)
 {
     m_type = type;

@@ -138,6 +138,9 @@ public:
     void OnQueryResult(bool visible) override;
     // Binds a type: health, controls, voices of the crashes.
     virtual void Setup(dcCarType* type);
+    // The first car set up makes the one shared shadow; after this the next
+    // one does again, for a game scene that no longer holds the old shadow.
+    static void ForgetSharedShadow();
     // Voices of fire, idle, engine, slip and gear (the idle, engine and skid
     // voices looping).
     virtual void LoadSounds();

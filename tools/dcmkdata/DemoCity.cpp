@@ -260,11 +260,13 @@ fixtures::DcwFile City()
     b.AddLocator("DROPPOINT_2 Harbour", {-100.0f, 5.0f, -850.0f}, {-100.0f, 5.0f, -850.0f});
     // More for the races, which the fares take too: each a drive from the
     // start and 700 or more from every pavement, like the first two, on
-    // open ground north of the blocks, by Canal Street and over the bridge.
+    // open ground north and south of the blocks, where the way from every
+    // pavement is near a straight line (a fare's time is set by the straight
+    // distance): none beyond the canal, none behind the southern blocks.
     b.AddLocator("DROPPOINT_3 Market Square", {650.0f, 5.0f, 820.0f}, {650.0f, 5.0f, 820.0f});
     b.AddLocator("DROPPOINT_4 North Gate", {300.0f, 5.0f, 1000.0f}, {300.0f, 5.0f, 1000.0f});
     b.AddLocator("DROPPOINT_5 Canal Street", {600.0f, 5.0f, -890.0f}, {600.0f, 5.0f, -890.0f});
-    b.AddLocator("DROPPOINT_6 South Docks", {150.0f, 5.0f, -1450.0f}, {150.0f, 5.0f, -1450.0f});
+    b.AddLocator("DROPPOINT_6 West Park", {-400.0f, 5.0f, 960.0f}, {-400.0f, 5.0f, 960.0f});
     b.AddLocator("DROPPOINT_7 Old Town", {-650.0f, 5.0f, 790.0f}, {-650.0f, 5.0f, 790.0f});
     // The special passenger's level: Anna waits on the pavement by the
     // start, her cab stands beside the first spawn.

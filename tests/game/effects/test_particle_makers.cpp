@@ -176,7 +176,7 @@ TEST_F(ParticleMakers, EachKindAgesByItsRuleAndLeavesForTheFreeList)
     EXPECT_EQ(smoke.GetActive().size(), 1u);
     Steps(24);
     EXPECT_TRUE(smoke.GetActive().empty()) << "gone once at or below 0.01";
-    Steps(75);
+    Steps(101); // 2.68 s in all
     EXPECT_TRUE(fire.GetActive().empty()) << "faded to 0 by 2.67 s at the slowest";
 }
 

@@ -466,7 +466,7 @@ TEST_F(CabDelivery, EveryFareReachesTheHarbourWithAQuarterOfItsTimeLeft)
 // The drop points the races added are fares' destinations too.
 TEST_F(CabDelivery, EveryFareReachesEachOtherDropPointWithAQuarterOfItsTimeLeft)
 {
-    for (const char* name : {"Market Square", "North Gate", "Canal Street", "South Docks", "Old Town"}) {
+    for (const char* name : {"Market Square", "North Gate", "Canal Street", "West Park", "Old Town"}) {
         SCOPED_TRACE(name);
         EveryRideFits(name);
     }

@@ -63,7 +63,7 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     for (const auto& point : mode->DropPoints())
         names.push_back(Str(point->GetName()));
     EXPECT_EQ(names, (std::vector<std::string>{"Central Station", "Harbour", "Market Square", "North Gate",
-                                               "Canal Street", "South Docks", "Old Town"}));
+                                               "Canal Street", "West Park", "Old Town"}));
 }
 
 TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)

@@ -313,6 +313,8 @@ TEST_F(CarInTheCity, CallsTheServicesOfTheFoldersAboveInOrder)
     g_calls = &calls;
     dcCarServices& services = dcGetCarServices();
     const dcCarServices saved = services;
+    // Whichever test set up a car before this one in the process.
+    dcCar::ForgetSharedShadow();
     services.makeShadow = [] { Note("shadow"); };
     services.addEffects = [](dcCar&) { Note("add effects"); };
     services.removeEffects = [](dcCar&) { Note("remove effects"); };
