@@ -269,11 +269,12 @@ fixtures::DcwFile City()
     b.AddLocator("DROPPOINT_6 West Park", {-400.0f, 5.0f, 960.0f}, {-400.0f, 5.0f, 960.0f});
     b.AddLocator("DROPPOINT_7 Old Town", {-650.0f, 5.0f, 790.0f}, {-650.0f, 5.0f, 790.0f});
     // The special passenger's level: Anna waits on the pavement by the
-    // start, her cab stands beside the first spawn.
+    // start, her cab stands beside the first spawn, facing west as the
+    // first one does.
     b.AddLocator("SPECIALPED_ANNA", {100.0f, 0.0f, -60.0f}, {100.0f, 0.0f, -20.0f});
     b.AddLocator("SPECIALDESTINATION_ANNA_Central Station", {kCentralStation[0], 5.0f, kCentralStation[1]},
                  {kCentralStation[0], 5.0f, kCentralStation[1]});
-    b.AddLocator("SPECIALSPAWN_ANNA_1", {240.0f, 0.0f, 20.0f}, {220.0f, 0.0f, 20.0f});
+    b.AddLocator("SPECIALSPAWN_ANNA_1", {240.0f, 0.0f, 20.0f}, {260.0f, 0.0f, 20.0f});
     return b.file;
 }
 

@@ -128,12 +128,12 @@ int32_t dcAddDemoPlayerCar(fixtures::DumpFile& f, const std::vector<int32_t>& dr
     const int32_t carMaker = f.Add("dcCreateCar");
     const int32_t driver = f.Add("dcCreateHumanDriver");
     f.Rec(start).Base({carMaker});
-    // Facing its look-at point, west, in the westbound lane; dropped from
-    // a little above the road.
+    // Its front (the -z side) west, in the westbound lane; dropped from a
+    // little above the road.
     f.Rec(carMaker)
         .String("Demo")
         .Vec3(kDemoSpawn[0], kDemoSpawn[1] + 10.0f, kDemoSpawn[2])
-        .Quat(0.0f, -0.7071068f, 0.0f, 0.7071068f)
+        .Quat(0.0f, 0.7071068f, 0.0f, 0.7071068f)
         .Vec3(0.0f, 0.0f, 0.0f)
         .Base({driver});
     f.Rec(driver).Ref(fixtures::kNoNode).Ref(fixtures::kNoNode).Base(driverTargets);

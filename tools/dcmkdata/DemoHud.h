@@ -8,9 +8,11 @@
 
 #include <vector>
 
-// Where the player's car starts, and the point it faces.
+// Where the player's car starts, and the locator's second point, which the
+// car's +z axis turns toward. The demo car's front is its -z side, so the
+// point lies behind it: it faces west, toward the junction, as its lane runs.
 constexpr float kDemoSpawn[3] = {200.0f, 0.0f, 20.0f};
-constexpr float kDemoSpawnLookAt[3] = {180.0f, 0.0f, 20.0f};
+constexpr float kDemoSpawnLookAt[3] = {220.0f, 0.0f, 20.0f};
 
 void dcAppendDemoHud(std::vector<fixtures::ZipMember>& members);
 // A start node that makes a DEMO car at the spawn point and a human driver

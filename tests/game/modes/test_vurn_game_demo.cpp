@@ -37,6 +37,11 @@ protected:
         StartDemoTexts();
     }
     static std::string Text(int32_t key) { return Str(*dcGetEngine()->GetText(key)); }
+    // Where a car's front (its -z side) points.
+    static dcVector3 Front(const dcCar& car)
+    {
+        return dcVec3TransformNormal({0.0f, 0.0f, -1.0f}, dcQuatToMatrix(car.GetRotation()));
+    }
 };
 
 TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
@@ -55,6 +60,9 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     EXPECT_EQ(mode->cashTarget, 300);
     ASSERT_EQ(mode->Choice().Count(), 1);
     EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {200.0f, 0.0f, 20.0f}));
+    // In the westbound lane, facing west with the traffic, toward the
+    // junction: not nose to nose with the lane's oncoming cars.
+    EXPECT_LT(Front(*mode->Choice().Candidate(0)).x, -0.99f);
     EXPECT_EQ(Str(mode->Choice().Candidate(0)->GetCarType()->fileName), "DEMO");
     EXPECT_EQ(mode->Fares().size(), 10u);
     for (const auto& fare : mode->Fares())
@@ -82,6 +90,7 @@ TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)
     EXPECT_EQ(Str(mode->GetDestination()->GetName()), "Central Station");
     ASSERT_EQ(mode->Choice().Count(), 1);
     EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {240.0f, 0.0f, 20.0f}));
+    EXPECT_LT(Front(*mode->Choice().Candidate(0)).x, -0.99f) << "westbound, as the lane runs";
 }
 
 // The first level played from the load screen by keys alone, through the

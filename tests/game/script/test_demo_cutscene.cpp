@@ -107,6 +107,8 @@ TEST_F(DemoCutScene, PlaysOnTheWorldsSteps)
     ASSERT_TRUE(car);
     ASSERT_TRUE(playerCar);
     EXPECT_NEAR(playerCar->GetPosition().x, 200.0f, 1.0f);
+    // Its front (the -z side) points west, the way its lane runs.
+    EXPECT_LT(dcVec3TransformNormal({0.0f, 0.0f, -1.0f}, dcQuatToMatrix(playerCar->GetRotation())).x, -0.99f);
     // The flight's frames are offsets from the player's car, which it
     // follows: 110 units above the car (the script's frames are the old
     // ones less the car's position in the script, 10 units above the spawn

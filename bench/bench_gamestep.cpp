@@ -1,0 +1,438 @@
+// One full game step on one core, no device: level 0 of the demo data
+// started as the mission menu starts it (its load screen, the cab game, the
+// game's population managers and effects), the cab taken by Return and
+// driven round by held keys, seven more cars of the demo type driving the
+// city, the traffic fleet at density 1 on the demo road loop and all 64
+// pedestrians out. Each timed iteration is one engine frame of exactly one
+// fixed step (1/75 s): the game layer's input and update (the fixed step's
+// input, collision, physics, damage and "dcUpdate" to every car, the
+// traffic and its cars, the pedestrians, the fares, the game and the
+// effects; then the camera and the visibility of the frame) and its render
+// pass, which draws nothing without a device. The program pins itself to
+// one core; the breakdown after the run times the step's stages and the
+// "dcUpdate" receivers by class.
+#include "BenchReport.h"
+
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcEntity.h"
+#include "engine/core/dcEntityGroup.h"
+#include "engine/core/dcMatrix.h"
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/input/dcInputCode.h"
+#include "engine/runtime/dcEngine.h"
+#include "frontend/dcDisplayModes.h"
+#include "game/modes/dcGameFactory.h"
+#include "game/modes/dcVurnGame.h"
+#include "game/modes/dcVurnLoadScreen.h"
+#include "game/modes/dcVurn_S.h"
+#include "game/population/dcPedestrians.h"
+#include "game/population/dcTraffic.h"
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarType.h"
+#include "game/world/dcFixedStep.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcKeyBindings.h"
+#include "game/world/dcWorldStep.h"
+#include "os/osClock.h"
+#include "tools/dcmkdata/DemoData.h"
+#include "tools/fixtures/KeyDevice.h"
+#include "tools/fixtures/WorkDir.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kOtherCars = 7;
+constexpr float kStepsPerSecond = 75.0f;
+constexpr int32_t kTimedSteps = 3000;
+// Seconds of play before the timing, so that the traffic has driven in
+// from its ring and the pedestrians are all out.
+constexpr int32_t kWarmUpSteps = 75 * 40;
+constexpr double kTargetUs = 2000.0;
+
+dcString S(const char* s)
+{
+    return dcString::FromChars(s);
+}
+
+// A frame clock that moves exactly one fixed step per frame: its counter
+// counts steps, its milliseconds follow.
+class StepClock : public osClock {
+public:
+    uint32_t Milliseconds() const override
+    {
+        return 1000u + static_cast<uint32_t>(static_cast<double>(steps) * 1000.0 / kStepsPerSecond);
+    }
+    bool QueryFrequency(int64_t& frequency) const override
+    {
+        frequency = static_cast<int64_t>(kStepsPerSecond);
+        return true;
+    }
+    bool QueryCounter(int64_t& count) const override
+    {
+        count = steps;
+        return true;
+    }
+    int64_t steps = 0;
+};
+
+std::string Str(const dcString& s)
+{
+    return std::string(s.c_str(), static_cast<size_t>(s.Length()));
+}
+
+// The world's stages of a fixed step, each timed; "dcUpdate" goes to the
+// update group's members one at a time, timed by class.
+class TimedStages : public dcWorldStep {
+public:
+    TimedStages(dcWorld& world, dcEntityGroup& group) : dcWorldStep(world, &group), m_group(group) {}
+
+    void Input(float s) override { Time("input", [&] { dcWorldStep::Input(s); }); }
+    void Collide() override { Time("collision pass", [&] { dcWorldStep::Collide(); }); }
+    void Step(float s) override { Time("physics step", [&] { dcWorldStep::Step(s); }); }
+    void Damage() override { Time("damage", [&] { dcWorldStep::Damage(); }); }
+    void Update(float s) override
+    {
+        dcArray<dcEntity*> receivers;
+        for (int32_t i = 0; i < m_group.Count(); ++i)
+            receivers.Add(m_group.Member(i));
+        dcDeliveryList delivery(receivers.Data(), receivers.Count());
+        const auto start = Clock::now();
+        for (int32_t i = 0; i < receivers.Count(); ++i) {
+            dcEntity* entity = receivers[i];
+            if (!entity)
+                continue;
+            const std::string name = Str(entity->GetClassName());
+            const auto t0 = Clock::now();
+            float dt = s;
+            entity->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+            byClass[name] += Us(Clock::now() - t0);
+            if (receivers[i])
+                ++counts[name];
+        }
+        stages["dcUpdate"] += Us(Clock::now() - start);
+    }
+
+    std::map<std::string, double> stages;
+    std::map<std::string, double> byClass;
+    std::map<std::string, int64_t> counts;
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+    template <typename F> void Time(const char* stage, F run)
+    {
+        const auto t0 = Clock::now();
+        run();
+        stages[stage] += Us(Clock::now() - t0);
+    }
+
+    dcEntityGroup& m_group;
+};
+
+struct Level {
+    fixtures::WorkDir dir;
+    fixtures::KeyDevice keys;
+    StepClock clock;
+    std::unique_ptr<dcGameLayer> layer;
+    std::unique_ptr<dcVurnLoadScreen> screen;
+    dcVurnGame* mode = nullptr;
+    struct Start {
+        dcVector3 at;
+        dcQuaternion rotation;
+    };
+    std::vector<dcCar_S*> cars;
+    std::vector<Start> starts;
+    // Where each car was at the last look, to find one stuck.
+    std::vector<dcVector3> last;
+    std::vector<double> stepUs;
+    std::string why;
+    bool ok = false;
+
+    Level()
+    {
+        if (!dcWriteDemoData(dir.Path())) {
+            why = "the demo data could not be written";
+            return;
+        }
+        // As the program starts: the folder over the package, the engine on
+        // the demo's language with the keys bound as shipped, the game's
+        // hooks (effects, population managers, pick-ups), the game layer.
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+        dcEngine* engine = dcGetEngine();
+        engine->Init(1);
+        dcSetInputDevice(&keys);
+        engine->Start(nullptr, nullptr, &keys, S("English"));
+        dcSetDefaultKeyBindings();
+        dcInstallGameHooks();
+        layer = std::make_unique<dcGameLayer>(nullptr);
+        engine->SetClock(&clock);
+        engine->Begin();
+
+        // Level 0 as the mission menu starts it.
+        dcGetConfig().currentLevel = 0;
+        screen = std::make_unique<dcVurnLoadScreen>(0);
+        screen->deleteOnPop = false;
+        engine->SwitchMLP(screen.get(), true);
+        for (int32_t i = 0; i < 5000 && engine->GetActiveMLP() != layer.get(); ++i)
+            Frame();
+        mode = dynamic_cast<dcVurnGame*>(layer->GetGame());
+        if (!mode || mode->Choice().Count() < 1) {
+            why = "level 0 did not load into the cab game";
+            return;
+        }
+        keys.Press(dcKeyReturn);
+        for (int32_t i = 0; i < 20 && mode->state != dcVurnGame::kPlaying; ++i)
+            Frame();
+        keys.Release(dcKeyReturn);
+        keys.EndStep();
+        if (mode->state != dcVurnGame::kPlaying || !mode->GetCab()) {
+            why = "Return did not take the cab";
+            return;
+        }
+        // Round and round near the start.
+        keys.Press(dcKeyUp);
+        keys.Press(dcKeyLeft);
+        Frame();
+        keys.EndStep();
+
+        if (!AddCars())
+            return;
+        // The demo data's traffic list at full density; every pedestrian out.
+        auto* traffic = dynamic_cast<dcTraffic_S*>(layer->traffic);
+        auto* peds = dynamic_cast<dcPedestrians*>(layer->pedestrians);
+        if (!traffic || !peds) {
+            why = "the level made no traffic or pedestrian manager";
+            return;
+        }
+        dcGetPopulationMakers().setDensity(traffic, 1.0f);
+        peds->density = 1.0f;
+        for (int32_t i = 0; i < kWarmUpSteps; ++i) {
+            Frame();
+            Tend(i);
+        }
+        ok = true;
+    }
+
+    // Seven more cars of the demo type on Main Street, each in its lane
+    // (eastward south of the middle, westward north of it) with the
+    // throttle held, as drivers would hold it.
+    bool AddCars()
+    {
+        dcCarType* demo = dcFindCarType(S("demo"));
+        if (!demo) {
+            why = "no demo car type";
+            return false;
+        }
+        for (int32_t i = 0; i < kOtherCars; ++i) {
+            const bool east = i % 2 == 0;
+            Start start;
+            start.at = {-900.0f + 300.0f * static_cast<float>(i), 5.0f, east ? -20.0f : 20.0f};
+            dcMatrix look = dcMatrixIdentity;
+            dcMatrixLookDirection(look, {east ? 1.0f : -1.0f, 0.0f, 0.0f});
+            start.rotation = dcQuatFromMatrix(look);
+            auto* car = new dcCar_S(demo);
+            if (!car->SpawnAt(0, start.at, start.rotation, dcVector3Zero)) {
+                why = "a car could not be spawned";
+                return false;
+            }
+            car->SetThrottle(0.7f);
+            cars.push_back(car);
+            starts.push_back(start);
+            last.push_back(start.at);
+        }
+        return true;
+    }
+
+    // One engine frame of one fixed step.
+    void Frame()
+    {
+        keys.asked.clear();
+        dcFixedStep::Accumulator() = -1e-5f;
+        ++clock.steps;
+        dcGetEngine()->Tick();
+    }
+
+    // Outside the timing: the level's clock kept from running out, the cab
+    // kept whole, and cars that drove off or were wrecked put back.
+    void Tend(int32_t frame)
+    {
+        mode->timeLeft = 170.0f;
+        if (dcVurn_S* cab = mode->GetCab())
+            cab->health = std::max(cab->health, 500.0f);
+        if (frame % 150 != 0)
+            return;
+        for (size_t i = 0; i < cars.size(); ++i) {
+            const dcVector3 p = cars[i]->GetPosition();
+            const dcVector3 d = p - starts[i].at;
+            const dcVector3 moved = p - last[i];
+            const bool stuck = dcVec3Dot(moved, moved) < 20.0f * 20.0f;
+            if (stuck || cars[i]->health <= 0.0f || d.y < -50.0f || dcVec3Dot(d, d) > 1500.0f * 1500.0f) {
+                cars[i]->Spawn(starts[i].at, starts[i].rotation, dcVector3Zero);
+                cars[i]->SetThrottle(0.7f);
+            }
+            last[i] = cars[i]->GetPosition();
+        }
+    }
+
+    int32_t TrafficOut() const
+    {
+        auto* traffic = dynamic_cast<dcTraffic*>(layer->traffic);
+        return traffic ? static_cast<int32_t>(traffic->Active().size()) : 0;
+    }
+    int32_t TrafficFleet() const
+    {
+        auto* traffic = dynamic_cast<dcTraffic*>(layer->traffic);
+        return traffic ? static_cast<int32_t>(traffic->Active().size() + traffic->Parked().size()) : 0;
+    }
+    int32_t PedestriansOut() const
+    {
+        auto* peds = dynamic_cast<dcPedestrians*>(layer->pedestrians);
+        return peds ? static_cast<int32_t>(peds->Active().size()) : 0;
+    }
+    bool StillPlaying() const { return mode && mode->state == dcVurnGame::kPlaying; }
+};
+
+Level& TheLevel()
+{
+    static Level* level = new Level; // kept: the engine holds its devices to the end
+    return *level;
+}
+
+void GameStep(benchmark::State& state)
+{
+    Level& level = TheLevel();
+    if (!level.ok) {
+        state.SkipWithError(level.why.c_str());
+        return;
+    }
+    level.stepUs.clear();
+    level.stepUs.reserve(kTimedSteps);
+    int32_t frame = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        level.Frame();
+        const auto t1 = std::chrono::steady_clock::now();
+        level.stepUs.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        state.PauseTiming();
+        level.Tend(frame++);
+        state.ResumeTiming();
+    }
+    if (!level.StillPlaying())
+        state.SkipWithError("the level ended during the timing");
+    state.counters["traffic"] = level.TrafficOut();
+    state.counters["pedestrians"] = level.PedestriansOut();
+}
+BENCHMARK(GameStep)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
+
+// The same frames, their parts timed: the frame without its fixed step,
+// then the step's stages one by one.
+void Breakdown(const Level& constLevel)
+{
+    Level& level = const_cast<Level&>(constLevel);
+    dcGameLayer& layer = *level.layer;
+    TimedStages stages(layer.GetWorld(), layer.UpdateGroup());
+    constexpr int32_t kFrames = 1000;
+    double rest = 0.0;
+    for (int32_t i = 0; i < kFrames; ++i) {
+        level.keys.asked.clear();
+        ++level.clock.steps;
+        // The frame's own parts: no step is owed, so none runs.
+        dcFixedStep::Accumulator() = -1.0f;
+        const auto t0 = std::chrono::steady_clock::now();
+        dcGetEngine()->Tick();
+        const auto t1 = std::chrono::steady_clock::now();
+        rest += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        dcFixedStep::Accumulator() = -1e-5f;
+        dcFixedStep::Run(1.0f / kStepsPerSecond, stages, 1.0f);
+        level.Tend(i);
+    }
+    std::printf("breakdown over %d steps, us per step:\n", kFrames);
+    std::printf("  %-28s %8.1f\n", "frame without its step", rest / kFrames);
+    for (const auto& [name, us] : stages.stages)
+        std::printf("  %-28s %8.1f\n", name.c_str(), us / kFrames);
+    std::vector<std::pair<double, std::string>> classes;
+    for (const auto& [name, us] : stages.byClass)
+        classes.emplace_back(us, name);
+    std::sort(classes.rbegin(), classes.rend());
+    std::printf("\"dcUpdate\" by receiver class, us per step (receivers per step):\n");
+    for (const auto& [us, name] : classes)
+        std::printf("  %-28s %8.1f  (%lld)\n", name.c_str(), us / kFrames,
+                    static_cast<long long>(stages.counts[name] / kFrames));
+}
+
+double Percentile(std::vector<double> v, double share)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
+}
+
+void AfterRun(const BenchReport& report)
+{
+    Level& level = TheLevel();
+    if (!level.ok) {
+        std::printf("no game step: %s\n", level.why.c_str());
+        return;
+    }
+    const std::vector<double>& us = level.stepUs;
+    double sum = 0.0;
+    for (double u : us)
+        sum += u;
+    const double mean = us.empty() ? 0.0 : sum / static_cast<double>(us.size());
+    const double median = Percentile(us, 0.5);
+    std::printf("level 0 of the demo data, one game step (1/75 s) on one core: the cab and %d more cars, "
+                "%d of %d traffic cars out, %d pedestrians out\n",
+                kOtherCars, level.TrafficOut(), level.TrafficFleet(), level.PedestriansOut());
+    std::printf("  median %.1f us, mean %.1f us, 95th percentile %.1f us over %zu steps (CPU mean %.1f us)\n", median,
+                mean, Percentile(us, 0.95), us.size(), report.CpuNs("GameStep/iterations:" + std::to_string(kTimedSteps)) / 1e3);
+    std::printf("  target under %.0f us: %s\n", kTargetUs, median < kTargetUs ? "met" : "MISSED");
+    Breakdown(level);
+}
+
+// The first allowed core, alone: the step's figure is one core's.
+int PinToOneCore()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
+        return -1;
+    int core = sched_getcpu();
+    if (core < 0 || !CPU_ISSET(core, &allowed))
+        for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
+        }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(core, &one);
+    return sched_setaffinity(0, sizeof(one), &one) == 0 ? core : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int core = PinToOneCore();
+    if (core < 0)
+        std::printf("could not pin to one core: the figure may spread over several\n");
+    else
+        std::printf("pinned to core %d\n", core);
+    benchmark::Initialize(&argc, argv);
+    BenchReport report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    AfterRun(report);
+    benchmark::Shutdown();
+    return 0;
+}
