@@ -6,11 +6,19 @@
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/world/dcDamageMessage.h"
+#include "engine/runtime/dcEngine.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcParticle.h"
 #include "tests/game/population/TrafficKit.h"
+#include "tools/fixtures/WavWriter.h"
+#include "engine/sound/DS8Audio.h"
+#include "engine/sound/dcSoundLoader.h"
+#include "engine/files/ResourceFactory.h"
+#include "os/osSound.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -155,6 +163,33 @@ TEST_F(TrafficCar, AHitSetsItsStateByWhatIsLeftAndATruckTakesNothing)
 
 // Below half a car smokes, below a quarter it burns, a hundred particles a
 // second, only while it passed its last visibility test.
+// The engine and the fire each hold a voice of the sound effects; both go
+// with the car, however it ends.
+TEST_F(TrafficCar, ItsEngineAndFireVoicesGoWithIt)
+{
+    const std::string wav = fixtures::MakeWav16(std::vector<int16_t>(2205, 1000), 1, 22050);
+    ASSERT_TRUE(dir.Write("Audio\\Traffic\\Engine.WAV", wav));
+    ASSERT_TRUE(dir.Write("Audio\\Fire.WAV", wav));
+    gametest::AddFolderOnce(dcSoundFactory(), "Audio");
+    static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
+    (void)loaders;
+    auto* audio = new DS8Audio(new osManualSoundOutput);
+    dcGetEngine()->Start(nullptr, audio, nullptr, gametest::S("English"));
+    struct Stop {
+        ~Stop() { dcGetEngine()->Shutdown(); } // deletes the device
+    } stop;
+    LoadTypes();
+    Road({{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 100.0f}});
+    dcTrafficCar_S* car = PlaceCar("CABA", 0);
+    dcSoundVoice* voices[] = {car->engineVoice, car->fireVoice};
+    for (dcSoundVoice* voice : voices)
+        ASSERT_TRUE(dcSoundEffectAlive(audio, voice));
+    cars.erase(std::find(cars.begin(), cars.end(), car));
+    delete car;
+    for (dcSoundVoice* voice : voices)
+        EXPECT_FALSE(dcSoundEffectAlive(audio, voice));
+}
+
 TEST_F(TrafficCar, SmokesAndBurnsOnlyWhileSeen)
 {
     LoadTypes();

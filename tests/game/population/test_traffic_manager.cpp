@@ -90,6 +90,28 @@ TEST_F(TrafficManager, TheFleetIsOneCarPerTruckTypeAndAHundredAndTwentyEightOfTh
     EXPECT_EQ(manager->Parked().size(), 130u);
 }
 
+// A list of TRUCK types alone, or none at all, has nothing to draw the rest
+// of the fleet from: the trucks alone, never a draw from an empty pool.
+TEST_F(TrafficManager, AListOfTrucksAloneMakesOnlyTheTrucks)
+{
+    LoadTypes({"TRUCKX", "TRUCKY"});
+    MakeManager(1.0f);
+    ASSERT_EQ(manager->Parked().size(), 2u);
+    for (dcTrafficCar* car : manager->Parked())
+        EXPECT_TRUE(car->IsTruck());
+    EXPECT_EQ(manager->populated, 1);
+}
+
+TEST_F(TrafficManager, AnEmptyListMakesNoFleet)
+{
+    LoadTypes({});
+    MakeManager(1.0f);
+    EXPECT_TRUE(manager->Parked().empty());
+    EXPECT_EQ(manager->populated, 1);
+    Update(10);
+    EXPECT_TRUE(manager->Active().empty());
+}
+
 TEST_F(TrafficManager, DensityZeroLetsOutOnlyAsManyAsTheTrucksAndOneLetsOutTheWholeFleet)
 {
     LoadTypes();
