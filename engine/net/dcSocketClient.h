@@ -55,6 +55,8 @@ public:
     // Bytes of a partly received frame, and bytes waiting to be sent.
     int32_t FillCount() const { return m_stream.FillCount(); }
     int32_t PendingBytes() const { return m_stream.PendingBytes(); }
+    // What went over the connection since it was made.
+    const dcStreamCounters& Counters() const { return m_stream.Counters(); }
 
 private:
     void DiscoveryStep();

@@ -88,6 +88,7 @@ bool dcSocketServer::Start(const char* bindAddress, int32_t port, bool announce)
     }
     m_broadcastAddress = osGetBroadcastAddress(m_port);
     m_countdown = 0.0f;
+    m_closed = dcStreamCounters();
     return true;
 }
 
@@ -181,6 +182,7 @@ void dcSocketServer::Drop(dcServerConnection* connection)
         return;
     connection->removed = true;
     connection->stream.Close();
+    m_closed += connection->stream.Counters();
     for (size_t i = 0; i < m_connections.size(); ++i) {
         if (m_connections[i] == connection) {
             m_connections.erase(m_connections.begin() + static_cast<std::ptrdiff_t>(i));
@@ -250,6 +252,7 @@ void dcSocketServer::Stop()
 {
     for (dcServerConnection* c : m_connections) {
         c->stream.Close();
+        m_closed += c->stream.Counters();
         c->removed = true;
         m_removed.push_back(c);
     }
@@ -276,4 +279,20 @@ int32_t dcSocketServer::PendingBytes(int32_t clientId) const
         if (c->clientId == clientId)
             return c->stream.PendingBytes();
     return -1;
+}
+
+dcStreamCounters dcSocketServer::Counters() const
+{
+    dcStreamCounters all = m_closed;
+    for (const dcServerConnection* c : m_connections)
+        all += c->stream.Counters();
+    return all;
+}
+
+dcStreamCounters dcSocketServer::ClientCounters(int32_t clientId) const
+{
+    for (const dcServerConnection* c : m_connections)
+        if (c->clientId == clientId)
+            return c->stream.Counters();
+    return {};
 }

@@ -66,6 +66,10 @@ public:
     int32_t ClientIdAt(int32_t index) const { return m_connections[static_cast<size_t>(index)]->clientId; }
     // Bytes waiting to be sent to the client; -1 when it is not connected.
     int32_t PendingBytes(int32_t clientId) const;
+    // What went over every connection since Start, the closed ones included.
+    dcStreamCounters Counters() const;
+    // What went over the client's connection; all 0 when it is not connected.
+    dcStreamCounters ClientCounters(int32_t clientId) const;
 
 private:
     void Announce();
@@ -91,4 +95,6 @@ private:
     // a handler may still read a payload out of their buffer.
     int32_t m_busy = 0;
     std::vector<dcServerConnection*> m_removed;
+    // The counters of the connections closed since Start.
+    dcStreamCounters m_closed;
 };

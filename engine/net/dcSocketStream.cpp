@@ -50,6 +50,7 @@ void dcSocketStream::Attach(osSocket socket)
         dcCloseSocket(m_socket);
     m_socket = socket;
     Reset();
+    m_counters = dcStreamCounters();
 }
 
 bool dcSocketStream::Close()
@@ -93,6 +94,7 @@ dcSocketStream::PassResult dcSocketStream::ReceivePass(FrameHandler handler, voi
         }
         m_fill += n;
         taken += n;
+        m_counters.bytesReceived += n;
         result = TakeFrames(handler, context, generation);
     }
     m_inPass = false;
@@ -114,6 +116,7 @@ dcSocketStream::PassResult dcSocketStream::Deliver(const uint8_t* bytes, int32_t
         m_fill += n;
         bytes += n;
         count -= n;
+        m_counters.bytesReceived += n;
         result = TakeFrames(handler, context, generation);
     }
     m_inPass = false;
@@ -138,6 +141,7 @@ dcSocketStream::PassResult dcSocketStream::TakeFrames(FrameHandler handler, void
             std::memcpy(m_aligned.get(), payload, static_cast<size_t>(size));
             payload = reinterpret_cast<uint8_t*>(m_aligned.get());
         }
+        ++m_counters.framesReceived;
         handler(context, header, payload, size);
         if (m_generation != generation)
             return PassResult::Stopped;
@@ -175,6 +179,8 @@ int32_t dcSocketStream::SendFrame(int32_t target, int32_t messageId, const void*
     }
     if (sent < length)
         m_pending.insert(m_pending.end(), m_frame.begin() + sent, m_frame.end());
+    ++m_counters.framesSent;
+    m_counters.bytesSent += length;
     return length;
 }
 

@@ -15,6 +15,24 @@
 // release succeeded.
 bool dcCloseSocket(osSocket socket);
 
+// What went over one connection (or several): frames and bytes each way. A
+// frame counts as sent once the stream took it (sent or waiting in turn).
+struct dcStreamCounters {
+    int64_t framesSent = 0;
+    int64_t bytesSent = 0;
+    int64_t framesReceived = 0;
+    int64_t bytesReceived = 0;
+
+    dcStreamCounters& operator+=(const dcStreamCounters& other)
+    {
+        framesSent += other.framesSent;
+        bytesSent += other.bytesSent;
+        framesReceived += other.framesReceived;
+        bytesReceived += other.bytesReceived;
+        return *this;
+    }
+};
+
 class dcSocketStream {
 public:
     // Called for each whole frame; the payload lies in the receive buffer and
@@ -44,7 +62,8 @@ public:
     dcSocketStream(const dcSocketStream&) = delete;
     dcSocketStream& operator=(const dcSocketStream&) = delete;
 
-    // Takes a connected socket; buffered bytes of an earlier one are dropped.
+    // Takes a connected socket; buffered bytes of an earlier one are dropped
+    // and the counters start again.
     void Attach(osSocket socket);
     // dcCloseSocket on the socket, if any; then holds none and no bytes.
     bool Close();
@@ -76,6 +95,8 @@ public:
     bool IsOpen() const { return m_socket != osInvalidSocket; }
     int32_t FillCount() const { return m_fill; }
     int32_t PendingBytes() const { return static_cast<int32_t>(m_pending.size() - m_pendingStart); }
+    // Since the socket was attached; kept after it closes.
+    const dcStreamCounters& Counters() const { return m_counters; }
 
 private:
     void Reset();
@@ -98,4 +119,5 @@ private:
     // that a handler did either.
     uint32_t m_generation = 0;
     bool m_inPass = false;
+    dcStreamCounters m_counters;
 };

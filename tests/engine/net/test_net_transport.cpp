@@ -96,6 +96,62 @@ TEST(NetTransport, HostAndTwoClientsExchangeRecordsById)
     EXPECT_EQ(host.server.Send(3, kMsg, p1.data(), 40, idOne), 0);
 }
 
+// The counters of what went over each connection: frames and bytes both
+// ways, one client's apart, and every connection's (a closed one's kept).
+TEST(NetTransport, CountersHoldWhatWentOverEachConnection)
+{
+    HostSide host;
+    ASSERT_TRUE(host.Start());
+    ClientSide one, two;
+    ASSERT_TRUE(one.Connect(host.server.GetPort()));
+    const int32_t idOne = host.AcceptOne();
+    ASSERT_TRUE(two.Connect(host.server.GetPort()));
+    const int32_t idTwo = host.AcceptOne();
+    ASSERT_NE(idTwo, 0);
+
+    // To one client: 3 frames of 40 bytes; to both: 2 of 8 bytes.
+    const auto p40 = Pattern(40, 1), p8 = Pattern(8, 2);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(host.server.Send(1, kMsg, p40.data(), 40, idOne), 1);
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(host.server.Send(1, kMsg, p8.data(), 8, 0), 2);
+    // From client one: 4 frames of 8 bytes.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(one.scene.Send(0, kMsg, p8.data(), 8), 20);
+    ASSERT_TRUE(PumpUntil([&] { return one.lobby.Of(kMsg).size() == 5 && two.lobby.Of(kMsg).size() == 2; },
+                          [&] { one.Pump(); two.Pump(); }));
+    ASSERT_TRUE(PumpUntil([&] { return host.lobby.Of(kMsg).size() == 4; }, [&] { host.Pump(); }));
+
+    const dcStreamCounters a = host.server.ClientCounters(idOne);
+    EXPECT_EQ(a.framesSent, 5);
+    EXPECT_EQ(a.bytesSent, 3 * 52 + 2 * 20);
+    EXPECT_EQ(a.framesReceived, 4);
+    EXPECT_EQ(a.bytesReceived, 4 * 20);
+    const dcStreamCounters b = host.server.ClientCounters(idTwo);
+    EXPECT_EQ(b.framesSent, 2);
+    EXPECT_EQ(b.bytesSent, 2 * 20);
+    EXPECT_EQ(b.framesReceived, 0);
+    // The clients' own see the same from their side.
+    EXPECT_EQ(one.transport.Counters().framesReceived, 5);
+    EXPECT_EQ(one.transport.Counters().bytesReceived, 3 * 52 + 2 * 20);
+    EXPECT_EQ(one.transport.Counters().framesSent, 4);
+    EXPECT_EQ(one.transport.Counters().bytesSent, 4 * 20);
+    EXPECT_EQ(host.server.ClientCounters(12345).bytesSent, 0) << "no such client";
+
+    // Client one leaves: the host's totals keep what went over its connection.
+    one.transport.Close();
+    ASSERT_TRUE(PumpUntil([&] { return !host.lobby.Of(dcMsgDisconnectMessage).empty(); }, [&] { host.Pump(); }));
+    EXPECT_EQ(host.server.ClientCounters(idOne).framesSent, 0);
+    const dcStreamCounters all = host.server.Counters();
+    EXPECT_EQ(all.framesSent, 7);
+    EXPECT_EQ(all.bytesSent, 3 * 52 + 4 * 20);
+    EXPECT_EQ(all.framesReceived, 4);
+    EXPECT_EQ(all.bytesReceived, 4 * 20);
+    // A restarted server counts from nothing.
+    ASSERT_TRUE(host.Start());
+    EXPECT_EQ(host.server.Counters().framesSent, 0);
+}
+
 TEST(NetTransport, SceneTakingOverARunningServerSkipsItsClientIds)
 {
     HostSide host;
