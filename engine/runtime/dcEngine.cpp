@@ -209,7 +209,10 @@ void dcEngine::Start(Video* video, dcAudioDevice* audio, dcInputDevice* input, c
 
     m_console = new dcGUIConsole;
     dcGetLogger()->AddConsole(m_console);
-    dcGetLogger()->AddConsole(new dcRTFConsole(dcString::FromChars("Console.RTF")));
+    if (!m_logFile) {
+        m_logFile = new dcRTFConsole(dcString::FromChars("Console.RTF"));
+        dcGetLogger()->AddConsole(m_logFile);
+    }
 
     m_flags &= ~static_cast<uint32_t>(ShowFps | ShowPoly | ShowVertex | ShowRenderCall | ShowShaderVar |
                                       ShowShaderVarIgnore | ShowTexSwitch);
@@ -576,6 +579,11 @@ void dcEngine::Shutdown()
         dcGetLogger()->RemoveConsole(m_console);
     delete m_console;
     m_console = nullptr;
+    // The log file closes with its output; a later start opens it again.
+    if (m_logFile)
+        dcGetLogger()->RemoveConsole(m_logFile);
+    delete m_logFile;
+    m_logFile = nullptr;
     delete m_font;
     m_font = nullptr;
     // The batcher's rings, format and texture belong to the video device, so

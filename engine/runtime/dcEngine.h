@@ -21,6 +21,7 @@ class dcGUIConsole;
 class dcInputDevice;
 class dcSpriteBatch;
 class dcWindow;
+class dcConsole;
 class osClock;
 
 class dcEngine : public MLP {
@@ -145,6 +146,8 @@ private:
     dcAudioDevice* m_audio = nullptr;
     dcWindow* m_window = nullptr;
     dcGUIConsole* m_console = nullptr;
+    // The log file's output ("Console.RTF"), which goes at shutdown.
+    dcConsole* m_logFile = nullptr;
     dcFont* m_font = nullptr;
     float m_rawDelta = 0.0f;
     float m_frameTime = 0.0f;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -317,6 +318,46 @@ TEST(EngineShutdown, RemovesItsWindowHandlersAndAFreshEngineFollows)
     EXPECT_EQ(dcWindowHandlerCount(), before + 4);
     second->Shutdown();
     EXPECT_EQ(dcWindowHandlerCount(), before);
+}
+
+// A start adds the engine's log outputs (the console and the "Console.RTF"
+// file) to the program's logger; its shutdown takes both away, so that a
+// later start (a second run in one process) neither writes every line twice
+// nor leaves the last run's file open.
+TEST(EngineShutdown, TakesItsLogOutputsAway)
+{
+    fixtures::WorkDir dir;
+    dcMountFileSystem(new dcDirectoryFileSystem);
+    const int32_t before = dcGetLogger()->ConsoleCount();
+    for (int32_t run = 0; run < 2; ++run) {
+        dcEngine* engine = dcGetEngine();
+        engine->Init(1);
+        engine->Start(nullptr, nullptr, nullptr, S("English"));
+        EXPECT_EQ(dcGetLogger()->ConsoleCount(), before + 2);
+        dcPrintLog(nullptr, "run %d", run);
+        engine->Shutdown();
+        EXPECT_EQ(dcGetLogger()->ConsoleCount(), before);
+    }
+    const std::string path = dir.Path() + "/Console.RTF";
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;)
+        text.append(chunk, n);
+    std::fclose(file);
+    // The second run's file holds its own line, and the first run's file was
+    // closed before the second run made it again.
+    EXPECT_NE(text.find("run 1"), std::string::npos);
+    EXPECT_EQ(text.find("run 0"), std::string::npos);
+    dcPrintLog(nullptr, "after the runs");
+    file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string after;
+    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;)
+        after.append(chunk, n);
+    std::fclose(file);
+    EXPECT_EQ(after, text) << "no line reaches the file once the engine is gone";
 }
 
 } // namespace
