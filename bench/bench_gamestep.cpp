@@ -11,7 +11,7 @@
 // pass, which draws nothing without a device. The program pins itself to
 // one core; the breakdown after the run times the step's stages and the
 // "dcUpdate" receivers by class.
-#include "BenchReport.h"
+#include "BenchOneCore.h"
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcEntity.h"
@@ -40,8 +40,6 @@
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/KeyDevice.h"
 #include "tools/fixtures/WorkDir.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -373,14 +371,6 @@ void Breakdown(const Level& constLevel)
                     static_cast<long long>(stages.counts[name] / kFrames));
 }
 
-double Percentile(std::vector<double> v, double share)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
-}
-
 void AfterRun(const BenchReport& report)
 {
     Level& level = TheLevel();
@@ -403,36 +393,6 @@ void AfterRun(const BenchReport& report)
     Breakdown(level);
 }
 
-// The first allowed core, alone: the step's figure is one core's.
-int PinToOneCore()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return -1;
-    int core = sched_getcpu();
-    if (core < 0 || !CPU_ISSET(core, &allowed))
-        for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
-        }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(core, &one);
-    return sched_setaffinity(0, sizeof(one), &one) == 0 ? core : -1;
-}
-
 } // namespace
 
-int main(int argc, char** argv)
-{
-    const int core = PinToOneCore();
-    if (core < 0)
-        std::printf("could not pin to one core: the figure may spread over several\n");
-    else
-        std::printf("pinned to core %d\n", core);
-    benchmark::Initialize(&argc, argv);
-    BenchReport report;
-    benchmark::RunSpecifiedBenchmarks(&report);
-    AfterRun(report);
-    benchmark::Shutdown();
-    return 0;
-}
+DC_BENCH_MAIN_ONE_CORE(AfterRun)

@@ -11,7 +11,7 @@
 // host's, outside the timing; the program pins itself to one core. After
 // the run it prints the step's median and mean and the bytes per second the
 // host sent each client (the server's counters over the timed steps).
-#include "BenchReport.h"
+#include "BenchOneCore.h"
 
 #include "engine/net/dcSocketServer.h"
 #include "game/modes/dcMPGame_C.h"
@@ -19,8 +19,6 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcFixedStep.h"
 #include "tools/dcmpsoak/MPLoopback.h"
-
-#include <sched.h>
 
 #include <algorithm>
 #include <chrono>
@@ -182,14 +180,6 @@ void HostStep(benchmark::State& state)
 }
 BENCHMARK(HostStep)->Arg(30)->Arg(32)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
 
-double Percentile(std::vector<double> v, double share)
-{
-    if (v.empty())
-        return 0.0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(share * static_cast<double>(v.size())))];
-}
-
 double Mean(const std::vector<double>& v)
 {
     double sum = 0.0;
@@ -221,36 +211,6 @@ void AfterRun(const BenchReport&)
     }
 }
 
-// The first allowed core, alone: the step's figure is one core's.
-int PinToOneCore()
-{
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof(allowed), &allowed) != 0)
-        return -1;
-    int core = sched_getcpu();
-    if (core < 0 || !CPU_ISSET(core, &allowed))
-        for (core = 0; core < CPU_SETSIZE && !CPU_ISSET(core, &allowed); ++core) {
-        }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(core, &one);
-    return sched_setaffinity(0, sizeof(one), &one) == 0 ? core : -1;
-}
-
 } // namespace
 
-int main(int argc, char** argv)
-{
-    const int core = PinToOneCore();
-    if (core < 0)
-        std::printf("could not pin to one core: the figure may spread over several\n");
-    else
-        std::printf("pinned to core %d\n", core);
-    benchmark::Initialize(&argc, argv);
-    BenchReport report;
-    benchmark::RunSpecifiedBenchmarks(&report);
-    AfterRun(report);
-    benchmark::Shutdown();
-    return 0;
-}
+DC_BENCH_MAIN_ONE_CORE(AfterRun)

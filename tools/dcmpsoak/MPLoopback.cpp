@@ -18,12 +18,16 @@
 #include "game/modes/dcMPGame.h"
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPGame_S.h"
+#include "game/modes/dcMPScoreRow.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
+#include "game/world/dcFixedStep.h"
+#include "game/world/dcGameServices.h"
 #include "game/world/dcKeyBindings.h"
+#include "game/world/dcWorldLoadState.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/WorkDir.h"
 
@@ -34,6 +38,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
+#include <vector>
 #include <thread>
 
 namespace mploop {
@@ -84,6 +90,37 @@ void AddFolderOnce(ResourceFactory& factory, const char* folder)
 }
 
 } // namespace
+
+// ---- a client's layer ----
+
+dcGame* MakeClientGame(dcGameLayer& layer, int32_t code)
+{
+    layer.Reset();
+    dcGame* game = dcMakeGame(code, false, &layer.gameKind);
+    layer.SetGame(game);
+    if (game) {
+        game->OnLoaded();
+        game->controlsLocked = 0;
+    }
+    return game;
+}
+
+void StepClientWorld(dcGameLayer& layer, float dt, float& ahead)
+{
+    ahead += dt;
+    while (ahead > 0.0f) {
+        float step = kClientStep;
+        layer.InputGroup().Broadcast(dcMsgUserInput, &step, sizeof(step), 0);
+        dcPhysicsWorld& physics = layer.GetWorld().GetPhysicsWorld();
+        physics.BeginStep();
+        physics.Collide();
+        physics.Step(kClientStep);
+        layer.UpdateGroup().Broadcast(dcMsgUpdate, &step, sizeof(step), 0);
+        if (dcScene* scene = layer.GetScene())
+            scene->FlushDeletions();
+        ahead -= kClientStep;
+    }
+}
 
 // ---- the keys ----
 
@@ -182,13 +219,7 @@ void ClientMachine::Load(int32_t code)
     if (!m_layer)
         return;
     Current current(m_layer.get(), &keys.keys);
-    m_layer->Reset();
-    dcGame* game = dcMakeGame(code, false, &m_layer->gameKind);
-    m_layer->SetGame(game);
-    if (game) {
-        game->OnLoaded();
-        game->controlsLocked = 0;
-    }
+    MakeClientGame(*m_layer, code);
     // The traffic waits outside the scene for the host's id.
     if (dcGetPopulationMakers().makeTraffic)
         m_layer->traffic = dcGetPopulationMakers().makeTraffic(true);
@@ -217,18 +248,7 @@ void ClientMachine::Run(float dt)
         if (auto* game = dynamic_cast<dcGame*>(m_layer->GetGame()))
             game->RestartPopulation();
     }
-    m_ahead += dt;
-    while (m_ahead > 0.0f) {
-        float step = kClientStep;
-        m_layer->InputGroup().Broadcast(dcMsgUserInput, &step, sizeof(step), 0);
-        dcPhysicsWorld& physics = m_layer->GetWorld().GetPhysicsWorld();
-        physics.BeginStep();
-        physics.Collide();
-        physics.Step(kClientStep);
-        m_layer->UpdateGroup().Broadcast(dcMsgUpdate, &step, sizeof(step), 0);
-        m_scene->FlushDeletions();
-        m_ahead -= kClientStep;
-    }
+    StepClientWorld(*m_layer, dt, m_ahead);
 }
 
 void ClientMachine::Close()
@@ -263,10 +283,41 @@ dcScene* ClientMachine::Scene() const
 
 // ---- the host ----
 
+// What the host changes of the program's state, kept to be put back when
+// it closes (a test runs on in the same process after it).
 struct Host::Data {
     fixtures::WorkDir dir;
     PrintConsole print;
     bool verbose = false;
+    dcConfig config = dcGetConfig();
+    dcFrontEndHooks frontEnd = dcGetFrontEndHooks();
+    dcMPScoreShow scoreShow = dcGetMPScoreShow();
+    dcGameEffectsMaker effects = dcGetGameEffectsMaker();
+    dcPopulationMakers population = dcGetPopulationMakers();
+    dcWorldNameHooks worldNames = dcGetWorldNameHooks();
+    dcInputDevice* input = dcGetInputDevice();
+    float accumulator = dcFixedStep::Accumulator();
+    std::vector<std::pair<dcInputCode, dcInputCode>> keyCodes;
+
+    Data()
+    {
+        for (int32_t i = 0; i < dcKeyBindingCount; ++i)
+            keyCodes.emplace_back(dcKeyBindings()[i]->code1, dcKeyBindings()[i]->code2);
+    }
+    void PutBack()
+    {
+        for (int32_t i = 0; i < dcKeyBindingCount; ++i)
+            dcSetKeyCodes(*dcKeyBindings()[i], keyCodes[static_cast<size_t>(i)].first,
+                          keyCodes[static_cast<size_t>(i)].second);
+        dcFixedStep::Accumulator() = accumulator;
+        dcSetInputDevice(input);
+        dcGetWorldNameHooks() = worldNames;
+        dcGetPopulationMakers() = population;
+        dcSetGameEffectsMaker(effects);
+        dcSetMPScoreShow(scoreShow);
+        dcGetFrontEndHooks() = frontEnd;
+        dcGetConfig() = config;
+    }
 };
 
 Host::Host() = default;
@@ -488,12 +539,14 @@ void Host::Close()
         engine->Shutdown();
         m_engineStarted = false;
     }
-    dcSetInputDevice(nullptr);
     dcFreePedTypes();
     dcPlayerCarTypes().clear();
     dcTrafficCarTypes().clear();
-    if (m_data && m_data->verbose)
-        dcGetLogger()->RemoveConsole(&m_data->print);
+    if (m_data) {
+        if (m_data->verbose)
+            dcGetLogger()->RemoveConsole(&m_data->print);
+        m_data->PutBack();
+    }
     m_data.reset();
 }
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 class dcClientScene;
+class dcGame;
 class dcGameLayer;
 class dcMPGame_C;
 class dcMPGame_S;
@@ -61,6 +62,16 @@ public:
 
     int64_t micros = 0;
 };
+
+// What a client's load screen's first steps do to its layer: the layer
+// reset, the game of the code made, loaded and its controls free. The game,
+// or null for a code without one.
+dcGame* MakeClientGame(dcGameLayer& layer, int32_t code);
+// The world of a client's layer (not the engine's) steps as the game
+// layer's fixed step runs it: input, collision, physics, update, then the
+// deletions; dt of time, up to one step ahead (ahead carries what is left
+// between calls).
+void StepClientWorld(dcGameLayer& layer, float dt, float& ahead);
 
 // A player's keys, changed at random moments: mostly the throttle, at times
 // reverse, steering either way or none, the handbrake, the boost, and now

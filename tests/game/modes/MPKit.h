@@ -27,6 +27,7 @@
 #include "game/world/dcKeyBindings.h"
 #include "tests/engine/net/test_net_probe.h"
 #include "tests/game/GameTestKit.h"
+#include "tools/dcmpsoak/MPLoopback.h"
 #include "tools/fixtures/KeyDevice.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,6 @@ using nettest::Probe;
 
 // The id every machine's load screen has.
 constexpr int32_t kScreenId = 1000;
-constexpr float kStep = 1.0f / 75.0f;
 
 // The layer is the current one for the scope; the one before comes back.
 class Current {
@@ -94,13 +94,7 @@ public:
     void Load(int32_t code)
     {
         Current current(layer.get());
-        layer->Reset();
-        dcGame* game = dcMakeGame(code, false, &layer->gameKind);
-        layer->SetGame(game);
-        if (game) {
-            game->OnLoaded();
-            game->controlsLocked = 0;
-        }
+        mploop::MakeClientGame(*layer, code);
         const dcVurnLoadingRecord record = {id, 1.0f};
         scene->Send(kScreenId, dcMsgVurnLoadingMessage, &record, sizeof(record));
     }
@@ -125,18 +119,7 @@ public:
                 if (auto* g = dynamic_cast<dcGame*>(game))
                     g->RestartPopulation();
         }
-        m_ahead += dt;
-        while (m_ahead > 0.0f) {
-            float step = kStep;
-            layer->InputGroup().Broadcast(dcMsgUserInput, &step, sizeof(step), 0);
-            dcPhysicsWorld& physics = layer->GetWorld().GetPhysicsWorld();
-            physics.BeginStep();
-            physics.Collide();
-            physics.Step(kStep);
-            layer->UpdateGroup().Broadcast(dcMsgUpdate, &step, sizeof(step), 0);
-            scene->FlushDeletions();
-            m_ahead -= kStep;
-        }
+        mploop::StepClientWorld(*layer, dt, m_ahead);
     }
 
     dcMPGame_C* Game() const { return layer ? dynamic_cast<dcMPGame_C*>(layer->GetGame()) : nullptr; }
