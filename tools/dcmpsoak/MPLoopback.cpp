@@ -32,6 +32,7 @@
 #include "tools/fixtures/WorkDir.h"
 
 #include <dirent.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -574,6 +575,16 @@ int32_t OpenDescriptors()
     closedir(dir);
     // The listing's own descriptor.
     return count - 1;
+}
+
+} // namespace mploop
+
+namespace mploop {
+
+int64_t HeapKilobytes()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<int64_t>((info.uordblks + info.hblkhd) / 1024);
 }
 
 } // namespace mploop

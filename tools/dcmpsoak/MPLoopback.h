@@ -216,8 +216,10 @@ private:
     bool m_engineStarted = false;
 };
 
-// Counts of what a process holds, from /proc/self.
+// Counts of what a process holds: its resident memory and open descriptors
+// (from /proc/self), and the heap's bytes in use (from the allocator).
 int64_t ResidentKilobytes();
 int32_t OpenDescriptors();
+int64_t HeapKilobytes();
 
 } // namespace mploop

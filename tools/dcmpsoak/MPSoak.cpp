@@ -325,6 +325,7 @@ private:
     // away until their time.
     void EndGame()
     {
+        const bool ended = m_host.Server() != nullptr;
         if (dcSocketServer* server = m_host.Server())
             m_closedCounters += server->Counters();
         m_host.EndSession();
@@ -336,6 +337,10 @@ private:
                 continue;
             slot.machine.reset();
             slot.state = State::Idle;
+        }
+        if (ended) {
+            m_idleHeapKb = mploop::HeapKilobytes();
+            m_result.idleHeapKb.push_back(m_idleHeapKb);
         }
     }
 
@@ -551,6 +556,8 @@ private:
         const dcStreamCounters now = Counters();
         r.at = m_now;
         r.residentKb = mploop::ResidentKilobytes();
+        r.heapKb = mploop::HeapKilobytes();
+        r.idleHeapKb = m_idleHeapKb;
         r.descriptors = mploop::OpenDescriptors();
         dcSocketServer* server = m_host.Server();
         r.connections = server ? server->ConnectionCount() : 0;
@@ -594,6 +601,7 @@ private:
     Report m_interval;
     dcStreamCounters m_closedCounters;
     dcStreamCounters m_lastCounters;
+    int64_t m_idleHeapKb = 0;
     double m_frameMsSum = 0.0;
     double m_frameMsMax = 0.0;
     int64_t m_frames = 0;
@@ -607,11 +615,12 @@ std::string Describe(const Report& r)
     const int32_t second = static_cast<int32_t>(r.at) % 60;
     char line[512];
     std::snprintf(line, sizeof(line),
-                  "%3d:%02d  rss %7lld kB  fds %3d (%d connections)  entities %4d  players %d  "
+                  "%3d:%02d  rss %7lld kB  heap %6lld kB (%6lld kB after the last game)  fds %3d (%d connections)  entities %4d  players %d  "
                   "records %6.0f/s out %5.0f/s in (%6.1f kB/s out)  host frame %5.2f ms mean %6.2f max  "
                   "desync %d (%lld checks, widest gap %.1f units)  games %d drops %d rejoins %d freezes %d "
                   "timeouts %d",
-                  minute, second, static_cast<long long>(r.residentKb), r.descriptors, r.connections, r.entities,
+                  minute, second, static_cast<long long>(r.residentKb), static_cast<long long>(r.heapKb),
+                  static_cast<long long>(r.idleHeapKb), r.descriptors, r.connections, r.entities,
                   r.players, r.recordsSent, r.recordsReceived, r.bytesSent / 1024.0, r.frameMsMean, r.frameMsMax,
                   r.desyncs, static_cast<long long>(r.gapChecks), static_cast<double>(r.worstGap), r.games, r.drops,
                   r.rejoins, r.freezes, r.timeouts);

@@ -67,6 +67,12 @@ struct Options {
 struct Report {
     double at = 0.0;
     int64_t residentKb = 0;
+    // The heap's bytes in use, now and at the end of the last game (the
+    // network closed, the clients gone, the game reset): what a game leaves
+    // behind shows in the second before the resident memory, which the
+    // allocator rounds to whole pages and keeps.
+    int64_t heapKb = 0;
+    int64_t idleHeapKb = 0;
     int32_t descriptors = 0;
     // Connections the host's server holds (two descriptors each here: both
     // ends are in this process), and the players of the game under way.
@@ -106,6 +112,8 @@ struct Result {
     int64_t gapChecks = 0;
     // The widest gap between a mirror and its car among the checks.
     float worstGap = 0.0f;
+    // The heap in use at the end of each game.
+    std::vector<int64_t> idleHeapKb;
 
     bool Sound() const { return ran && faults.empty(); }
 };

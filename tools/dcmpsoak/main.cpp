@@ -77,9 +77,18 @@ int main(int argc, char** argv)
     if (r.reports.size() >= 2) {
         const mpsoak::Report& first = r.reports[std::min<size_t>(1, r.reports.size() - 1)];
         const mpsoak::Report& last = r.reports.back();
-        std::printf("rss %lld kB at %.0f s, %lld kB at the end (%+lld kB); descriptors %d and %d\n",
+        std::printf("rss %lld kB at %.0f s, %lld kB at the end (%+lld kB); heap in use %lld kB and %lld kB (%+lld kB); "
+                    "descriptors %d and %d\n",
                     static_cast<long long>(first.residentKb), first.at, static_cast<long long>(last.residentKb),
-                    static_cast<long long>(last.residentKb - first.residentKb), first.descriptors, last.descriptors);
+                    static_cast<long long>(last.residentKb - first.residentKb), static_cast<long long>(first.heapKb),
+                    static_cast<long long>(last.heapKb), static_cast<long long>(last.heapKb - first.heapKb),
+                    first.descriptors, last.descriptors);
+    }
+    if (!r.idleHeapKb.empty()) {
+        std::printf("heap in use after each game, kB:");
+        for (int64_t kb : r.idleHeapKb)
+            std::printf(" %lld", static_cast<long long>(kb));
+        std::printf("\n");
     }
     std::printf("soak %s\n", r.Sound() ? "passed" : "FAILED");
     return r.Sound() ? 0 : 1;
