@@ -194,6 +194,10 @@ protected:
         clients.clear();
         listener.reset();
         frames.reset();
+        // The engine's stack may still hold the load screen (the game's
+        // fade-in had not ended); a fresh engine for the next test, as if it
+        // ran first, rather than one that ticks a screen that is gone.
+        dcGetEngine()->Shutdown();
         screen.reset();
         if (game) {
             game->MakeCurrent();
