@@ -22,9 +22,9 @@
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/world/dcFixedStep.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcFixedStep.h"
 #include "game/world/dcGameServices.h"
 #include "game/world/dcKeyBindings.h"
 #include "game/world/dcWorldLoadState.h"
@@ -37,11 +37,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <thread>
 #include <utility>
 #include <vector>
-#include <thread>
 
 namespace mploop {
 namespace {
@@ -576,10 +577,6 @@ int32_t OpenDescriptors()
     // The listing's own descriptor.
     return count - 1;
 }
-
-} // namespace mploop
-
-namespace mploop {
 
 int64_t HeapKilobytes()
 {
