@@ -75,16 +75,18 @@ int main(int argc, char** argv)
                 r.seconds, r.games, r.drops, r.rejoins, r.seatedAgain, r.freezes, r.timeouts, r.desyncs,
                 static_cast<long long>(r.gapChecks), static_cast<double>(r.worstGap));
     if (r.reports.size() >= 2) {
-        const mpsoak::Report& first = r.reports[std::min<size_t>(1, r.reports.size() - 1)];
+        // The second report's: the first minute fills the caches.
+        const mpsoak::Report& first = r.reports[1];
         const mpsoak::Report& last = r.reports.back();
-        std::printf("rss %lld kB at %.0f s, %lld kB at the end (%+lld kB); heap in use %lld kB and %lld kB (%+lld kB); "
-                    "descriptors %d and %d\n",
+        std::printf("rss %lld kB at %.0f s, %lld kB at the end (%+lld kB); descriptors %d and %d (%d and %d "
+                    "connections)\n",
                     static_cast<long long>(first.residentKb), first.at, static_cast<long long>(last.residentKb),
-                    static_cast<long long>(last.residentKb - first.residentKb), static_cast<long long>(first.heapKb),
-                    static_cast<long long>(last.heapKb), static_cast<long long>(last.heapKb - first.heapKb),
-                    first.descriptors, last.descriptors);
+                    static_cast<long long>(last.residentKb - first.residentKb), first.descriptors, last.descriptors,
+                    first.connections, last.connections);
     }
     if (!r.idleHeapKb.empty()) {
+        // The heap in use varies with the game under way; after each game it
+        // is what the games left behind.
         std::printf("heap in use after each game, kB:");
         for (int64_t kb : r.idleHeapKb)
             std::printf(" %lld", static_cast<long long>(kb));
