@@ -8,6 +8,8 @@
 #include "frontend/dcHighScores.h"
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcMissionSelect.h"
+#include "frontend/dcOptionPages.h"
+#include "frontend/dcOptionScreen.h"
 #include "frontend/dcOptionsMenu.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
@@ -90,6 +92,10 @@ void dcCreateScreens(Video* video)
     if (video)
         for (const dcString& text : dcResolutionList(video->displayModes))
             config.resolutionTexts.push_back(text);
+    // The option pages; the Video page lists the resolutions just found.
+    g_screens.videoOptions = dcMakeVideoOptions(video);
+    g_screens.audioOptions = dcMakeAudioOptions();
+    g_screens.controlsOptions = dcMakeControlsOptions();
     dcLoadConfig();
     dcApplyOldCardRule(video);
 }
@@ -97,6 +103,9 @@ void dcCreateScreens(Video* video)
 void dcDeleteScreens()
 {
     dcDeleteHighScoreScreens();
+    delete g_screens.controlsOptions;
+    delete g_screens.audioOptions;
+    delete g_screens.videoOptions;
     delete g_screens.credits;
     delete g_screens.optionsMenu;
     delete g_screens.missionSelect;

@@ -160,16 +160,20 @@ TEST_F(MenuTest, ItemsLeadToTheirScreensAndMissingScreensDoNothing)
     }
 }
 
-TEST_F(MenuTest, OptionsMenuGoesBackOnEscapeAndItsScreensAreNotThereYet)
+TEST_F(MenuTest, OptionsMenuLeadsToItsPagesAndGoesBackOnEscape)
 {
     auto* options = static_cast<dcOptionsMenu*>(dcGetOptionsMenu());
     ShowMLP(options);
     EXPECT_STREQ(options->GetItem(3)->caption.c_str(), "BACK");
+    MLP* const pages[] = {dcGetVideoOptions(), dcGetAudioOptions(), dcGetControlsOptions()};
     for (int32_t item = 0; item < 3; ++item) {
+        ShowMLP(options);
         options->Select(item, true);
         options->Activate();
-        EXPECT_EQ(engine->GetActiveMLP(), options) << "item " << item;
+        ASSERT_NE(pages[item], nullptr) << "item " << item;
+        EXPECT_EQ(engine->GetActiveMLP(), pages[item]) << "item " << item;
     }
+    ShowMLP(options);
     Frames(kSettle);
     Tap("Escape");
     Frame();

@@ -52,10 +52,14 @@ public:
         volumes.push_back(volume);
     }
 
+    // The rates the options asked for, in kHz.
+    void SetSampleRate(int32_t kiloHertz) override { sampleRates.push_back(kiloHertz); }
+
     int Count(const std::string& name) const { return static_cast<int>(std::count(played.begin(), played.end(), name)); }
 
     std::vector<std::string> played;
     std::vector<float> volumes;
+    std::vector<int32_t> sampleRates;
 };
 
 class CountingCommand : public dcGUICommand {
