@@ -20,12 +20,12 @@ void MarkChanged()
     dcGetConfig().configChanged = 1;
 }
 
-class FlagChanged : public dcOptionChange<int32_t> {
+class dcFlagChanged : public dcOptionChange<int32_t> {
 public:
     void OnChange(int32_t) override { MarkChanged(); }
 };
 
-class GammaChanged : public dcOptionChange<int32_t> {
+class dcGammaChanged : public dcOptionChange<int32_t> {
 public:
     void OnChange(int32_t index) override
     {
@@ -35,7 +35,7 @@ public:
     }
 };
 
-class SampleRateChanged : public dcOptionChange<int32_t> {
+class dcSampleRateChanged : public dcOptionChange<int32_t> {
 public:
     void OnChange(int32_t index) override
     {
@@ -47,7 +47,7 @@ public:
     }
 };
 
-class VoiceCountChanged : public dcOptionChange<int32_t> {
+class dcVoiceCountChanged : public dcOptionChange<int32_t> {
 public:
     void OnChange(int32_t index) override
     {
@@ -59,7 +59,7 @@ public:
     }
 };
 
-class EffectsVolumeChanged : public dcOptionChange<float> {
+class dcEffectsVolumeChanged : public dcOptionChange<float> {
 public:
     void OnChange(float volume) override
     {
@@ -69,7 +69,7 @@ public:
     }
 };
 
-class MusicVolumeChanged : public dcOptionChange<float> {
+class dcMusicVolumeChanged : public dcOptionChange<float> {
 public:
     void OnChange(float volume) override
     {
@@ -97,12 +97,12 @@ int32_t ResolutionIndex(const char* text)
 
 void dcBindOptionCallbacks()
 {
-    static FlagChanged flag;
-    static GammaChanged gamma;
-    static SampleRateChanged sampleRate;
-    static VoiceCountChanged voiceCount;
-    static EffectsVolumeChanged effectsVolume;
-    static MusicVolumeChanged musicVolume;
+    static dcFlagChanged flag;
+    static dcGammaChanged gamma;
+    static dcSampleRateChanged sampleRate;
+    static dcVoiceCountChanged voiceCount;
+    static dcEffectsVolumeChanged effectsVolume;
+    static dcMusicVolumeChanged musicVolume;
     dcConfig& c = dcGetConfig();
     for (dcOptionValue<int32_t>* option : {&c.resolution, &c.videoValue1, &c.videoValue2, &c.reflectionOption,
                                            &c.videoValue4, &c.effectsDetail, &c.noPedestrians, &c.dynamicPropSwitch})
