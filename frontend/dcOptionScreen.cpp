@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int32_t kColumnX = 135;
-constexpr int32_t kFirstRowY = 162;
-constexpr float kRowStep = 27.0f;
+constexpr int32_t kOptionColumnX = 135;
+constexpr int32_t kOptionFirstY = 162;
+constexpr float kOptionRowStep = 27.0f;
 // Above this the answers are drawn over the dialog.
 constexpr float kAnswersShownAlpha = 0.9f;
 constexpr float kUnchosenAlpha = 0.5f;
@@ -235,8 +235,8 @@ void dcOptionScreen::DrawContent()
 
 void dcLayoutControls(dcGUIScreen* screen)
 {
-    for (int32_t i = 0; i < screen->ControlCount(); ++i)
-        screen->GetControl(i)->SetPosition(
-            {kColumnX, static_cast<int32_t>(static_cast<float>(kFirstRowY) + kRowStep * static_cast<float>(i))},
-            false);
+    for (int32_t i = 0; i < screen->ControlCount(); ++i) {
+        const float y = static_cast<float>(kOptionFirstY) + kOptionRowStep * static_cast<float>(i);
+        screen->GetControl(i)->SetPosition({kOptionColumnX, static_cast<int32_t>(y)}, false);
+    }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-// The option screens do not exist yet: their items do nothing.
+// A screen that was not made is nothing to switch to.
 void SwitchTo(MLP* screen)
 {
     if (screen)

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace optiontest {
 
 using menutest::MenuTest;
 
@@ -119,7 +119,8 @@ TEST_F(OptionPages, PagesHoldTheirItemsInOrderInOneColumn)
         for (int32_t i = 0; i < page->ControlCount(); ++i) {
             auto* text = Row<dcGUIText>(page, i);
             ASSERT_NE(text, nullptr);
-            EXPECT_EQ(Text(text->GetCaption()), p.captions[static_cast<size_t>(i)]) << "page " << p.page << " row " << i;
+            EXPECT_EQ(Text(text->GetCaption()), p.captions[static_cast<size_t>(i)])
+                << "page " << p.page << " row " << i;
             EXPECT_EQ(text->controlRect.minX, 135) << "page " << p.page << " row " << i;
             EXPECT_EQ(text->controlRect.minY, 162 + 27 * i) << "page " << p.page << " row " << i;
         }
@@ -317,10 +318,14 @@ TEST_F(OptionPages, GammaStopsAtItsEndsAndTheOtherListsWrap)
         int32_t presses;
         int32_t expected;
     } cases[] = {
-        {Gamma, &config.gamma, 0, "Left", 1, 0},       {Gamma, &config.gamma, 2, "Left", 4, 0},
-        {Gamma, &config.gamma, 98, "Right", 4, 100},   {Gamma, &config.gamma, 50, "Right", 3, 53},
-        {LightEffects, &config.effectsDetail, 3, "Right", 1, 0}, {LightEffects, &config.effectsDetail, 0, "Left", 1, 3},
-        {TextureDetail, &config.videoValue1, 2, "Right", 1, 0},  {Reflections, &config.reflectionOption, 0, "Left", 1, 1},
+        {Gamma, &config.gamma, 0, "Left", 1, 0},
+        {Gamma, &config.gamma, 2, "Left", 4, 0},
+        {Gamma, &config.gamma, 98, "Right", 4, 100},
+        {Gamma, &config.gamma, 50, "Right", 3, 53},
+        {LightEffects, &config.effectsDetail, 3, "Right", 1, 0},
+        {LightEffects, &config.effectsDetail, 0, "Left", 1, 3},
+        {TextureDetail, &config.videoValue1, 2, "Right", 1, 0},
+        {Reflections, &config.reflectionOption, 0, "Left", 1, 1},
     };
     dcOptionScreen* page = Open(0);
     for (const auto& c : cases) {
@@ -559,4 +564,4 @@ TEST_F(DrawnOptionPages, DialogPicturesAreNotHeldPastLeaving)
     }
 }
 
-} // namespace
+} // namespace optiontest
