@@ -6,22 +6,20 @@
 #include "engine/net/dcLanAnnouncement.h"
 #include "engine/net/dcNetHeader.h"
 #include "frontend/dcVurnMPScreen.h"
+#include "tests/fuzz/FuzzAnnouncement.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzkit::Init();
-    uint8_t datagram[dcServerAnnouncement::kSize];
-    const int32_t n = size < sizeof(datagram) ? static_cast<int32_t>(size) : dcServerAnnouncement::kSize;
-    if (n > 0)
-        std::memcpy(datagram, data, static_cast<size_t>(n));
+    fuzzkit::Datagram datagram;
     dcServerAnnouncement announcement;
-    if (!dcServerAnnouncement::Read(datagram, n, &announcement))
+    if (!fuzzkit::ReadAnnouncement(data, size, &datagram, &announcement))
         return 0;
     const uint8_t sender[4] = {127, 0, 0, 1};
     dcServerInfo info;
