@@ -11,6 +11,7 @@
 #include "frontend/dcOptionPages.h"
 #include "frontend/dcOptionScreen.h"
 #include "frontend/dcOptionsMenu.h"
+#include "frontend/dcVurnMPScreen.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
@@ -83,6 +84,7 @@ void dcCreateScreens(Video* video)
     g_screens.gameLayer = new dcGameLayer(video);
     dcCreateMainMenu();
     g_screens.missionSelect = new dcMissionSelectScreen;
+    g_screens.mpScreen = new dcVurnMPScreen;
     g_screens.optionsMenu = new dcOptionsMenu;
     g_screens.credits = new dcCreditsScreen;
     // The configuration stores the resolution as its text and finds it in
@@ -109,6 +111,7 @@ void dcDeleteScreens()
     delete g_screens.credits;
     delete g_screens.optionsMenu;
     delete g_screens.missionSelect;
+    delete g_screens.mpScreen;
     // With the screens made per use, which hold the last game: before the
     // layer it sits in.
     dcDeleteMainMenu();

@@ -141,7 +141,7 @@ TEST_F(MenuTest, PointerSelectsOnlyOnAnItemAndAClickRunsIt)
     EXPECT_EQ(engine->GetActiveMLP(), dcGetCreditsScreen());
 }
 
-TEST_F(MenuTest, ItemsLeadToTheirScreensAndMissingScreensDoNothing)
+TEST_F(MenuTest, ItemsLeadToTheirScreens)
 {
     dcMainMenu* menu = Main();
     dcSetResumeItem(1);
@@ -149,7 +149,7 @@ TEST_F(MenuTest, ItemsLeadToTheirScreensAndMissingScreensDoNothing)
         int32_t item;
         MLP* expected;
     } cases[] = {
-        {0, dcGetMissionSelect()}, {1, menu}, {2, layer}, {3, dcGetOptionsMenu()}, {4, dcGetCreditsScreen()},
+        {0, dcGetMissionSelect()}, {1, dcGetMPScreen()}, {2, layer}, {3, dcGetOptionsMenu()}, {4, dcGetCreditsScreen()},
     };
     for (const auto& c : cases) {
         ShowMLP(menu);

@@ -5,6 +5,7 @@
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcLanAnnouncement.h"
 #include "engine/net/dcNetHeader.h"
+#include "tests/fuzz/FuzzAnnouncement.h"
 #include "tests/fuzz/FuzzKit.h"
 #include "tests/fuzz/FuzzRecorder.h"
 
@@ -16,16 +17,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzzkit::Init();
-    uint8_t datagram[dcServerAnnouncement::kSize];
-    const int32_t n = size < sizeof(datagram) ? static_cast<int32_t>(size) : dcServerAnnouncement::kSize;
-    if (n > 0)
-        std::memcpy(datagram, data, static_cast<size_t>(n));
+    fuzzkit::Datagram datagram;
     dcServerAnnouncement announcement;
-    if (!dcServerAnnouncement::Read(datagram, n, &announcement))
+    if (!fuzzkit::ReadAnnouncement(data, size, &datagram, &announcement))
         return 0;
     uint8_t written[dcServerAnnouncement::kSize];
     announcement.Write(written);
-    if (std::memcmp(written, datagram, sizeof(written)) != 0)
+    if (std::memcmp(written, datagram.bytes, sizeof(written)) != 0)
         std::abort();
 
     const uint8_t sender[4] = {127, data[0], data[1], data[2]};

@@ -17,6 +17,7 @@
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoScript.h"
 #include "tools/dcmkdata/DemoTraffic.h"
+#include "tools/dcmkdata/DemoMPBrowser.h"
 #include "tools/dcmkdata/DemoMultiplayer.h"
 #include "tools/dcmkdata/DemoOptions.h"
 
@@ -783,6 +784,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoParticles(members, texts);
     dcAppendDemoMultiplayer(members, texts);
     dcAppendDemoOptions(members, texts);
+    dcAppendDemoMPBrowser(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
