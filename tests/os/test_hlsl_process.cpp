@@ -360,12 +360,14 @@ TEST_F(HlslProcess, CompilerIsStartedAnewAfterACrashOrATimeOut)
     struct Fault {
         const char* what;
         const char* text;
+        int32_t timeoutMs;
         int32_t stallMs;
         const char* log;
     };
+    // A crash gets all the time a sanitizer's report of it takes.
     const Fault faults[] = {
-        {"crash", "sampler T(float[", 0, "the HLSL compiler crashed (SIG"},
-        {"time-out", "float4 main() : POSITION { return 1; }", 30000, "the HLSL compiler took longer than 300 ms"},
+        {"crash", "sampler T(float[", 20000, 0, "the HLSL compiler crashed (SIG"},
+        {"time-out", "float4 main() : POSITION { return 1; }", 300, 30000, "the HLSL compiler took longer than 300 ms"},
     };
     for (const Fault& fault : faults) {
         osHlslSetCacheFolder(temp.Path() + "/" + fault.what);
@@ -374,7 +376,7 @@ TEST_F(HlslProcess, CompilerIsStartedAnewAfterACrashOrATimeOut)
         const std::vector<std::string> first = ChildPids();
         ASSERT_EQ(first.size(), 1u) << fault.what;
 
-        osHlslSetCompileTimeout(300);
+        osHlslSetCompileTimeout(fault.timeoutMs);
         osHlslSetCompilerStall(fault.stallMs);
         osHlslResult failed;
         EXPECT_FALSE(Compile(fault.text, failed)) << fault.what;
