@@ -49,6 +49,16 @@ void AddRectangle(dcPhysicsTriMesh& mesh, float x0, float z0, float x1, float z1
     mesh.Triangles().Add({{first, first + 2, first + 3}, tag});
 }
 
+// Ground 4000 wide, crossed at the origin by two streets 80 wide and 4000
+// long: long thin triangles, all at the same height.
+bool BuildCrossedStreets(dcPhysicsTriMesh& mesh)
+{
+    AddRectangle(mesh, -2000.0f, -2000.0f, 2000.0f, 2000.0f, kGround);
+    AddRectangle(mesh, -2000.0f, -40.0f, 2000.0f, 40.0f, kLongStreet);
+    AddRectangle(mesh, -40.0f, -2000.0f, 40.0f, 2000.0f, kCrossStreet);
+    return mesh.Build();
+}
+
 struct TouchCase {
     const char* name;
     std::function<std::unique_ptr<dcPhysicsGeom>()> make;
@@ -61,13 +71,8 @@ std::unique_ptr<dcPhysicsGeom> Box() { return std::make_unique<dcPhysicsBox>(dcV
 
 TEST(PhysicsTouchedTriangles, OwnersHearOnlyOfTrianglesTheGeometryReaches)
 {
-    // Ground 4000 wide, crossed at the origin by two streets 80 wide and
-    // 4000 long: long thin triangles, all at the same height.
     dcPhysicsTriMesh mesh;
-    AddRectangle(mesh, -2000.0f, -2000.0f, 2000.0f, 2000.0f, kGround);
-    AddRectangle(mesh, -2000.0f, -40.0f, 2000.0f, 40.0f, kLongStreet);
-    AddRectangle(mesh, -40.0f, -2000.0f, 40.0f, 2000.0f, kCrossStreet);
-    ASSERT_TRUE(mesh.Build());
+    ASSERT_TRUE(BuildCrossedStreets(mesh));
     RectangleOwner owner(&mesh);
     mesh.SetOwner(&owner);
 
@@ -98,10 +103,7 @@ TEST(PhysicsTouchedTriangles, OwnersHearOnlyOfTrianglesTheGeometryReaches)
 TEST(PhysicsTouchedTriangles, WithNobodyToHearOfTrianglesThePassMakesTheSameContacts)
 {
     dcPhysicsTriMesh mesh;
-    AddRectangle(mesh, -2000.0f, -2000.0f, 2000.0f, 2000.0f, kGround);
-    AddRectangle(mesh, -2000.0f, -40.0f, 2000.0f, 40.0f, kLongStreet);
-    AddRectangle(mesh, -40.0f, -2000.0f, 40.0f, 2000.0f, kCrossStreet);
-    ASSERT_TRUE(mesh.Build());
+    ASSERT_TRUE(BuildCrossedStreets(mesh));
     RectangleOwner owner(&mesh);
     struct Case {
         const char* name;
