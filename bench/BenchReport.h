@@ -8,12 +8,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <string>
 
 class BenchReport : public benchmark::ConsoleReporter {
 public:
+    // Colours only on a terminal: the reporter's codes would otherwise stand
+    // in a saved run's text, one at the start of the first line printed
+    // after the table.
+    BenchReport() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs) {

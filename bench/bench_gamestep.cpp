@@ -10,7 +10,10 @@
 // effects; then the camera and the visibility of the frame) and its render
 // pass, which draws nothing without a device. The program pins itself to
 // one core; the breakdown after the run times the step's stages and the
-// "dcUpdate" receivers by class.
+// "dcUpdate" receivers by class. The baseline is the physics library's own
+// step of the same world, at the same moments, in plain library calls: the
+// main space collided into contact joints and the world stepped, then every
+// body put back where it was.
 #include "BenchOneCore.h"
 
 #include "engine/core/dcEngineMessages.h"
@@ -21,6 +24,8 @@
 #include "engine/files/dcFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/input/dcInputCode.h"
+#include "engine/physics/dcPhysicsSpace.h"
+#include "engine/physics/dcPhysicsWorld.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcDisplayModes.h"
 #include "game/modes/dcGameFactory.h"
@@ -41,11 +46,15 @@
 #include "tools/fixtures/KeyDevice.h"
 #include "tools/fixtures/WorkDir.h"
 
+#include <ode/ode.h>
+
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -335,6 +344,205 @@ void GameStep(benchmark::State& state)
 }
 BENCHMARK(GameStep)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
 
+// The game's physics world stepped in plain library calls, as a program
+// with no game around the library would step it: every pair of the main
+// space collided into contact joints (at most as many as the wrapper keeps),
+// the world quick-stepped as the wrapper steps it. The meshes' callbacks are
+// taken off meanwhile; Save and Restore put every body back.
+class PlainWorldStep {
+public:
+    explicit PlainWorldStep(dcPhysicsWorld& physics) : m_physics(physics), m_group(dJointGroupCreate(0)) {}
+    ~PlainWorldStep() { dJointGroupDestroy(m_group); }
+    PlainWorldStep(const PlainWorldStep&) = delete;
+    PlainWorldStep& operator=(const PlainWorldStep&) = delete;
+
+    // Finds the bodies and meshes as they are now, and keeps their states.
+    void Save()
+    {
+        m_bodies.clear();
+        m_meshes.clear();
+        m_space = m_physics.GetMainSpace() ? m_physics.GetMainSpace()->GetODESpace() : nullptr;
+        std::set<dBodyID> seen;
+        if (m_space)
+            Gather(m_space, seen);
+        for (size_t i = 0; i < m_bodies.size(); ++i) {
+            // Bodies joined to those found, such as wheels without geometry.
+            dBodyID b = m_bodies[i].body;
+            for (int j = 0; j < dBodyGetNumJoints(b); ++j) {
+                dJointID joint = dBodyGetJoint(b, j);
+                for (int k = 0; k < 2; ++k)
+                    Keep(dJointGetBody(joint, k), seen);
+            }
+        }
+    }
+
+    void Restore()
+    {
+        for (const Body& s : m_bodies) {
+            dBodySetPosition(s.body, s.position[0], s.position[1], s.position[2]);
+            dBodySetQuaternion(s.body, s.rotation);
+            dBodySetLinearVel(s.body, s.linear[0], s.linear[1], s.linear[2]);
+            dBodySetAngularVel(s.body, s.angular[0], s.angular[1], s.angular[2]);
+            dBodySetForce(s.body, s.force[0], s.force[1], s.force[2]);
+            dBodySetTorque(s.body, s.torque[0], s.torque[1], s.torque[2]);
+            if (s.enabled)
+                dBodyEnable(s.body);
+            else
+                dBodyDisable(s.body);
+        }
+    }
+
+    void Step(float dt)
+    {
+        if (!m_space)
+            return;
+        for (const Mesh& m : m_meshes) {
+            dGeomTriMeshSetCallback(m.geom, nullptr);
+            dGeomTriMeshSetArrayCallback(m.geom, nullptr);
+            dGeomTriMeshSetRayCallback(m.geom, nullptr);
+        }
+        joints = 0;
+        dSpaceCollide(m_space, this, Near);
+        dWorldSetQuickStepNumIterations(m_physics.GetODEWorld(), 3);
+        dWorldQuickStep(m_physics.GetODEWorld(), dt);
+        dJointGroupEmpty(m_group);
+        for (const Mesh& m : m_meshes) {
+            dGeomTriMeshSetCallback(m.geom, m.filter);
+            dGeomTriMeshSetArrayCallback(m.geom, m.array);
+            dGeomTriMeshSetRayCallback(m.geom, m.ray);
+        }
+    }
+
+    int32_t joints = 0;
+    size_t BodyCount() const { return m_bodies.size(); }
+
+private:
+    struct Body {
+        dBodyID body;
+        dReal position[3], linear[3], angular[3], force[3], torque[3];
+        dQuaternion rotation;
+        bool enabled;
+    };
+    struct Mesh {
+        dGeomID geom;
+        dTriCallback* filter;
+        dTriArrayCallback* array;
+        dTriRayCallback* ray;
+    };
+
+    void Keep(dBodyID b, std::set<dBodyID>& seen)
+    {
+        if (!b || !seen.insert(b).second)
+            return;
+        Body s;
+        s.body = b;
+        std::copy(dBodyGetPosition(b), dBodyGetPosition(b) + 3, s.position);
+        std::copy(dBodyGetQuaternion(b), dBodyGetQuaternion(b) + 4, s.rotation);
+        std::copy(dBodyGetLinearVel(b), dBodyGetLinearVel(b) + 3, s.linear);
+        std::copy(dBodyGetAngularVel(b), dBodyGetAngularVel(b) + 3, s.angular);
+        std::copy(dBodyGetForce(b), dBodyGetForce(b) + 3, s.force);
+        std::copy(dBodyGetTorque(b), dBodyGetTorque(b) + 3, s.torque);
+        s.enabled = dBodyIsEnabled(b) != 0;
+        m_bodies.push_back(s);
+    }
+
+    // The space's geometries, found by a box over the whole world (the
+    // quadtree space cannot list them).
+    struct Found {
+        PlainWorldStep* self;
+        std::set<dBodyID>* seen;
+        dGeomID probe;
+    };
+
+    static void Visit(void* data, dGeomID, dGeomID g)
+    {
+        auto* f = static_cast<Found*>(data);
+        if (dGeomIsSpace(g)) {
+            dSpaceCollide2(f->probe, g, data, Visit);
+            return;
+        }
+        if (dGeomGetClass(g) == dTriMeshClass)
+            f->self->m_meshes.push_back(
+                {g, dGeomTriMeshGetCallback(g), dGeomTriMeshGetArrayCallback(g), dGeomTriMeshGetRayCallback(g)});
+        f->self->Keep(dGeomGetBody(g), *f->seen);
+    }
+
+    void Gather(dSpaceID space, std::set<dBodyID>& seen)
+    {
+        Found found = {this, &seen, dCreateBox(nullptr, 1e7, 1e7, 1e7)};
+        dSpaceCollide2(found.probe, reinterpret_cast<dGeomID>(space), &found, Visit);
+        dGeomDestroy(found.probe);
+    }
+
+    static void Near(void* data, dGeomID a, dGeomID b)
+    {
+        auto* self = static_cast<PlainWorldStep*>(data);
+        if (dGeomIsSpace(a) || dGeomIsSpace(b)) {
+            dSpaceCollide2(a, b, data, Near);
+            return;
+        }
+        dBodyID ba = dGeomGetBody(a);
+        dBodyID bb = dGeomGetBody(b);
+        // Pairs without an awake body are skipped, as the wrapper does.
+        if (!(ba && dBodyIsEnabled(ba)) && !(bb && dBodyIsEnabled(bb)))
+            return;
+        if (ba && ba == bb)
+            return;
+        dContact* c = self->m_contacts;
+        const int n = dCollide(a, b, kPairContacts, &c[0].geom, sizeof(dContact));
+        for (int i = 0; i < n; ++i) {
+            if (self->joints == dcPhysicsWorld::kMaxContacts)
+                return;
+            ++self->joints;
+            c[i].surface.mode = 0;
+            c[i].surface.mu = 1.0;
+            dJointID j = dJointCreateContact(self->m_physics.GetODEWorld(), self->m_group, &c[i]);
+            dJointAttach(j, ba, bb);
+        }
+    }
+
+    static constexpr int kPairContacts = 64;
+    dcPhysicsWorld& m_physics;
+    dJointGroupID m_group;
+    dSpaceID m_space = nullptr;
+    std::vector<Body> m_bodies;
+    std::vector<Mesh> m_meshes;
+    dContact m_contacts[kPairContacts] = {};
+};
+
+// The plain step of the game's world, at the moments of the game's own
+// steps: each timed iteration steps the world plainly and puts it back,
+// then (untimed) runs a game frame so that the world moves on as in
+// GameStep.
+void PlainPhysicsStep(benchmark::State& state)
+{
+    Level& level = TheLevel();
+    if (!level.ok) {
+        state.SkipWithError(level.why.c_str());
+        return;
+    }
+    PlainWorldStep plain(level.layer->GetWorld().GetPhysicsWorld());
+    int32_t frame = 0;
+    double joints = 0.0;
+    double bodies = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        plain.Save();
+        state.ResumeTiming();
+        plain.Step(1.0f / kStepsPerSecond);
+        state.PauseTiming();
+        joints += plain.joints;
+        bodies += static_cast<double>(plain.BodyCount());
+        plain.Restore();
+        level.Frame();
+        level.Tend(frame++);
+        state.ResumeTiming();
+    }
+    state.counters["joints"] = joints / static_cast<double>(state.iterations());
+    state.counters["bodies"] = bodies / static_cast<double>(state.iterations());
+}
+BENCHMARK(PlainPhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
+
 // The same frames, their parts timed: the frame without its fixed step,
 // then the step's stages one by one.
 void Breakdown(const Level& constLevel)
@@ -390,6 +598,12 @@ void AfterRun(const BenchReport& report)
     std::printf("  median %.1f us, mean %.1f us, 95th percentile %.1f us over %zu steps (CPU mean %.1f us)\n", median,
                 mean, Percentile(us, 0.95), us.size(), report.CpuNs("GameStep/iterations:" + std::to_string(kTimedSteps)) / 1e3);
     std::printf("  target under %.0f us: %s\n", kTargetUs, median < kTargetUs ? "met" : "MISSED");
+    const std::string plain = "PlainPhysicsStep/iterations:" + std::to_string(kTimedSteps);
+    const std::string game = "GameStep/iterations:" + std::to_string(kTimedSteps);
+    std::printf("  plain physics library step of the same world: %.1f us (CPU)\n", report.CpuNs(plain) / 1e3);
+    const double plainNs = report.CpuNs(plain);
+    std::printf("game step / plain physics step, one core (target at most 1.3): %.3f\n",
+                plainNs > 0.0 ? report.CpuNs(game) / plainNs : 0.0);
     Breakdown(level);
 }
 

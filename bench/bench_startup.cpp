@@ -1,73 +1,178 @@
-// Start-up on the demo data with the intro movie off: the time from the
-// program's start to its first drawn main-menu frame, in milliseconds. The
-// first start fills the shader cache; the figure is taken over the starts
-// after it, as a player sees every start but the first.
+// Start-up on the demo data with the intro movie off, each start a process of
+// its own as a player starts the game: the time from starting the process to
+// its first drawn main-menu frame. Five cold starts (an empty shader cache)
+// and five warm ones (the cache a start filled), alternated, after one start
+// that fills the warm cache; the figure is the cold mean against the warm
+// mean, which should be at most 1.3.
+//
+// The program starts itself with "--start-to-menu CACHE FD": that process runs
+// the game as its main does, on the shader cache folder CACHE, writes a byte to
+// FD once the main menu's first frame is drawn, and ends the game.
+#include "BenchReport.h"
+
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcGameMain.h"
 #include "frontend/dcMainMenu.h"
-#include "os/osHlslCache.h"
+#include "os/osHlsl.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+extern char** environ;
 
 namespace {
 
-// Seconds from the start until the main menu's first frame was drawn;
-// negative when the menu was not the screen drawn.
-double StartToMenu()
+constexpr const char* kChildFlag = "--start-to-menu";
+constexpr int kStartsEach = 5;
+
+// The started process: the game to its first main-menu frame.
+int RunToMenu(const char* cacheFolder, int reportFd)
 {
+    osHlslSetCacheFolder(cacheFolder);
     dcCommandLine cl;
     cl.fullScreen = false;
     cl.movie = false;
-    const auto start = std::chrono::steady_clock::now();
-    double seconds = -1.0;
+    bool reached = false;
     dcRunGame(cl, [&](int32_t frame) {
         // Frame 1 begins once frame 0 has been drawn and presented.
-        if (frame == 1) {
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            if (dcGetEngine()->GetActiveMLP() != dcGetMainMenu())
-                seconds = -1.0;
+        if (frame == 1 && dcGetEngine()->GetActiveMLP() == dcGetMainMenu()) {
+            reached = true;
+            const char byte = 1;
+            while (write(reportFd, &byte, 1) < 0 && errno == EINTR) {
+            }
         }
         return frame < 1;
     });
+    return reached ? 0 : 1;
+}
+
+// Starts this program on `cacheFolder`; seconds from the start to the menu's
+// first frame, negative when it was not reached. Waits for the process to end.
+double StartToMenu(const std::string& cacheFolder)
+{
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return -1.0;
+    // The child's end, kept open across its exec.
+    const int childEnd = fcntl(report[1], F_DUPFD, 10);
+    close(report[1]);
+    const std::string fd = std::to_string(childEnd);
+    char self[] = "/proc/self/exe";
+    std::vector<char*> argv = {self, const_cast<char*>(kChildFlag), const_cast<char*>(cacheFolder.c_str()),
+                               const_cast<char*>(fd.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // The game's own chatter (audio, logging) is not the benchmark's output.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(childEnd);
+    double seconds = -1.0;
+    if (spawned == 0) {
+        char byte = 0;
+        ssize_t got = 0;
+        while ((got = read(report[0], &byte, 1)) < 0 && errno == EINTR) {
+        }
+        if (got == 1)
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    close(report[0]);
     return seconds;
 }
 
-void BM_StartToMainMenu(benchmark::State& state)
+struct Figures {
+    double cold = 0.0;
+    double warm = 0.0;
+    int starts = 0;
+};
+
+Figures& TheFigures()
 {
-    fixtures::TempDir cache;
-    const std::string previous = osHlslCacheFolder();
-    osHlslSetCacheFolder(cache.Path());
+    static Figures figures;
+    return figures;
+}
+
+void BM_ColdAndWarmStarts(benchmark::State& state)
+{
     fixtures::WorkDir dir;
     if (!dcWriteDemoData(dir.Path())) {
         state.SkipWithError("no demo data");
         return;
     }
-    const double cold = StartToMenu();
-    double total = 0.0;
-    int64_t starts = 0;
+    fixtures::TempDir caches;
+    const std::string warmCache = caches.Path() + "/warm";
+    // The start that fills the warm cache, not counted.
+    if (StartToMenu(warmCache) < 0.0) {
+        state.SkipWithError("the main menu was not drawn");
+        return;
+    }
+    Figures& f = TheFigures();
+    f = Figures();
+    int coldStarts = 0;
     for (auto _ : state) {
-        const double s = StartToMenu();
-        if (s < 0.0) {
+        const std::string coldCache = caches.Path() + "/cold" + std::to_string(coldStarts++);
+        const double cold = StartToMenu(coldCache);
+        const double warm = StartToMenu(warmCache);
+        if (cold < 0.0 || warm < 0.0) {
             state.SkipWithError("the main menu was not drawn");
             break;
         }
-        state.SetIterationTime(s);
-        total += s;
-        ++starts;
+        std::printf("  start %d: cold %.1f ms, warm %.1f ms\n", f.starts + 1, 1000.0 * cold, 1000.0 * warm);
+        state.SetIterationTime(cold + warm);
+        f.cold += cold;
+        f.warm += warm;
+        ++f.starts;
     }
-    osHlslSetCacheFolder(previous);
-    if (starts > 0)
-        std::printf("start to the first main-menu frame, movie off: %.1f ms (first start, cold shader cache: %.1f ms)\n",
-                    1000.0 * total / static_cast<double>(starts), 1000.0 * cold);
 }
-BENCHMARK(BM_StartToMainMenu)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ColdAndWarmStarts)->UseManualTime()->Iterations(kStartsEach)->Unit(benchmark::kMillisecond);
+
+void AfterRun(const BenchReport&)
+{
+    const Figures& f = TheFigures();
+    if (f.starts == 0) {
+        std::printf("no start reached the main menu\n");
+        return;
+    }
+    const double cold = 1000.0 * f.cold / f.starts;
+    const double warm = 1000.0 * f.warm / f.starts;
+    std::printf("start to the first main-menu frame, each start a process, movie off, %d cold and %d warm "
+                "alternated:\n",
+                f.starts, f.starts);
+    std::printf("  cold (empty shader cache) %.1f ms, warm %.1f ms\n", cold, warm);
+    std::printf("cold / warm start (target at most 1.3): %.3f\n", warm > 0.0 ? cold / warm : 0.0);
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0)
+        return RunToMenu(argv[2], std::atoi(argv[3]));
+    benchmark::Initialize(&argc, argv);
+    BenchReport report;
+    benchmark::RunSpecifiedBenchmarks(&report);
+    AfterRun(report);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,5 +1,5 @@
 // The game's side of the HLSL compiler: the on-disk cache, the compiler
-// program run per compile (osHlslCompilerProcess.cpp), and the interface
+// program kept for the run (osHlslCompilerProcess.cpp), and the interface
 // tables both sides share.
 #include "os/osHlsl.h"
 

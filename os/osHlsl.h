@@ -174,6 +174,10 @@ std::string osHlslCacheFolder();
 // starts compiling (0, the start, means not at all).
 void osHlslSetCompilerStall(int32_t milliseconds);
 
+// Ends and reaps the compiler program kept for the run, if one runs; the
+// next compile starts another.
+void osHlslStopCompiler();
+
 // Register files and their uniform blocks.
 constexpr int32_t osHlslVertexRegisterBinding = 0;
 constexpr int32_t osHlslPixelRegisterBinding = 1;

@@ -3,14 +3,19 @@
 #include "os/osHlslWire.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <system_error>
 
 extern char** environ;
@@ -106,23 +111,37 @@ public:
 
     // Waits up to `graceNs` for the process to end, then kills it. The wait
     // status, or -1 when it is unknown (someone else reaped the process).
+    // The wait sleeps on a process descriptor, so a compiler that ends at
+    // once is reaped at once.
     int Reap(int64_t graceNs)
     {
+        const int exitFd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
         const int64_t until = osHlslNowNs() + graceNs;
+        int64_t backOffUs = 1000;
         for (;;) {
             int status = 0;
             const pid_t r = waitpid(pid, &status, WNOHANG);
-            if (r == pid) {
+            if (r == pid || (r < 0 && errno != EINTR)) {
+                if (exitFd >= 0)
+                    close(exitFd);
+                const bool reaped = r == pid;
                 pid = -1;
-                return status;
+                return reaped ? status : -1;
             }
-            if (r < 0 && errno != EINTR) {
-                pid = -1;
-                return -1;
-            }
-            if (osHlslNowNs() >= until)
+            const int64_t left = until - osHlslNowNs();
+            if (left <= 0) {
+                if (exitFd >= 0)
+                    close(exitFd);
                 return KillAndReap();
-            usleep(1000);
+            }
+            if (exitFd >= 0) {
+                pollfd ended = {exitFd, POLLIN, 0};
+                poll(&ended, 1, static_cast<int>(left / 1000000 + 1));
+            } else {
+                // A kernel without process descriptors: a few growing naps.
+                usleep(static_cast<useconds_t>(std::min<int64_t>(backOffUs, left / 1000 + 1)));
+                backOffUs = std::min<int64_t>(backOffUs * 2, 100000);
+            }
         }
     }
 
@@ -233,12 +252,57 @@ uint64_t osHlslCompilerIdentity()
     return identity;
 }
 
+namespace {
+
+// The compiler kept for the run: started at the first compile, ended and
+// started anew after anything that leaves its state in doubt. One compile
+// at a time talks to it.
+struct Kept {
+    std::mutex lock;
+    std::unique_ptr<Child> child;
+};
+
+Kept& TheKept()
+{
+    // Never destroyed: a compile may still run on another thread at exit.
+    // The program's end closes the socket, on which the compiler ends too.
+    static Kept* kept = new Kept;
+    return *kept;
+}
+
+// Sends the compile to the kept compiler, starting one when there is none or
+// the kept one has gone since its last answer.
+bool SendCompile(Kept& kept, const std::string& path, const std::string& request, std::string& error)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!kept.child) {
+            auto child = std::make_unique<Child>();
+            if (!child->Start(path, error))
+                return false;
+            kept.child = std::move(child);
+        }
+        if (osHlslSendMessage(kept.child->fd, osHlslMessage::Compile, request))
+            return true;
+        kept.child->Reap(kExitGraceNs);
+        kept.child.reset();
+        error = "did not take the request";
+    }
+    return false;
+}
+
+} // namespace
+
 osHlslRun osHlslRunCompiler(const osHlslSource& src, int32_t timeoutMs, int32_t stallMs, osHlslResult& out)
 {
     osHlslRun run;
     out = osHlslResult();
     out.stage = StageOfProfile(src.profile);
+    Kept& kept = TheKept();
+    std::unique_lock<std::mutex> hold(kept.lock, std::defer_lock);
+    // Any failure ends the compiler: it may be mid-message or damaged.
     auto fail = [&](const std::string& why) {
+        if (hold.owns_lock() && kept.child)
+            kept.child.reset();
         out.log += "the HLSL compiler " + why + "\n";
         return run;
     };
@@ -251,11 +315,11 @@ osHlslRun osHlslRunCompiler(const osHlslSource& src, int32_t timeoutMs, int32_t 
     const std::string& path = osHlslCompilerPath();
     if (path.empty())
         return fail("program dchlslc was not found");
-    Child child;
+    hold.lock();
     std::string error;
-    if (!child.Start(path, error))
+    if (!SendCompile(kept, path, request.bytes, error))
         return fail("could not be started: " + error);
-    osHlslSendMessage(child.fd, osHlslMessage::Compile, request.bytes);
+    Child& child = *kept.child;
 
     int64_t deadlineNs = timeoutMs > 0 ? osHlslNowNs() + int64_t(timeoutMs) * 1000000 : -1;
     for (;;) {
@@ -290,10 +354,20 @@ osHlslRun osHlslRunCompiler(const osHlslSource& src, int32_t timeoutMs, int32_t 
         osHlslResult result;
         if (!osHlslGetResult(r, ok, result) || !r.Done())
             return fail("sent a damaged result");
-        child.Reap(kExitGraceNs);
+        // A source the compiler rejected may be one that upset its state
+        // short of a crash: the next compile gets a fresh compiler.
+        if (!ok)
+            kept.child.reset();
         out = std::move(result);
         run.ok = ok;
         run.repeatable = true;
         return run;
     }
+}
+
+void osHlslStopCompiler()
+{
+    Kept& kept = TheKept();
+    std::lock_guard<std::mutex> hold(kept.lock);
+    kept.child.reset();
 }

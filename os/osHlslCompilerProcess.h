@@ -1,7 +1,11 @@
-// Runs one HLSL compile in the compiler program, dchlslc, started for that
-// compile alone: glslang crashes on some damaged sources (and a defect in a
-// parser may also hang or corrupt its heap), so the compile gets a fresh
-// process whose end cannot take the game along. Used by osCompileHlsl.
+// Runs HLSL compiles in the compiler program, dchlslc: glslang crashes on
+// some damaged sources (and a defect in a parser may also hang it), so the
+// compiles run in a process whose end cannot take the game along. One
+// process serves the run: started at the first compile, it answers one
+// compile after another (building glslang's tables once), and is ended and
+// started anew after a crash, a time-out, a damaged message or a source it
+// rejected, so a later compile never meets a compiler in doubt. Used by
+// osCompileHlsl.
 //
 // The program is started with posix_spawn, which is safe in a program with
 // other threads running (no fork handlers, no locks taken in the child
@@ -28,7 +32,7 @@ struct osHlslRun {
     std::vector<osHlslIncludeRecord> includes;
 };
 
-// Compiles `src` in a new compiler process. `timeoutMs` bounds the time the
+// Compiles `src` in the kept compiler process (one at a time). `timeoutMs` bounds the time the
 // compiler takes (time spent in the include callback is not counted);
 // `stallMs` makes the compiler wait that long before it starts (a hook for
 // tests of the time limit).

@@ -2,6 +2,9 @@
 
 #include "engine/core/dcLogger.h"
 
+#include <iterator>
+#include <tuple>
+
 const int32_t dcMsgSceneAdd = dcHashName("dcSceneAdd");
 const int32_t dcMsgSceneDel = dcHashName("dcSceneDel");
 
@@ -52,7 +55,16 @@ bool dcScene::Insert(dcEntity* entity, int32_t id)
         return false;
     }
     const auto key = static_cast<uint32_t>(id);
-    auto [it, inserted] = m_entities.try_emplace(key, entity);
+    // Ids mostly come in ascending order (NextId, a script dump): past the
+    // last one, the entry goes at the end without a search.
+    auto it = m_entities.end();
+    bool inserted = false;
+    if (m_entities.empty() || std::prev(it)->first < key) {
+        it = m_entities.emplace_hint(it, key, entity);
+        inserted = true;
+    } else {
+        std::tie(it, inserted) = m_entities.try_emplace(key, entity);
+    }
     if (!inserted) {
         dcLogger::Error(dcGetLogger(), "dcScene: Instance id %u is already taken by %s", key,
                         it->second->GetClassName().c_str());

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 
 // Sent to an entity entering through Add or AddWithId (payload: a pointer to
 // the entity pointer, size 1) and leaving through Remove or DeferDelete.
@@ -18,7 +19,9 @@ extern const int32_t dcMsgSceneDel;
 
 class dcScene {
 public:
-    using EntityMap = std::map<uint32_t, dcEntity*>;
+    // Its nodes come from the scene's own pool: a script of thousands of
+    // nodes enters without an allocation per entry.
+    using EntityMap = std::pmr::map<uint32_t, dcEntity*>;
 
     dcScene() = default;
     // Does not own its entities: those still in it are detached (scene
@@ -105,7 +108,8 @@ private:
     void TakeOut(dcEntity* entity, bool queued);
     bool IsPending(const dcEntity* entity) const { return m_pending.IndexOf(const_cast<dcEntity*>(entity)) >= 0; }
 
-    EntityMap m_entities;
+    std::pmr::unsynchronized_pool_resource m_entityPool;
+    EntityMap m_entities{&m_entityPool};
     dcArray<dcSceneListener*> m_listeners;
     dcArray<dcEntity*> m_pending;
     int32_t m_broadcastDepth = 0;

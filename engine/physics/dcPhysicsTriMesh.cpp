@@ -76,6 +76,16 @@ bool RealTriangle(dcPhysicsGeom* mesh, int triangle)
     return triangle >= 0 && triangle < static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount();
 }
 
+// Whether the geometry's side hears of triangles at all: a handler that
+// takes them, or (without a handler) an owner that handles the message.
+bool WantsTriangles(dcPhysicsGeom* geometry)
+{
+    if (dcCollisionHandler* handler = geometry->GetCollisionHandler())
+        return (handler->GetFlags() & dcCollisionHandler::kTriangle) != 0;
+    dcEntity* owner = geometry->GetOwner();
+    return owner && owner->HandlesMessage(dcMsgTriangleContact);
+}
+
 // One side of the triangle filter: true keeps the triangle.
 bool AsksTriangle(dcPhysicsGeom* geometry, dcPhysicsGeom* other, int32_t triangle)
 {
@@ -223,6 +233,10 @@ int TriangleFilter(dxGeom* meshGeom, dxGeom* otherGeom, int triangle)
     // A wrapper deleted during the pass is not asked again.
     if (!mesh || !other || !RealTriangle(mesh, triangle))
         return 0;
+    // Nobody to ask: the library's own test decides, as it would without
+    // a filter, and the reach test below is not needed.
+    if (!WantsTriangles(mesh) && !WantsTriangles(other))
+        return 1;
     // No owner hears of a triangle its geometry stays clear of.
     if (!MayTouch(meshGeom, otherGeom, triangle))
         return 0;

@@ -112,7 +112,7 @@ bool dcRasteriseFont(dcFont& font, dcFontImage& image, int32_t mask, const dcStr
     if (!f)
         return false;
 
-    std::vector<uint8_t> coverage(static_cast<size_t>(W) * H0, 0);
+    // The layout first, so that only the rows it fills are cleared and drawn.
     float x = 0.0f, y = 0.0f;
     for (int32_t c = 32; c <= 255; ++c) {
         const auto code = static_cast<uint8_t>(c);
@@ -124,7 +124,6 @@ bool dcRasteriseFont(dcFont& font, dcFontImage& image, int32_t mask, const dcStr
             y = y + cy + 1;
             x = 0.0f;
         }
-        f->Draw(code, coverage.data(), W, H0, static_cast<int32_t>(x), static_cast<int32_t>(y));
         font.glyphs[code] = {x, y, x + cx, y + cy};
         x += cx + 4;
     }
@@ -134,6 +133,15 @@ bool dcRasteriseFont(dcFont& font, dcFontImage& image, int32_t mask, const dcStr
     int32_t H = H0;
     while (H / 2 > used)
         H /= 2;
+
+    // Parts of glyphs below the atlas are cut off, as they always were.
+    std::vector<uint8_t> coverage(static_cast<size_t>(W) * H, 0);
+    for (int32_t c = 32; c <= 255; ++c) {
+        const auto code = static_cast<uint8_t>(c);
+        if (dcGlyphSetHolds(mask, code))
+            f->Draw(code, coverage.data(), W, H, static_cast<int32_t>(font.glyphs[code].left),
+                    static_cast<int32_t>(font.glyphs[code].top));
+    }
 
     image.width = W;
     image.height = H;

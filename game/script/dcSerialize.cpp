@@ -109,6 +109,8 @@ bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roo
     dcScriptDepth::NewBatch();
     roots.clear();
     m_handles.clear();
+    m_handleIds.clear();
+    m_handleKnown.clear();
     m_made = 0;
     m_nesting = 0;
     m_stopped = false;
@@ -166,10 +168,19 @@ int32_t dcSerializeReader::ReadRef(int32_t& out)
     const int32_t handle = ReadInt();
     if (m_stopped)
         return 0;
-    auto known = m_handles.find(handle);
-    if (known != m_handles.end()) {
-        out = known->second;
+    // A node takes at least 8 bytes, so no sound dump has more handles
+    // than its size in bytes.
+    const bool dense = handle >= 0 && static_cast<size_t>(handle) < m_bytes.size();
+    if (dense && static_cast<size_t>(handle) < m_handleKnown.size() && m_handleKnown[static_cast<size_t>(handle)]) {
+        out = m_handleIds[static_cast<size_t>(handle)];
         return out;
+    }
+    if (!dense) {
+        auto known = m_handles.find(handle);
+        if (known != m_handles.end()) {
+            out = known->second;
+            return out;
+        }
     }
     const int32_t classId = ReadInt();
     if (m_stopped)
@@ -202,7 +213,16 @@ int32_t dcSerializeReader::ReadRef(int32_t& out)
         return 0;
     }
     out = id;
-    m_handles[handle] = id;
+    if (dense) {
+        if (m_handleKnown.size() <= static_cast<size_t>(handle)) {
+            m_handleKnown.resize(static_cast<size_t>(handle) + 1, 0);
+            m_handleIds.resize(static_cast<size_t>(handle) + 1, 0);
+        }
+        m_handleKnown[static_cast<size_t>(handle)] = 1;
+        m_handleIds[static_cast<size_t>(handle)] = id;
+    } else {
+        m_handles[handle] = id;
+    }
     ++m_made;
     ++m_nesting;
     dcSerializeReader* self = this;

@@ -89,7 +89,11 @@ private:
     void Stop(const char* why);
 
     std::map<int32_t, const dcTriggerCreator*> m_creators;
-    // Handles of this dump; looked up once per reference.
+    // Handles of this dump and the ids their nodes got, looked up once per
+    // reference. Writers number handles from 0 up, so they index an array;
+    // the map keeps any others a damaged or foreign dump holds.
+    std::vector<int32_t> m_handleIds;
+    std::vector<uint8_t> m_handleKnown;
     std::unordered_map<int32_t, int32_t> m_handles;
     dcScene* m_scene = nullptr;
     // The whole dump, read before any record; m_at is the read position.

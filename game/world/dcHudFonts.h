@@ -1,11 +1,13 @@
-// The HUD's fonts, made once with the game layer: bold "Arial" at twelve
-// sizes and the face "Kitchen Police" of "Fonts\HUD Font.TTF" at three. The
-// size-30 Arial draws the pause text.
+// The HUD's fonts, held by the game layer: bold "Arial" at twelve sizes and
+// the face "Kitchen Police" of "Fonts\HUD Font.TTF" at three. The size-30
+// Arial draws the pause text. Each is made when it is first asked for, so a
+// start that only shows the menus rasterises none of them.
 #pragma once
 
+#include <array>
+#include <iterator>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 class Video;
 class dcFont;
@@ -18,13 +20,18 @@ public:
     // On the device (none without one: nothing draws then).
     explicit dcHudFonts(Video* video);
     ~dcHudFonts();
+    dcHudFonts(const dcHudFonts&) = delete;
+    dcHudFonts& operator=(const dcHudFonts&) = delete;
 
-    // Null for a size not made.
+    // Null for a size not in the lists, and without a device; made at the
+    // first call for its size, the same font ever after.
     dcFont* Arial(int32_t size) const;
     dcFont* Hud(int32_t size) const;
-    int32_t Count() const { return static_cast<int32_t>(m_arial.size() + m_hud.size()); }
+    // The fonts made so far.
+    int32_t Count() const;
 
 private:
-    std::vector<std::unique_ptr<dcFont>> m_arial;
-    std::vector<std::unique_ptr<dcFont>> m_hud;
+    Video* m_video;
+    mutable std::array<std::unique_ptr<dcFont>, std::size(kArialSizes)> m_arial;
+    mutable std::array<std::unique_ptr<dcFont>, std::size(kHudSizes)> m_hud;
 };

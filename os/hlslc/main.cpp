@@ -1,8 +1,9 @@
-// dchlslc, the HLSL compiler program. The game starts one per compile
-// (osHlslCompilerProcess.cpp) with its socket on fd 3: a Compile message
-// in, #include requests out as the source needs them, one Result out, then
-// the program ends. Should glslang crash or hang on a damaged source, only
-// this process goes. It writes no files and no log; the game does both.
+// dchlslc, the HLSL compiler program. The game keeps one for the run
+// (osHlslCompilerProcess.cpp) with its socket on fd 3: per compile a Compile
+// message in, #include requests out as the source needs them, one Result
+// out; the program ends when the game closes the socket. Should glslang
+// crash or hang on a damaged source, only this process goes. It writes no
+// files and no log; the game does both.
 #include "os/hlslc/osHlslCompiler.h"
 #include "os/osHlslWire.h"
 
@@ -40,27 +41,32 @@ bool Include(const std::string& name, std::string& bytes)
 
 int main()
 {
-    osHlslMessage kind = osHlslMessage::Result;
-    std::string payload;
-    if (osHlslReceiveMessage(kChannel, -1, kind, payload) != osHlslReceive::Ok || kind != osHlslMessage::Compile)
-        return 2;
-    osHlslReader r(payload);
-    const uint32_t stallMs = r.U32();
-    osHlslSource src;
-    if (!osHlslGetSource(r, src) || !r.Done())
-        return 2;
-    if (stallMs > 0) {
-        const uint32_t ms = stallMs < kMaxStallMs ? stallMs : kMaxStallMs;
-        timespec wait = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-        while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+    for (;;) {
+        osHlslMessage kind = osHlslMessage::Result;
+        std::string payload;
+        const osHlslReceive got = osHlslReceiveMessage(kChannel, -1, kind, payload);
+        if (got == osHlslReceive::Closed)
+            _exit(0);
+        if (got != osHlslReceive::Ok || kind != osHlslMessage::Compile)
+            _exit(2);
+        osHlslReader r(payload);
+        const uint32_t stallMs = r.U32();
+        osHlslSource src;
+        if (!osHlslGetSource(r, src) || !r.Done())
+            _exit(2);
+        if (stallMs > 0) {
+            const uint32_t ms = stallMs < kMaxStallMs ? stallMs : kMaxStallMs;
+            timespec wait = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+            while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+            }
         }
-    }
-    src.include = Include;
+        src.include = Include;
 
-    osHlslResult result;
-    const bool ok = osCompileHlslInProcess(src, result);
-    osHlslWriter reply;
-    osHlslPutResult(reply, ok, result);
-    // The result is out; the compiler's own teardown has nothing to add.
-    _exit(osHlslSendMessage(kChannel, osHlslMessage::Result, reply.bytes) ? 0 : 3);
+        osHlslResult result;
+        const bool ok = osCompileHlslInProcess(src, result);
+        osHlslWriter reply;
+        osHlslPutResult(reply, ok, result);
+        if (!osHlslSendMessage(kChannel, osHlslMessage::Result, reply.bytes))
+            _exit(3);
+    }
 }

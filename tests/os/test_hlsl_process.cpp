@@ -1,8 +1,10 @@
 // The HLSL compile in its own process and its on-disk cache: sources that
 // crash glslang fail their compile and the test process goes on, a compiler
-// past its time limit is stopped, nothing is left running or unreaped; the
-// cache answers a repeated compile without a compiler, misses when anything
-// that decides the compile changed, and ignores a damaged entry.
+// past its time limit is stopped, nothing is left running or unreaped; one
+// compiler serves the run, answers as one started for each compile would,
+// and is started anew after a crash or a time-out; the cache answers a
+// repeated compile without a compiler, misses when anything that decides
+// the compile changed, and ignores a damaged entry.
 #include "os/osHlsl.h"
 #include "os/osHlslCache.h"
 #include "os/osHlslWire.h"
@@ -28,17 +30,30 @@ const char* const kProgram = "float4x4 WorldViewProj;\n"
                              "float4 main(float4 p : POSITION) : POSITION { return mul(p, WorldViewProj); }\n";
 
 // Children of this process, running or waiting to be reaped, over all threads.
-size_t ChildCount()
+std::vector<std::string> ChildPids()
 {
-    size_t count = 0;
+    std::vector<std::string> pids;
     std::error_code ec;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
         std::ifstream in(task.path() / "children");
         std::string pid;
         while (in >> pid)
-            ++count;
+            pids.push_back(pid);
     }
-    return count;
+    return pids;
+}
+
+size_t ChildCount()
+{
+    return ChildPids().size();
+}
+
+// Everything a compile answers, as the cache keeps it.
+std::string Answer(bool ok, const osHlslResult& r)
+{
+    osHlslWriter w;
+    osHlslPutResult(w, ok, r);
+    return w.bytes;
 }
 
 // Every test compiles into a cache folder of its own, which starts empty.
@@ -291,7 +306,93 @@ TEST_F(HlslProcess, CompilesFromManyThreads)
         t.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
     EXPECT_EQ(osHlslCompileCount(), before + 12);
+    EXPECT_EQ(ChildCount(), 1u) << "one compiler served every thread";
+    osHlslStopCompiler();
     EXPECT_EQ(ChildCount(), 0u);
+}
+
+// One compiler answers a run of compiles (successes, a rejected source, an
+// include), each answer the same as that of a compiler started for it alone.
+TEST_F(HlslProcess, KeptCompilerAnswersAsAFreshOne)
+{
+    files["Common.hlsl"] = "float4 Offset;\n";
+    const std::vector<std::pair<std::string, std::string>> sources = {
+        {kProgram, "vs_1_1"},
+        {"#include \"Common.hlsl\"\nfloat4 main(float4 p : POSITION) : POSITION { return p + Offset; }\n", "vs_2_0"},
+        {"float4 Tint;\nfloat4 main(float4 c : COLOR0) : COLOR0 { return c * Tint; }\n", "ps_2_0"},
+        {"float4 main() : POSITION { return nothing; }", "vs_1_1"},
+        {"float4 Scale;\nfloat4 main(float4 p : POSITION, float2 t : TEXCOORD0, out float2 o : TEXCOORD0) : POSITION "
+         "{ o = t; return p * Scale; }\n",
+         "vs_1_1"},
+    };
+    osHlslStopCompiler();
+    std::vector<std::string> kept;
+    std::vector<std::string> pids;
+    for (const auto& [text, profile] : sources) {
+        osHlslResult r;
+        const bool ok = Compile(text, r, profile);
+        kept.push_back(Answer(ok, r));
+        const std::vector<std::string> now = ChildPids();
+        if (ok) {
+            ASSERT_EQ(now.size(), 1u) << "one compiler, kept after its answer";
+            pids.push_back(now[0]);
+        }
+    }
+    // The compiles before the rejected source shared one compiler, and so
+    // did those after it.
+    ASSERT_EQ(pids.size(), 4u);
+    EXPECT_EQ(pids[0], pids[1]);
+    EXPECT_EQ(pids[1], pids[2]);
+
+    for (size_t i = 0; i < sources.size(); ++i) {
+        osHlslSetCacheFolder(temp.Path() + "/fresh" + std::to_string(i));
+        osHlslStopCompiler();
+        osHlslResult r;
+        const bool ok = Compile(sources[i].first, r, sources[i].second);
+        EXPECT_EQ(Answer(ok, r), kept[i]) << sources[i].first;
+    }
+}
+
+// A compiler that crashed or ran out of time is gone; the next compile
+// starts another, which answers as the first did.
+TEST_F(HlslProcess, CompilerIsStartedAnewAfterACrashOrATimeOut)
+{
+    struct Fault {
+        const char* what;
+        const char* text;
+        int32_t timeoutMs;
+        int32_t stallMs;
+        const char* log;
+    };
+    // A crash gets all the time a sanitizer's report of it takes.
+    const Fault faults[] = {
+        {"crash", "sampler T(float[", 20000, 0, "the HLSL compiler crashed (SIG"},
+        {"time-out", "float4 main() : POSITION { return 1; }", 300, 30000, "the HLSL compiler took longer than 300 ms"},
+    };
+    for (const Fault& fault : faults) {
+        osHlslSetCacheFolder(temp.Path() + "/" + fault.what);
+        osHlslResult before;
+        ASSERT_TRUE(Compile(kProgram, before, "vs_1_1", "main")) << before.log;
+        const std::vector<std::string> first = ChildPids();
+        ASSERT_EQ(first.size(), 1u) << fault.what;
+
+        osHlslSetCompileTimeout(fault.timeoutMs);
+        osHlslSetCompilerStall(fault.stallMs);
+        osHlslResult failed;
+        EXPECT_FALSE(Compile(fault.text, failed)) << fault.what;
+        EXPECT_NE(failed.log.find(fault.log), std::string::npos) << fault.what << "\n" << failed.log;
+        EXPECT_EQ(ChildCount(), 0u) << fault.what << ": the compiler is reaped";
+        osHlslSetCompilerStall(0);
+        osHlslSetCompileTimeout(20000);
+
+        osHlslSetCacheFolder(temp.Path() + "/" + fault.what + "-after");
+        osHlslResult after;
+        EXPECT_TRUE(Compile(kProgram, after)) << fault.what << "\n" << after.log;
+        const std::vector<std::string> second = ChildPids();
+        ASSERT_EQ(second.size(), 1u) << fault.what;
+        EXPECT_NE(second[0], first[0]) << fault.what << ": a new compiler";
+        EXPECT_EQ(Answer(true, after), Answer(true, before)) << fault.what;
+    }
 }
 
 TEST(HlslCache, DefaultFolderFollowsTheEnvironment)

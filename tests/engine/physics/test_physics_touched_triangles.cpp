@@ -1,6 +1,7 @@
 // The owners of a mesh hear only of triangles the other geometry reaches:
 // the library offers a sphere triangles far out of its reach, and a street
-// named by the last triangle heard of would be a street nowhere near.
+// named by the last triangle heard of would be a street nowhere near. With
+// nobody to hear of triangles, the pass makes the same contacts.
 #include "engine/core/dcEntity.h"
 #include "engine/physics/dcPhysicsMessages.h"
 #include "engine/physics/dcPhysicsShapes.h"
@@ -48,6 +49,16 @@ void AddRectangle(dcPhysicsTriMesh& mesh, float x0, float z0, float x1, float z1
     mesh.Triangles().Add({{first, first + 2, first + 3}, tag});
 }
 
+// Ground 4000 wide, crossed at the origin by two streets 80 wide and 4000
+// long: long thin triangles, all at the same height.
+bool BuildCrossedStreets(dcPhysicsTriMesh& mesh)
+{
+    AddRectangle(mesh, -2000.0f, -2000.0f, 2000.0f, 2000.0f, kGround);
+    AddRectangle(mesh, -2000.0f, -40.0f, 2000.0f, 40.0f, kLongStreet);
+    AddRectangle(mesh, -40.0f, -2000.0f, 40.0f, 2000.0f, kCrossStreet);
+    return mesh.Build();
+}
+
 struct TouchCase {
     const char* name;
     std::function<std::unique_ptr<dcPhysicsGeom>()> make;
@@ -60,13 +71,8 @@ std::unique_ptr<dcPhysicsGeom> Box() { return std::make_unique<dcPhysicsBox>(dcV
 
 TEST(PhysicsTouchedTriangles, OwnersHearOnlyOfTrianglesTheGeometryReaches)
 {
-    // Ground 4000 wide, crossed at the origin by two streets 80 wide and
-    // 4000 long: long thin triangles, all at the same height.
     dcPhysicsTriMesh mesh;
-    AddRectangle(mesh, -2000.0f, -2000.0f, 2000.0f, 2000.0f, kGround);
-    AddRectangle(mesh, -2000.0f, -40.0f, 2000.0f, 40.0f, kLongStreet);
-    AddRectangle(mesh, -40.0f, -2000.0f, 40.0f, 2000.0f, kCrossStreet);
-    ASSERT_TRUE(mesh.Build());
+    ASSERT_TRUE(BuildCrossedStreets(mesh));
     RectangleOwner owner(&mesh);
     mesh.SetOwner(&owner);
 
@@ -91,6 +97,43 @@ TEST(PhysicsTouchedTriangles, OwnersHearOnlyOfTrianglesTheGeometryReaches)
         EXPECT_EQ(owner.asked, c.touched);
         // Keeping far triangles from the owners loses no contact.
         EXPECT_EQ(touched, !c.touched.empty());
+    }
+}
+
+TEST(PhysicsTouchedTriangles, WithNobodyToHearOfTrianglesThePassMakesTheSameContacts)
+{
+    dcPhysicsTriMesh mesh;
+    ASSERT_TRUE(BuildCrossedStreets(mesh));
+    RectangleOwner owner(&mesh);
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<dcPhysicsGeom>()> make;
+        dcVector3 at;
+    };
+    const Case cases[] = {
+        {"SphereReachingBothStreets", Sphere, {-100.0f, 5.0f, 100.0f}},
+        {"SphereGrazing", Sphere, {-500.0f, 99.9f, 0.0f}},
+        {"SphereAboveItAll", Sphere, {-500.0f, 150.0f, 0.0f}},
+        {"BoxOnTheCrossStreet", Box, {0.0f, 0.5f, 1000.0f}},
+        {"BoxSunkIn", Box, {300.0f, -0.2f, 20.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<dcPhysicsGeom> other = c.make();
+        other->SetPosition(c.at);
+        int32_t contacts[2] = {};
+        bool touched[2] = {};
+        for (int32_t heard = 0; heard < 2; ++heard) {
+            mesh.SetOwner(heard ? &owner : nullptr);
+            owner.asked.clear();
+            dcPhysicsWorld world;
+            touched[heard] = dcPhysicsCollideGeoms(&world, &mesh, other.get());
+            contacts[heard] = world.GetStats().contacts;
+        }
+        mesh.SetOwner(nullptr);
+        EXPECT_EQ(touched[0], touched[1]);
+        EXPECT_EQ(contacts[0], contacts[1]);
+        EXPECT_EQ(contacts[1] > 0, touched[1]);
     }
 }
 

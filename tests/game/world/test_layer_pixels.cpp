@@ -2,9 +2,12 @@
 // shaders: the sky drawn first around the camera, the pause and fade-in
 // overlays, and the reflection cube's faces, each read back.
 #include "engine/files/dcPackageFileSystem.h"
+#include "engine/render/Texture.h"
+#include "engine/render/dcFont.h"
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcMeshData.h"
 #include "game/world/dcEntityCamera.h"
+#include "game/world/dcHudFonts.h"
 #include "game/world/dcShadowMap.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldConstants.h"
@@ -16,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <cstdlib>
 
 namespace {
@@ -163,6 +167,66 @@ TEST_F(LayerPixels, PauseFadesTheFrameToHalfBlackWithThePauseText)
         frames.Frame(100);
     const std::vector<uint32_t> clear = Frame({1, 1, 1, 1});
     EXPECT_TRUE(Near(At(clear, 4, 4), {255, 255, 255}, 2));
+}
+
+// The texels of a font's atlas, read back from the device.
+std::vector<uint32_t> AtlasTexels(const dcFont* font)
+{
+    Texture* t = font ? font->GetTexture() : nullptr;
+    if (!t)
+        return {};
+    const auto w = static_cast<int32_t>(t->SurfaceWidth());
+    const auto h = static_cast<int32_t>(t->SurfaceHeight());
+    const TextureLock lock = t->Lock(nullptr, 0);
+    std::vector<uint32_t> texels;
+    if (lock.bits) {
+        for (int32_t y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(lock.bits) + y * lock.pitch);
+            texels.insert(texels.end(), row, row + w);
+        }
+    }
+    t->Unlock(0);
+    return texels;
+}
+
+TEST_F(LayerPixels, HudFontsAreMadeWhenFirstAskedForAsTheyWereMadeBefore)
+{
+    dcHudFonts fonts(video);
+    EXPECT_EQ(fonts.Count(), 0) << "nothing is rasterised before it is asked for";
+    struct Case {
+        bool hud;
+        int32_t size;
+    };
+    const Case cases[] = {{false, 8}, {false, 14}, {false, 50}, {true, 40}, {true, 10}};
+    int32_t made = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        dcFont* font = c.hud ? fonts.Hud(c.size) : fonts.Arial(c.size);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(fonts.Count(), ++made);
+        EXPECT_EQ(c.hud ? fonts.Hud(c.size) : fonts.Arial(c.size), font) << "made once";
+        EXPECT_EQ(fonts.Count(), made);
+
+        // The same font as one made on its own, glyph by glyph and texel by texel.
+        const dcString file = S("Fonts\\HUD Font.TTF");
+        const bool added = c.hud && dcAddFontResource(file);
+        std::unique_ptr<dcFont> alone(
+            dcCreateFontOn(video, dcGlyphsAll, S(c.hud ? "Kitchen Police" : "Arial"), c.size, !c.hud, 0.0f));
+        if (added)
+            dcRemoveFontResource(file);
+        for (int32_t code = 0; code < 256; ++code) {
+            const dcGlyphRect& a = font->Glyph(static_cast<uint8_t>(code));
+            const dcGlyphRect& b = alone->Glyph(static_cast<uint8_t>(code));
+            EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom) << code;
+        }
+        const std::vector<uint32_t> texels = AtlasTexels(font);
+        EXPECT_FALSE(texels.empty());
+        EXPECT_TRUE(texels == AtlasTexels(alone.get()));
+    }
+    EXPECT_EQ(fonts.Arial(16), nullptr);
+    EXPECT_EQ(fonts.Hud(12), nullptr);
+    EXPECT_EQ(fonts.Count(), made);
+    EXPECT_EQ(dcHudFonts(nullptr).Arial(14), nullptr) << "no device, no font";
 }
 
 TEST_F(LayerPixels, TheFadeInCoversTheFrameBlackAndClears)
