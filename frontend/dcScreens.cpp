@@ -9,6 +9,7 @@
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcMissionSelect.h"
 #include "frontend/dcOptionsMenu.h"
+#include "frontend/dcVurnMPLobby.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
@@ -81,6 +82,7 @@ void dcCreateScreens(Video* video)
     g_screens.gameLayer = new dcGameLayer(video);
     dcCreateMainMenu();
     g_screens.missionSelect = new dcMissionSelectScreen;
+    g_screens.mpLobby = new dcVurnMPLobby;
     g_screens.optionsMenu = new dcOptionsMenu;
     g_screens.credits = new dcCreditsScreen;
     // The configuration stores the resolution as its text and finds it in
@@ -100,6 +102,7 @@ void dcDeleteScreens()
     delete g_screens.credits;
     delete g_screens.optionsMenu;
     delete g_screens.missionSelect;
+    delete g_screens.mpLobby;
     // With the screens made per use, which hold the last game: before the
     // layer it sits in.
     dcDeleteMainMenu();
