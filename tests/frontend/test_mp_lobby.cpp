@@ -307,3 +307,79 @@ TEST_F(LobbyTest, TheAnnouncementCarriesTheLobbysStateInsideItsBlock)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LobbyTest, TheHostStepsTheSettingsByClicksWrappingRoundAndTheClientsFollow)
+{
+    Machine& host = MakeHost();
+    Machine& guest = Join("Guest");
+    engine->SetMLP(&host.lobby, false);
+    host.lobby.transition = 1.0f;
+    using S = dcVurnMPLobby;
+    int32_t S::*const type = &S::gameType;
+    int32_t S::*const minutes = &S::minutesIndex;
+    int32_t S::*const percent = &S::percentIndex;
+    int32_t S::*const peds = &S::pedestriansIndex;
+    int32_t S::*const sky = &S::sky;
+    // Row y inside each setting's band; 1 a left click (up), 3 a right
+    // click (down).
+    const struct {
+        int32_t y;
+        int32_t S::*value;
+        int32_t from;
+        int32_t button;
+        int32_t to;
+    } cases[] = {
+        {342, type, 3, 1, 0},  {342, type, 0, 3, 3},     {330, type, 1, 1, 2},     {367, minutes, 0, 3, 29},
+        {379, minutes, 29, 1, 0}, {392, percent, 10, 1, 0}, {417, peds, 0, 3, 10}, {442, sky, 3, 1, 0},
+        {454, sky, 0, 3, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "y " << c.y << " from " << c.from << " button " << c.button);
+        host.lobby.*c.value = c.from;
+        Point(120, c.y);
+        Frame();
+        Click(c.button);
+        Frame();
+        EXPECT_EQ(host.lobby.*c.value, c.to);
+        EXPECT_TRUE(PumpUntil([&] { return guest.lobby.*c.value == c.to; }));
+    }
+    // Outside the rows' band (its bottom edge and right edge) nothing moves.
+    for (const auto& at : {std::pair<int32_t, int32_t>{120, 455}, {300, 342}}) {
+        host.lobby.gameType = 1;
+        Point(at.first, at.second);
+        Frame();
+        Click(1);
+        Frame();
+        EXPECT_EQ(host.lobby.gameType, 1) << at.first << ", " << at.second;
+    }
+    engine->SetMLP(&idle, false);
+    host.entered = false;
+}
+
+TEST_F(LobbyTest, AGameTypeOutsideItsRangeShowsAsError)
+{
+    Machine& host = MakeHost();
+    Machine& guest = Join("Guest");
+    const std::string label = Str(T(1100311));
+    const struct {
+        int32_t type;
+        std::string shown;
+    } cases[] = {{0, Str(T(1100210))}, {3, Str(T(1100213))}, {4, "3Rr0R"}, {-1, "3Rr0R"}, {1000000, "3Rr0R"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        host.lobby.gameType = c.type;
+        host.lobby.SendGameType();
+        EXPECT_TRUE(PumpUntil([&] { return guest.lobby.gameType == c.type; }));
+        EXPECT_EQ(Str(guest.lobby.SettingLines()[1]), label + " : " + c.shown);
+        EXPECT_EQ(Str(host.lobby.SettingLines()[1]), label + " : " + c.shown);
+    }
+    // One minute is said in the singular.
+    host.lobby.minutesIndex = 0;
+    EXPECT_EQ(Str(host.lobby.SettingLines()[2]), Str(T(1100312)) + " : 1 " + Str(T(1100317)));
+    host.lobby.minutesIndex = 29;
+    EXPECT_EQ(Str(host.lobby.SettingLines()[2]), Str(T(1100312)) + " : 30 " + Str(T(1100316)));
+}
+
+} // namespace
