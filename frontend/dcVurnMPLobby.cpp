@@ -307,6 +307,9 @@ void dcVurnMPLobby::RemoveEntry(int32_t clientId)
 void dcVurnMPLobby::AddChatLine(const dcString& line)
 {
     m_chat.insert(m_chat.begin(), line);
+    // More than the screen shows, so drawing still drops the oldest.
+    if (m_chat.size() > kChatKept)
+        m_chat.resize(kChatKept);
 }
 
 void dcVurnMPLobby::FillServerInfo(void* payload, int32_t size, int32_t)
@@ -356,7 +359,8 @@ void dcVurnMPLobby::OnConnect(void* payload, int32_t size, int32_t extra)
         SendGameType();
         return;
     }
-    if (!FindEntry(id)) {
+    // A host announces no more players than it takes.
+    if (!FindEntry(id) && static_cast<int32_t>(m_players.size()) < dcLobbyMaxPlayers) {
         dcLobbyEntry entry;
         entry.clientId = id;
         entry.name = dcString::MakeEmpty();

@@ -48,6 +48,8 @@ public:
     static constexpr float kSilenceLimit = 5.0f;
     // Widest name, in pixels of the engine font.
     static constexpr float kNameWidth = 150.0f;
+    // Chat lines kept while none is drawn.
+    static constexpr size_t kChatKept = 64;
 
     dcVurnMPLobby();
     // Frees the network objects it still owns.
