@@ -109,6 +109,7 @@ dcVurnMPLobby::dcVurnMPLobby() : dcGUIScreen("MPLobby", dcString::FromChars("MPS
 dcVurnMPLobby::~dcVurnMPLobby()
 {
     FreeNetwork();
+    FreeKeptScene(true);
     if (m_chatPushed && dcGUIInput())
         dcGUIInput()->RemoveTextTarget(&m_chatTarget);
     if (m_editTarget.text && dcGUIInput())
@@ -122,9 +123,30 @@ dcString dcVurnMPLobby::Text(int32_t key) const
     return text ? *text : dcString::MakeEmpty();
 }
 
+void dcVurnMPLobby::FreeKeptScene(bool always)
+{
+    if (!m_keptScene)
+        return;
+    dcGameLayer* layer = dcGameLayer::Get();
+    const bool held = layer && (layer->GetClientScene() == m_keptScene || layer->GetScene() == m_keptScene);
+    if (held && !always)
+        return;
+    if (held && layer->GetScene() == m_keptScene) {
+        // Never the layer's main scene; left to the layer if it became so.
+        m_keptScene = nullptr;
+        return;
+    }
+    m_keptScene->SetTransport(nullptr);
+    if (held)
+        layer->SetClient(layer->GetClient(), nullptr);
+    delete m_keptScene;
+    m_keptScene = nullptr;
+}
+
 void dcVurnMPLobby::TakeNetwork(const dcMPNetwork& network)
 {
     FreeNetwork();
+    FreeKeptScene(false);
     m_net = network;
     if (m_net.clientScene)
         m_net.clientScene->SetDefaultReceiver(this);
@@ -596,6 +618,9 @@ void dcVurnMPLobby::Start(int32_t firstId)
         if (m_net.server)
             layer->SetServer(m_net.server, m_net.serverScene);
         layer->SetClient(m_net.client, m_net.clientScene);
+        FreeKeptScene(false);
+        if (m_net.clientScene && m_net.clientScene != layer->GetScene())
+            m_keptScene = m_net.clientScene;
         m_net = dcMPNetwork{};
     }
     if (!screen->Register(firstId))

@@ -158,6 +158,11 @@ private:
     dcString Text(int32_t key) const;
 
     dcMPNetwork m_net;
+    // The host's own client scene after a start: the game uses it, but the
+    // layer owns only its main scene, so the lobby frees it once the game
+    // has let it go (or at the end).
+    dcClientScene* m_keptScene = nullptr;
+    void FreeKeptScene(bool always);
     MLP* m_pendingSwitch = nullptr;
     std::vector<dcLobbyEntry> m_players;
     std::vector<dcString> m_chat;
