@@ -123,6 +123,13 @@ protected:
     }
     void TearDown() override
     {
+        // A lobby on the screen leaves it before it goes.
+        for (auto& m : machines) {
+            if (engine && engine->GetActiveMLP() == &m->lobby) {
+                engine->SetMLP(&idle, false);
+                m->entered = false;
+            }
+        }
         machines.clear();
         MenuTest::TearDown();
     }
