@@ -15,6 +15,7 @@
 #include "engine/render/dcFont.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
+#include "frontend/dcCarPreview.h"
 #include "frontend/dcLobbyRecords.h"
 #include "frontend/dcMainMenu.h"
 #include "game/modes/dcVurnLoadScreen.h"
@@ -877,34 +878,14 @@ void dcVurnMPLobby::DrawCarPanel()
 
 void dcVurnMPLobby::DrawPreview()
 {
-    Video* video = dcGUIVideo();
-    dcGameLayer* layer = dcGameLayer::Get();
-    if (!video || !layer || layer->GetWorld().GetVideo() != video)
-        return;
     dcCarType* type = CarTypeOf(dcGetConfig().lobbyCar);
     if (!type)
         return;
-    dcWorld& world = layer->GetWorld();
-    const dcRect whole = video->viewport;
-    video->SetViewport(&world, kPreview, 0.0f, 1.0f);
-    video->Clear(7, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
-    m_camera.SetViewport(static_cast<int32_t>(kPreview.minX), static_cast<int32_t>(kPreview.minY),
-                         static_cast<int32_t>(kPreview.maxX), static_cast<int32_t>(kPreview.maxY));
-    m_camera.SetFieldOfView(kPreviewFov);
-    m_camera.SetPosition(type->selectCamPos);
-    m_camera.SetOrientation(type->selectCamRot);
-    m_camera.Update();
-    dcMatrix view = dcMatrixTranspose(m_camera.GetViewMatrix());
-    dcMatrix proj = dcMatrixTranspose(m_camera.GetProjectionMatrix());
-    world.SetMatrix(world.ViewVar(), &view);
-    world.SetMatrix(world.ProjVar(), &proj);
-    world.GetRender().SetShaderConstants(&m_camera);
     float& angle = dcLobbyTurnAngle();
     angle += dcGUIFrameTime();
-    const dcMatrix place = dcMatrixFromAxisAngle({0.0f, 1.0f, 0.0f}, angle, kPreviewPlace);
-    type->DrawPreview(&world, place);
-    ++previewsDrawn;
-    video->SetViewport(nullptr, whole, 0.0f, 1.0f);
+    const dcCarPreviewView view = {kPreview, kPreviewFov, kPreviewPlace, 7};
+    if (dcDrawCarPreview(m_camera, *type, view, angle))
+        ++previewsDrawn;
 }
 
 void dcVurnMPLobby::DrawPlayerList()

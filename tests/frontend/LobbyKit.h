@@ -107,6 +107,20 @@ struct Machine {
     bool entered = false;
 };
 
+// A peer that writes its records by hand.
+struct RawPeer {
+    dcClientScene scene;
+    dcSocketClient socket;
+    nettest::Probe got;
+    bool Join(int32_t port)
+    {
+        scene.SetDefaultReceiver(&got);
+        scene.SetTransport(&socket);
+        return socket.Connect("127.0.0.1", port);
+    }
+    void Pump() { socket.Update(0.0f, true); }
+};
+
 class LobbyTest : public menutest::MenuTest {
 protected:
     explicit LobbyTest(bool withVideo = false) : MenuTest(withVideo) {}

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -236,25 +238,12 @@ TEST_F(LobbyTest, TheHostTakesEightPlayersAndClosesTheNinth)
     EXPECT_TRUE(log.Contains(Str(dcFormat("dcVurnMPLobby: Lobby full (8 players), client %d turned away", ninthId))));
 }
 
-// A peer that writes its records by hand.
-struct RawPeer {
-    dcClientScene scene;
-    dcSocketClient socket;
-    nettest::Probe got;
-    bool Join(int32_t port)
-    {
-        scene.SetDefaultReceiver(&got);
-        scene.SetTransport(&socket);
-        return socket.Connect("127.0.0.1", port);
-    }
-    void Pump() { socket.Update(0.0f, true); }
-};
 
 TEST_F(LobbyTest, TextsStayInsideTheirFieldsBothWays)
 {
     Machine& host = MakeHost();
     Machine& guest = Join("Guest");
-    RawPeer raw;
+    lobbytest::RawPeer raw;
     ASSERT_TRUE(raw.Join(host.Port()));
     ASSERT_TRUE(PumpUntil([&] { raw.Pump(); return host.Ids().size() == 3; }));
     const int32_t rawId = host.Ids()[2];
@@ -380,6 +369,69 @@ TEST_F(LobbyTest, AGameTypeOutsideItsRangeShowsAsError)
     EXPECT_EQ(Str(host.lobby.SettingLines()[2]), Str(T(1100312)) + " : 1 " + Str(T(1100317)));
     host.lobby.minutesIndex = 29;
     EXPECT_EQ(Str(host.lobby.SettingLines()[2]), Str(T(1100312)) + " : 30 " + Str(T(1100316)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LobbyTest, AHostilePeersRecordsAreDroppedAndCountedAndTheLobbyGoesOn)
+{
+    fixtures::LogCapture log;
+    Machine& host = MakeHost();
+    Machine& guest = Join("Guest");
+    lobbytest::RawPeer raw;
+    ASSERT_TRUE(raw.Join(host.Port()));
+    ASSERT_TRUE(PumpUntil([&] {
+        raw.Pump();
+        return host.Ids().size() == 3 && guest.Ids().size() == 3;
+    }));
+    const int32_t rawId = host.Ids()[2];
+    dcLobbyPlayerRecord player = {};
+    player.clientId = rawId;
+    std::memcpy(player.name, "Raw", 3);
+    for (float& c : player.colour)
+        c = 1.0f;
+    std::vector<uint8_t> good(sizeof(player));
+    std::memcpy(good.data(), &player, sizeof(player));
+    auto patched = [&](size_t at, const void* v, size_t n) {
+        std::vector<uint8_t> b = good;
+        std::memcpy(b.data() + at, v, n);
+        return b;
+    };
+    const float nan = std::nanf("");
+    const int32_t otherId = host.Ids()[1];
+    const int32_t one = 1;
+    const struct {
+        const char* what;
+        int32_t id;
+        std::vector<uint8_t> bytes;
+    } records[] = {
+        {"short player", dcMsgPlayerMessage, std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"long player", dcMsgPlayerMessage, [&] { auto b = good; b.push_back(0); return b; }()},
+        {"colour NaN", dcMsgPlayerMessage, patched(68, &nan, 4)},
+        {"another's player", dcMsgPlayerMessage, patched(0, &otherId, 4)},
+        {"short leave", dcMsgLeaveMessage, std::vector<uint8_t>(71, 0)},
+        {"login", dcMsgLogin, patched(0, &one, 4)},
+        {"start", dcMsgStartLoadMessage, std::vector<uint8_t>(4, 9)},
+        {"settings", dcMsgGameTypeMessage, std::vector<uint8_t>(88, 0)},
+        {"ping", dcMsgPingMessage, std::vector<uint8_t>(1, 0)},
+        {"announcement", dcMsgLobbyConnect, std::vector<uint8_t>(4, 9)},
+    };
+    const int32_t before = host.lobby.Network().serverScene->GetDroppedRecords();
+    for (const auto& r : records)
+        raw.scene.Send(dcNetHostReceiver, r.id, r.bytes.data(), static_cast<int32_t>(r.bytes.size()));
+    const auto expected = static_cast<int32_t>(std::size(records));
+    EXPECT_TRUE(PumpUntil([&] { return host.lobby.Network().serverScene->GetDroppedRecords() - before == expected; }));
+    Settle();
+    EXPECT_EQ(host.lobby.Network().serverScene->GetDroppedRecords() - before, expected);
+    EXPECT_EQ(host.Names()[1], "Guest") << "nobody speaks for another";
+    EXPECT_EQ(host.Ids().size(), 3u);
+    EXPECT_TRUE(host.switches.empty());
+    EXPECT_EQ(guest.lobby.Network().clientScene->GetDroppedRecords(), 0) << "nothing bad relayed";
+    // Its sound record still goes through.
+    raw.scene.Send(dcNetHostReceiver, dcMsgPlayerMessage, good.data(), static_cast<int32_t>(good.size()));
+    EXPECT_TRUE(PumpUntil([&] { return guest.Names().size() == 3 && guest.Names()[2] == "Raw"; }));
 }
 
 } // namespace
