@@ -116,18 +116,27 @@ void dcLobbyWriteField(char* field, int32_t bytes, const dcString& text)
         std::memcpy(field, text.c_str(), n);
 }
 
+namespace {
+
+// Up to the first zero of the bytes, at most count of them.
+dcString TextUpTo(const char* bytes, int32_t count)
+{
+    if (!bytes || count <= 0)
+        return dcString::MakeEmpty();
+    const auto* end = static_cast<const char*>(std::memchr(bytes, 0, static_cast<size_t>(count)));
+    const size_t n = end ? static_cast<size_t>(end - bytes) : static_cast<size_t>(count);
+    return dcString::FromBytes(bytes, static_cast<int32_t>(n));
+}
+
+} // namespace
+
 dcString dcLobbyReadField(const char* field, int32_t bytes)
 {
-    if (!field || bytes <= 0)
-        return dcString::MakeEmpty();
-    const auto* end = static_cast<const char*>(std::memchr(field, 0, static_cast<size_t>(bytes)));
-    const size_t n = end ? static_cast<size_t>(end - field) : static_cast<size_t>(bytes);
-    return dcString::FromBytes(field, static_cast<int32_t>(n));
+    // The field's last byte is its terminator's place, whatever it holds.
+    return TextUpTo(field, bytes - 1);
 }
 
 dcString dcLobbyChatText(const void* payload, int32_t size, int32_t limit)
 {
-    if (!payload || size <= 0 || limit <= 0)
-        return dcString::MakeEmpty();
-    return dcLobbyReadField(static_cast<const char*>(payload), std::min(size, limit));
+    return TextUpTo(static_cast<const char*>(payload), std::min(size, limit));
 }

@@ -97,7 +97,8 @@ void dcAcceptLobbyRecords();
 // The text into a field of `bytes`: at most bytes - 1 characters, the rest
 // zero, so it is always terminated.
 void dcLobbyWriteField(char* field, int32_t bytes, const dcString& text);
-// The text of a field, up to its first zero and never past its end.
+// The text of a field, up to its first zero and at most bytes - 1
+// characters: never past its end, even when the zero is missing.
 dcString dcLobbyReadField(const char* field, int32_t bytes);
 // A chat payload as text: up to its first zero, at most limit bytes.
 dcString dcLobbyChatText(const void* payload, int32_t size, int32_t limit);
