@@ -12,6 +12,7 @@
 #include "frontend/dcOptionScreen.h"
 #include "frontend/dcOptionsMenu.h"
 #include "frontend/dcVurnMPScreen.h"
+#include "frontend/dcVurnMPLobby.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
@@ -85,6 +86,7 @@ void dcCreateScreens(Video* video)
     dcCreateMainMenu();
     g_screens.missionSelect = new dcMissionSelectScreen;
     g_screens.mpScreen = new dcVurnMPScreen;
+    g_screens.mpLobby = new dcVurnMPLobby;
     g_screens.optionsMenu = new dcOptionsMenu;
     g_screens.credits = new dcCreditsScreen;
     // The configuration stores the resolution as its text and finds it in
@@ -112,6 +114,7 @@ void dcDeleteScreens()
     delete g_screens.optionsMenu;
     delete g_screens.missionSelect;
     delete g_screens.mpScreen;
+    delete g_screens.mpLobby;
     // With the screens made per use, which hold the last game: before the
     // layer it sits in.
     dcDeleteMainMenu();

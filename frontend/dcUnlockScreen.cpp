@@ -6,6 +6,7 @@
 #include "engine/render/Video.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
+#include "frontend/dcCarPreview.h"
 #include "frontend/dcEndScreen.h"
 #include "frontend/dcProgression.h"
 #include "game/vehicles/dcCarType.h"
@@ -100,24 +101,8 @@ void dcUnlockScreen::DrawCar()
     dcCarType* type = dcFindCarType(m_carType);
     if (!type)
         return;
-    dcWorld& world = layer->GetWorld();
-    const dcRect whole = video->viewport;
-    video->SetViewport(&world, kShowroom, 0.0f, 1.0f);
-    video->Clear(ClearFlags::Depth | ClearFlags::Stencil, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
-    m_camera.SetViewport(static_cast<int32_t>(kShowroom.minX), static_cast<int32_t>(kShowroom.minY),
-                         static_cast<int32_t>(kShowroom.maxX), static_cast<int32_t>(kShowroom.maxY));
-    m_camera.SetFieldOfView(kFieldOfView);
-    m_camera.SetPosition(type->selectCamPos);
-    m_camera.SetOrientation(type->selectCamRot);
-    m_camera.Update();
-    dcMatrix view = dcMatrixTranspose(m_camera.GetViewMatrix());
-    dcMatrix proj = dcMatrixTranspose(m_camera.GetProjectionMatrix());
-    world.SetMatrix(world.ViewVar(), &view);
-    world.SetMatrix(world.ProjVar(), &proj);
-    world.GetRender().SetShaderConstants(&m_camera);
     float& angle = dcUnlockTurnAngle();
     angle += dcGUIFrameTime();
-    const dcMatrix place = dcMatrixFromAxisAngle({0.0f, 1.0f, 0.0f}, angle, kCarPlace);
-    type->DrawPreview(&world, place);
-    video->SetViewport(nullptr, whole, 0.0f, 1.0f);
+    const dcCarPreviewView view = {kShowroom, kFieldOfView, kCarPlace, ClearFlags::Depth | ClearFlags::Stencil};
+    dcDrawCarPreview(m_camera, *type, view, angle);
 }

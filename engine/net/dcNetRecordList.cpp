@@ -39,7 +39,8 @@ bool dcNetRecordList::Add(const dcNetRecordShape& shape)
         m_shapes.insert(it, shape);
         return true;
     }
-    if (it->Size() == shape.Size() && it->Fields().size() == shape.Fields().size())
+    if (it->Size() == shape.Size() && it->TextLimit() == shape.TextLimit()
+        && it->Fields().size() == shape.Fields().size())
         return true;
     dcLogger::Error(dcGetLogger(), "%s: Record \"%s\" was accepted before with another shape", m_owner,
                     shape.Name().c_str());

@@ -71,6 +71,14 @@ dcNetRecordShape dcNetRecordShape::Opaque(const char* name)
     return shape;
 }
 
+dcNetRecordShape dcNetRecordShape::TextOf(const char* name, int32_t maxBytes)
+{
+    dcNetRecordShape shape(name, 0);
+    shape.m_size = -1;
+    shape.m_textLimit = std::clamp(maxBytes, 1, dcNetHeader::kMaxPayload);
+    return shape;
+}
+
 dcNetRecordShape& dcNetRecordShape::Add(const char* name, int32_t offset, int32_t bytes, Kind kind)
 {
     Field f;
@@ -167,9 +175,14 @@ dcNetRecordShape& dcNetRecordShape::Rotation(const char* name, int32_t offset)
     return Add(name, offset, 16, Kind::Rotation);
 }
 
+dcNetRecordShape& dcNetRecordShape::Text(const char* name, int32_t offset, int32_t bytes)
+{
+    return Add(name, offset, bytes, Kind::Text);
+}
+
 bool dcNetRecordShape::IsComplete(std::string* why) const
 {
-    if (IsOpaque())
+    if (IsOpaque() || m_textLimit > 0)
         return true;
     std::vector<const Field*> order;
     for (const Field& f : m_fields)
@@ -200,6 +213,12 @@ dcNetRecordShape::Verdict dcNetRecordShape::Check(void* payload, int32_t size, s
 {
     if (IsOpaque())
         return size >= 0 && size <= dcNetHeader::kMaxPayload ? Verdict::Pass : Verdict::Dropped;
+    if (m_textLimit > 0) {
+        if (size >= 0 && size <= m_textLimit && (size == 0 || payload))
+            return Verdict::Pass;
+        Tell(why, Printf("%d bytes of text, more than %d", size, m_textLimit));
+        return Verdict::Dropped;
+    }
     if (size != m_size || (size > 0 && !payload)) {
         Tell(why, Printf("%d bytes, not %d", size, m_size));
         return Verdict::Dropped;
@@ -295,6 +314,15 @@ dcNetRecordShape::Verdict dcNetRecordShape::Check(void* payload, int32_t size, s
                     return Verdict::Dropped;
                 }
             }
+            break;
+        }
+        case Kind::Text: {
+            if (std::memchr(at, 0, static_cast<size_t>(f.bytes)))
+                break;
+            at[f.bytes - 1] = 0;
+            if (verdict == Verdict::Pass)
+                Tell(why, Printf("%s has no end inside its %d bytes; cut", name, f.bytes));
+            verdict = Verdict::Clamped;
             break;
         }
         }

@@ -37,6 +37,8 @@ public:
         Velocity,   // three floats no faster than the world's speed limit
         Spin,       // three floats no faster than the world's spin limit
         Rotation,   // four floats of a unit quaternion {x, y, z, w}
+        Text,       // characters ending in a zero inside the field; one that
+                    // fills it has its last byte made the zero
     };
 
     struct Field {
@@ -63,6 +65,9 @@ public:
     // records whose bytes the program does not act on (the transport's own
     // tests). A game record is never opaque.
     static dcNetRecordShape Opaque(const char* name);
+    // A record of 0 to maxBytes bytes of text (chat): any bytes, its length
+    // the payload's size; longer ones are dropped.
+    static dcNetRecordShape TextOf(const char* name, int32_t maxBytes);
 
     // The fields, at their byte offsets.
     dcNetRecordShape& Bytes(const char* name, int32_t offset, int32_t count);
@@ -78,12 +83,15 @@ public:
     dcNetRecordShape& Velocity(const char* name, int32_t offset);
     dcNetRecordShape& Spin(const char* name, int32_t offset);
     dcNetRecordShape& Rotation(const char* name, int32_t offset);
+    dcNetRecordShape& Text(const char* name, int32_t offset, int32_t bytes);
 
     const std::string& Name() const { return m_name; }
     int32_t Id() const { return m_id; }
-    // The exact size; -1 for an opaque record.
+    // The exact size; -1 for an opaque record or a text record.
     int32_t Size() const { return m_size; }
-    bool IsOpaque() const { return m_size < 0; }
+    bool IsOpaque() const { return m_size < 0 && m_textLimit == 0; }
+    // The longest text record; 0 for every other.
+    int32_t TextLimit() const { return m_textLimit; }
     const std::vector<Field>& Fields() const { return m_fields; }
 
     // True when the fields cover every byte once and stay inside the record
@@ -102,6 +110,7 @@ private:
     std::string m_name;
     int32_t m_id = 0;
     int32_t m_size = 0;
+    int32_t m_textLimit = 0;
     std::vector<Field> m_fields;
 };
 

@@ -196,6 +196,19 @@ void dcSocketServer::Drop(dcServerConnection* connection)
     }
 }
 
+void dcSocketServer::Disconnect(int32_t clientId)
+{
+    BusyGuard busy(m_busy);
+    for (dcServerConnection* c : m_connections) {
+        if (c->clientId == clientId) {
+            Drop(c);
+            break;
+        }
+    }
+    if (m_busy == 1)
+        FreeRemoved();
+}
+
 void dcSocketServer::FreeRemoved()
 {
     for (dcServerConnection* c : m_removed)

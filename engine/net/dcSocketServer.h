@@ -46,6 +46,9 @@ public:
     // removed and reported with "dcDisconnectMessage". Returns the number of
     // clients that took the frame.
     int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId);
+    // Closes the client's connection, reported with "dcDisconnectMessage"
+    // as a lost one is (the lobby turns a client away so).
+    void Disconnect(int32_t clientId);
     // Closes every connection (reporting nothing), the listen socket and the
     // broadcast socket.
     void Stop();

@@ -20,6 +20,7 @@
 #include "tools/dcmkdata/DemoMPBrowser.h"
 #include "tools/dcmkdata/DemoMultiplayer.h"
 #include "tools/dcmkdata/DemoOptions.h"
+#include "tools/dcmkdata/DemoMPLobby.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -785,6 +786,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoMultiplayer(members, texts);
     dcAppendDemoOptions(members, texts);
     dcAppendDemoMPBrowser(members, texts);
+    dcAppendDemoMPLobby(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},

@@ -327,3 +327,49 @@ TEST(NetRecordCheck, PositionsAreHeldToTheWorldsBoxWithItsMargin)
 }
 
 } // namespace
+
+namespace {
+
+TEST(NetRecordCheck, ATextFieldEndsInsideItselfAndATextRecordHasABound)
+{
+    const dcNetRecordShape shape = dcNetRecordShape("dcNetTestNamed", 12).Int("id", 0).Text("name", 4, 8);
+    EXPECT_TRUE(shape.IsComplete(nullptr));
+    const struct {
+        std::string name;
+        dcNetRecordShape::Verdict verdict;
+        std::string kept;
+    } fields[] = {
+        {std::string("abc\0\0\0\0\0", 8), dcNetRecordShape::Verdict::Pass, "abc"},
+        {std::string("abcdefg\0", 8), dcNetRecordShape::Verdict::Pass, "abcdefg"},
+        {std::string("\0bcdefgh", 8), dcNetRecordShape::Verdict::Pass, ""},
+        {"abcdefgh", dcNetRecordShape::Verdict::Clamped, "abcdefg"},
+    };
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.kept);
+        uint8_t record[12] = {7, 0, 0, 0};
+        std::memcpy(record + 4, f.name.data(), 8);
+        std::string why;
+        EXPECT_EQ(shape.Check(record, sizeof(record), &why), f.verdict) << why;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(record + 4)), f.kept);
+        EXPECT_EQ(record[0], 7) << "the other fields are left alone";
+    }
+
+    const dcNetRecordShape text = dcNetRecordShape::TextOf("dcNetTestText", 16);
+    EXPECT_TRUE(text.IsComplete(nullptr));
+    EXPECT_FALSE(text.IsOpaque());
+    char bytes[17] = "0123456789abcdef";
+    for (const auto& [size, verdict] : {std::pair<int32_t, dcNetRecordShape::Verdict>{0, dcNetRecordShape::Verdict::Pass},
+                                        {5, dcNetRecordShape::Verdict::Pass},
+                                        {16, dcNetRecordShape::Verdict::Pass},
+                                        {17, dcNetRecordShape::Verdict::Dropped},
+                                        {-1, dcNetRecordShape::Verdict::Dropped}}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(text.Check(bytes, size, nullptr), verdict);
+    }
+    // The same text record again is harmless; another bound is another shape.
+    EXPECT_TRUE(dcClientScene::AcceptRecord(text));
+    EXPECT_TRUE(dcClientScene::AcceptRecord(dcNetRecordShape::TextOf("dcNetTestText", 16)));
+    EXPECT_FALSE(dcClientScene::AcceptRecord(dcNetRecordShape::TextOf("dcNetTestText", 32)));
+}
+
+} // namespace
