@@ -6,6 +6,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
+#include "game/weapons/dcWeaponGive.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameLayer.h"
@@ -61,6 +62,7 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
     dcInstallCarParticles({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
     dcGetCarServices().explode = ExplodeWreck;
     dcInstallTrafficEffects({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
+    dcInstallCarWeapons();
 }
 
 dcGameEffectsSet::~dcGameEffectsSet()
@@ -73,6 +75,7 @@ dcGameEffectsSet::~dcGameEffectsSet()
     // world and device.
     dcExplosion::Shutdown();
     dcDebris::Shutdown();
+    dcShutdownCarWeapons();
 }
 
 std::vector<dcParticleMaker*> dcGameEffectsSet::Makers() const

@@ -1,0 +1,33 @@
+// The weapon classes this build does not have yet: their gives hand out
+// nothing.
+#include "game/weapons/dcWeaponGive.h"
+
+dcCarWeapon* dcGiveWeaponFlamer(dcCar*)
+{
+    return nullptr;
+}
+
+dcCarWeapon* dcGiveWeaponGrenade(dcCar*)
+{
+    return nullptr;
+}
+
+dcCarWeapon* dcGiveWeaponMiniGun(dcCar*)
+{
+    return nullptr;
+}
+
+dcCarWeapon* dcGiveWeaponMissile(dcCar*)
+{
+    return nullptr;
+}
+
+dcCarWeapon* dcGiveWeaponRocket(dcCar*)
+{
+    return nullptr;
+}
+
+dcCarWeapon* dcGiveWeaponAirStrike(dcCar*)
+{
+    return nullptr;
+}
