@@ -70,6 +70,10 @@ public:
     // is simulated: a client carries out the host's record instead.
     bool IsSimulating() const;
 
+    // Lets go of what the game's devices made (the layer is going); the next
+    // attach makes them again.
+    virtual void ReleaseDeviceResources();
+
 protected:
     dcCarWeapon();
 
@@ -77,10 +81,6 @@ protected:
     // weapon's scene hosts, then to the weapon itself, whose handler carries
     // it out; so the host and every client make the same shot.
     void SendFire(int32_t messageId, void* record, int32_t size);
-
-    // Lets go of what the game's devices made (the layer is going); the next
-    // attach makes them again.
-    virtual void ReleaseDeviceResources();
 
     dcCar* m_car = nullptr;
     int32_t m_typeCode = kNone;

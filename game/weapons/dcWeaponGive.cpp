@@ -2,6 +2,8 @@
 
 #include "engine/core/dcLogger.h"
 #include "game/vehicles/dcCarNet.h"
+#include "game/weapons/dcHomingMissile.h"
+#include "game/weapons/dcRocketProjectile.h"
 #include "game/world/dcWorldMessages.h"
 
 dcCarWeapon* dcGiveWeaponByCode(dcCar* car, int32_t code)
@@ -42,5 +44,7 @@ void dcInstallCarWeapons()
 
 void dcShutdownCarWeapons()
 {
+    dcRocketProjectile::Shutdown();
+    dcHomingMissile::Shutdown();
     dcWeaponPools::Shutdown();
 }

@@ -16,18 +16,3 @@ dcCarWeapon* dcGiveWeaponMiniGun(dcCar*)
 {
     return nullptr;
 }
-
-dcCarWeapon* dcGiveWeaponMissile(dcCar*)
-{
-    return nullptr;
-}
-
-dcCarWeapon* dcGiveWeaponRocket(dcCar*)
-{
-    return nullptr;
-}
-
-dcCarWeapon* dcGiveWeaponAirStrike(dcCar*)
-{
-    return nullptr;
-}
