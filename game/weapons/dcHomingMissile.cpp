@@ -28,6 +28,7 @@ struct MissileShared {
     std::unique_ptr<dcMesh> mesh;
     bool loaded = false;
     std::vector<dcString> sounds;
+    int32_t explosions = 0;
 };
 
 MissileShared& Missiles()
@@ -176,6 +177,12 @@ void dcHomingMissile::Explode(const dcVector3& position)
                               : shared.sounds[static_cast<size_t>(std::rand()) % shared.sounds.size()];
     dcExplosion::Spawn(LiveOwner(), position, kMissileExplosionStart, kMissileExplosionEnd, kMissileExplosionGrowth, true, name);
     m_exploded = true;
+    ++Missiles().explosions;
+}
+
+int32_t dcHomingMissile::Explosions()
+{
+    return Missiles().explosions;
 }
 
 void dcHomingMissile::Render(dcCamera*)

@@ -33,6 +33,9 @@ public:
     static const std::vector<dcHomingMissile*>& Active();
     static const std::vector<dcHomingMissile*>& Free();
 
+    // Explosions made since the start (tests count them).
+    static int32_t Explosions();
+
     void Render(dcCamera* camera) override;
     void OnStep(dcPhysicsWorld* world, float dt) override;
     // Only its launcher is passed through.

@@ -37,6 +37,7 @@ struct RocketShared {
     std::unique_ptr<dcMesh> mesh;
     bool loaded = false;
     std::vector<dcString> sounds;
+    int32_t explosions = 0;
     int32_t soundsPlayed = 0;
 };
 
@@ -203,6 +204,12 @@ void dcRocketProjectile::Explode(const dcVector3& position)
     }
     dcExplosion::Spawn(LiveOwner(), position, kRocketExplosionStart, kRocketExplosionEnd, kRocketExplosionGrowth, sound, name);
     m_exploded = true;
+    ++Rockets().explosions;
+}
+
+int32_t dcRocketProjectile::Explosions()
+{
+    return Rockets().explosions;
 }
 
 void dcRocketProjectile::Render(dcCamera*)

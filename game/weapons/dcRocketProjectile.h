@@ -44,6 +44,9 @@ public:
     // The explosion sounds actually played (tests count them).
     static int32_t SoundsPlayed();
 
+    // Explosions made since the start (tests count them).
+    static int32_t Explosions();
+
     void Render(dcCamera* camera) override;
     void OnStep(dcPhysicsWorld* world, float dt) override;
     // Its launcher and every pedestrian are passed through.
