@@ -2,9 +2,11 @@
 // crosshair 1000 units ahead of the car, turned to the cross-lock while the
 // ray touches something, the lock on the locked target, the off-lock held
 // to the screen's edge for a target off it, and nothing for one behind the
-// camera; none for a car whose driver has no camera.
+// camera; none for a car whose driver has no camera. The driving HUD's
+// ammunition gauge and the weapon's icon.
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/weapons/dcCarAirStrike.h"
+#include "game/weapons/dcCarRocket.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "game/world/dcEntityCamera.h"
 #include "tests/game/SpriteKit.h"
@@ -138,6 +140,33 @@ TEST_F(WeaponSights, NothingForATargetBehindTheCameraOrADriverWithoutOne)
     for (const uint32_t p : Shoot())
         ASSERT_EQ(p & 0xFFFFFF, 0u);
     EXPECT_EQ(strike->Lock().LastSight(), dcWeaponLock::kNoSight);
+}
+
+TEST_F(WeaponSights, TheDrivingHudShowsTheWeaponsAmmunitionAndIcon)
+{
+    dcCarRocket* launcher = dcGiveRocketLauncher(seat.car);
+    ASSERT_EQ(seat.car->weapon, launcher);
+    ASSERT_NE(launcher->GetHudIcon(), nullptr) << "Hud_Rocket.DCT";
+    Texture* gauge = seat.driver->HudTexture(dcHumanDriver::kHudAmmometer);
+    ASSERT_NE(gauge, nullptr);
+    for (const float left : {1.0f, 0.5f}) {
+        std::vector<dcHudItem> items;
+        seat.driver->BuildHud(&camera, items);
+        const dcHudItem* bar = nullptr;
+        const dcHudItem* icon = nullptr;
+        for (const dcHudItem& item : items) {
+            if (item.texture == gauge)
+                bar = &item;
+            if (item.texture == launcher->GetHudIcon())
+                icon = &item;
+        }
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FLOAT_EQ(bar->source.minY, gauge->ImageHeight() * (1.0f - left));
+        // A salvo: half the rockets left.
+        launcher->Fire();
+        EXPECT_FLOAT_EQ(launcher->AmmoFraction(), left - 0.5f);
+    }
 }
 
 } // namespace
