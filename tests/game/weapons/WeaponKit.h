@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace gametest {
 
@@ -37,6 +39,13 @@ protected:
     }
     void TearDown() override
     {
+        // The cars go with their effects while the layer is still there.
+        if (Scene()) {
+            for (int32_t id : cars)
+                Scene()->DestroyById(id);
+            Scene()->FlushDeletions();
+            Scene()->FlushDeletions();
+        }
         DemoCityTest::TearDown();
         dcShutdownCarWeapons();
         dcGetCarServices() = savedCar;
@@ -48,6 +57,7 @@ protected:
     {
         auto* car = new dcCar_S(demo);
         EXPECT_TRUE(car->SpawnAt(0, Road(0) + offset, dcQuaternionIdentity, dcVector3Zero));
+        cars.push_back(car->GetInstanceId());
         return car;
     }
     // One "dcUpdate" to the car (its driving step) and one physics step.
@@ -56,6 +66,8 @@ protected:
         car.HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
     }
 
+    // The ids of the cars made; those still in the scene go at the end.
+    std::vector<int32_t> cars;
     dcCarServices savedCar;
     dcCarGiveServices savedGive;
 };
