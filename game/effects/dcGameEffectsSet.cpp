@@ -6,7 +6,9 @@
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
-#include "game/weapons/dcWeaponEffect.h"
+#include "game/weapons/dcWeaponGive.h"
+#include "game/weapons/dcHomingMissile.h"
+#include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameLayer.h"
 
@@ -61,6 +63,8 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
     dcInstallCarParticles({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
     dcGetCarServices().explode = ExplodeWreck;
     dcInstallTrafficEffects({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
+    dcInstallCarWeapons();
+    dcGetWeaponParticles() = {m_fire.get(), m_smoke.get()};
 }
 
 dcGameEffectsSet::~dcGameEffectsSet()
@@ -69,10 +73,12 @@ dcGameEffectsSet::~dcGameEffectsSet()
     dcInstallCarParticles({});
     dcGetCarServices().explode = nullptr;
     dcInstallTrafficEffects({});
+    dcGetWeaponParticles() = {};
     // The explosions, the showers and their meshes belong to this layer's
     // world and device.
     dcExplosion::Shutdown();
     dcDebris::Shutdown();
+    dcShutdownCarWeapons();
 }
 
 std::vector<dcParticleMaker*> dcGameEffectsSet::Makers() const
@@ -103,7 +109,6 @@ void dcGameEffectsSet::RenderParticles(dcCamera* camera, const std::vector<dcPar
 void dcGameEffectsSet::ReleaseProjectiles()
 {
     dcExplosion::ReleaseAll();
-    dcGrenadeProjectile::ReleaseAll();
     dcRocketProjectile::ReleaseAll();
     dcHomingMissile::ReleaseAll();
 }

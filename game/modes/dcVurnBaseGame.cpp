@@ -18,6 +18,7 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcDriver.h"
+#include "game/weapons/dcWeaponGive.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcMusicMaker.h"
@@ -98,7 +99,30 @@ public:
     void Execute(const dcString&) override {}
 };
 
+// "WEAPON code": gives the local player's car the weapon of that type code
+// (0..5) where the car is simulated.
+class WeaponCommand : public dcConsoleCommand {
+public:
+    WeaponCommand() : dcConsoleCommand("WEAPON") {}
+    void Execute(const dcString& argument) override
+    {
+        dcVurnBaseGame* game = CurrentVurnGame();
+        dcCar* car = game ? game->GetCab() : nullptr;
+        if (!car)
+            return;
+        // One digit, nothing else: "abc" is no flamer.
+        const dcString word = argument.Trim();
+        const int32_t code = word.Length() == 1 && std::isdigit(static_cast<unsigned char>(word[0])) ? word[0] - '0' : -1;
+        if (code < 0 || code >= dcCarWeapon::kTypeCount) {
+            dcLogger::Warning(dcGetLogger(), "WEAPON: %s is no weapon type (0 to 5)", argument.c_str());
+            return;
+        }
+        dcGiveWeaponByCode(car, code);
+    }
+};
+
 TimeCommand g_time;
+WeaponCommand g_weapon;
 CashCommand g_cash;
 SpecialCommand g_specials[] = {SpecialCommand("BRAKE"), SpecialCommand("FAT"),  SpecialCommand("GRAVITY"),
                                SpecialCommand("JUMP"),  SpecialCommand("ROCK"), SpecialCommand("ROCKET")};
@@ -109,6 +133,7 @@ template <typename F> void ForEachCommand(F f)
     f(g_time);
     for (SpecialCommand& c : g_specials)
         f(c);
+    f(g_weapon);
 }
 
 bool BeginsWithSp(const dcString& name)

@@ -90,8 +90,16 @@ struct dcCarServices {
     // A weapon or special attached to a car, or detached (car null).
     void (*attachWeapon)(dcCarWeapon* weapon, dcCar* car) = nullptr;
     void (*attachSpecial)(dcCarSpecial* special, dcCar* car) = nullptr;
-    // Each driving step, first: boost, horn, special and weapon.
+    // Each driving step, first: boost, horn and special.
     void (*updateGear)(dcCar& car, float dt) = nullptr;
+    // Then the weapon's step, before the car asks for its ammunition.
+    void (*updateWeapon)(dcCarWeapon* weapon, float dt) = nullptr;
+    // The fire buttons of each applied input (held, pressed, released,
+    // second button held).
+    void (*weaponInput)(dcCarWeapon* weapon, bool fireDown, bool firePressed, bool fireReleased,
+                        bool secondFireDown) = nullptr;
+    // Drawn with the car in each of its render passes.
+    void (*renderWeapon)(dcCarWeapon* weapon, const dcRenderParams& params) = nullptr;
     // Particles: the damage-stage puff, the smoke of a hit, the sparks of a
     // chassis contact; a wheel's contact for its skid marks.
     void (*damagePuff)(dcCar& car) = nullptr;

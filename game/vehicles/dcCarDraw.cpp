@@ -257,6 +257,8 @@ void dcCar::Render(void* payload, int32_t size, int32_t)
     }
     if (query)
         End();
+    if (weapon && dcGetCarServices().renderWeapon)
+        dcGetCarServices().renderWeapon(weapon, *static_cast<const dcRenderParams*>(payload));
     if (pass == 2 && dcGetConfig().effectsDetail != 0 && health > 0.0f)
         DrawHalos(*static_cast<const dcRenderParams*>(payload));
 }

@@ -114,6 +114,8 @@ void dcCar::DriveStep(float dt)
     const dcCarServices& services = dcGetCarServices();
     if (services.updateGear)
         services.updateGear(*this, dt);
+    if (weapon && services.updateWeapon)
+        services.updateWeapon(weapon, dt);
     // An emptied weapon is dropped.
     if (weapon && services.weaponAmmo && services.weaponAmmo(weapon) == 0.0f)
         SetWeapon(nullptr);

@@ -211,6 +211,9 @@ void dcCar_S::OnCarInput(dcCarInputRecord* record, int32_t size, int32_t extra)
     if (dcGetCarServices().applyInput)
         dcGetCarServices().applyInput(*this, input.hornHeld, input.hornPressed, input.fireHeld, input.firePressed,
                                       input.fireReleased, input.secondFireHeld);
+    if (weapon && dcGetCarServices().weaponInput)
+        dcGetCarServices().weaponInput(weapon, input.fireHeld, input.firePressed, input.fireReleased,
+                                       input.secondFireHeld);
     GetBoost()->engaged = input.boostHeld != 0;
     if (input.actionPressed) {
         if (dcGameMode* game = dcGetGameMode())
@@ -446,6 +449,18 @@ void dcCar_C::Update(float* dt, int32_t size, int32_t extra)
     }
 }
 
+void dcCar_C::SetWeapon(dcCarWeapon* newWeapon)
+{
+    if (newWeapon == weapon)
+        return;
+    const dcCarGiveServices& give = dcGetCarGiveServices();
+    dcScene* scene = GetScene();
+    if (weapon && give.weaponEntity && scene)
+        if (dcEntity* entity = give.weaponEntity(weapon); entity && entity->GetScene() == scene)
+            scene->Remove(entity);
+    dcCar::SetWeapon(newWeapon);
+}
+
 void dcCar_C::OnCarSetWeapon(dcCarSetRecord* record, int32_t size, int32_t)
 {
     if (!record || size < static_cast<int32_t>(sizeof(*record)))
@@ -453,9 +468,7 @@ void dcCar_C::OnCarSetWeapon(dcCarSetRecord* record, int32_t size, int32_t)
     const dcCarGiveServices& give = dcGetCarGiveServices();
     dcScene* scene = GetScene();
     if (record->code == -1) {
-        if (weapon && give.weaponEntity && scene)
-            if (dcEntity* entity = give.weaponEntity(weapon); entity && entity->GetScene() == scene)
-                scene->Remove(entity);
+        SetWeapon(nullptr);
         return;
     }
     if (record->code < 0 || record->code > 5) {

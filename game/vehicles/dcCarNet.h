@@ -103,6 +103,9 @@ public:
 
     // The base's model, then the horn.
     void AddToScene(dcPhysicsWorld* world) override;
+    // The old weapon leaves the client scene before it goes back to its
+    // free list, so a later give can register it under a new id.
+    void SetWeapon(dcCarWeapon* weapon) override;
 
     // Left for the blend: chassis, then wheels 0 to 3.
     dcVector3 positionError[5] = {};

@@ -28,6 +28,7 @@
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/weapons/dcWeaponRecords.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
@@ -662,6 +663,18 @@ private:
         blob.Record(target, dcMsgCarData, data);
         blob.Record(target, dcMsgCarSetWeapon, dcCarSetRecord{3, 5});
         blob.Record(target, dcMsgCarSetSpecial, dcCarSetRecord{dcHashName("dcVurnJump"), 6});
+        // The weapons' fire records, which only the host sends.
+        dcAirStrikeFireRecord strike{};
+        blob.Record(target, dcMsgAirStrikeFire, strike);
+        dcMissileFireRecord missile{};
+        missile.heading = {0.0f, 0.0f, -1.0f};
+        missile.target = 5;
+        blob.Record(target, dcMsgMissileFire, missile);
+        dcRocketFireRecord salvo{};
+        salvo.rotation.w = 1.0f;
+        blob.Record(target, dcMsgRocketFire, salvo);
+        for (int32_t size : {0, 43, 45, 63, 65, 71, 73})
+            blob.Junk(target, size < 50 ? dcMsgMissileFire : size < 70 ? dcMsgRocketFire : dcMsgAirStrikeFire, size);
         // The traffic's, to the host's manager and as if to one of its cars.
         const int32_t traffic = m_layer->traffic ? m_layer->traffic->GetInstanceId() : target;
         blob.Record(traffic, dcMsgCreateCar, dcCreateCarRecord{0, 12345});

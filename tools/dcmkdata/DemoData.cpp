@@ -3,6 +3,7 @@
 #include "tools/dcmkdata/DemoCab.h"
 #include "tools/dcmkdata/DemoDecals.h"
 #include "tools/dcmkdata/DemoExplosion.h"
+#include "tools/dcmkdata/DemoWeapons.h"
 #include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
@@ -787,6 +788,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoOptions(members, texts);
     dcAppendDemoMPBrowser(members, texts);
     dcAppendDemoMPLobby(members, texts);
+    dcAppendDemoWeapons(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},

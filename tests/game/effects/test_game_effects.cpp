@@ -8,7 +8,8 @@
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
-#include "game/weapons/dcWeaponEffect.h"
+#include "game/weapons/dcHomingMissile.h"
+#include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcDecal.h"
 #include "game/world/dcGameServices.h"
@@ -126,15 +127,14 @@ TEST_F(GameEffects, AResetReturnsTheExplosionsAndProjectilesButNotTheDebris)
     // shower.
     for (int32_t i = 0; i < 2; ++i)
         ASSERT_NE(dcExplosion::Spawn(nullptr, {0.0f, 0.0f, 0.0f}, 5.0f, 200.0f, 0.0f, false, dcString()), nullptr);
-    dcGrenadeProjectile::Create();
-    dcRocketProjectile::Create();
-    dcHomingMissile::Create();
+    const dcVector3 ahead = {0.0f, 0.0f, -1.0f};
+    ASSERT_NE(dcRocketProjectile::Spawn(nullptr, {0.0f, 500.0f, 0.0f}, ahead, ahead, 0.0f, 0.0f), nullptr);
+    ASSERT_NE(dcHomingMissile::Spawn(nullptr, {0.0f, 500.0f, 0.0f}, ahead, ahead, 0.0f, nullptr), nullptr);
     EXPECT_EQ(dcDebris::LiveCount(), 2);
     game->Reset();
     EXPECT_EQ(dcExplosion::LiveCount(), 0);
-    EXPECT_EQ(dcGrenadeProjectile::LiveCount(), 0);
-    EXPECT_EQ(dcRocketProjectile::LiveCount(), 0);
-    EXPECT_EQ(dcHomingMissile::LiveCount(), 0);
+    EXPECT_TRUE(dcRocketProjectile::Active().empty());
+    EXPECT_TRUE(dcHomingMissile::Active().empty());
     EXPECT_EQ(dcDebris::LiveCount(), 2);
     EXPECT_EQ(World().Renderables().size(), 2u) << "only the showers are left to draw";
     // The explosions and showers end with the layer that ran them.
@@ -164,9 +164,17 @@ TEST_F(GameEffects, EachFrameRunsDownTheExplosionSoundCooldownsAndBeginsTheDecal
     EXPECT_FLOAT_EQ(decals->lastDt, 0.02f);
 }
 
+// A live effect on the world's late-render list that counts its draws.
+struct CountedEffect : dcWorldRenderable {
+    void Render(dcCamera*) override { ++renders; }
+    int32_t renders = 0;
+};
+
 TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
 {
-    dcGrenadeProjectile* grenade = dcGrenadeProjectile::Create();
+    CountedEffect effect;
+    CountedEffect* grenade = &effect;
+    World().AddRenderable(grenade);
     dcParticleRenderer& particles = *Effects().GetParticleRenderer();
     auto* decals = static_cast<dcDecalRenderer*>(World().GetDecalRenderer());
     struct Case {
@@ -185,7 +193,7 @@ TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
         EXPECT_EQ(particles.renders - drawn, c.after);
         EXPECT_EQ(decals->renders - decalRenders, c.decalRenders);
     }
-    dcGrenadeProjectile::ReleaseAll();
+    World().RemoveRenderable(grenade);
 }
 
 TEST_F(GameEffects, TheMakersAgeInTheWorldsStepsAndDrawInItsPasses)

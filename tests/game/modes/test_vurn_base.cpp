@@ -9,8 +9,10 @@
 #include "game/modes/dcVurnPed.h"
 #include "game/population/dcPedType.h"
 #include "game/world/dcGameLayer.h"
+#include "game/weapons/dcWeaponGive.h"
 #include "game/world/dcMusicMaker.h"
 #include "tests/game/modes/DashKit.h"
+#include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +29,7 @@ namespace {
 using dashtest::S;
 using dashtest::Str;
 
-constexpr const char* kCommands[] = {"CASH", "TIME", "BRAKE", "FAT", "GRAVITY", "JUMP", "ROCK", "ROCKET"};
+constexpr const char* kCommands[] = {"CASH", "TIME", "BRAKE", "FAT", "GRAVITY", "JUMP", "ROCK", "ROCKET", "WEAPON"};
 
 TEST(VurnLevelKeys, NumberTheLevelsTextsByHundreds)
 {
@@ -63,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(VurnBase, TheEightCommandsLiveAsLongAsTheGame)
+TEST_F(VurnBase, TheCommandsLiveAsLongAsTheGame)
 {
     for (const char* name : kCommands)
         EXPECT_TRUE(game->HasCommand(S(name))) << name;
@@ -122,6 +124,48 @@ TEST_F(VurnBase, TimeAndCashChangeTheLevelAndTheCab)
     for (const char* name : {"BRAKE", "FAT", "GRAVITY", "JUMP", "ROCK", "ROCKET"})
         EXPECT_TRUE(Run(name, ""));
     EXPECT_EQ(cab->special, nullptr);
+}
+
+TEST_F(VurnBase, WeaponGivesTheCabTheWeaponOfATypeCode)
+{
+    const dcCarServices savedCar = dcGetCarServices();
+    const dcCarGiveServices savedGive = dcGetCarGiveServices();
+    dcInstallCarWeapons();
+    // Without a cab nothing happens.
+    EXPECT_TRUE(Run("WEAPON", "4"));
+    SeatCab();
+    const struct {
+        const char* argument;
+        int32_t type; // of the cab's weapon after it, -1 for none
+        const char* line; // a log line it writes, or empty
+    } cases[] = {
+        {"0", -1, "Weapon 0 is not available"},
+        {"1", -1, "Weapon 1 is not available"},
+        {"2", -1, "Weapon 2 is not available"},
+        {"6", -1, "WEAPON: 6 is no weapon type (0 to 5)"},
+        {"-1", -1, "WEAPON: -1 is no weapon type (0 to 5)"},
+        {"abc", -1, "WEAPON: abc is no weapon type (0 to 5)"},
+        {"", -1, "WEAPON:  is no weapon type (0 to 5)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument);
+        cab->SetWeapon(nullptr);
+        fixtures::LogCapture log;
+        EXPECT_TRUE(Run("WEAPON", c.argument));
+        if (c.type < 0) {
+            EXPECT_EQ(cab->weapon, nullptr);
+        } else {
+            ASSERT_NE(cab->weapon, nullptr);
+            EXPECT_EQ(dcGetCarGiveServices().weaponType(cab->weapon), c.type);
+        }
+        if (*c.line) {
+            EXPECT_TRUE(log.Contains(c.line));
+        }
+    }
+    cab->SetWeapon(nullptr);
+    dcShutdownCarWeapons();
+    dcGetCarServices() = savedCar;
+    dcGetCarGiveServices() = savedGive;
 }
 
 TEST_F(VurnBase, TypesNamedSpAreKeptOutOfTheCrowd)
