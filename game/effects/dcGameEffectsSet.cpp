@@ -2,10 +2,12 @@
 
 #include "engine/core/dcScene.h"
 #include "game/effects/dcCarParticles.h"
+#include "game/effects/dcGunParticles.h"
 #include "game/effects/dcTrafficEffects.h"
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
+#include "game/weapons/dcGrenadeProjectile.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
@@ -63,6 +65,7 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
     dcGetCarServices().explode = ExplodeWreck;
     dcInstallTrafficEffects({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
     dcInstallCarWeapons();
+    dcInstallGunParticles(m_smoke.get(), video, &world);
 }
 
 dcGameEffectsSet::~dcGameEffectsSet()
@@ -76,6 +79,7 @@ dcGameEffectsSet::~dcGameEffectsSet()
     dcExplosion::Shutdown();
     dcDebris::Shutdown();
     dcShutdownCarWeapons();
+    dcRemoveGunParticles();
 }
 
 std::vector<dcParticleMaker*> dcGameEffectsSet::Makers() const

@@ -1,5 +1,4 @@
-// The live weapon effects still standing in for their real classes (shell
-// casings, grenades, rockets, homing missiles, the flame thrower's flame;
+// The live weapon effects still standing in for their real classes (rockets, homing missiles, the flame thrower's flame;
 // explosions are dcExplosion): while one runs it is
 // on the world's list of things drawn after the particles. Each class keeps
 // its objects in a pool of its own: a free list without bound, taken from the
@@ -90,8 +89,6 @@ private:
     }
 };
 
-class dcShellCasing : public dcPooledEffect<dcShellCasing> {};
-class dcGrenadeProjectile : public dcPooledEffect<dcGrenadeProjectile> {};
 class dcRocketProjectile : public dcPooledEffect<dcRocketProjectile> {};
 class dcHomingMissile : public dcPooledEffect<dcHomingMissile> {};
 class dcFlameThrowerFlame : public dcPooledEffect<dcFlameThrowerFlame> {};

@@ -2,21 +2,6 @@
 // nothing.
 #include "game/weapons/dcWeaponGive.h"
 
-dcCarWeapon* dcGiveWeaponFlamer(dcCar*)
-{
-    return nullptr;
-}
-
-dcCarWeapon* dcGiveWeaponGrenade(dcCar*)
-{
-    return nullptr;
-}
-
-dcCarWeapon* dcGiveWeaponMiniGun(dcCar*)
-{
-    return nullptr;
-}
-
 dcCarWeapon* dcGiveWeaponMissile(dcCar*)
 {
     return nullptr;

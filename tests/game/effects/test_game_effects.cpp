@@ -8,6 +8,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
+#include "game/weapons/dcGrenadeProjectile.h"
 #include "game/weapons/dcWeaponEffect.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcDecal.h"
@@ -126,7 +127,7 @@ TEST_F(GameEffects, AResetReturnsTheExplosionsAndProjectilesButNotTheDebris)
     // shower.
     for (int32_t i = 0; i < 2; ++i)
         ASSERT_NE(dcExplosion::Spawn(nullptr, {0.0f, 0.0f, 0.0f}, 5.0f, 200.0f, 0.0f, false, dcString()), nullptr);
-    dcGrenadeProjectile::Create();
+    ASSERT_NE(dcGrenadeProjectile::Spawn(nullptr, {0.0f, 50.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 100.0f, 1.0f), nullptr);
     dcRocketProjectile::Create();
     dcHomingMissile::Create();
     EXPECT_EQ(dcDebris::LiveCount(), 2);
@@ -166,7 +167,7 @@ TEST_F(GameEffects, EachFrameRunsDownTheExplosionSoundCooldownsAndBeginsTheDecal
 
 TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
 {
-    dcGrenadeProjectile* grenade = dcGrenadeProjectile::Create();
+    dcRocketProjectile* grenade = dcRocketProjectile::Create();
     dcParticleRenderer& particles = *Effects().GetParticleRenderer();
     auto* decals = static_cast<dcDecalRenderer*>(World().GetDecalRenderer());
     struct Case {
@@ -185,7 +186,7 @@ TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
         EXPECT_EQ(particles.renders - drawn, c.after);
         EXPECT_EQ(decals->renders - decalRenders, c.decalRenders);
     }
-    dcGrenadeProjectile::ReleaseAll();
+    dcRocketProjectile::ReleaseAll();
 }
 
 TEST_F(GameEffects, TheMakersAgeInTheWorldsStepsAndDrawInItsPasses)

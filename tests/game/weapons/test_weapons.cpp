@@ -45,15 +45,13 @@ void PoolRoundTrip(dcWorld& world)
 
 TEST_F(WeaponTest, LiveEffectsStandOnTheWorldsListWhileTheyRun)
 {
-    PoolRoundTrip<dcGrenadeProjectile>(World());
     PoolRoundTrip<dcRocketProjectile>(World());
     PoolRoundTrip<dcHomingMissile>(World());
-    PoolRoundTrip<dcShellCasing>(World());
     PoolRoundTrip<dcFlameThrowerFlame>(World());
 
     // The world calls each with the camera; the list drops the first equal
     // entry and keeps the order.
-    dcGrenadeProjectile* e = dcGrenadeProjectile::Create();
+    dcHomingMissile* e = dcHomingMissile::Create();
     dcRocketProjectile* r = dcRocketProjectile::Create();
     World().AddRenderable(e);
     EXPECT_EQ(World().Renderables(), (std::vector<dcWorldRenderable*>{e, r, e}));
@@ -62,7 +60,7 @@ TEST_F(WeaponTest, LiveEffectsStandOnTheWorldsListWhileTheyRun)
     for (dcWorldRenderable* w : World().Renderables())
         w->Render(&camera);
     EXPECT_EQ(e->renders, 1);
-    dcGrenadeProjectile::ReleaseAll();
+    dcHomingMissile::ReleaseAll();
     dcRocketProjectile::ReleaseAll();
     EXPECT_TRUE(World().Renderables().empty());
 }
