@@ -3,6 +3,7 @@
 #include "tools/dcmkdata/DemoCab.h"
 #include "tools/dcmkdata/DemoDecals.h"
 #include "tools/dcmkdata/DemoExplosion.h"
+#include "tools/dcmkdata/DemoGuns.h"
 #include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
@@ -781,6 +782,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoLevelTexts(texts);
     dcAppendDemoParticles(members, texts);
     dcAppendDemoMultiplayer(members, texts);
+    dcAppendDemoGuns(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
