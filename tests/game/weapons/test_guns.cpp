@@ -3,6 +3,7 @@
 // step), with their bullets, shells and spheres.
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsBody.h"
+#include "engine/runtime/dcEngine.h"
 #include "game/weapons/dcBullet.h"
 #include "game/weapons/dcCarFlamer.h"
 #include "game/weapons/dcCarGrenade.h"
@@ -11,6 +12,8 @@
 #include "game/weapons/dcShellCasing.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcDamageMessage.h"
+#include "game/world/dcGameServices.h"
+#include "tools/fixtures/DclWriter.h"
 #include "tests/game/weapons/WeaponKit.h"
 
 #include <gtest/gtest.h>
@@ -328,6 +331,74 @@ TEST_F(GunTest, TheFlamerBurnsFromItsFirstShotUntilDroppedAtItsRates)
     }
     EXPECT_FALSE(flame.IsStepping());
     EXPECT_NEAR(t, 0.67f, 0.05f);
+}
+
+// What takes the flame: a box beside the car that counts the damage it is
+// sent.
+class Burnable : public dcEntity {
+    DC_DECLARE_ENTITY(Burnable);
+
+public:
+    Burnable(const dcVector3& at, uint32_t category) : box({3.0f, 3.0f, 3.0f})
+    {
+        DC_MESSAGE(dcMsgDamage, OnDamage);
+        box.SetOwner(this);
+        box.SetCategoryBits(category);
+        box.SetPosition(at);
+    }
+    void OnDamage(dcDamageMessage* damage, int32_t size, int32_t)
+    {
+        if (size == static_cast<int32_t>(sizeof(dcDamageMessage))) {
+            burnt += damage->amount;
+            ++hits;
+            EXPECT_EQ(damage->damageClass, dcDamageMessage::kFlame);
+            EXPECT_EQ(damage->cause, dcDamageMessage::kCauseFlame);
+        }
+    }
+    dcPhysicsBox box;
+    float burnt = 0.0f;
+    int32_t hits = 0;
+};
+DC_DEFINE_ENTITY(Burnable, dcEntity)
+
+TEST_F(GunTest, TheFlameBurnsWhatItTouchesButNoPedestrianWithNoBlood)
+{
+    struct Case {
+        const char* bloodText;
+        bool pedestrianBurns;
+    };
+    // "Blood" last: the table it leaves selected reads as the demo's does.
+    const Case cases[] = {{"No blood", false}, {"Blood", true}};
+    dcEngine* engine = dcGetEngine();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bloodText);
+        ASSERT_TRUE(dir.Write("Misc\\Gore.DCL", fixtures::MakeDcl({{666, c.bloodText}})));
+        engine->Init(1);
+        ASSERT_TRUE(engine->SelectLanguageByName(gametest::S("Gore")));
+        dcForgetNoBlood();
+        // A pedestrian and a car's body a little way from the car, where the
+        // ring sweeps.
+        const dcVector3 at = car->GetPosition();
+        Burnable walker(at + dcVector3{0.0f, 0.0f, 20.0f}, 0x1000 | 4);
+        Burnable other(at + dcVector3{20.0f, 0.0f, 0.0f}, dcCar::kChassisCategory);
+        walker.box.AddToWorld(&World().GetPhysicsWorld());
+        other.box.AddToWorld(&World().GetPhysicsWorld());
+        auto* flamer = static_cast<dcCarFlamer*>(dcGiveWeaponByCode(car, dcCarWeapon::kFlamer));
+        ASSERT_NE(flamer, nullptr);
+        flamer->Fire();
+        StepFor(1.0f);
+        EXPECT_GT(other.hits, 0) << "the ring reaches all round";
+        EXPECT_FLOAT_EQ(other.burnt, other.hits * dcFlameSphere::kDamage);
+        EXPECT_EQ(walker.hits > 0, c.pedestrianBurns);
+        EXPECT_EQ(car->health, car->maxHealth) << "never its own car";
+        car->SetWeapon(nullptr);
+        for (int32_t i = 0; i < 100 && flamer->Flame().IsStepping(); ++i)
+            Step();
+        walker.box.RemoveFromWorld(&World().GetPhysicsWorld());
+        other.box.RemoveFromWorld(&World().GetPhysicsWorld());
+    }
+    dcForgetNoBlood();
+    EXPECT_FALSE(dcNoBlood());
 }
 
 TEST_F(GunTest, AWreckCannotFireTheFlamer)
