@@ -11,6 +11,7 @@
 #include "engine/render/Video.h"
 #include "engine/render/dcMesh.h"
 #include "game/weapons/dcCarWeapon.h"
+#include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcGunEffects.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcDecal.h"
@@ -132,14 +133,7 @@ dcBullet* dcBullet::Spawn(dcPhysicsGeom* owner, const dcVector3& start, const dc
         return nullptr;
     LoadResources();
     BulletShared& shared = Bullets();
-    dcBullet* bullet = nullptr;
-    if (!shared.free.empty()) {
-        bullet = shared.free.front();
-        shared.free.erase(shared.free.begin());
-    } else {
-        shared.all.push_back(std::make_unique<dcBullet>());
-        bullet = shared.all.back().get();
-    }
+    dcBullet* bullet = dcTakeFirstFree(shared.free, shared.all);
     bullet->m_start = start;
     bullet->m_direction = direction;
     bullet->m_owner = owner;

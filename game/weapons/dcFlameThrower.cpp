@@ -2,6 +2,7 @@
 
 #include "engine/core/dcMathUtil.h"
 #include "engine/core/dcMatrix.h"
+#include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcGunEffects.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcGameLayer.h"
@@ -21,18 +22,6 @@ std::vector<dcFlameThrower*>& AllFlames()
 {
     static auto* all = new std::vector<dcFlameThrower*>;
     return *all;
-}
-
-template <typename T>
-T* TakeFirst(std::vector<T*>& free, std::vector<std::unique_ptr<T>>& owned)
-{
-    if (!free.empty()) {
-        T* item = free.front();
-        free.erase(free.begin());
-        return item;
-    }
-    owned.push_back(std::make_unique<T>());
-    return owned.back().get();
 }
 
 } // namespace
@@ -146,7 +135,7 @@ void dcFlameThrower::OnStep(dcPhysicsWorld* physics, float dt)
         Texture* fire = effects.flameTexture ? effects.flameTexture() : nullptr;
         while (m_particleCredit >= 0.0f) {
             for (int32_t k = 0; k < kStreams; ++k) {
-                dcFlameParticle* p = TakeFirst(m_freeParticles, m_particles);
+                dcFlameParticle* p = dcTakeFirstFree(m_freeParticles, m_particles);
                 p->texture = fire;
                 p->shaderIndex = 0;
                 const dcVector3 o = dcVec3Normalize({dcRandomFloat(-0.075f, 0.075f), dcRandomFloat(0.0f, 0.05f),
@@ -162,7 +151,7 @@ void dcFlameThrower::OnStep(dcPhysicsWorld* physics, float dt)
         }
         while (m_sphereCredit >= 0.0f) {
             for (int32_t k = 0; k < kStreams; ++k) {
-                dcFlameSphere* s = TakeFirst(m_freeSpheres, m_spheres);
+                dcFlameSphere* s = dcTakeFirstFree(m_freeSpheres, m_spheres);
                 s->AddToWorld(physics);
                 s->owner = m_owner;
                 s->SetPosition(m_position);

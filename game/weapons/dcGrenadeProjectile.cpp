@@ -5,6 +5,7 @@
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/render/dcMesh.h"
 #include "game/weapons/dcExplosion.h"
+#include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/weapons/dcGunRecords.h"
 #include "game/world/dcGameLayer.h"
@@ -81,14 +82,7 @@ dcGrenadeProjectile* dcGrenadeProjectile::Spawn(dcPhysicsGeom* owner, const dcVe
         shared.mesh = std::make_unique<dcMesh>(dcString::FromChars("Models\\Grenade.DCM"));
         shared.mesh->SetParent(world);
     }
-    dcGrenadeProjectile* g = nullptr;
-    if (!shared.free.empty()) {
-        g = shared.free.front();
-        shared.free.erase(shared.free.begin());
-    } else {
-        shared.all.push_back(std::make_unique<dcGrenadeProjectile>());
-        g = shared.all.back().get();
-    }
+    dcGrenadeProjectile* g = dcTakeFirstFree(shared.free, shared.all);
     g->m_owner = owner;
     g->m_fuse = fuse;
     g->m_damageFactor = damageFactor;

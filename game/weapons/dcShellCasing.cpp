@@ -5,6 +5,7 @@
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/dcMesh.h"
 #include "game/weapons/dcCarWeapon.h"
+#include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcGunRecords.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorld.h"
@@ -88,14 +89,7 @@ dcBouncingSphere* dcBouncingSphere::Spawn(const dcVector3& position, const dcVec
     if (!world)
         return nullptr;
     SphereShared& shared = Spheres();
-    dcBouncingSphere* sphere = nullptr;
-    if (!shared.free.empty()) {
-        sphere = shared.free.front();
-        shared.free.erase(shared.free.begin());
-    } else {
-        shared.all.push_back(std::make_unique<dcBouncingSphere>());
-        sphere = shared.all.back().get();
-    }
+    dcBouncingSphere* sphere = dcTakeFirstFree(shared.free, shared.all);
     sphere->SetPosition(position);
     sphere->m_velocity = velocity;
     sphere->m_users = 1;
