@@ -203,9 +203,11 @@ void dcFlameThrower::Unregister()
         }
         m_activeSpheres.clear();
         physics->RemoveStepListener(this);
+        // A world already gone has cut its listeners loose, and its lists
+        // went with it.
+        if (m_gameWorld)
+            m_gameWorld->RemoveRenderable(this);
     }
-    if (m_gameWorld)
-        m_gameWorld->RemoveRenderable(this);
     m_gameWorld = nullptr;
 }
 

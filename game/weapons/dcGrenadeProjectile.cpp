@@ -156,10 +156,13 @@ void dcGrenadeProjectile::Release()
     auto it = std::find(shared.active.begin(), shared.active.end(), this);
     if (it == shared.active.end())
         return;
-    if (dcPhysicsWorld* physics = dcPhysicsStepListener::GetWorld())
+    // A world already gone has cut its listeners loose, and its lists went
+    // with it.
+    if (dcPhysicsWorld* physics = dcPhysicsStepListener::GetWorld()) {
         physics->RemoveStepListener(this);
-    if (m_gameWorld)
-        m_gameWorld->RemoveRenderable(this);
+        if (m_gameWorld)
+            m_gameWorld->RemoveRenderable(this);
+    }
     m_gameWorld = nullptr;
     shared.free.push_back(this);
     shared.active.erase(std::find(shared.active.begin(), shared.active.end(), this));

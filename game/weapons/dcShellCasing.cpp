@@ -192,10 +192,13 @@ void dcShellCasing::Shutdown()
 {
     ShellShared& shared = Shells();
     for (dcShellCasing* shell : shared.active) {
-        if (dcPhysicsWorld* world = shell->dcPhysicsStepListener::GetWorld())
+        // A world already gone has cut its listeners loose, and its lists
+        // went with it.
+        if (dcPhysicsWorld* world = shell->dcPhysicsStepListener::GetWorld()) {
             world->RemoveStepListener(shell);
-        if (shared.world)
-            shared.world->RemoveRenderable(shell);
+            if (shared.world)
+                shared.world->RemoveRenderable(shell);
+        }
         dcBouncingSphere::Release(shell->m_sphere);
         shell->m_sphere = nullptr;
         shared.free.push_back(shell);

@@ -2,6 +2,7 @@
 // city, stepped as the game steps them (the car's update, then a physics
 // step), with their bullets, shells and spheres.
 #include "engine/core/dcScene.h"
+#include "engine/core/dcWindow.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/weapons/dcBullet.h"
@@ -36,8 +37,18 @@ protected:
         if (car) {
             car->SetWeapon(nullptr);
             dcGrenadeProjectile::ReleaseAll();
+            for (dcCar_S* made : cars) {
+                Scene()->DestroyById(made->GetInstanceId());
+                Scene()->FlushDeletions();
+            }
         }
         WeaponCityTest::TearDown();
+    }
+    // A car of the test's own, destroyed with the test.
+    dcCar_S* MakeCar(const dcVector3& offset = dcVector3Zero)
+    {
+        cars.push_back(WeaponCityTest::MakeCar(offset));
+        return cars.back();
     }
     // One fixed step as the game runs it: the collision pass, the physics
     // step (its listeners: flames, spheres, shells, grenades), then the
@@ -58,6 +69,7 @@ protected:
     }
 
     dcCar_S* car = nullptr;
+    std::vector<dcCar_S*> cars;
 };
 
 // ---------------------------------------------------------------- chain gun
@@ -364,17 +376,18 @@ DC_DEFINE_ENTITY(Burnable, dcEntity)
 TEST_F(GunTest, TheFlameBurnsWhatItTouchesButNoPedestrianWithNoBlood)
 {
     struct Case {
-        const char* bloodText;
+        const char* table;
         bool pedestrianBurns;
     };
-    // "Blood" last: the table it leaves selected reads as the demo's does.
-    const Case cases[] = {{"No blood", false}, {"Blood", true}};
+    // "Gory" last: the table it leaves selected reads as the demo's does.
+    const Case cases[] = {{"Clean", false}, {"Gory", true}};
+    ASSERT_TRUE(dir.Write("Misc\\Clean.DCL", fixtures::MakeDcl({{666, "No blood"}})));
+    ASSERT_TRUE(dir.Write("Misc\\Gory.DCL", fixtures::MakeDcl({{666, "Blood"}})));
     dcEngine* engine = dcGetEngine();
+    engine->Init(1);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.bloodText);
-        ASSERT_TRUE(dir.Write("Misc\\Gore.DCL", fixtures::MakeDcl({{666, c.bloodText}})));
-        engine->Init(1);
-        ASSERT_TRUE(engine->SelectLanguageByName(gametest::S("Gore")));
+        SCOPED_TRACE(c.table);
+        ASSERT_TRUE(engine->SelectLanguageByName(gametest::S(c.table)));
         dcForgetNoBlood();
         // A pedestrian and a car's body a little way from the car, where the
         // ring sweeps.
@@ -399,6 +412,8 @@ TEST_F(GunTest, TheFlameBurnsWhatItTouchesButNoPedestrianWithNoBlood)
     }
     dcForgetNoBlood();
     EXPECT_FALSE(dcNoBlood());
+    // What the engine's start-up added for a window this test has none of.
+    dcUnregisterWindowHandlers();
 }
 
 TEST_F(GunTest, AWreckCannotFireTheFlamer)

@@ -37,6 +37,10 @@ protected:
             clientCar->SetWeapon(nullptr);
         dcGrenadeProjectile::ReleaseAll();
         delete clientCar;
+        if (hostCar) {
+            Scene()->DestroyById(hostCar->GetInstanceId());
+            Scene()->FlushDeletions();
+        }
         net.Stop();
         WeaponCityTest::TearDown();
     }
