@@ -2,10 +2,12 @@
 
 #include "engine/core/dcScene.h"
 #include "game/effects/dcCarParticles.h"
+#include "game/effects/dcGunParticles.h"
 #include "game/effects/dcTrafficEffects.h"
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
+#include "game/weapons/dcGrenadeProjectile.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
@@ -65,6 +67,7 @@ dcGameEffectsSet::dcGameEffectsSet(dcGameLayer& layer, Video* video)
     dcInstallTrafficEffects({m_smoke.get(), m_fire.get(), m_sparks.get(), m_carLights.get()});
     dcInstallCarWeapons();
     dcGetWeaponParticles() = {m_fire.get(), m_smoke.get()};
+    dcInstallGunParticles(m_smoke.get(), video, &world);
 }
 
 dcGameEffectsSet::~dcGameEffectsSet()
@@ -79,6 +82,7 @@ dcGameEffectsSet::~dcGameEffectsSet()
     dcExplosion::Shutdown();
     dcDebris::Shutdown();
     dcShutdownCarWeapons();
+    dcRemoveGunParticles();
 }
 
 std::vector<dcParticleMaker*> dcGameEffectsSet::Makers() const

@@ -29,6 +29,7 @@
 #include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/weapons/dcWeaponRecords.h"
+#include "game/weapons/dcGunRecords.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
@@ -781,6 +782,13 @@ private:
                 blob.Record(target, id, dcCaptureUpdateRecord{});
                 blob.Junk(target, id, 3);
             }
+            // The guns' fire records, which only the host sends.
+            dcGrenadeFire grenades = {};
+            grenades.grenades[0].fuse = kNaN;
+            blob.Record(target, dcMsgGrenadeFire, grenades);
+            for (int32_t id : {dcMsgFlamerFire, dcMsgMiniGunFire, dcMsgGrenadeFire})
+                for (int32_t size : {0, 1, 2, 60, 61})
+                    blob.Junk(target, id, size);
         }
         // Its own car's ping, so that the host keeps it in the game.
         blob.Record(dcMPGameId, dcMsgClientPing, dcMPCarRecord{m_hostileCarId});

@@ -4,6 +4,7 @@
 #include "tools/dcmkdata/DemoDecals.h"
 #include "tools/dcmkdata/DemoExplosion.h"
 #include "tools/dcmkdata/DemoWeapons.h"
+#include "tools/dcmkdata/DemoGuns.h"
 #include "tools/dcmkdata/DemoCarEffects.h"
 #include "tools/dcmkdata/DemoPeds.h"
 #include "tools/dcmkdata/DemoCity.h"
@@ -789,6 +790,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoMPBrowser(members, texts);
     dcAppendDemoMPLobby(members, texts);
     dcAppendDemoWeapons(members, texts);
+    dcAppendDemoGuns(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},

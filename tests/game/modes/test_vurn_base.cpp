@@ -139,9 +139,9 @@ TEST_F(VurnBase, WeaponGivesTheCabTheWeaponOfATypeCode)
         int32_t type; // of the cab's weapon after it, -1 for none
         const char* line; // a log line it writes, or empty
     } cases[] = {
-        {"0", -1, "Weapon 0 is not available"},
-        {"1", -1, "Weapon 1 is not available"},
-        {"2", -1, "Weapon 2 is not available"},
+        {"0", 0, ""},
+        {"1", 1, ""},
+        {"2", 2, ""},
         {"6", -1, "WEAPON: 6 is no weapon type (0 to 5)"},
         {"-1", -1, "WEAPON: -1 is no weapon type (0 to 5)"},
         {"abc", -1, "WEAPON: abc is no weapon type (0 to 5)"},

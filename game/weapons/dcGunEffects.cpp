@@ -1,0 +1,7 @@
+#include "game/weapons/dcGunEffects.h"
+
+dcGunEffects& dcGetGunEffects()
+{
+    static dcGunEffects effects;
+    return effects;
+}

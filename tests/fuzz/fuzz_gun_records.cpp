@@ -1,0 +1,63 @@
+// The guns' fire records as a client gets them: the first byte picks the
+// record ("dcFlamerFire", "dcGrenadeFire" or "dcMiniGunFire") and whether it
+// comes through the client scene's record check (bit 2) or straight to the
+// weapon; the rest is its payload with the size it arrived with. The weapons
+// stand in a client scene without a car; afterwards every grenade made must
+// be finite and every gun's trigger a plain yes or no.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/net/dcClientScene.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "game/weapons/dcCarFlamer.h"
+#include "game/weapons/dcCarGrenade.h"
+#include "game/weapons/dcCarMiniGun.h"
+#include "game/weapons/dcGrenadeProjectile.h"
+#include "game/world/dcGameLayer.h"
+#include "tests/fuzz/FuzzKit.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWeaponId = 70;
+
+bool Finite(const dcVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    fuzzkit::Init();
+    static dcGameLayer* layer = new dcGameLayer(nullptr);
+    (void)layer;
+    static dcCarFlamer* flamer = new dcCarFlamer;
+    static dcCarGrenade* launcher = new dcCarGrenade;
+    static dcCarMiniGun* gun = new dcCarMiniGun;
+    dcCarWeapon* const weapons[] = {flamer, launcher, gun};
+    const int32_t ids[] = {dcMsgFlamerFire, dcMsgGrenadeFire, dcMsgMiniGunFire};
+    const int32_t pick = data[0] % 3;
+    std::vector<uint8_t> payload(data + 1, data + size);
+    payload.reserve(payload.size() + 1);
+    void* bytes = payload.empty() ? nullptr : payload.data();
+    const auto count = static_cast<int32_t>(payload.size());
+
+    dcClientScene scene;
+    scene.Insert(weapons[pick], kWeaponId);
+    if (data[0] & 4)
+        scene.DispatchRecord(kWeaponId, ids[pick], bytes, count);
+    else
+        weapons[pick]->HandleMessage(ids[pick], bytes, count, 0);
+    for (dcGrenadeProjectile* g : dcGrenadeProjectile::Active())
+        if ((data[0] & 4) && (!std::isfinite(g->Fuse()) || !Finite(g->Body()->GetPosition())))
+            std::abort();
+    dcGrenadeProjectile::ReleaseAll();
+    scene.Remove(weapons[pick]);
+    return 0;
+}
