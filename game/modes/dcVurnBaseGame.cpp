@@ -1,6 +1,7 @@
 #include "game/modes/dcVurnBaseGame.h"
 
 #include "engine/core/dcConsoleCommand.h"
+#include "game/modes/dcSpecialCommands.h"
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
@@ -90,25 +91,13 @@ public:
     }
 };
 
-// The car specials' commands: known by name while a single-player game
-// runs; they give nothing yet.
-class SpecialCommand : public dcConsoleCommand {
-public:
-    explicit SpecialCommand(const char* name) : dcConsoleCommand(name) {}
-    void Execute(const dcString&) override {}
-};
-
 TimeCommand g_time;
 CashCommand g_cash;
-SpecialCommand g_specials[] = {SpecialCommand("BRAKE"), SpecialCommand("FAT"),  SpecialCommand("GRAVITY"),
-                               SpecialCommand("JUMP"),  SpecialCommand("ROCK"), SpecialCommand("ROCKET")};
 
 template <typename F> void ForEachCommand(F f)
 {
     f(g_cash);
     f(g_time);
-    for (SpecialCommand& c : g_specials)
-        f(c);
 }
 
 bool BeginsWithSp(const dcString& name)
@@ -172,6 +161,7 @@ dcVurnBaseGame::dcVurnBaseGame()
     if (layer) {
         m_guideArrow->SetParent(&layer->GetWorld());
         ForEachCommand([layer](dcConsoleCommand& c) { layer->AddCommand(&c); });
+        dcAddSpecialCommands(*layer);
     }
     dcLoadPedTypes();
     // The special passengers come only where a game places them.
@@ -183,8 +173,10 @@ dcVurnBaseGame::dcVurnBaseGame()
 
 dcVurnBaseGame::~dcVurnBaseGame()
 {
-    if (dcGameLayer* layer = dcGameLayer::Get())
+    if (dcGameLayer* layer = dcGameLayer::Get()) {
         ForEachCommand([layer](dcConsoleCommand& c) { layer->RemoveCommand(c.GetName()); });
+        dcRemoveSpecialCommands(*layer);
+    }
 }
 
 void dcVurnBaseGame::OnLoaded()
