@@ -93,6 +93,9 @@ TEST_F(SpecialCommands, ALockedSpecialStaysAndTheRefusedOneIsNotStarted)
 
 TEST_F(SpecialCommands, WithoutACarNothingIsTakenFromTheLists)
 {
+    // One waiting on the list, so that a taken one would show.
+    if (dcSpecialPool<dcVurnFat>::Free().empty())
+        dcSpecialPool<dcVurnFat>::Give(new dcVurnFat);
     const size_t before = dcSpecialPool<dcVurnFat>::Free().size();
     const float scale = dcFatScale;
     EXPECT_TRUE(Run("FAT"));

@@ -275,6 +275,9 @@ TEST_F(Specials, ALockedSpecialStaysAndARefusedOneGoesBackUnstarted)
 
 TEST(SpecialGiving, WithoutACarNothingIsTaken)
 {
+    // One waiting on the list, so that a taken one would show.
+    if (dcSpecialPool<dcVurnJump>::Free().empty())
+        dcSpecialPool<dcVurnJump>::Give(new dcVurnJump);
     const size_t before = dcSpecialPool<dcVurnJump>::Free().size();
     EXPECT_EQ(dcGiveSpecialJump(nullptr, 7), nullptr);
     EXPECT_EQ(dcSpecialPool<dcVurnJump>::Free().size(), before);
