@@ -81,13 +81,17 @@ void dcCarBoost::Start()
 {
     if (!((!engaged && amount > 0.0f && runTimer <= -1.0f) || runTimer > 0.0f))
         return;
+    // The held key engages again at every input the car applies: a running
+    // boost keeps its trail's last places and its sound.
+    if (engaged)
+        return;
     const size_t nodes = m_car && m_car->GetCarType() ? m_car->GetCarType()->boostPoints.size() : 0;
     lastPositions.assign(nodes, dcVector3{0.0f, 0.0f, 0.0f});
     if (runTimer <= -1.0f) {
         // No sound (no device) gives a run of no length: nothing to hear ends.
         runTimer = VoiceAlive() ? sound->Length() : 0.0f;
     }
-    if (VoiceAlive() && !engaged) {
+    if (VoiceAlive()) {
         sound->StopAndRewind();
         sound->Play(false);
     }
