@@ -55,15 +55,18 @@ TEST_F(SpecialsOverLoopback, AJumpStartedOnTheHostStartsOnTheClientInTheFrameIts
     EXPECT_EQ(mirror->GetInstanceId(), jump->GetInstanceId());
     EXPECT_EQ(net.client.Find(jump->GetInstanceId()), mirror);
     EXPECT_FLOAT_EQ(mirror->jumpTime, 0.0f);
+    // Pooled objects keep their counts from earlier runs.
+    const int32_t hostBefore = jump->records;
+    const int32_t clientBefore = mirror->records;
 
     dcCarInputRecord input;
     input.fireHeld = input.firePressed = 1;
     hostCar->HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
     // The host started before its send returned.
     EXPECT_FLOAT_EQ(jump->jumpTime, 1.0f);
-    EXPECT_EQ(jump->records, 1);
+    EXPECT_EQ(jump->records, hostBefore + 1);
     // No step runs on the client between the record and the look.
-    ASSERT_TRUE(net.PumpUntil([&] { return mirror->records == 1; }));
+    ASSERT_TRUE(net.PumpUntil([&] { return mirror->records == clientBefore + 1; }));
     EXPECT_FLOAT_EQ(mirror->jumpTime, 1.0f);
     EXPECT_TRUE(mirror->active);
     // The charges are the host's to count.
