@@ -378,7 +378,9 @@ void dcCar::AttachHorn()
     horn->Attach(this);
     // Under an id every machine derives from the car's, so that the horn's
     // on and off records reach the clients' copies.
-    if (dcScene* scene = GetScene(); scene && GetInstanceId() != 0)
+    // A car whose own id is a derived one has no id to give its horn.
+    const auto id = static_cast<uint32_t>(GetInstanceId());
+    if (dcScene* scene = GetScene(); scene && id != 0 && id < dcScene::kDerivedIdBase)
         scene->AddWithId(horn, dcCarHornId(GetInstanceId()));
 }
 
