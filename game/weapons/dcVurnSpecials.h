@@ -57,8 +57,9 @@ template <typename T>
 struct dcSpecialPool {
     static std::deque<T*>& Free()
     {
-        static std::deque<T*> free;
-        return free;
+        // Never destroyed: the objects on it live for the program.
+        static auto* free = new std::deque<T*>;
+        return *free;
     }
     static T* Take()
     {

@@ -12,6 +12,7 @@
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcDynamicObject.h"
+#include "game/world/dcNodeGraph.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +76,9 @@ protected:
     Car* CarAt(int32_t node)
     {
         auto* c = new Car(demo);
-        EXPECT_TRUE(c->SpawnAt(0, Road(node), dcQuaternionIdentity, dcVector3Zero));
+        // Round the road's nodes when a table asks for more.
+        const int32_t count = dcGetRoadGraph().Count();
+        EXPECT_TRUE(c->SpawnAt(0, Road(node % count), dcQuaternionIdentity, dcVector3Zero));
         cars.push_back(c);
         return c;
     }
@@ -182,7 +185,7 @@ TEST_F(PickUps, RespawnAfterTwentySecondsOnTheHostAndOnAClientAlike)
         // A client's car gets no gift of its own.
         EXPECT_FLOAT_EQ(car->GetBoost()->amount, onClient ? 0.0f : 0.25f);
         EXPECT_TRUE(bonus->GetStand()->IsHidden());
-        car->MoveTo(Road(8) + dcVector3{0.0f, 0.0f, onClient ? 40.0f : 0.0f});
+        car->MoveTo(Road(8 % dcGetRoadGraph().Count()) + dcVector3{0.0f, 0.0f, onClient ? 40.0f : 0.0f});
         float dt = 19.9f;
         bonus->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
         EXPECT_TRUE(bonus->GetStand()->IsHidden());
@@ -219,7 +222,7 @@ TEST_F(PickUps, OnlyGeometriesWithTheCarsBitTakeAPickUp)
 TEST_F(PickUps, AShownPickUpSpinsAtFourRadiansASecond)
 {
     dcBonus* bonus = Place('F', CarAt(10));
-    cars.back()->MoveTo(Road(12));
+    cars.back()->MoveTo(Road(12 % dcGetRoadGraph().Count()));
     float dt = 0.25f;
     bonus->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
     const dcQuaternion q = bonus->GetStand()->GetRotation();
