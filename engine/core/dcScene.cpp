@@ -71,7 +71,8 @@ bool dcScene::Insert(dcEntity* entity, int32_t id)
         return false;
     }
     // The last id would wrap the counter to 0, an id the network scenes reserve.
-    if (m_nextId <= key && key != UINT32_MAX)
+    const bool derived = key >= kDerivedIdBase && key < kDerivedIdEnd;
+    if (m_nextId <= key && key != UINT32_MAX && !derived)
         m_nextId = key + 1;
     entity->m_id = id;
     entity->m_scene = this;

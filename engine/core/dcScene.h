@@ -44,6 +44,12 @@ public:
     // Insert under an id from elsewhere (a network record, a script dump),
     // then "dcSceneAdd".
     bool AddWithId(dcEntity* entity, int32_t id);
+    // Ids in [kDerivedIdBase, kDerivedIdEnd) are derived by every machine
+    // alike from an id the scene handed out (a car's horn from its car's);
+    // inserting one leaves the counter where it is, so that the counter
+    // never walks into the range.
+    static constexpr uint32_t kDerivedIdBase = 0x40000000u;
+    static constexpr uint32_t kDerivedIdEnd = 0x80000000u;
     // Takes the entity out without deleting it: "dcSceneDel", listeners'
     // OnRemove, id freed, scene pointer cleared. The entity keeps its id,
     // except that an id with the top bit set becomes 0. Nothing for an

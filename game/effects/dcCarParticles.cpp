@@ -99,6 +99,25 @@ void EngineFire(dcCar&, const dcVector3& point, int32_t count)
     FromEngine(g_makers.fire, point, count, 1.0f, 0);
 }
 
+// The boost's trail: short-lived fire.
+bool LayBoostFire(const dcVector3& position, const dcVector3& velocity)
+{
+    dcParticle* p = Take(g_makers.fire);
+    if (!p)
+        return false;
+    p->position = position;
+    p->shaderIndex = 0;
+    p->velocity = velocity;
+    if (p->quads.empty())
+        p->quads.resize(1);
+    p->quads[0].offsetX = p->quads[0].offsetY = -0.5f;
+    p->quads[0].sizeX = p->quads[0].sizeY = 1.0f;
+    if (auto* fire = dynamic_cast<dcFireParticle*>(p))
+        fire->fadeRate = 20.0f;
+    p->colour[0] = p->colour[1] = p->colour[2] = p->colour[3] = 1.0f;
+    return true;
+}
+
 void DrawHalos(dcCar& car, const dcRenderParams& params)
 {
     if (!car.haloEmitter)
@@ -120,4 +139,5 @@ void dcInstallCarParticles(const dcCarParticleMakers& makers)
     services.engineFire = makers.fire ? EngineFire : nullptr;
     services.contactSparks = makers.sparks ? ContactSparks : nullptr;
     services.drawHalos = makers.lights ? DrawHalos : nullptr;
+    dcCarBoost::SetFireLayer(makers.fire ? LayBoostFire : nullptr);
 }

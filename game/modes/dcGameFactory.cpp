@@ -4,6 +4,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcMPCaptureGame.h"
+#include "game/modes/dcMPDMGame.h"
 #include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnCruisingGame.h"
 #include "game/modes/dcVurnGame.h"
@@ -30,6 +31,13 @@ dcGame* MakeCapture(const dcGameOrder& order)
     return new dcMPCaptureGame_C;
 }
 
+dcGame* MakeDeathmatch(const dcGameOrder& order)
+{
+    if (order.host)
+        return new dcMPDMGame_S;
+    return new dcMPDMGame_C;
+}
+
 dcGame* MakeRace(const dcGameOrder& order)
 {
     if (order.host)
@@ -44,7 +52,7 @@ dcGameMaker g_builtIn[static_cast<int32_t>(dcGameClass::Count)] = {
     Make<dcVurnCruisingGame>,
     MakeRace,
     MakeCapture,
-    nullptr, // Deathmatch: dcMPDMGame_S / _C
+    MakeDeathmatch,
 };
 
 // Makers set from outside the table (tests, later modules).

@@ -4,6 +4,7 @@
 #include "engine/core/dcMatrix.h"
 #include "engine/net/dcServerScene.h"
 #include "engine/net/dcSocketClient.h"
+#include "game/modes/dcSpecialCommands.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
@@ -56,9 +57,15 @@ int32_t dcMPGame_S::OwnClientId()
 
 dcMPGame_S::dcMPGame_S() : dcMPGame(LayerServerScene())
 {
+    if (dcGameLayer* layer = dcGameLayer::Get())
+        dcAddSpecialCommands(*layer);
 }
 
-dcMPGame_S::~dcMPGame_S() = default;
+dcMPGame_S::~dcMPGame_S()
+{
+    if (dcGameLayer* layer = dcGameLayer::Get())
+        dcRemoveSpecialCommands(*layer);
+}
 
 dcServerScene* dcMPGame_S::Server() const
 {

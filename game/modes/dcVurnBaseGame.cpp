@@ -1,6 +1,7 @@
 #include "game/modes/dcVurnBaseGame.h"
 
 #include "engine/core/dcConsoleCommand.h"
+#include "game/modes/dcSpecialCommands.h"
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
@@ -91,14 +92,6 @@ public:
     }
 };
 
-// The car specials' commands: known by name while a single-player game
-// runs; they give nothing yet.
-class SpecialCommand : public dcConsoleCommand {
-public:
-    explicit SpecialCommand(const char* name) : dcConsoleCommand(name) {}
-    void Execute(const dcString&) override {}
-};
-
 // "WEAPON code": gives the local player's car the weapon of that type code
 // (0..5) where the car is simulated.
 class WeaponCommand : public dcConsoleCommand {
@@ -124,15 +117,11 @@ public:
 TimeCommand g_time;
 WeaponCommand g_weapon;
 CashCommand g_cash;
-SpecialCommand g_specials[] = {SpecialCommand("BRAKE"), SpecialCommand("FAT"),  SpecialCommand("GRAVITY"),
-                               SpecialCommand("JUMP"),  SpecialCommand("ROCK"), SpecialCommand("ROCKET")};
 
 template <typename F> void ForEachCommand(F f)
 {
     f(g_cash);
     f(g_time);
-    for (SpecialCommand& c : g_specials)
-        f(c);
     f(g_weapon);
 }
 
@@ -197,6 +186,7 @@ dcVurnBaseGame::dcVurnBaseGame()
     if (layer) {
         m_guideArrow->SetParent(&layer->GetWorld());
         ForEachCommand([layer](dcConsoleCommand& c) { layer->AddCommand(&c); });
+        dcAddSpecialCommands(*layer);
     }
     dcLoadPedTypes();
     // The special passengers come only where a game places them.
@@ -208,8 +198,10 @@ dcVurnBaseGame::dcVurnBaseGame()
 
 dcVurnBaseGame::~dcVurnBaseGame()
 {
-    if (dcGameLayer* layer = dcGameLayer::Get())
+    if (dcGameLayer* layer = dcGameLayer::Get()) {
         ForEachCommand([layer](dcConsoleCommand& c) { layer->RemoveCommand(c.GetName()); });
+        dcRemoveSpecialCommands(*layer);
+    }
 }
 
 void dcVurnBaseGame::OnLoaded()

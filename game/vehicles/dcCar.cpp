@@ -289,6 +289,7 @@ void dcCar::ReleaseSounds()
     // Before the device that made them can go.
     m_haloTexture[0].reset();
     m_haloTexture[1].reset();
+    m_boost.Release();
     StopVoice(idleVoice, true);
     StopVoice(engineVoice, true);
     StopVoice(skidVoice, true);
@@ -362,7 +363,7 @@ void dcCar::AddToScene(dcPhysicsWorld* world)
     // Skid marks, smoke and speed trails and the shared particle renderer
     // belong to the effects and come with them; the boost is the car's own,
     // the horn the networked forms'.
-    m_boost.amount = 1.0f;
+    m_boost.Init(this);
     if (dcGetCarServices().addEffects)
         dcGetCarServices().addEffects(*this);
     LoadSounds();
@@ -375,6 +376,12 @@ void dcCar::AttachHorn()
         return;
     horn = dcMakeCarHorn(*m_type);
     horn->Attach(this);
+    // Under an id every machine derives from the car's, so that the horn's
+    // on and off records reach the clients' copies.
+    // A car whose own id is a derived one has no id to give its horn.
+    const auto id = static_cast<uint32_t>(GetInstanceId());
+    if (dcScene* scene = GetScene(); scene && id != 0 && id < dcScene::kDerivedIdBase)
+        scene->AddWithId(horn, dcCarHornId(GetInstanceId()));
 }
 
 void dcCar::ReleaseHorn()
@@ -382,6 +389,8 @@ void dcCar::ReleaseHorn()
     if (!horn)
         return;
     horn->Attach(nullptr);
+    if (dcScene* scene = horn->GetScene())
+        scene->Remove(horn);
     delete horn;
     horn = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCarDraw.h"
 #include "game/vehicles/dcCarEffects.h"
+#include "game/vehicles/dcCarHorn.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/vehicles/dcSmokeTrail.h"
 #include "game/world/dcEntityCamera.h"
@@ -112,6 +113,12 @@ void dcCar::DriveStep(float dt)
 {
     const dcCarType& type = *m_type;
     const dcCarServices& services = dcGetCarServices();
+    // The car's own gear first: boost, horn and special.
+    m_boost.Update(dt);
+    if (horn)
+        horn->Update(dt);
+    if (special)
+        static_cast<dcCarSpecialImpl*>(special)->Update(dt);
     if (services.updateGear)
         services.updateGear(*this, dt);
     if (weapon && services.updateWeapon)

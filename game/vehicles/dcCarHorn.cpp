@@ -1,44 +1,151 @@
 #include "game/vehicles/dcCarHorn.h"
 
+#include "engine/core/dcMathUtil.h"
+#include "engine/render/Texture.h"
+#include "engine/render/Video.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/world/dcFrontEndServices.h"
+#include "game/world/dcParticle.h"
 
-dcCarHorn::dcCarHorn(const dcString& soundName) : m_soundName(soundName) {}
+#include <algorithm>
+
+namespace {
+
+bool VoiceAlive(dcSoundVoice* voice)
+{
+    return voice && dcSoundEffectAlive(dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr, voice);
+}
+
+} // namespace
+
+dcCarHorn::dcCarHorn(const dcString& soundName) : m_soundName(soundName)
+{
+    MakeVoice(soundName.c_str());
+}
 
 dcCarHorn::~dcCarHorn() = default;
 
-void dcCarHorn::Attach(dcCar* car)
+void dcCarHorn::Attach(dcCar* newCar)
 {
-    if (!car)
+    if (!newCar)
         Stop();
-    m_car = car;
+    car = newCar;
 }
 
-void dcCarHorn::OnTrigger(bool, bool) {}
-
-void dcCarHorn::Update(float) {}
-
-void dcCarHorn::Start() {}
-
-void dcCarHorn::Stop() {}
-
-dcPoliceSiren::dcPoliceSiren(const dcString& soundName) : dcCarHorn(soundName) {}
-
-dcPoliceSiren::~dcPoliceSiren() = default;
-
-void dcPoliceSiren::Attach(dcCar* car)
+void dcCarHorn::OnTrigger(bool down, bool)
 {
-    if (!car)
-        Stop();
-    m_car = car;
+    if (!down && active)
+        SendOff();
+    else if (down && !active)
+        SendOn();
 }
 
-void dcPoliceSiren::OnTrigger(bool, bool) {}
+void dcCarHorn::Update(float)
+{
+    FollowCar();
+}
 
-void dcPoliceSiren::Update(float) {}
+void dcCarHorn::Start()
+{
+    if (VoiceAlive(sound)) {
+        FollowCar();
+        sound->Play(true);
+    }
+    active = true;
+}
 
-void dcPoliceSiren::Start() {}
+void dcCarHorn::Stop()
+{
+    StopVoice();
+    active = false;
+}
 
-void dcPoliceSiren::Stop() {}
+dcPoliceSiren::dcPoliceSiren(const dcString& soundName)
+    : dcCarHorn(soundName), m_emitter(std::make_unique<dcParticleEmitter>(0))
+{
+}
+
+dcPoliceSiren::~dcPoliceSiren()
+{
+    DropHalos();
+}
+
+void dcPoliceSiren::DropHalos()
+{
+    for (dcSirenHalo& halo : halos)
+        if (halo.halo)
+            m_emitter->Kill(halo.halo);
+    halos.clear();
+}
+
+void dcPoliceSiren::Attach(dcCar* newCar)
+{
+    if (!newCar) {
+        Stop();
+        car = nullptr;
+        return;
+    }
+    car = newCar;
+    Video* video = dcGetEngine() ? dcGetEngine()->GetVideo() : nullptr;
+    if (video && !m_textures[0]) {
+        m_textures[0].reset(video->GetTexture(dcString::FromChars("halo_copred.DCT")));
+        m_textures[1].reset(video->GetTexture(dcString::FromChars("halo_copblue.DCT")));
+    }
+    DropHalos();
+    const dcCarType* type = car->GetCarType();
+    if (!type)
+        return;
+    for (const dcCopLight& light : type->copLights) {
+        dcSirenHalo halo;
+        halo.position = light.position;
+        halo.halo = m_emitter->Spawn(dcParticleEmitter::kMakeNew);
+        if (halo.halo) {
+            halo.halo->texture = m_textures[light.colour == 0 ? 0 : 1].get();
+            const float l = light.length;
+            halo.halo->quads.assign(1, dcParticleQuad{0.0f, 0.0f, 1.0f, 1.0f, -l / 2.0f, -l / 2.0f, l, l});
+            halo.halo->UpdateRadius();
+        }
+        halos.push_back(halo);
+    }
+}
+
+void dcPoliceSiren::OnTrigger(bool, bool pressed)
+{
+    if (!pressed)
+        return;
+    if (active)
+        SendOff();
+    else
+        SendOn();
+}
+
+void dcPoliceSiren::Start()
+{
+    const float r = dcRandomFloat(0.0f, 1.0f);
+    if (VoiceAlive(sound)) {
+        // A random place in the wail, so that two sirens do not sound as one.
+        sound->Seek(r * sound->Length());
+        FollowCar();
+        sound->Play(true);
+    }
+    for (size_t i = 0; i < halos.size(); ++i)
+        halos[i].phase = r + static_cast<float>(i);
+    active = true;
+}
+
+void dcPoliceSiren::Update(float dt)
+{
+    for (dcSirenHalo& halo : halos)
+        halo.phase += 8.0f * dt;
+    if (car && car->health == 0.0f && active)
+        Stop();
+    fade = active ? std::min(1.0f, fade + 6.0f * dt) : std::max(0.0f, fade - 4.0f * dt);
+    m_emitter->Update(dt);
+    FollowCar();
+}
 
 dcCarHorn* dcMakeCarHorn(const dcCarType& type)
 {

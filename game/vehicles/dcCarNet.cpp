@@ -5,6 +5,7 @@
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcServerScene.h"
 #include "engine/physics/dcPhysicsBody.h"
+#include "game/vehicles/dcCarHorn.h"
 #include "game/world/dcGameMode.h"
 #include "game/world/dcPlayer.h"
 
@@ -214,7 +215,11 @@ void dcCar_S::OnCarInput(dcCarInputRecord* record, int32_t size, int32_t extra)
     if (weapon && dcGetCarServices().weaponInput)
         dcGetCarServices().weaponInput(weapon, input.fireHeld, input.firePressed, input.fireReleased,
                                        input.secondFireHeld);
-    GetBoost()->engaged = input.boostHeld != 0;
+    if (horn)
+        horn->OnTrigger(input.hornHeld != 0, input.hornPressed != 0);
+    if (special)
+        static_cast<dcCarSpecialImpl*>(special)->OnTrigger(input.fireHeld != 0, input.firePressed != 0);
+    GetBoost()->SetEngaged(input.boostHeld != 0);
     if (input.actionPressed) {
         if (dcGameMode* game = dcGetGameMode())
             game->SpawnPlayer(this);
@@ -414,7 +419,7 @@ void dcCar_C::OnCarData(dcCarDataRecord* record, int32_t size, int32_t)
         body->SetAngularVel(state.angular);
     }
     GetBoost()->amount = record->boostAmount;
-    GetBoost()->engaged = record->boostEngaged != 0;
+    GetBoost()->SetEngaged(record->boostEngaged != 0);
     health = record->health;
     rpm = record->rpm;
     gear = std::clamp(record->gear, -1, 64);

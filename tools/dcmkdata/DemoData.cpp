@@ -23,6 +23,7 @@
 #include "tools/dcmkdata/DemoMultiplayer.h"
 #include "tools/dcmkdata/DemoOptions.h"
 #include "tools/dcmkdata/DemoMPLobby.h"
+#include "tools/dcmkdata/DemoSpecials.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -791,6 +792,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoMPLobby(members, texts);
     dcAppendDemoWeapons(members, texts);
     dcAppendDemoGuns(members, texts);
+    dcAppendDemoSpecials(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},

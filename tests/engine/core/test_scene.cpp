@@ -385,10 +385,16 @@ TEST_F(SceneTest, NextIdFollowsEveryInsertedId)
         int32_t id;
         uint32_t nextAfter;
     };
-    // 57 raises it, 5 does not; the last unsigned id would wrap it to 0.
-    const Case cases[] = {{57, 58u}, {5, 58u}, {static_cast<int32_t>(0x80000005u), 0x80000006u}, {-1, 0x80000006u}};
-    Probe probes[4];
-    for (int i = 0; i < 4; ++i) {
+    // 57 raises it, 5 does not; the last unsigned id would wrap it to 0; a
+    // derived id (a horn's) leaves it.
+    const Case cases[] = {{57, 58u},
+                          {0x40000039, 58u},
+                          {0x7FFFFFFF, 58u},
+                          {5, 58u},
+                          {static_cast<int32_t>(0x80000005u), 0x80000006u},
+                          {-1, 0x80000006u}};
+    Probe probes[6];
+    for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(cases[i].id);
         ASSERT_TRUE(scene.Insert(&probes[i], cases[i].id));
         EXPECT_EQ(scene.GetNextId(), cases[i].nextAfter);

@@ -151,9 +151,10 @@ LoadRun LoadToTheGame(dcVurnLoadScreen& screen, dcGameLayer& layer)
 TEST_F(LoadScreen, OfflineProgressRunsThroughTheThreePhasesThenSwitchesAfterTheTwoSecondFade)
 {
     // Codes without a game object: above 33, a level whose class makes
-    // none, a multiplayer code offline without its class. Every call to
-    // the game object is skipped and the load still reaches the game.
+    // none, a multiplayer code offline whose class makes none. Every call
+    // to the game object is skipped and the load still reaches the game.
     dcSetGameMaker(dcGameClass::Cab, [](const dcGameOrder&) -> dcGame* { return nullptr; });
+    dcSetGameMaker(dcGameClass::Deathmatch, [](const dcGameOrder&) -> dcGame* { return nullptr; });
     for (const int32_t code : {40, 1, 33}) {
         SCOPED_TRACE(code);
         dcVurnLoadScreen screen(code);

@@ -8,6 +8,7 @@
 #include "game/modes/dcVurnDropPoint.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/population/dcPedType.h"
+#include "game/vehicles/dcCarSpecial.h"
 #include "game/world/dcGameLayer.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "game/world/dcMusicMaker.h"
@@ -120,10 +121,12 @@ TEST_F(VurnBase, TimeAndCashChangeTheLevelAndTheCab)
         EXPECT_FLOAT_EQ(mode->timeLeft, s.time);
         EXPECT_EQ(cab->cash, s.cash);
     }
-    // The specials' commands are known and give nothing yet.
+    // The specials' commands are known; each replaces the one before.
     for (const char* name : {"BRAKE", "FAT", "GRAVITY", "JUMP", "ROCK", "ROCKET"})
         EXPECT_TRUE(Run(name, ""));
-    EXPECT_EQ(cab->special, nullptr);
+    ASSERT_NE(cab->special, nullptr);
+    EXPECT_EQ(cab->special->GetClassId(), dcHashName("dcVurnRocket"));
+    cab->SetSpecial(nullptr);
 }
 
 TEST_F(VurnBase, WeaponGivesTheCabTheWeaponOfATypeCode)

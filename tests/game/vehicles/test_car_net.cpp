@@ -6,6 +6,7 @@
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/script/dcScriptMessages.h"
+#include "game/vehicles/dcCarHorn.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
@@ -417,6 +418,90 @@ TEST_F(CarsOverLoopback, TheHostTakesACarsInputOnlyFromTheConnectionThatDrivesIt
     local->HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
     EXPECT_TRUE(local->inputReceived);
     EXPECT_EQ(net.host->GetDroppedRecords(), 2);
+}
+
+// The horn button as a driver sends it: pressed in the first record of a
+// hold, then held; released in one record.
+void Horn(dcCar_S& car, bool down, bool pressed)
+{
+    dcCarInputRecord input;
+    input.hornHeld = down ? 1 : 0;
+    input.hornPressed = pressed ? 1 : 0;
+    car.HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
+}
+
+TEST_F(CarsOverLoopback, AHornHeldOnTheHostSoundsOnTheClientWithOneRecordEachWay)
+{
+    MakeClientCar({0.0f, 0.0f, 0.0f});
+    dcCarHorn* hostHorn = hostCar->horn;
+    dcCarHorn* clientHorn = clientCar->horn;
+    ASSERT_NE(hostHorn, nullptr);
+    ASSERT_NE(clientHorn, nullptr);
+    // Both under the id every machine derives from the car's.
+    EXPECT_EQ(net.host->Find(dcCarHornId(hostCar->GetInstanceId())), hostHorn);
+    EXPECT_EQ(net.client.Find(dcCarHornId(hostCar->GetInstanceId())), clientHorn);
+    // An idle horn sends nothing however many inputs the car applies.
+    for (int32_t i = 0; i < 40; ++i)
+        net.Step(kDt, true, true);
+    nettest::PumpIdle([&] { net.Pump(); });
+    EXPECT_EQ(clientHorn->records, 0);
+    // Held: on at once on the host, on the client when the record comes.
+    Horn(*hostCar, true, true);
+    EXPECT_TRUE(hostHorn->active);
+    for (int32_t i = 0; i < 40; ++i)
+        net.Step(kDt, true, true);
+    ASSERT_TRUE(net.PumpUntil([&] { return clientHorn->active; }));
+    nettest::PumpIdle([&] { net.Pump(); });
+    EXPECT_EQ(clientHorn->records, 1);
+    // Released: one off record, however long it stays released.
+    Horn(*hostCar, false, false);
+    EXPECT_FALSE(hostHorn->active);
+    for (int32_t i = 0; i < 40; ++i)
+        net.Step(kDt, true, true);
+    ASSERT_TRUE(net.PumpUntil([&] { return !clientHorn->active; }));
+    nettest::PumpIdle([&] { net.Pump(); });
+    EXPECT_EQ(clientHorn->records, 2);
+    EXPECT_EQ(hostHorn->records, 2);
+}
+
+TEST_F(CarsOverLoopback, ASirenTogglesOnEveryMachineAndStopsInAWreck)
+{
+    const dcString kept = demo->fileName;
+    demo->fileName = S("POLICE");
+    auto* police = new dcCar_S(demo);
+    ASSERT_TRUE(police->SpawnAt(0, dcGetRoadGraph().Nodes()[1].position, dcQuaternionIdentity, dcVector3Zero));
+    auto* mirror = new dcCar_C(demo);
+    ASSERT_TRUE(net.client.Insert(mirror, police->GetInstanceId()));
+    mirror->AddToScene(&net.clientPhysics);
+    demo->fileName = kept;
+    auto* hostSiren = dynamic_cast<dcPoliceSiren*>(police->horn);
+    auto* clientSiren = dynamic_cast<dcPoliceSiren*>(mirror->horn);
+    ASSERT_NE(hostSiren, nullptr);
+    ASSERT_NE(clientSiren, nullptr);
+    // The demo type has no police lights: no halos.
+    EXPECT_TRUE(hostSiren->halos.empty());
+
+    // Each press toggles; holding the button between presses changes nothing.
+    const bool expected[] = {true, false, true};
+    for (bool on : expected) {
+        Horn(*police, true, true);
+        for (int32_t i = 0; i < 10; ++i)
+            net.Step(kDt, true, true);
+        Horn(*police, false, false);
+        EXPECT_EQ(hostSiren->active, on);
+        ASSERT_TRUE(net.PumpUntil([&] { return clientSiren->active == on; })) << on << " records " << clientSiren->records << " host " << hostSiren->records << " found " << (net.client.Find(dcCarHornId(police->GetInstanceId())) == clientSiren) << " dropped " << net.client.GetDroppedRecords() << " hostfound " << (net.host->Find(dcCarHornId(police->GetInstanceId())) == hostSiren);
+    }
+    for (int32_t i = 0; i < 40; ++i)
+        net.Step(kDt, true, true);
+    EXPECT_NEAR(hostSiren->fade, 1.0f, 1e-6f);
+    // Wrecked: stops in the next update on each machine.
+    police->health = 0.0f;
+    mirror->health = 0.0f;
+    net.Step(kDt, true, true);
+    EXPECT_FALSE(hostSiren->active);
+    EXPECT_FALSE(clientSiren->active);
+    delete mirror;
+    police->Destroy();
 }
 
 } // namespace

@@ -1,0 +1,233 @@
+// Pick-ups on the demo road through the world's real collision pass: the
+// gift of each kind, a repair that a wreck cannot take, the cash only a
+// cab is paid, the respawn on the simulating machine and on a client
+// alike, and geometries without the cars' bit (traffic, pedestrians) that
+// never take one.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/net/dcSocketClient.h"
+#include "engine/physics/dcPhysicsGeom.h"
+#include "engine/physics/dcPhysicsWorld.h"
+#include "game/vehicles/dcCarNet.h"
+#include "game/weapons/dcBonus.h"
+#include "game/weapons/dcGiveSpecial.h"
+#include "game/weapons/dcVurnSpecials.h"
+#include "game/world/dcDynamicObject.h"
+#include "game/world/dcNodeGraph.h"
+#include "tests/game/vehicles/DemoCarKit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+// A cab as the pick-ups know one: the class id of "dcVurn".
+class BonusTestCab : public dcCar_S {
+    DC_DECLARE_ENTITY(BonusTestCab);
+
+public:
+    explicit BonusTestCab(dcCarType* type) : dcCar_S(type) {}
+};
+DC_DEFINE_ENTITY_AS(BonusTestCab, dcCar_S, "dcVurn")
+
+namespace {
+
+constexpr float kBonusStep = 1.0f / 75.0f;
+
+class PickUps : public gametest::DemoCityTest {
+protected:
+    void SetUp() override
+    {
+        DemoCityTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dcInstallSpecials();
+        dcFatScale = 0.0f;
+    }
+    void TearDown() override
+    {
+        for (dcCar* c : cars)
+            c->Destroy();
+        for (auto& b : bonuses)
+            if (b->GetScene())
+                b->GetScene()->Remove(b.get());
+        bonuses.clear();
+        stands.clear();
+        dcFatScale = 0.0f;
+        if (client) {
+            game->SetClient(nullptr, nullptr);
+            client.reset();
+        }
+        DemoCityTest::TearDown();
+    }
+
+    // A pick-up of the letter on a prop where the car's chassis box is.
+    dcBonus* Place(char letter, dcCar* car)
+    {
+        stands.push_back(std::make_unique<dcDynamicObject>());
+        dcDynamicObject* stand = stands.back().get();
+        stand->Place(car->GetChassisGeometry()->GetPosition(), dcQuaternionIdentity);
+        bonuses.emplace_back(dcCreateBonus(letter, stand));
+        dcBonus* bonus = bonuses.back().get();
+        EXPECT_TRUE(Scene()->Add(bonus));
+        return bonus;
+    }
+    template <typename Car = dcCar_S>
+    Car* CarAt(int32_t node)
+    {
+        auto* c = new Car(demo);
+        // Round the road's nodes when a table asks for more.
+        const int32_t count = dcGetRoadGraph().Count();
+        EXPECT_TRUE(c->SpawnAt(0, Road(node % count), dcQuaternionIdentity, dcVector3Zero));
+        cars.push_back(c);
+        return c;
+    }
+    // One world step: updates, then the collision pass and the physics.
+    void Step(int32_t steps = 1)
+    {
+        dcPhysicsWorld& physics = World().GetPhysicsWorld();
+        for (int32_t i = 0; i < steps; ++i) {
+            float dt = kBonusStep;
+            Scene()->Broadcast(dcMsgUpdate, &dt, sizeof(dt), 0);
+            physics.BeginStep();
+            physics.Collide();
+            physics.Step(kBonusStep);
+        }
+    }
+
+    std::vector<std::unique_ptr<dcDynamicObject>> stands;
+    std::vector<std::unique_ptr<dcBonus>> bonuses;
+    std::vector<dcCar*> cars;
+    std::unique_ptr<dcSocketClient> client;
+};
+
+TEST_F(PickUps, EachKindGivesItsGiftAndHidesForItsTime)
+{
+    struct Case {
+        char letter;
+        const char* gift;
+        float respawn;
+    };
+    const Case cases[] = {{'A', "repair", 20.0f}, {'B', "dcVurnGravity", 20.0f}, {'D', "dcVurnBrake", 20.0f},
+                          {'E', "dcVurnJump", 20.0f}, {'F', "boost", 20.0f},      {'I', "dcVurnFat", 20.0f},
+                          {'J', "dcVurnRocket", 20.0f}, {'Z', "dcVurnRock", 20.0f}, {'C', "cash", 60.0f}};
+    int32_t node = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.letter));
+        dcCar_S* car = CarAt(node);
+        car->health = 10.0f;
+        dcBonus* bonus = Place(c.letter, car);
+        node += 2;
+        Step();
+        EXPECT_EQ(bonus->gifts, 1);
+        EXPECT_FLOAT_EQ(bonus->respawnTimer, -c.respawn);
+        EXPECT_TRUE(bonus->GetStand()->IsHidden());
+        EXPECT_FALSE(bonus->IsEnabled());
+        const std::string gift = c.gift;
+        if (gift == "repair") {
+            EXPECT_EQ(car->health, car->maxHealth);
+        } else if (gift == "boost") {
+            EXPECT_FLOAT_EQ(car->GetBoost()->amount, 0.25f);
+        } else if (gift == "cash") {
+            // Not a cab: no purse, nothing paid.
+            EXPECT_EQ(car->Cash(), 0);
+        } else {
+            ASSERT_NE(car->special, nullptr);
+            EXPECT_EQ(car->special->GetClassId(), dcHashName(c.gift));
+            // Fat, gravity and rock start at once; the others wait for fire.
+            const bool starts = gift == "dcVurnGravity" || gift == "dcVurnFat" || gift == "dcVurnRock";
+            EXPECT_EQ(static_cast<dcCarSpecialImpl*>(car->special)->active, starts);
+            car->SetSpecial(nullptr);
+        }
+        car->health = 10.0f;
+        bonus->GetStand()->SetHidden(false);
+        bonus->GetScene()->Remove(bonus);
+    }
+}
+
+TEST_F(PickUps, CashPaysACab)
+{
+    auto* cab = CarAt<BonusTestCab>(0);
+    cab->Cash() = 20;
+    dcBonus* bonus = Place('C', cab);
+    Step();
+    EXPECT_EQ(cab->Cash(), 120);
+    EXPECT_FLOAT_EQ(bonus->respawnTimer, -60.0f);
+}
+
+TEST_F(PickUps, AWreckAtARepairGetsNothingAndThePickUpReturnsAtOnce)
+{
+    dcCar_S* car = CarAt(0);
+    car->Kill(nullptr);
+    dcBonus* bonus = Place('A', car);
+    Step();
+    EXPECT_EQ(car->health, 0.0f);
+    EXPECT_EQ(bonus->gifts, 0);
+    // Touched and hidden in the pass, shown again in the next update.
+    EXPECT_TRUE(bonus->GetStand()->IsHidden());
+    float dt = kBonusStep;
+    bonus->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    EXPECT_FALSE(bonus->GetStand()->IsHidden());
+    EXPECT_TRUE(bonus->IsEnabled());
+}
+
+TEST_F(PickUps, RespawnAfterTwentySecondsOnTheHostAndOnAClientAlike)
+{
+    for (bool onClient : {false, true}) {
+        SCOPED_TRACE(onClient ? "client" : "simulating");
+        if (onClient) {
+            client = std::make_unique<dcSocketClient>();
+            game->SetClient(client.get(), nullptr);
+        }
+        dcCar_S* car = CarAt(onClient ? 4 : 0);
+        dcBonus* bonus = Place('F', car);
+        Step();
+        // A client's car gets no gift of its own.
+        EXPECT_FLOAT_EQ(car->GetBoost()->amount, onClient ? 0.0f : 0.25f);
+        EXPECT_TRUE(bonus->GetStand()->IsHidden());
+        car->MoveTo(Road(8 % dcGetRoadGraph().Count()) + dcVector3{0.0f, 0.0f, onClient ? 40.0f : 0.0f});
+        float dt = 19.9f;
+        bonus->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        EXPECT_TRUE(bonus->GetStand()->IsHidden());
+        dt = 0.15f;
+        bonus->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        EXPECT_FALSE(bonus->GetStand()->IsHidden());
+        EXPECT_TRUE(bonus->IsEnabled());
+    }
+}
+
+TEST_F(PickUps, OnlyGeometriesWithTheCarsBitTakeAPickUp)
+{
+    struct Case {
+        const char* what;
+        uint32_t category;
+        bool takes;
+    };
+    const Case cases[] = {{"car", 0x204, true}, {"traffic car or tram", 0x804, false}, {"pedestrian", 0x1004, false}};
+    int32_t node = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dcCar_S* car = CarAt(node);
+        car->GetChassisGeometry()->SetCategoryBits(c.category);
+        dcBonus* bonus = Place('F', car);
+        node += 3;
+        Step(3);
+        EXPECT_EQ(bonus->gifts, c.takes ? 1 : 0);
+        EXPECT_EQ(bonus->GetStand()->IsHidden(), c.takes);
+        car->GetChassisGeometry()->SetCategoryBits(0x204);
+        bonus->GetScene()->Remove(bonus);
+    }
+}
+
+TEST_F(PickUps, AShownPickUpSpinsAtFourRadiansASecond)
+{
+    dcBonus* bonus = Place('F', CarAt(10));
+    cars.back()->MoveTo(Road(12 % dcGetRoadGraph().Count()));
+    float dt = 0.25f;
+    bonus->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    const dcQuaternion q = bonus->GetStand()->GetRotation();
+    // A quarter second: one radian about the vertical.
+    EXPECT_NEAR(2.0f * std::atan2(std::fabs(q.y), q.w), 1.0f, 1e-4f);
+}
+
+} // namespace

@@ -1,0 +1,286 @@
+// The six car specials on a simulating car of the demo city: their trigger
+// rules through the car's input record, their effect and end through the
+// car's own step, the free list they go back to, and a locked special that
+// keeps its place.
+#include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcScene.h"
+#include "engine/physics/dcPhysicsBody.h"
+#include "engine/physics/dcPhysicsWorld.h"
+#include "game/vehicles/dcCarNet.h"
+#include "game/weapons/dcGiveSpecial.h"
+#include "game/weapons/dcVurnSpecials.h"
+#include "game/world/dcWorldMessages.h"
+#include "tests/game/vehicles/DemoCarKit.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr float kSpecialStep = 1.0f / 75.0f;
+
+class Specials : public gametest::DemoCityTest {
+protected:
+    void SetUp() override
+    {
+        DemoCityTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dcInstallSpecials();
+        dcFatScale = 0.0f;
+        car = Spawn(0);
+    }
+    void TearDown() override
+    {
+        for (dcCar_S* c : cars)
+            c->Destroy();
+        dcFatScale = 0.0f;
+        DemoCityTest::TearDown();
+    }
+
+    dcCar_S* Spawn(int32_t node)
+    {
+        auto* c = new dcCar_S(demo);
+        EXPECT_TRUE(c->SpawnAt(0, Road(node), dcQuaternionIdentity, dcVector3Zero));
+        cars.push_back(c);
+        return c;
+    }
+    int32_t NewId() { return static_cast<int32_t>(Scene()->NextId()); }
+
+    // The fire button pressed in one input record, then held off.
+    static void Fire(dcCar_S& c)
+    {
+        dcCarInputRecord input;
+        input.fireHeld = input.firePressed = 1;
+        c.HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
+        dcCarInputRecord released;
+        c.HandleMessage(dcMsgCarInput, &released, sizeof(released), 0);
+    }
+    // The car's step alone (no physics), as the world's update sends it.
+    static void Update(dcCar& c, int32_t steps = 1)
+    {
+        for (int32_t i = 0; i < steps; ++i) {
+            float dt = kSpecialStep;
+            c.HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        }
+    }
+    // Whole world steps: the car's update, then the physics.
+    void Step(int32_t steps)
+    {
+        dcPhysicsWorld& physics = World().GetPhysicsWorld();
+        for (int32_t i = 0; i < steps; ++i) {
+            for (dcCar_S* c : cars)
+                Update(*c);
+            physics.BeginStep();
+            physics.Collide();
+            physics.Step(kSpecialStep);
+        }
+    }
+    template <typename T>
+    static bool Pooled(T* special)
+    {
+        const auto& free = dcSpecialPool<T>::Free();
+        return std::find(free.begin(), free.end(), special) != free.end();
+    }
+
+    dcCar_S* car = nullptr;
+    std::vector<dcCar_S*> cars;
+};
+
+TEST_F(Specials, ABrakeBelowTwentyKmhEndsInItsFirstUpdateAndWaitsForTheFireKey)
+{
+    dcVurnBrake* brake = dcGiveSpecialBrake(car, NewId());
+    ASSERT_NE(brake, nullptr);
+    EXPECT_EQ(car->special, brake);
+    EXPECT_EQ(brake->GetScene(), Scene());
+    // Given, it waits for the fire button.
+    Update(*car, 3);
+    EXPECT_FALSE(brake->active);
+    EXPECT_EQ(car->special, brake);
+    Fire(*car);
+    EXPECT_TRUE(brake->active);
+    Update(*car);
+    EXPECT_EQ(car->special, nullptr);
+    EXPECT_EQ(brake->GetScene(), nullptr);
+    EXPECT_TRUE(Pooled(brake));
+    // Taken again from the front of the list: the same object, fresh.
+    dcVurnBrake* again = dcGiveSpecialBrake(car, NewId());
+    EXPECT_EQ(again, brake);
+    EXPECT_FALSE(Pooled(brake));
+    EXPECT_FALSE(again->active);
+}
+
+TEST_F(Specials, AFastCarsBrakeStopsItAndEnds)
+{
+    car->SetVelocity({0.0f, 0.0f, -200.0f}); // 72 km/h
+    dcVurnBrake* brake = dcGiveSpecialBrake(car, NewId());
+    ASSERT_NE(brake, nullptr);
+    Fire(*car);
+    Update(*car);
+    ASSERT_EQ(car->special, brake);
+    EXPECT_LT(std::fabs(car->GetChassis()->GetLinearVel().z), 200.0f * 0.9f);
+    Update(*car, 40);
+    EXPECT_EQ(car->special, nullptr);
+}
+
+TEST_F(Specials, TwoFatsShareTheOneScaleAndTheFirstToEndSetsItToZero)
+{
+    dcCar_S* other = Spawn(1);
+    dcVurnFat* first = dcGiveSpecialFat(car, NewId());
+    ASSERT_NE(first, nullptr);
+    first->Start();
+    Update(*car, 37); // about half a second
+    EXPECT_NEAR(dcFatScale, first->elapsed / 3.0f, 1e-5f);
+    dcVurnFat* second = dcGiveSpecialFat(other, NewId());
+    ASSERT_NE(second, nullptr);
+    second->Start();
+    for (int32_t i = 0; i < 75 * 10; ++i) {
+        Update(*car);
+        Update(*other);
+    }
+    EXPECT_NEAR(dcFatScale, 1.0f / 3.0f, 1e-5f);
+    // The first runs out while the second still runs.
+    while (car->special)
+        Update(*car);
+    EXPECT_EQ(dcFatScale, 0.0f);
+    EXPECT_EQ(other->special, second);
+    EXPECT_TRUE(Pooled(first));
+}
+
+TEST_F(Specials, AJumpPressedDuringItsPushCostsNothingAndTheThirdEndsIt)
+{
+    dcVurnJump* jump = dcGiveSpecialJump(car, NewId());
+    ASSERT_NE(jump, nullptr);
+    EXPECT_EQ(jump->charges, 3);
+    for (int32_t n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        Fire(*car);
+        EXPECT_EQ(jump->charges, 3 - n);
+        EXPECT_FLOAT_EQ(jump->jumpTime, 1.0f);
+        Update(*car, 5);
+        EXPECT_EQ(car->downforceScale, 0.0f);
+        // Pressed during the 0.2 s push: ignored.
+        Fire(*car);
+        EXPECT_EQ(jump->charges, 3 - n);
+        Update(*car, 11);
+        EXPECT_LE(jump->jumpTime, 0.0f);
+        if (n < 3) {
+            Update(*car);
+            EXPECT_EQ(car->special, jump);
+            EXPECT_EQ(car->downforceScale, 1.0f);
+        }
+    }
+    Update(*car);
+    EXPECT_EQ(car->special, nullptr);
+    EXPECT_EQ(car->downforceScale, 1.0f);
+    EXPECT_TRUE(Pooled(jump));
+}
+
+TEST_F(Specials, ARocketWithOneChargeFiresOnThePressAndLeavesInTheNextUpdate)
+{
+    dcVurnRocket* rocket = dcGiveSpecialRocket(car, NewId());
+    ASSERT_NE(rocket, nullptr);
+    EXPECT_EQ(rocket->charges, 10);
+    rocket->charges = 1;
+    const int32_t before = rocket->launches;
+    Fire(*car);
+    EXPECT_EQ(rocket->launches, before + 1);
+    EXPECT_EQ(rocket->charges, 0);
+    EXPECT_EQ(car->special, rocket);
+    Update(*car);
+    EXPECT_EQ(car->special, nullptr);
+    EXPECT_TRUE(Pooled(rocket));
+    // Given again: ten charges, not the spent run's.
+    EXPECT_EQ(dcGiveSpecialRocket(car, NewId())->charges, 10);
+}
+
+TEST_F(Specials, ARockAttachedButNotStartedLeavesTheCarFreeAndDrawsNoShovel)
+{
+    dcVurnRock* rock = dcGiveSpecialRock(car, NewId());
+    ASSERT_NE(rock, nullptr);
+    dcRenderParams params{nullptr, 2, dcPassBit(2)};
+    const int32_t before = rock->draws;
+    Update(*car, 5);
+    rock->HandleMessage(dcMsgRender, &params, sizeof(params), 0);
+    EXPECT_EQ(car->flags & dcCar::kFrozen, 0u);
+    EXPECT_EQ(rock->draws, before);
+    // Started, the car stands fast behind the shovel.
+    rock->Start();
+    Update(*car);
+    rock->HandleMessage(dcMsgRender, &params, sizeof(params), 0);
+    EXPECT_NE(car->flags & dcCar::kFrozen, 0u);
+    EXPECT_EQ(rock->draws, before + 1);
+    // Taken off, the car is free again.
+    car->SetSpecial(nullptr);
+    EXPECT_EQ(car->flags & dcCar::kFrozen, 0u);
+}
+
+TEST_F(Specials, GravityPressesTheCarDownInTheAir)
+{
+    // Two cars dropped from high above the road, one with gravity.
+    auto fall = [this](bool gravity) {
+        dcCar_S* c = Spawn(2);
+        c->MoveTo(Road(2) + dcVector3{0.0f, 400.0f, 0.0f});
+        c->SetRotation({0.2f, 0.0f, 0.0f, 0.98f});
+        if (gravity) {
+            dcVurnGravity* g = dcGiveSpecialGravity(c, NewId());
+            EXPECT_NE(g, nullptr);
+            if (g)
+                g->Start();
+        }
+        const float y0 = c->GetPosition().y;
+        for (int32_t i = 0; i < 20; ++i) {
+            Update(*c);
+            World().GetPhysicsWorld().BeginStep();
+            World().GetPhysicsWorld().Collide();
+            World().GetPhysicsWorld().Step(kSpecialStep);
+        }
+        const float drop = y0 - c->GetPosition().y;
+        if (gravity) {
+            EXPECT_EQ(c->slipScale, 0.0f);
+            EXPECT_EQ(c->downforceGate, 0.0f);
+            c->SetSpecial(nullptr);
+            EXPECT_EQ(c->slipScale, 1.0f);
+            EXPECT_EQ(c->downforceGate, 1.0f);
+        }
+        c->Destroy();
+        cars.erase(std::find(cars.begin(), cars.end(), c));
+        return drop;
+    };
+    const float plain = fall(false);
+    const float pressed = fall(true);
+    EXPECT_GT(pressed, plain * 1.05f);
+}
+
+TEST_F(Specials, ALockedSpecialStaysAndARefusedOneGoesBackUnstarted)
+{
+    dcVurnRocket* rocket = dcGiveSpecialRocket(car, NewId());
+    ASSERT_NE(rocket, nullptr);
+    rocket->locked = true;
+    const int32_t id = NewId();
+    dcVurnFat* fat = dcGiveSpecialFat(car, id);
+    EXPECT_EQ(fat, nullptr);
+    EXPECT_EQ(car->special, rocket);
+    EXPECT_EQ(Scene()->Find(id), nullptr);
+    EXPECT_FALSE(dcSpecialPool<dcVurnFat>::Free().empty());
+    dcVurnFat* back = dcSpecialPool<dcVurnFat>::Free().back();
+    EXPECT_FALSE(back->active);
+    EXPECT_EQ(back->GetScene(), nullptr);
+    // None is always allowed, locked or not.
+    car->SetSpecial(nullptr);
+    EXPECT_EQ(car->special, nullptr);
+}
+
+TEST(SpecialGiving, WithoutACarNothingIsTaken)
+{
+    // One waiting on the list, so that a taken one would show.
+    if (dcSpecialPool<dcVurnJump>::Free().empty())
+        dcSpecialPool<dcVurnJump>::Give(new dcVurnJump);
+    const size_t before = dcSpecialPool<dcVurnJump>::Free().size();
+    EXPECT_EQ(dcGiveSpecialJump(nullptr, 7), nullptr);
+    EXPECT_EQ(dcSpecialPool<dcVurnJump>::Free().size(), before);
+}
+
+} // namespace
