@@ -289,6 +289,7 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         layer.GetWorld().trafficManager = dynamic_cast<dcPopulationManager*>(layer.traffic);
         if (makers.makeTrams)
             layer.trams = makers.makeTrams(client);
+        layer.GetWorld().tramManager = dynamic_cast<dcPopulationManager*>(layer.trams);
         if (!client && scene) {
             if (layer.traffic)
                 scene->Add(layer.traffic);
