@@ -18,6 +18,7 @@
 #include "tools/dcmkdata/DemoScript.h"
 #include "tools/dcmkdata/DemoTraffic.h"
 #include "tools/dcmkdata/DemoMultiplayer.h"
+#include "tools/dcmkdata/DemoTrams.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -781,6 +782,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoLevelTexts(texts);
     dcAppendDemoParticles(members, texts);
     dcAppendDemoMultiplayer(members, texts);
+    dcAppendDemoTrams(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},
