@@ -389,6 +389,112 @@ TEST_F(AIDriving, TheMinigunFiresInBurstsUnderThreeSecondsWithThreeSecondsOfRest
         EXPECT_FALSE(f);
 }
 
+// What each weapon is asked after 4 s of frames at a target placed about
+// the car: the flamer within 300 units, grenades at a target behind while
+// the car is fast (timed by the target's speed), missiles and rockets at a
+// target within about 25 degrees ahead once 3 s have passed, then every 3 s;
+// the air strike nothing; nothing beyond 1500 units.
+struct Shots {
+    static Shots& Get()
+    {
+        static Shots shots;
+        return shots;
+    }
+    int32_t type = 0;
+    int32_t flames = 0;
+    std::vector<float> grenades;
+    std::vector<dcPhysicsGeom*> missiles;
+    int32_t rockets = 0;
+};
+
+TEST_F(AIDriving, EachWeaponFiresWhenItsTargetIsWhereItReaches)
+{
+    dcAIWeaponServices& s = dcGetAIWeaponServices();
+    s.typeCode = [](dcCarWeapon*) { return Shots::Get().type; };
+    s.fireFlamer = [](dcCarWeapon*) { ++Shots::Get().flames; };
+    s.throwGrenade = [](dcCarWeapon*, float seconds) { Shots::Get().grenades.push_back(seconds); };
+    s.fireMissile = [](dcCarWeapon*, dcPhysicsGeom* target) { Shots::Get().missiles.push_back(target); };
+    s.fireRocket = [](dcCarWeapon*) { ++Shots::Get().rockets; };
+    const struct {
+        const char* what;
+        int32_t type;
+        dcVector3 offset; // in the car's axes; it drives toward -z
+        float speed;      // its own, along -z
+        int32_t shots;
+    } cases[] = {
+        {"flamer near", dcAIDriver::kFlamer, {0, 0, -250}, 0, 80},
+        {"flamer far", dcAIDriver::kFlamer, {0, 0, -350}, 0, 0},
+        {"grenades behind, fast", dcAIDriver::kGrenades, {0, 0, 400}, 200, 0}, // the first only after 10 s
+        {"missile ahead", dcAIDriver::kMissile, {0, 0, -800}, 0, 1},
+        {"missile aside", dcAIDriver::kMissile, {600, 0, -800}, 0, 0},
+        {"rockets ahead", dcAIDriver::kRockets, {100, 0, -1000}, 0, 1},
+        {"rockets out of range", dcAIDriver::kRockets, {0, 0, -1600}, 0, 0},
+        {"air strike", dcAIDriver::kAirStrike, {0, 0, -200}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Shots::Get() = Shots();
+        Shots::Get().type = c.type;
+        dcAIDriver* driver = Driven(Road(0));
+        dcCar* car = driver->GetCar();
+        int32_t armed = 0;
+        car->weapon = reinterpret_cast<dcCarWeapon*>(&armed);
+        const dcMatrix r = dcQuatToMatrix(car->GetRotation());
+        Quarry* quarry = AddQuarry(car->GetPosition() + dcVec3TransformNormal(c.offset, r));
+        quarry->box = std::make_unique<dcPhysicsBox>(dcVector3{5.0f, 5.0f, 5.0f});
+        quarry->velocity = dcVec3TransformNormal({0.0f, 0.0f, -50.0f}, r);
+        driver->candidates = {quarry->GetInstanceId()};
+        driver->currentNode = driver->nextNode = nullptr;
+        gametest::EngineFrames frames;
+        for (int32_t i = 0; i < 80; ++i) { // 4 s
+            frames.Frame(50);
+            car->GetChassis()->SetLinearVel(dcVec3TransformNormal({0.0f, 0.0f, -c.speed}, r));
+            driver->assistTimer = 100.0f;
+            driver->Update(0.05f);
+        }
+        const Shots& shots = Shots::Get();
+        const int32_t fired = shots.flames + static_cast<int32_t>(shots.grenades.size() + shots.missiles.size()) +
+            shots.rockets;
+        EXPECT_EQ(fired, c.shots);
+        for (dcPhysicsGeom* target : shots.missiles)
+            EXPECT_EQ(target, quarry->box.get()) << "locked on the target's geometry";
+        car->weapon = nullptr;
+        driver->Destroy();
+        quarry->Destroy();
+        Scene()->FlushDeletions();
+    }
+}
+
+// Grenades go back at a target behind once 10 s have passed since the last,
+// timed to land when the target gets there (1 to 10 s).
+TEST_F(AIDriving, GrenadesAreThrownBackEveryTenSecondsTimedByTheTargetsSpeed)
+{
+    dcAIWeaponServices& s = dcGetAIWeaponServices();
+    s.typeCode = [](dcCarWeapon*) { return static_cast<int32_t>(dcAIDriver::kGrenades); };
+    s.throwGrenade = [](dcCarWeapon*, float seconds) { Shots::Get().grenades.push_back(seconds); };
+    Shots::Get() = Shots();
+    dcAIDriver* driver = Driven(Road(0));
+    dcCar* car = driver->GetCar();
+    int32_t armed = 0;
+    car->weapon = reinterpret_cast<dcCarWeapon*>(&armed);
+    const dcMatrix r = dcQuatToMatrix(car->GetRotation());
+    Quarry* quarry = AddQuarry(car->GetPosition() + dcVec3TransformNormal({0.0f, 0.0f, 400.0f}, r));
+    quarry->velocity = {0.0f, 0.0f, 100.0f};
+    driver->candidates = {quarry->GetInstanceId()};
+    driver->currentNode = driver->nextNode = nullptr;
+    gametest::EngineFrames frames;
+    for (int32_t i = 0; i < 500; ++i) { // 25 s
+        frames.Frame(50);
+        car->GetChassis()->SetLinearVel(dcVec3TransformNormal({0.0f, 0.0f, -200.0f}, r));
+        driver->assistTimer = 100.0f;
+        driver->Update(0.05f);
+    }
+    ASSERT_EQ(Shots::Get().grenades.size(), 2u);
+    for (float seconds : Shots::Get().grenades)
+        EXPECT_NEAR(seconds, 4.0f, 1e-3f);
+    car->weapon = nullptr;
+}
+
 // A hard hit (above 400 units per second) pauses the turn assist for a
 // second; a gentle one does not.
 TEST_F(AIDriving, AHardHitPausesTheTurnAssist)
