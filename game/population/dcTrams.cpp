@@ -175,6 +175,7 @@ bool dcTrams::AddTrain(const dcAddTramRecord& record)
         parkedCars.erase(std::find(parkedCars.begin(), parkedCars.end(), car));
         activeCars.push_back(car);
     }
+    dcLogger::Info(dcGetLogger(), "dcTrams: train %d out on rail node %d", train, record.nodeIndex);
     return true;
 }
 
@@ -262,7 +263,10 @@ void dcTrams_S::Update(float)
             ring.inner = kRingInner * kRingInner;
             spawnRings.push_back(ring);
         }
-    SpawnAndDespawn(1);
+    // Without a player's car there is no ring: a search in no ring takes any
+    // node, and a train placed there would go again at once.
+    if (!spawnRings.empty())
+        SpawnAndDespawn(1);
 }
 
 void dcTrams_S::SpawnAndDespawn(int32_t count)

@@ -99,6 +99,21 @@ TEST_F(Trams, TheDensityLetsOutAtMostThreeTrainsAndNoneAtZero)
     }
 }
 
+// Without a player's car there is no ring to place a train in: none goes
+// out (a search in no ring would take any node, anywhere in the city).
+TEST_F(Trams, NoTrainGoesOutWhileNoPlayerHasACar)
+{
+    WriteModels();
+    Rail({{0, 0, 0}, {0, 0, 500}, {500, 0, 500}, {500, 0, 0}}, true);
+    game->Players().push_back(players.emplace_back(std::make_unique<dcPlayer>()).get());
+    MakeManager(1.0f);
+    for (int32_t i = 0; i < 20; ++i) {
+        Update();
+        ASSERT_TRUE(manager->Active().empty()) << "update " << i;
+    }
+    EXPECT_EQ(manager->Parked().size(), 9u);
+}
+
 // Rail nodes all within 800 units of each other let one train out; spread
 // round a circle they let out three.
 TEST_F(Trams, NoTrainStartsWithin800UnitsOfAnotherTramCar)
