@@ -37,7 +37,12 @@ class Quarry : public dcEntity {
     DC_DECLARE_ENTITY(Quarry);
 
 public:
-    Quarry() { DC_MESSAGE(dcMsgTargetMessage, OnTarget); }
+    Quarry()
+    {
+        DC_MESSAGE(dcMsgTargetMessage, OnTarget);
+        DC_MESSAGE(dcMsgGameReset, OnGameReset);
+    }
+    void OnGameReset(void*) { Destroy(); }
     dcHandled OnTarget(dcTargetInfo* reply, int32_t size, int32_t)
     {
         if (!reply || size < static_cast<int32_t>(sizeof(dcTargetInfo)))
@@ -83,6 +88,9 @@ protected:
             car->weapon = nullptr;
         game->SetGame(nullptr);
         dcGetAIWeaponServices() = dcAIWeaponServices();
+        // The quarries left in the scene go with the game.
+        ResetGame();
+        Scene()->FlushDeletions();
         DemoCityTest::TearDown();
     }
 
