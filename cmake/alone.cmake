@@ -26,4 +26,5 @@ set(DC_ALONE
   game/effects/dcTrafficEffects.cpp
   game/population/dcTrafficCar.cpp
   game/modes/dcVurnBaseGame.cpp
+  game/modes/dcLoadScreen.cpp
 )

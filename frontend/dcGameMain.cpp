@@ -17,7 +17,7 @@
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcMoviePlayer.h"
 #include "frontend/dcScreens.h"
-#include "game/modes/dcVurnLoadScreen.h"
+#include "game/modes/dcLoadScreen.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcFrontEndServices.h"
@@ -82,14 +82,13 @@ int dcRunGame(const dcCommandLine& cl, const dcFrameHook& onFrame, const dcStart
 
     if (onStart)
         onStart();
-    std::unique_ptr<dcVurnLoadScreen> loadScreen;
+    std::unique_ptr<dcLoadScreen> loadScreen;
     if (cl.testStart) {
         dcConfig& config = dcGetConfig();
         config.testIndex = 2;
         config.testTable[2] = 0;
         dcSetResumeItem(1);
-        loadScreen = std::make_unique<dcVurnLoadScreen>(dcString::FromChars("Maps\\Test.DCW"),
-                                                        dcString::FromChars("Day"));
+        loadScreen = std::make_unique<dcLoadScreen>(dcString::FromChars("Maps\\Test.DCW"));
         engine->SwitchMLP(loadScreen.get(), true);
     } else {
         if (cl.movie)

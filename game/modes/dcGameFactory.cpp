@@ -10,6 +10,7 @@
 #include "game/modes/dcVurnGame.h"
 #include "game/modes/dcVurnSpecialGame.h"
 #include "game/population/dcTraffic.h"
+#include "game/population/dcTrams.h"
 
 #include <cstring>
 
@@ -143,12 +144,21 @@ void dcInstallPopulationMakers()
             return new dcTraffic_C;
         return new dcTraffic_S;
     };
+    makers.makeTrams = [](bool client) -> dcEntity* {
+        if (client)
+            return new dcTrams_C;
+        return new dcTrams_S;
+    };
     makers.setDensity = [](dcEntity* manager, float density) {
         if (auto* traffic = dynamic_cast<dcTraffic*>(manager))
             traffic->density = density;
+        if (auto* trams = dynamic_cast<dcTrams*>(manager))
+            trams->density = density;
     };
     makers.start = [](dcEntity* manager) {
         if (auto* traffic = dynamic_cast<dcTraffic*>(manager))
             traffic->Populate();
+        if (auto* trams = dynamic_cast<dcTrams*>(manager))
+            trams->Populate();
     };
 }

@@ -106,20 +106,28 @@ dcNetRecordShape dcVurnStartShape()
 
 dcVurnLoadScreen::dcVurnLoadScreen(int32_t gameType)
     : dcGUIScreen("Loading", dcString::FromChars("Loading.DCT")), m_gameType(gameType),
-      m_worldFile(dcString::FromChars("Maps\\World.DCW"))
+      m_worldFile(dcString::FromChars("Maps\\World.DCW")), m_ids{dcMsgVurnInitLoad, dcMsgVurnLoadingMessage, dcMsgVurnStartMessage}
 {
-    Init();
+    Init("LoadingBar2.DCT");
 }
 
 dcVurnLoadScreen::dcVurnLoadScreen(const dcString& worldFile, const dcString& skyName)
     : dcGUIScreen("Loading", dcString::FromChars("Loading.DCT")), m_worldFile(worldFile), m_demoSky(skyName),
-      m_demo(true)
+      m_demo(true), m_ids{dcMsgVurnInitLoad, dcMsgVurnLoadingMessage, dcMsgVurnStartMessage}
 {
     deleteOnPop = false;
-    Init();
+    Init("LoadingBar2.DCT");
 }
 
-void dcVurnLoadScreen::Init()
+dcVurnLoadScreen::dcVurnLoadScreen(const dcString& worldFile, const RecordIds& ids, const char* playerBar,
+                                   float nameX, float barX)
+    : dcGUIScreen("Loading", dcString::FromChars("Loading.DCT")), m_worldFile(worldFile), m_ids(ids),
+      m_nameX(nameX), m_barX(barX)
+{
+    Init(playerBar);
+}
+
+void dcVurnLoadScreen::Init(const char* playerBar)
 {
     DC_MESSAGE(dcMsgVurnInitLoad, OnInitLoad);
     DC_MESSAGE(dcMsgVurnLoadingMessage, OnLoadingMessage);
@@ -128,7 +136,7 @@ void dcVurnLoadScreen::Init()
     SetCursorVisible(false);
     if (Video* video = dcGUIVideo()) {
         m_bar = video->GetTexture(dcString::FromChars("LoadingBar.DCT"));
-        m_playerBar = video->GetTexture(dcString::FromChars("LoadingBar2.DCT"));
+        m_playerBar = video->GetTexture(dcString::FromChars(playerBar));
         m_barVideo = video;
     }
     transition = kTransitionValue;
@@ -253,7 +261,7 @@ void dcVurnLoadScreen::SendProgress(dcGameLayer& layer, float dt)
     if (!scene)
         return;
     const dcVurnLoadingRecord record = {client->GetClientId(), m_progress};
-    scene->Send(NetId(), dcMsgVurnLoadingMessage, &record, sizeof(record));
+    scene->Send(NetId(), m_ids.loading, &record, sizeof(record));
 }
 
 void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
@@ -289,6 +297,7 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         layer.GetWorld().trafficManager = dynamic_cast<dcPopulationManager*>(layer.traffic);
         if (makers.makeTrams)
             layer.trams = makers.makeTrams(client);
+        layer.GetWorld().tramManager = dynamic_cast<dcPopulationManager*>(layer.trams);
         if (!client && scene) {
             if (layer.traffic)
                 scene->Add(layer.traffic);
@@ -399,12 +408,22 @@ void dcVurnLoadScreen::FadeOut(dcGameLayer& layer, float dt)
     }
     if (m_fade != 1.0f)
         return;
-    // Released rather than only forgotten: a track left with the device
-    // would keep its stream for the rest of the run, one more every game.
-    dcReleaseCurrentMusic();
+    SwapMusic();
     m_switched = 1;
     layer.fadeIn = kLayerFadeIn;
     dcGetEngine()->SwitchMLP(&layer, true);
+}
+
+void dcVurnLoadScreen::SwapMusic()
+{
+    // Released rather than only forgotten: a track left with the device
+    // would keep its stream for the rest of the run, one more every game.
+    dcReleaseCurrentMusic();
+}
+
+bool dcVurnLoadScreen::HasMultiplayerCode() const
+{
+    return m_gameType >= kFirstMultiplayerCode;
 }
 
 void dcVurnLoadScreen::OnInitLoad(void* payload, int32_t size, int32_t)
@@ -460,9 +479,9 @@ void dcVurnLoadScreen::OnLoadingMessage(void* payload, int32_t size, int32_t ext
         dcServerScene* server = layer ? layer->GetServerScene() : nullptr;
         dcClientScene* client = layer ? layer->GetClientScene() : nullptr;
         if (extra != 0 && server)
-            server->RefuseRecord(dcMsgVurnLoadingMessage, extra, why.c_str());
+            server->RefuseRecord(m_ids.loading, extra, why.c_str());
         else if (extra == 0 && client)
-            client->RefuseRecord(dcMsgVurnLoadingMessage, why.c_str());
+            client->RefuseRecord(m_ids.loading, why.c_str());
         return;
     }
     row->progress = record.progress;
@@ -482,7 +501,7 @@ void dcVurnLoadScreen::OnLoadingMessage(void* payload, int32_t size, int32_t ext
 void dcVurnLoadScreen::Relay(dcServerScene& server, Row& row)
 {
     const dcVurnLoadingRecord record = {row.clientId, row.progress};
-    server.Send(NetId(), dcMsgVurnLoadingMessage, &record, sizeof(record), 0);
+    server.Send(NetId(), m_ids.loading, &record, sizeof(record), 0);
     row.relayPending = false;
     row.relayWait = kReportInterval;
 }
@@ -508,7 +527,7 @@ void dcVurnLoadScreen::StartWhenAllLoaded(dcServerScene& server)
     RelayProgress(server, 0.0f, true);
     m_startSent = true;
     const uint8_t start = 1;
-    server.Send(NetId(), dcMsgVurnStartMessage, &start, 1, 0);
+    server.Send(NetId(), m_ids.start, &start, 1, 0);
 }
 
 void dcVurnLoadScreen::OnStartMessage()
@@ -539,11 +558,11 @@ void dcVurnLoadScreen::DrawContent()
     for (size_t i = 0; i < rows.size(); ++i) {
         const float y = 300.0f + 1.5f * height * static_cast<float>(i);
         if (font)
-            sprites->DrawTextAligned(rows[i].name, font, dcSpriteAnchor::None, {100.0f, y - 9.0f},
+            sprites->DrawTextAligned(rows[i].name, font, dcSpriteAnchor::None, {m_nameX, y - 9.0f},
                                      dcSpriteAnchor::None, kWhite, dcGUIShader(), false);
         if (dcGUITextureAlive(m_barVideo, m_playerBar))
             sprites->DrawSpriteAligned(m_playerBar, BarSource(m_playerBar, rows[i].progress), dcSpriteAnchor::None,
-                                       {200.0f, y}, dcSpriteAnchor::None, kWhite, dcGUIShader());
+                                       {m_barX, y}, dcSpriteAnchor::None, kWhite, dcGUIShader());
     }
     if (m_fade > 0.0f)
         sprites->DrawRect({0.0f, 0.0f, static_cast<float>(video->screenWidth), static_cast<float>(video->screenHeight)},

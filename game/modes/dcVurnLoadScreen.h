@@ -137,6 +137,29 @@ public:
     // False for a screen its caller owns.
     bool deleteOnPop = true;
 
+protected:
+    // The records a screen of this kind exchanges ("dcVurn..." here; the
+    // test start's screen has its own).
+    struct RecordIds {
+        int32_t initLoad;
+        int32_t loading;
+        int32_t start;
+    };
+    // The form of the screen for the test start: its own records, player
+    // bar and row places. The world file and game-type as the caller gives.
+    dcVurnLoadScreen(const dcString& worldFile, const RecordIds& ids, const char* playerBar, float nameX, float barX);
+    virtual void RunStep(dcGameLayer& layer, int32_t step);
+    virtual void RunPostStep(dcGameLayer& layer, int32_t step);
+    // The population starts once, when the start is given and the load is
+    // complete.
+    virtual void StartGame();
+    // The end of the fade-out: the menu music goes.
+    virtual void SwapMusic();
+    dcGame* GameAfterStep1() const { return GetGame(); }
+    int32_t NetId() const { return m_netId; }
+    bool HasMultiplayerCode() const;
+    float& Progress() { return m_progress; }
+
 private:
     // The client scene's view of the screen on a machine whose screen is
     // already in the server scene (an entity lives in one scene).
@@ -155,9 +178,7 @@ private:
         dcVurnLoadScreen& m_screen;
     };
 
-    void Init();
-    void RunStep(dcGameLayer& layer, int32_t step);
-    void RunPostStep(dcGameLayer& layer, int32_t step);
+    void Init(const char* playerBar);
     void SkyAndDensities(dcGameLayer& layer);
     void SendProgress(dcGameLayer& layer, float dt);
     // The host: the relays that waited for their interval; with all set,
@@ -166,12 +187,7 @@ private:
     void Relay(dcServerScene& server, Row& row);
     // The host: the start once every player has loaded or gone silent.
     void StartWhenAllLoaded(dcServerScene& server);
-    // The population starts once, when the start is given and the load is
-    // complete.
-    void StartGame();
     void FadeOut(dcGameLayer& layer, float dt);
-    // The id the screens share; 0 before Register.
-    int32_t NetId() const { return m_netId; }
     // Text n of the level; null (with a warning) when the language has none.
     const dcString* LevelText(int32_t n) const;
     // The level being loaded: the code of a single-player level, else the
@@ -197,5 +213,8 @@ private:
     dcString m_demoSky;
     bool m_demo = false;
     int32_t m_netId = 0;
+    RecordIds m_ids;
+    float m_nameX = 100.0f;
+    float m_barX = 200.0f;
     ClientPart m_clientPart{*this};
 };

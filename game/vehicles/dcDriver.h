@@ -1,7 +1,7 @@
 // The drivers of cars. A driver is an entity of the game scene bound to one
 // car and one player: the human driver turns the key bindings into the
 // car's input records once per world step and draws the driving HUD; the
-// computer driver follows the road graph and a route of script points.
+// computer driver (dcAIDriver.h) follows the road graph and chases.
 #pragma once
 
 #include "engine/core/dcEntity.h"
@@ -172,37 +172,4 @@ private:
     Texture* m_hud[kHudTextures] = {};
     uint8_t m_scope[2] = {0, 0};
     int32_t m_sent = 0;
-};
-
-class dcAIDriver : public dcDriver {
-    DC_DECLARE_ENTITY(dcAIDriver);
-
-public:
-    dcAIDriver();
-    ~dcAIDriver() override;
-
-    // Makes a player for the car in the driver's scene (its car id the
-    // car's) and drives it.
-    void AssignCar(dcCar* car) override;
-    // Takes the road node nearest to the car and a next node as its current
-    // and target nodes; the car stays where it is.
-    void StartAtNearestNode();
-    // Picks its nodes as StartAtNearestNode does, then puts the car 10 units
-    // above the position with the orientation.
-    void PlaceAt(const dcVector3& position, const dcQuaternion& orientation);
-
-    // Entity ids of the points it steers to, in order.
-    std::vector<int32_t> route;
-    // 1 when made, 0 when a script made it.
-    int32_t mode = 1;
-    // Road-graph node indices, -1 for none.
-    int32_t currentNode = -1;
-    int32_t targetNode = -1;
-
-private:
-    // Leaving the scene ends the player it made.
-    void OnSceneDel(void*);
-    void DestroyPlayer();
-
-    int32_t m_madePlayer = 0;
 };

@@ -3,6 +3,7 @@
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
 #include "game/script/dcScriptHooks.h"
+#include "game/vehicles/dcAIDriver.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcDriver.h"
@@ -75,7 +76,7 @@ dcEntity* MakeAIDriver(dcScene* scene, dcEntity* car, const std::vector<int32_t>
     }
     driver->AssignCar(c);
     driver->mode = 0;
-    driver->route = route;
+    driver->candidates = route;
     return driver;
 }
 

@@ -28,6 +28,8 @@ public:
     dcPlayer* localPlayer = nullptr;
     // While nonzero the local driver's car stands frozen.
     uint8_t freeze = 0;
+    // While nonzero the computer drivers brake to a stop. No mode sets it.
+    uint8_t stop = 0;
     // The mini-map "Map.DCT" and its arrow "MapArrow.DCT" (not owned); their
     // sizes place the map. Null until the game mode loads them.
     Texture* mapTexture = nullptr;

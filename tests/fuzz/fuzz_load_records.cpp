@@ -7,8 +7,11 @@
 // arrived with. The layer holds a host scene and a client scene without
 // connections, its managers wait outside them, and the screen lists two
 // players; what comes through a scene leaves every bar finite and in 0..1.
+// Bit 5 sends the test start's records ("dcInitLoad", "dcLoadingMessage",
+// "dcStartMessage") to the test start's screen instead.
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcServerScene.h"
+#include "game/modes/dcLoadScreen.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/fuzz/FuzzKit.h"
@@ -30,6 +33,7 @@ public:
 };
 
 constexpr int32_t kScreenId = 1000;
+constexpr int32_t kTestScreenId = 1001;
 
 } // namespace
 
@@ -53,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s->Register(kScreenId);
         return s;
     }();
+    static dcLoadScreen* testScreen = [] {
+        auto* s = new dcLoadScreen(dcString::FromChars("Maps\\Test.DCW"));
+        s->rows.push_back({5, dcString::FromChars("A")});
+        s->rows.push_back({6, dcString::FromChars("B")});
+        s->Register(kTestScreenId);
+        return s;
+    }();
     Manager managers[3];
     layer->traffic = &managers[0];
     layer->pedestrians = &managers[1];
@@ -64,18 +75,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     payload.reserve(payload.size() + 1);
     void* bytes = payload.empty() ? nullptr : payload.data();
     const auto count = static_cast<int32_t>(payload.size());
-    const int32_t id = ids[data[0] & 3];
+    const int32_t testIds[] = {dcMsgInitLoad, dcMsgLoadingMessage, dcMsgStartMessage, dcMsgLoadingMessage};
+    const bool test = (data[0] & 32) != 0;
+    const int32_t id = test ? testIds[data[0] & 3] : ids[data[0] & 3];
+    dcVurnLoadScreen* target = test ? testScreen : screen;
+    const int32_t targetId = test ? kTestScreenId : kScreenId;
     const bool fromClient = (data[0] & 4) != 0;
     if ((data[0] & 8) == 0)
-        screen->HandleMessage(id, bytes, count, fromClient ? 5 : 0);
+        target->HandleMessage(id, bytes, count, fromClient ? 5 : 0);
     else if (fromClient)
-        hostScene.DispatchRecord(kScreenId, id, bytes, count, (data[0] & 16) ? 7 : 5);
+        hostScene.DispatchRecord(targetId, id, bytes, count, (data[0] & 16) ? 7 : 5);
     else
-        clientScene.DispatchRecord(kScreenId, id, bytes, count);
-    for (const dcVurnLoadScreen::Row& row : screen->rows)
+        clientScene.DispatchRecord(targetId, id, bytes, count);
+    for (const dcVurnLoadScreen::Row& row : target->rows)
         if ((data[0] & 8) != 0 && !(row.progress >= 0.0f && row.progress <= 1.0f))
             std::abort();
-    volatile float keep = screen->rows[0].progress + screen->rows[1].progress;
+    volatile float keep = target->rows[0].progress + target->rows[1].progress;
     (void)keep;
     for (Manager& m : managers)
         if (dcScene* scene = m.GetScene())

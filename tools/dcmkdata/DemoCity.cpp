@@ -1,6 +1,7 @@
 #include "tools/dcmkdata/DemoCity.h"
 
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoTrams.h"
 
 #include "tools/fixtures/DcvWriter.h"
 #include "tools/fixtures/DcwCity.h"
@@ -189,9 +190,13 @@ fixtures::DcwFile City()
         const int32_t next = i % 8 == 7 ? i - 7 : i + 1;
         f.roads.push_back({roads[i].id, {roads[i].x, 0.0f, roads[i].z}, 1.0f, 0, {next}});
     }
-    const Vec3 rails[] = {{-800, 3, -800}, {0, 3, -800}, {800, 3, -800}, {800, 3, 800}, {0, 3, 800}, {-800, 3, 800}};
-    for (int32_t i = 0; i < 6; ++i)
-        f.rails.push_back({100 + i, rails[i], 1.0f, 0, {(i + 1) % 6}});
+    // The loop runs out east to 3000-4000 units from the first spawn, where
+    // the trams enter it, and at the trams' half height.
+    const float y = kDemoTramHalf[1];
+    const Vec3 rails[] = {{-800, y, -800}, {0, y, -800},  {800, y, -800}, {3600, y, -800},
+                          {3600, y, 800},  {800, y, 800}, {0, y, 800},    {-800, y, 800}};
+    for (int32_t i = 0; i < 8; ++i)
+        f.rails.push_back({100 + i, rails[i], 1.0f, 0, {(i + 1) % 8}});
     for (int32_t side = 0; side < 2; ++side) {
         for (int32_t i = 0; i < 10; ++i) {
             fixtures::DcwPedNode node;

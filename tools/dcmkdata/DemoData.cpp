@@ -24,6 +24,7 @@
 #include "tools/dcmkdata/DemoOptions.h"
 #include "tools/dcmkdata/DemoMPLobby.h"
 #include "tools/dcmkdata/DemoSpecials.h"
+#include "tools/dcmkdata/DemoTrams.h"
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -793,6 +794,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoWeapons(members, texts);
     dcAppendDemoGuns(members, texts);
     dcAppendDemoSpecials(members, texts);
+    dcAppendDemoTrams(members, texts);
     members.insert(members.end(), {
         {"Misc/English.DCL", fixtures::MakeDcl(texts), true},
         {"Shaders/Sprite.VSH", kSpriteVertex, true},

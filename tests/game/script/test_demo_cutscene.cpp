@@ -12,6 +12,7 @@
 #include "game/script/dcScreenTriggers.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/vehicles/dcAIDriver.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/world/dcEntityCamera.h"
 #include "engine/runtime/dcEngine.h"
@@ -119,7 +120,7 @@ TEST_F(DemoCutScene, PlaysOnTheWorldsSteps)
     EXPECT_STRCASEEQ(car->GetCarTypeName().c_str(), "Demo");
     auto* driver = dynamic_cast<dcAIDriver*>(car->driver);
     ASSERT_TRUE(driver);
-    EXPECT_EQ(driver->route.size(), 1u);
+    EXPECT_EQ(driver->candidates.size(), 1u);
     auto* detector = Find<dcEntityDetector>();
     ASSERT_TRUE(detector);
     ASSERT_EQ(detector->GetWatched().size(), 1u);

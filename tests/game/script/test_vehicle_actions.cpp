@@ -9,6 +9,7 @@
 #include "game/script/dcScriptHooks.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
+#include "game/vehicles/dcAIDriver.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcNodeGraph.h"
