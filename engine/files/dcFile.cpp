@@ -119,6 +119,37 @@ int32_t dcDiskFile::Read(void* buffer, int32_t count)
     return static_cast<int32_t>(std::fread(buffer, 1, count, m_file));
 }
 
+dcMemoryFile::dcMemoryFile(dcFile& from) : dcFile(from.name)
+{
+    if (from.size < 0)
+        return;
+    const int32_t n = from.Remaining();
+    m_bytes.resize(static_cast<size_t>(n));
+    const int32_t got = n > 0 ? from.Read(m_bytes.data(), n) : 0;
+    if (got != n || from.Failed()) {
+        m_failed = true;
+        m_bytes.resize(static_cast<size_t>(got > 0 ? got : 0));
+    }
+    size = static_cast<int32_t>(m_bytes.size());
+}
+
+void dcMemoryFile::Seek(int32_t offset)
+{
+    const int64_t to = int64_t{m_at} + offset;
+    m_at = to < 0 ? 0 : (to > size ? (size < 0 ? 0 : size) : static_cast<int32_t>(to));
+}
+
+int32_t dcMemoryFile::Read(void* buffer, int32_t count)
+{
+    const int32_t left = size - m_at;
+    if (count <= 0 || left <= 0)
+        return 0;
+    const int32_t n = count < left ? count : left;
+    std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(n));
+    m_at += n;
+    return n;
+}
+
 int32_t dcNullFile::Read(void* buffer, int32_t count)
 {
     if (count > 0)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class dcFile {
 public:
@@ -62,6 +63,23 @@ public:
 
 private:
     FILE* m_file = nullptr;
+};
+
+// A whole file held in memory: a loader that reads many small records reads
+// it once and then costs no system call per read or skip. Made from another
+// stream by reading all it holds; a stream that fails keeps size -1.
+class dcMemoryFile : public dcFile {
+public:
+    explicit dcMemoryFile(dcFile& from);
+
+    int32_t Tell() override { return m_at; }
+    // Stays inside the bytes held, as a disk file stays inside the file.
+    void Seek(int32_t offset) override;
+    int32_t Read(void* buffer, int32_t count) override;
+
+private:
+    std::vector<char> m_bytes;
+    int32_t m_at = 0;
 };
 
 // What a name no file system has opens as: zeros, size -1.

@@ -62,6 +62,13 @@ void dcPhysicsDeferred::ApplyOne(const dcPhysicsOp& op)
             break;
         if (dSpaceID old = dGeomGetSpace(op.geom))
             dSpaceRemove(old, op.geom);
+        // Bounds first: a quadtree space files a geometry by the bounds it
+        // has when it joins, and one filed by stale ones moves on the next
+        // clean, a search of the old block's whole list per move.
+        if (!dGeomIsSpace(op.geom)) {
+            dReal aabb[6];
+            dGeomGetAABB(op.geom, aabb);
+        }
         dSpaceAdd(op.space, op.geom);
         break;
     case dcPhysicsOp::SpaceRemove:

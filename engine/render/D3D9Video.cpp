@@ -310,7 +310,21 @@ void D3D9Video::BeginScene()
     if (m_gpu)
         m_gpu->BeginScene();
     stats = {};
+    m_drawnShaders.clear();
+    m_lastCounted = nullptr;
     SetRenderState(osGpuRenderState::FillMode, (flags & Wireframe) ? osGpuValue::FillWireframe : osGpuValue::FillSolid);
+}
+
+void D3D9Video::CountMaterial(Shader* shader)
+{
+    // Draws come in runs of one shader: only a change is looked up.
+    if (shader == m_lastCounted)
+        return;
+    m_lastCounted = shader;
+    if (std::find(m_drawnShaders.begin(), m_drawnShaders.end(), shader) != m_drawnShaders.end())
+        return;
+    m_drawnShaders.push_back(shader);
+    ++stats.materials;
 }
 
 void D3D9Video::EndScene()

@@ -171,6 +171,8 @@ private:
     // One primitive of `type` from memory, with the line format and shader.
     void DrawDebug(int32_t type, const void* vertices);
     void UploadConstants(bool vertex, const VideoRange& registers, const ShaderVarBinding* binding);
+    // Counts the shader of a draw into stats.materials once a frame.
+    void CountMaterial(Shader* shader);
 
     osGpuDevice* m_gpu = nullptr;
     dcWindow* m_window = nullptr;
@@ -178,6 +180,9 @@ private:
     osGpuFormat m_depthStencilFormat = osGpuFormat::Unknown;
     VertexFormat* m_lineFormat = nullptr;
     Shader* m_lineShader = nullptr;
+    // The shaders that drew this frame, and the last one counted.
+    std::vector<Shader*> m_drawnShaders;
+    Shader* m_lastCounted = nullptr;
     osGpuDisplayMode m_displayMode = {};
     osGpuCaps m_caps;
     Texture* m_renderTarget = nullptr;

@@ -402,6 +402,7 @@ void D3D9Video::Draw(const VideoRange& vertices, int32_t type)
         return;
     int32_t base = streams.Count() > 0 && streams[0].buffer ? streams[0].buffer->base : 0;
     Shader* shader = boundShader;
+    CountMaterial(shader);
     int32_t pass = boundPass;
     shader->PreparePass(pass);
     int32_t fragments = shader->GetFragmentCount(pass);
@@ -425,6 +426,7 @@ void D3D9Video::DrawIndexed(const VideoRange& indices, const VideoRange& vertice
     int32_t base = streams.Count() > 0 && streams[0].buffer ? streams[0].buffer->base : 0;
     int32_t indexBase = boundIndices ? boundIndices->base : 0;
     Shader* shader = boundShader;
+    CountMaterial(shader);
     int32_t pass = boundPass;
     shader->PreparePass(pass);
     int32_t fragments = shader->GetFragmentCount(pass);

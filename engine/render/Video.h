@@ -48,6 +48,9 @@ struct VideoStats {
     int32_t primitives;
     int32_t vertices;
     int32_t textureChanges;
+    // Materials that drew: distinct shader objects (each material's shader
+    // holds its textures and colours) used by a draw this frame.
+    int32_t materials;
 };
 
 // One file of the texture cache and the handles on its image; the first

@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -449,7 +450,12 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     // Nothing of the previous world stays, and nothing of it is reached.
     state.ClearWorld(world);
     world.RegisterHitSounds();
-    state.file.reset(dcOpenFile(world.GetFileName()));
+    // Read whole at once: the steps then read many small records and skip
+    // the unused fields of every object without a system call each.
+    {
+        const std::unique_ptr<dcFile> opened(dcOpenFile(world.GetFileName()));
+        state.file = std::make_unique<dcMemoryFile>(*opened);
+    }
     dcFile& file = *state.file;
     char magic[3] = {0, 0, 0};
     if (file.size < 10 || file.Read(magic, 3) != 3 || std::memcmp(magic, "DC2", 3) != 0) {

@@ -108,6 +108,57 @@ TEST(File, MissingOrUnreadableDiskFile)
     }
 }
 
+// A whole file read into memory reads as the stream it came from: typed
+// reads, relative seeks that stay inside the bytes, zeros past the end; a
+// file that could not be opened stays missing.
+TEST(File, MemoryFileReadsAsItsStreamDid)
+{
+    fixtures::TempDir dir;
+    fixtures::ByteWriter w;
+    w.Text("DC2").Int(4).Short(-2).Float(1.5f).String("ABC").Int(7).Char(0x41);
+    const std::string path = dir.File("a.bin");
+    ASSERT_TRUE(fixtures::WriteWholeFile(path, w.Bytes()));
+
+    dcDiskFile disk(S("Maps\\a.bin"), path.c_str());
+    dcMemoryFile f(disk);
+    EXPECT_TRUE(dcString::EqualsChars(f.name, "Maps\\a.bin"));
+    EXPECT_EQ(f.size, static_cast<int32_t>(w.Size()));
+    EXPECT_FALSE(f.Failed());
+    char magic[3];
+    EXPECT_EQ(f.ReadBytes(magic, 3), 3);
+    EXPECT_EQ(std::string(magic, 3), "DC2");
+    EXPECT_EQ(f.ReadInt(), 4);
+    f.Seek(2);
+    EXPECT_EQ(f.ReadFloat(), 1.5f);
+    const dcString abc = f.ReadString();
+    EXPECT_EQ(std::string(abc.c_str(), abc.Length()), "ABC");
+    f.Seek(-7);
+    EXPECT_EQ(f.ReadInt(), 3);
+    f.Seek(3);
+    EXPECT_EQ(f.ReadInt(), 7);
+    EXPECT_EQ(f.Remaining(), 1);
+    EXPECT_EQ(f.ReadChar(), 0x41);
+    // Seeks stay inside the bytes; reads past the end give zeros.
+    f.Seek(1000);
+    EXPECT_EQ(f.Tell(), f.size);
+    EXPECT_EQ(f.ReadInt(), 0);
+    char four[4] = {1, 2, 3, 4};
+    EXPECT_EQ(f.Read(four, 4), 0);
+    f.Seek(-1000);
+    EXPECT_EQ(f.Tell(), 0);
+    EXPECT_EQ(f.ReadBytes(magic, 3), 3);
+    EXPECT_EQ(std::string(magic, 3), "DC2");
+
+    for (const std::string& missing : {std::string("/nonexistent/nope"), dir.Path()}) {
+        SCOPED_TRACE(missing);
+        dcDiskFile none(S("nope"), missing.c_str());
+        dcMemoryFile m(none);
+        EXPECT_EQ(m.size, -1);
+        EXPECT_EQ(m.Remaining(), 0);
+        EXPECT_EQ(m.ReadInt(), 0);
+    }
+}
+
 TEST(WriteFile, TypedWritesAndSkip)
 {
     fixtures::TempDir dir;

@@ -266,6 +266,34 @@ TEST(VideoDraw, StatisticsCountPrimitivesVerticesAndFragments)
     }
 }
 
+// The materials of a frame are the distinct shaders that drew: runs of one
+// shader, a shader coming back after another, and a shader bound without a
+// draw; a new frame counts afresh.
+TEST(VideoDraw, StatisticsCountTheShadersThatDrewOnce)
+{
+    Scene s(8, 8);
+    ASSERT_TRUE(s.video->Gpu());
+    GlslShader other(s.video.get(), 1);
+    GlslShader unused(s.video.get(), 1);
+    s.Bind({{0, 0, 0.5f, kGreen, 0, 0}, {4, 0, 0.5f, kGreen, 0, 0}, {0, 4, 0.5f, kGreen, 0, 0}});
+    s.video->BeginScene();
+    s.video->Draw({0, 3}, PrimitiveType::TriangleList);
+    s.video->Draw({0, 3}, PrimitiveType::TriangleList);
+    s.video->SetShader(&other, 1);
+    s.video->Draw({0, 3}, PrimitiveType::TriangleList);
+    s.video->SetShader(s.shader.get(), 1);
+    s.video->Draw({0, 3}, PrimitiveType::TriangleList);
+    s.video->SetShader(&unused, 1);
+    EXPECT_EQ(s.video->stats.drawCalls, 4);
+    EXPECT_EQ(s.video->stats.materials, 2);
+    s.video->EndScene();
+    s.video->BeginScene();
+    s.video->SetShader(s.shader.get(), 1);
+    s.video->Draw({0, 3}, PrimitiveType::TriangleList);
+    EXPECT_EQ(s.video->stats.materials, 1);
+    s.video->EndScene();
+}
+
 TEST(VideoCache, RedundantStatesNeverReachGL)
 {
     Scene s(8, 8);
