@@ -737,6 +737,28 @@ fixtures::McsLight SkyLight(const float (&q)[4], float intensity, const float (&
     return l;
 }
 
+// A multiplayer game names its sky by the lobby's number (morning, noon,
+// evening, night): the demo lends the day's sky to the first three and the
+// night's to the last.
+void AddNumberedSkies(std::vector<ZipMember>& members)
+{
+    std::vector<ZipMember> numbered;
+    for (const ZipMember& m : members) {
+        const auto lend = [&](const std::string& from, std::initializer_list<const char*> to) {
+            if (m.name.rfind(from, 0) != 0)
+                return;
+            for (const char* n : to) {
+                ZipMember copy = m;
+                copy.name = std::string("Skies/") + n + "/" + m.name.substr(from.size());
+                numbered.push_back(copy);
+            }
+        };
+        lend("Skies/Day/", {"0", "1", "2"});
+        lend("Skies/Night/", {"3"});
+    }
+    members.insert(members.end(), numbered.begin(), numbered.end());
+}
+
 // "Skies\Day": the dome's texture in the sky's own folder (the texture
 // factory looks there while the dome loads), the sun's flare direction, and
 // the lights and fog of a clear day: a warm sun high in the south-east, a
@@ -849,6 +871,7 @@ bool dcWriteDemoData(const std::string& folder)
     dcAppendDemoLevels(members);
     if (!dcWriteDemoIntro(folder, members))
         return false;
+    AddNumberedSkies(members);
     return fixtures::WriteZip(folder + "/Data.DCP", members);
 }
 

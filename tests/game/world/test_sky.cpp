@@ -398,4 +398,17 @@ TEST_F(DemoSky, DeepBlueOverheadPaleAtTheHorizonInPassZeroAroundTheCamera)
         ASSERT_EQ(p & 0xFFFFFFu, 0u);
 }
 
+// A multiplayer game names its sky by the lobby's number 0..3: each loads
+// from the demo data with its dome texture found and no line logged.
+TEST_F(DemoSky, EverySkyALobbyCanChooseLoadsWholeFromTheDemoData)
+{
+    for (const char* name : {"Skies\\0", "Skies\\1", "Skies\\2", "Skies\\3"}) {
+        SCOPED_TRACE(name);
+        fixtures::LogCapture log(2);
+        dcSky sky(S(name), &game->GetWorld());
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+        ASSERT_FALSE(sky.GetMesh()->GetData()->IsEmpty());
+    }
+}
+
 } // namespace
