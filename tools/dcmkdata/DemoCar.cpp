@@ -175,8 +175,14 @@ void dcAppendDemoCar(std::vector<ZipMember>& members, std::vector<std::pair<int3
     members.push_back({"Audio/Fire.wav", demokit::ToneWav(90.0f, 70.0f, 1.0f, 0.0f, 0.2f, true), true});
     members.push_back({"Audio/bullethit_impact1.WAV", demokit::ToneWav(2500.0f, 600.0f, 0.05f, 60.0f, 0.5f), true});
 
-    // Menu number, engine-speed divisor, idle and engine pitch ranges.
-    const std::pair<int32_t, std::string> values[] = {{50000, "0"},   {50001, "1"},    {50002, "0.8"},
-                                                      {50003, "1.3"}, {50004, "0.7"}, {50005, "1.8"}};
-    texts.insert(texts.end(), std::begin(values), std::end(values));
+    // Menu number, engine-speed divisor, idle and engine pitch ranges of car
+    // type i at 50000 + 100 i: the demo car, the police car (and the second
+    // traffic type), the third traffic type.
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t key = 50000 + 100 * i;
+        const std::pair<int32_t, std::string> values[] = {{key, std::to_string(i)}, {key + 1, "1"},
+                                                          {key + 2, "0.8"},        {key + 3, "1.3"},
+                                                          {key + 4, "0.7"},        {key + 5, "1.8"}};
+        texts.insert(texts.end(), std::begin(values), std::end(values));
+    }
 }
