@@ -2,6 +2,7 @@
 
 #include "engine/core/dcLogger.h"
 #include "game/vehicles/dcCarNet.h"
+#include "game/weapons/dcAIWeapons.h"
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcVurnSpecials.h"
@@ -48,11 +49,13 @@ void dcInstallCarWeapons()
         dcRocketProjectile::Spawn(launch.owner, launch.point, launch.direction, launch.heading, launch.speed,
                                   launch.phase);
     };
+    dcInstallAIWeapons();
 }
 
 void dcShutdownCarWeapons()
 {
     dcVurnRocket::launchRocket = nullptr;
+    dcRemoveAIWeapons();
     dcRocketProjectile::Shutdown();
     dcHomingMissile::Shutdown();
     dcWeaponPools::Shutdown();
