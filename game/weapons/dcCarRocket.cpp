@@ -1,5 +1,6 @@
 #include "game/weapons/dcCarRocket.h"
 
+#include "engine/core/dcMathUtil.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcQuaternion.h"
 #include "engine/physics/dcPhysicsBody.h"

@@ -2,8 +2,10 @@
 
 #include "engine/core/dcLogger.h"
 #include "game/vehicles/dcCarNet.h"
+#include "game/weapons/dcAIWeapons.h"
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
+#include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcWorldMessages.h"
 
 dcCarWeapon* dcGiveWeaponByCode(dcCar* car, int32_t code)
@@ -40,10 +42,20 @@ void dcInstallCarWeapons()
     give.giveWeapon = [](dcCar& owner, int32_t type) { return dcGiveWeaponByCode(&owner, type); };
     give.weaponEntity = [](dcCarWeapon* weapon) -> dcEntity* { return weapon; };
     give.weaponType = [](dcCarWeapon* weapon) { return weapon->GetTypeCode(); };
+
+    // The Rocket special fires the launcher's pooled rocket. Its launch runs
+    // on every machine the on record reaches, so each flies its own.
+    dcVurnRocket::launchRocket = [](const dcVurnRocket::Launch& launch) {
+        dcRocketProjectile::Spawn(launch.owner, launch.point, launch.direction, launch.heading, launch.speed,
+                                  launch.phase);
+    };
+    dcInstallAIWeapons();
 }
 
 void dcShutdownCarWeapons()
 {
+    dcVurnRocket::launchRocket = nullptr;
+    dcRemoveAIWeapons();
     dcRocketProjectile::Shutdown();
     dcHomingMissile::Shutdown();
     dcWeaponPools::Shutdown();

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,11 @@ fixtures::DcwFile City()
     b.AddProp("TRAFFICLITE001_STATE01_BOX21", pole, {50.0f, 28.0f, -60.0f});
     b.AddProp("TRAFFICLITE001_STATE01_BOX25", pole, {-50.0f, 28.0f, 60.0f});
     b.AddProp("FLITSPAAL_01", camera, {-400.0f, 0.0f, -55.0f});
+    // Gravity, cash, boost and rockets by the kerb of Main Street; the
+    // repair stand stays the last prop.
+    for (const auto& [name, x] : {std::pair<const char*, float>{"BONUS_B01", -800.0f}, {"BONUS_C01", -500.0f},
+                                  {"BONUS_F01", 500.0f}, {"BONUS_J01", 800.0f}})
+        b.AddProp(name, stand, {x, 0.0f, -45.0f}, 0);
     b.AddProp("BONUS_A_01", stand, {200.0f, 0.0f, 70.0f}, 0);
 
     // Roads: a loop along each street, a lane each way, stopping lines at

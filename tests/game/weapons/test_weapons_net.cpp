@@ -3,12 +3,15 @@
 // strike, a missile and a salvo fired on the host make the same projectiles
 // on the client, each machine's explode once each, and a wreck's last salvo
 // is the host's alone: the client carries out its record and fires none of
-// its own.
+// its own. A Rocket special's press launches the same pooled rocket, one on
+// each machine.
 #include "game/weapons/dcCarAirStrike.h"
 #include "game/weapons/dcCarMissile.h"
 #include "game/weapons/dcCarRocket.h"
+#include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
+#include "game/weapons/dcVurnSpecials.h"
 #include "tests/game/weapons/WeaponKit.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +173,38 @@ TEST_F(WeaponsOverLoopback, AWrecksLastShotIsTheHostsAndComesOnceOnTheClient)
         clientCar->health = 1000.0f;
         ASSERT_TRUE(net.PumpUntil([&] { return clientCar->weapon == nullptr; }));
     }
+}
+
+TEST_F(WeaponsOverLoopback, ARocketSpecialsPressLaunchesOneRealRocketPerMachineThatFliesAndExplodes)
+{
+    dcInstallSpecials();
+    dcVurnRocket* special = dcGiveSpecialRocket(hostCar, static_cast<int32_t>(net.host->NextId()));
+    ASSERT_NE(special, nullptr);
+    ASSERT_TRUE(net.PumpUntil([&] { return clientCar->special != nullptr; }));
+    const int32_t exploded = dcRocketProjectile::Explosions();
+
+    dcCarInputRecord input;
+    input.fireHeld = input.firePressed = 1;
+    hostCar->HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
+    ASSERT_EQ(Of(dcRocketProjectile::Active(), hostCar).size(), 1u) << "the host's at once";
+    const dcVector3 launched = special->lastLaunchPoint;
+    EXPECT_LT(Distance(dcRocketProjectile::Active().front()->GetPosition(), launched), 1.0f);
+    ASSERT_TRUE(net.PumpUntil([&] { return Of(dcRocketProjectile::Active(), clientCar).size() == 1; }));
+    EXPECT_EQ(dcRocketProjectile::Active().size(), 2u);
+
+    // Half a second on, both are far from the mount and side by side.
+    StepBoth(37);
+    ASSERT_EQ(dcRocketProjectile::Active().size(), 2u);
+    for (dcRocketProjectile* r : dcRocketProjectile::Active())
+        EXPECT_GT(Distance(r->GetPosition(), launched), 100.0f);
+    ExpectTwins(dcRocketProjectile::Active());
+
+    for (int32_t i = 0; i < 12 * 75 && !dcRocketProjectile::Active().empty(); ++i)
+        StepBoth(1);
+    EXPECT_TRUE(dcRocketProjectile::Active().empty());
+    EXPECT_EQ(dcRocketProjectile::Explosions() - exploded, 2);
+    hostCar->SetSpecial(nullptr);
+    ASSERT_TRUE(net.PumpUntil([&] { return clientCar->special == nullptr; }));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -30,10 +31,20 @@ class PickUp : public dcEntity {
     DC_DECLARE_ENTITY(PickUp);
 
 public:
-    PickUp() { DC_MESSAGE(dcMsgRender, OnRender); }
+    explicit PickUp(char k = 0) : kind(k) { DC_MESSAGE(dcMsgRender, OnRender); }
     void OnRender() {}
+    char kind;
 };
 DC_DEFINE_ENTITY(PickUp, dcEntity)
+
+// The game makes a pick-up on every stand while the guard lives; the cell
+// file names the world objects by the ids such a load gives them.
+struct GamePickUps {
+    GamePickUps() { dcGetWorldNameHooks().makePickup = [](char k, dcDynamicObject*) -> dcEntity* { return new PickUp(k); }; }
+    ~GamePickUps() { dcGetWorldNameHooks() = {}; }
+    GamePickUps(const GamePickUps&) = delete;
+    GamePickUps& operator=(const GamePickUps&) = delete;
+};
 
 // Every object number of a cell file, cell by cell, as it stands in the
 // file.
@@ -77,7 +88,10 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         fixtures::LogCapture log(1);
         World().SetFileName(S(name));
         gametest::LoadDriver driver;
-        driver.RunAll(World());
+        {
+            GamePickUps pickups;
+            driver.RunAll(World());
+        }
         for (const std::string& line : log.Lines())
             EXPECT_EQ(line.find("Maps\\"), std::string::npos) << line;
 
@@ -97,10 +111,14 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
             EXPECT_TRUE(light->HasPool());
         int32_t decorations = 0;
         int32_t sounds = 0;
+        std::string pickups;
         for (const auto& e : State().made) {
             decorations += dynamic_cast<dcDecoObject*>(e.get()) ? 1 : 0;
             sounds += dynamic_cast<dcAmbientSound*>(e.get()) ? 1 : 0;
+            if (const auto* pickup = dynamic_cast<PickUp*>(e.get()))
+                pickups += pickup->kind;
         }
+        EXPECT_EQ(pickups, "BCFJA") << "gravity, cash, boost and rockets by Main Street, the repair stand last";
         EXPECT_EQ(decorations, 2);
         EXPECT_EQ(sounds, 4) << "two sounds and two music spots";
         EXPECT_EQ(State().hookers.size(), 2u);
@@ -111,7 +129,7 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         EXPECT_EQ(dcGetRoadGraph().Count(), 16);
         EXPECT_EQ(dcGetPedGraph().Count(), 53) << "Main Street's pavements and the ring north of the canal";
 
-        // The cells list every object.
+        // The cells list every object, the pick-ups' stands among them.
         EXPECT_EQ(World().GetGrid().Tested().Count(), 0);
         ASSERT_FALSE(World().GetGrid().Cells().empty());
         EXPECT_EQ(World().GetGrid().Cells()[0].objects.Count(),
@@ -244,11 +262,12 @@ TEST_F(DemoCity, WorldsLoadedInTurnEachStepInASpaceOfTheirOwn)
 // cell, and the pick-up stand at the end of the props is drawn.
 TEST_F(DemoCity, TheCellsNameEveryWorldObjectAndNothingElse)
 {
-    dcGetWorldNameHooks().makePickup = [](char, dcDynamicObject*) -> dcEntity* { return new PickUp; };
     World().SetFileName(S("Maps\\World.DCW"));
     gametest::LoadDriver driver;
-    driver.RunAll(World());
-    dcGetWorldNameHooks() = {};
+    {
+        GamePickUps pickups;
+        driver.RunAll(World());
+    }
     ASSERT_TRUE(driver.Loaded());
 
     const std::vector<std::vector<int32_t>> cells = CellNumbers("Misc\\World.DCV");
