@@ -593,10 +593,15 @@ private:
                 return Fail("the game records were never sent");
             Frame({m_result.maxGameFrameMs, m_result.maxGameFrameCpuMs});
             ++m_result.gameFrames;
-            if (m_peer.Idle())
+            if (m_peer.Idle()) {
                 after += dcGetEngine()->GetFrameTime();
+                // Once its last, sane record is applied; on a slow machine
+                // the wild ones before it may since have wrecked the car or
+                // put it in the canal, and a respawn lets go of the pedal.
+                if (HostileCar() && HostileCar()->throttle == kHostileThrottle)
+                    m_hostileDrove = true;
+            }
         }
-        m_hostileDrove = HostileCar() && HostileCar()->throttle == kHostileThrottle;
         SettleTraffic();
         return true;
     }
