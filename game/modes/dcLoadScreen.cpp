@@ -210,6 +210,10 @@ void dcLoadScreen::RunPostStep(dcGameLayer& layer, int32_t step)
         if (game) {
             game->OnLoaded();
             game->controlsLocked = 0;
+        } else {
+            // No game mode brings a camera: without one the world never
+            // draws, so the layer flies its own over the start.
+            layer.MakeOwnCamera();
         }
         break;
     case 2:

@@ -1,8 +1,9 @@
 // The load screen of the command line's test start: the cab game's load
 // screen in an older form. It plays the configuration's test level (the
 // level set is the test index, the level the test table's entry there),
-// makes a plain multiplayer game object only when that entry is 1, starts
-// traffic and pedestrians but no trams, and at the end of its fade-out puts
+// makes a plain multiplayer game object only when that entry is 1 (without
+// one the layer's own free camera shows the world), starts traffic and
+// pedestrians but no trams, and at the end of its fade-out puts
 // the level's own music in place of the menu music. Networked, its screens
 // exchange "dcInitLoad", "dcLoadingMessage" and "dcStartMessage".
 #pragma once

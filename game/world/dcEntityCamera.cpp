@@ -85,6 +85,17 @@ dcEntity* dcEntityCamera::Target() const
     return scene && followId != 0 ? scene->Find(followId) : nullptr;
 }
 
+void dcEntityCamera::LookFreely(const dcVector3& position, const dcVector3& direction)
+{
+    mode = kFreeMode;
+    freePosition = position;
+    // The camera looks down its -z axis: the orientation takes the
+    // direction's opposite to +z, as the orbit mode's does.
+    freeOrientation = Conjugate(dcQuatFromMatrix(LookAlong(dcVec3Normalize(direction) * -1.0f)));
+    SetPosition(freePosition);
+    SetOrientation(freeOrientation);
+}
+
 void dcEntityCamera::ReadKeys()
 {
     for (int32_t k = 0; k < 9; ++k)

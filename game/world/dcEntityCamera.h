@@ -52,6 +52,10 @@ public:
     // Set by the human driver while its look-back key is held.
     uint8_t lookBack = 0;
 
+    // The free mode at the point, looking along the direction (which must
+    // not be zero): the free pose and the camera's own at once, so the
+    // first frame already shows it.
+    void LookFreely(const dcVector3& position, const dcVector3& direction);
     // The function keys of this step (F1..F12, X with the free camera).
     void ReadKeys();
     // One step of dt seconds: follows the target in the current mode.

@@ -16,6 +16,8 @@
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,6 +27,53 @@ dcGameLayer* g_gameLayer = nullptr;
 dcVector2 TextureSize(const Texture* texture)
 {
     return texture ? dcVector2{texture->ImageWidth(), texture->ImageHeight()} : dcVector2{0.0f, 0.0f};
+}
+
+// The own camera's view, as a game mode's camera has it, and where it
+// starts: above the start point, looking a little down along the street.
+constexpr float kOwnFieldOfView = 1.0471976f;
+constexpr float kOwnNear = 1.0f;
+constexpr float kOwnFar = 20000.0f;
+constexpr float kOwnHeight = 25.0f;
+constexpr float kOwnDrop = 0.15f;
+
+bool BeginsWithNoCase(const dcString& name, const char* prefix)
+{
+    const char* n = name.c_str();
+    for (; *prefix; ++prefix, ++n)
+        if (std::toupper(static_cast<unsigned char>(*n)) != *prefix)
+            return false;
+    return true;
+}
+
+// The world's start: "SPAWN_1", else its first other "SPAWN_" place, each
+// facing the locator's second point; else the middle of the world box,
+// facing north.
+void StartPose(dcWorld& world, dcVector3& position, dcVector3& direction)
+{
+    const dcWorldLocator* start = nullptr;
+    for (const dcWorldLocator& l : world.Locators()) {
+        if (!BeginsWithNoCase(l.name, "SPAWN_"))
+            continue;
+        if (std::atoi(l.name.c_str() + 6) == 1) {
+            start = &l;
+            break;
+        }
+        if (!start)
+            start = &l;
+    }
+    direction = {0.0f, 0.0f, -1.0f};
+    if (start) {
+        position = start->a;
+        const dcVector3 along = {start->b.x - start->a.x, 0.0f, start->b.z - start->a.z};
+        if (along.LengthSq() > 1e-6f)
+            direction = dcVec3Normalize(along);
+    } else {
+        const dcBox& box = world.GetWorldBox();
+        position = {box.centre.x, box.centre.y - box.halfExtents.y, box.centre.z};
+    }
+    position.y += kOwnHeight;
+    direction.y = -kOwnDrop;
 }
 
 } // namespace
@@ -63,6 +112,7 @@ dcGameLayer::dcGameLayer(Video* video) : m_loadSteps(dcWorldLoadSteps()), m_vide
 
 dcGameLayer::~dcGameLayer()
 {
+    DropOwnCamera();
     CloseConnections();
     if (m_video)
         m_video->RemoveDeviceListener(this);
@@ -95,6 +145,50 @@ void dcGameLayer::SetGame(dcGameMode* game)
     if (game != m_game)
         m_missing.Forget();
     m_game = game;
+}
+
+void dcGameLayer::SetCamera(dcEntityCamera* camera)
+{
+    m_camera = camera;
+    if (m_ownCamera && camera != m_ownCamera.get())
+        DropOwnCamera();
+}
+
+dcEntityCamera& dcGameLayer::MakeOwnCamera()
+{
+    DropOwnCamera();
+    m_ownCamera = std::make_unique<dcEntityCamera>();
+    dcEntityCamera& camera = *m_ownCamera;
+    camera.flag = 1;
+    camera.SetFieldOfView(kOwnFieldOfView);
+    camera.SetNearPlane(kOwnNear);
+    camera.SetFarPlane(kOwnFar);
+    const int32_t w = dcGetEngine()->ViewportWidth();
+    const int32_t h = dcGetEngine()->ViewportHeight();
+    camera.SetViewport(0, 0, w > 0 ? w : 800, h > 0 ? h : 600);
+    dcVector3 position;
+    dcVector3 direction;
+    StartPose(*m_world, position, direction);
+    camera.LookFreely(position, direction);
+    m_camera = &camera;
+    m_world->SetCamera(&camera);
+    m_freeCamera = 1;
+    // In the scene it steps and reads its keys as a game mode's camera does.
+    if (m_scene)
+        m_scene->Add(&camera);
+    return camera;
+}
+
+void dcGameLayer::DropOwnCamera()
+{
+    if (!m_ownCamera)
+        return;
+    if (m_camera == m_ownCamera.get())
+        m_camera = nullptr;
+    if (m_world && m_world->GetCamera() == m_ownCamera.get())
+        m_world->SetCamera(nullptr);
+    // Leaving, it takes itself out of its scene.
+    m_ownCamera.reset();
 }
 
 void dcGameLayer::Enter()
@@ -196,6 +290,7 @@ void dcGameLayer::Reset()
         if (manager)
             manager->Destroy();
     m_freeCamera = 0;
+    DropOwnCamera();
     m_players.clear();
     if (m_effects)
         m_effects->ReleaseProjectiles();

@@ -105,9 +105,17 @@ public:
     dcParticleEmitter& GetParticleEmitter() { return m_emitter; }
     dcMesh* GetUnitBox() const { return m_unitBox.get(); }
     dcMesh* GetUnitSphere() const { return m_unitSphere.get(); }
-    // The game camera (not owned); the game mode makes it.
+    // The game camera; the game mode makes it (not owned). Setting another
+    // camera than the layer's own lets the own one go.
     dcEntityCamera* GetCamera() const { return m_camera; }
-    void SetCamera(dcEntityCamera* camera) { m_camera = camera; }
+    void SetCamera(dcEntityCamera* camera);
+    // For a load that made no game mode (the test start): a camera of the
+    // layer's own, the game camera and the world's, in the game scene, free
+    // and with the free camera on, above the world's start looking along
+    // its street, so the world draws and can be flown at once. It goes with
+    // the next reset, or when a game mode sets its camera.
+    dcEntityCamera& MakeOwnCamera();
+    dcEntityCamera* GetOwnCamera() const { return m_ownCamera.get(); }
     // Toggled by SETFREECAM, cleared by a reset.
     uint8_t& FreeCamera() { return m_freeCamera; }
     // The players of the running game, not owned.
@@ -138,9 +146,11 @@ public:
 
 private:
     void CloseConnections();
+    void DropOwnCamera();
 
     dcLoadSteps m_loadSteps;
     dcEntityCamera* m_camera = nullptr;
+    std::unique_ptr<dcEntityCamera> m_ownCamera;
     dcScene* m_scene = nullptr;
     dcGameMode* m_game = nullptr;
     dcSocketClient* m_client = nullptr;

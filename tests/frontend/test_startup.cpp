@@ -14,6 +14,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/world/dcFrontEndServices.h"
+#include "game/world/dcEntityCamera.h"
 #include "game/world/dcGameLayer.h"
 #include "os/osFont.h"
 #include "os/osGpuDevice.h"
@@ -22,6 +23,7 @@
 #include "os/osSound.h"
 #include "os/osWindow.h"
 #include "tests/DemoDataCache.h"
+#include "tools/dcmkdata/DemoHud.h"
 #include "tools/fixtures/AviWriter.h"
 #include "tools/fixtures/ConfigWriter.h"
 #include "tools/fixtures/DclWriter.h"
@@ -36,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -405,6 +408,91 @@ TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
     EXPECT_EQ(chosen, listed.back());
     dcGetConfig().resolution = 0;
     dcGetConfig().testIndex = 0;
+}
+
+// The test start makes no game object, so no game mode brings a camera:
+// the layer flies its own over the demo city's start (SPAWN_1, facing
+// along its street), free and with the free camera on. The frame shows the
+// city, not black; held W flies it forward and the picture changes; the
+// program's end takes the camera with the layer's shutdown.
+TEST(StartUp, TheTestStartShowsTheCityThroughAFreeCamera)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.testStart = true;
+    fixtures::HandClock clock;
+    osSetForegroundOverride(1);
+    struct View {
+        bool taken = false;
+        bool camera = false;
+        bool free = false;
+        uint8_t freeCamera = 0;
+        dcVector3 position = {0.0f, 0.0f, 0.0f};
+        std::vector<uint32_t> pixels;
+    };
+    View shown;
+    View flown;
+    int32_t heldFrames = 0;
+    auto take = [](View& view) {
+        dcGameLayer* layer = dcGetGameLayer();
+        dcEntityCamera* camera = layer->GetCamera();
+        view.taken = true;
+        view.freeCamera = layer->FreeCamera();
+        if (camera) {
+            view.camera = true;
+            view.free = camera->mode == dcEntityCamera::kFreeMode;
+            view.position = camera->GetPosition();
+        }
+        dcArray<uint32_t> pixels;
+        if (dcGetEngine()->GetVideo()->GetScreenshot(pixels))
+            view.pixels.assign(pixels.begin(), pixels.end());
+    };
+    dcRunGame(
+        cl,
+        [&](int32_t frame) {
+            clock.ms += 100;
+            dcGameLayer* layer = dcGetGameLayer();
+            if (!layer || dcGetEngine()->GetActiveMLP() != layer || layer->fadeIn > 0.0f)
+                return frame < 4000;
+            if (!shown.taken) {
+                take(shown);
+                if (!shown.free)
+                    return false;
+                osInjectKey("w", true);
+                return true;
+            }
+            if (++heldFrames < 5)
+                return true;
+            osInjectKey("w", false);
+            take(flown);
+            return false;
+        },
+        [&] { dcGetEngine()->SetClock(&clock); });
+    osSetForegroundOverride(-1);
+    ASSERT_TRUE(shown.taken) << "the test start reached the game";
+    ASSERT_TRUE(shown.camera) << "the layer has a camera";
+    EXPECT_TRUE(shown.free);
+    EXPECT_EQ(shown.freeCamera, 1);
+    EXPECT_NEAR(shown.position.x, kDemoSpawn[0], 1.0f);
+    EXPECT_NEAR(shown.position.z, kDemoSpawn[2], 1.0f);
+    EXPECT_GT(shown.position.y, kDemoSpawn[1] + 5.0f) << "above the street";
+    ASSERT_FALSE(shown.pixels.empty());
+    const auto lit = std::count_if(shown.pixels.begin(), shown.pixels.end(), [](uint32_t p) {
+        return ((p >> 16) & 0xFF) > 24 || ((p >> 8) & 0xFF) > 24 || (p & 0xFF) > 24;
+    });
+    EXPECT_GT(lit, static_cast<std::ptrdiff_t>(shown.pixels.size() / 2)) << "the city drawn, not a black frame";
+
+    ASSERT_TRUE(flown.taken);
+    // SPAWN_1 faces east (+x) along its street.
+    EXPECT_GT(flown.position.x, shown.position.x + 10.0f) << "W flies forward";
+    EXPECT_NEAR(flown.position.z, shown.position.z, 1.0f);
+    ASSERT_EQ(flown.pixels.size(), shown.pixels.size());
+    size_t changed = 0;
+    for (size_t i = 0; i < shown.pixels.size(); ++i)
+        changed += shown.pixels[i] != flown.pixels[i];
+    EXPECT_GT(changed, shown.pixels.size() / 10) << "the view moved";
 }
 
 // The menu music is the demo's "Intro.OGG" (eight seconds, not the one

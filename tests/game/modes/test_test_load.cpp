@@ -15,6 +15,7 @@
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPGame_S.h"
 #include "game/population/dcPedestrians.h"
+#include "game/world/dcEntityCamera.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"
@@ -184,6 +185,55 @@ TEST_F(TestLoad, TheTestStartReachesTheGameWithoutAGameObject)
     ASSERT_NE(peds, nullptr);
     EXPECT_EQ(peds->GetScene(), Scene());
     EXPECT_FLOAT_EQ(peds->density, 0.5f);
+}
+
+// Without a game object no game mode brings a camera: the layer makes its
+// own, the game and the world camera, free with the free camera on, in the
+// game scene so that it steps. It goes with the layer's reset, or when a
+// game mode sets its own camera, and nothing points at it afterwards.
+TEST_F(TestLoad, WithoutAGameObjectTheLayerFliesItsOwnCamera)
+{
+    enum class Ends { Reset, GameMode };
+    for (const Ends ends : {Ends::Reset, Ends::GameMode}) {
+        SCOPED_TRACE(ends == Ends::Reset ? "reset" : "game mode");
+        Choose(2, 0);
+        MakeScreen();
+        ASSERT_TRUE(LoadToTheGame());
+        ASSERT_EQ(game->GetGame(), nullptr);
+        dcEntityCamera* own = game->GetCamera();
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(World().GetCamera(), own);
+        EXPECT_EQ(own->mode, dcEntityCamera::kFreeMode);
+        EXPECT_EQ(game->FreeCamera(), 1);
+        EXPECT_EQ(own->GetScene(), Scene());
+        EXPECT_EQ(own->flag, 1) << "it reads the keys and sets the viewport";
+        // A step in the free mode keeps its pose: above the world, not at
+        // the origin's floor.
+        const dcVector3 before = own->freePosition;
+        Frame(125);
+        EXPECT_EQ(game->GetCamera(), own);
+        EXPECT_EQ(own->GetPosition().x, before.x);
+        EXPECT_EQ(own->GetPosition().y, before.y);
+        EXPECT_EQ(own->GetPosition().z, before.z);
+
+        if (ends == Ends::Reset) {
+            game->Reset();
+            EXPECT_EQ(game->GetCamera(), nullptr);
+        } else {
+            auto* mode = new dcMPGame_C;
+            Scene()->Add(mode);
+            EXPECT_NE(game->GetCamera(), nullptr);
+            EXPECT_NE(game->GetCamera(), own);
+            EXPECT_EQ(World().GetCamera(), game->GetCamera());
+            game->Reset();
+        }
+        EXPECT_EQ(World().GetCamera(), nullptr);
+        EXPECT_EQ(game->FreeCamera(), 0);
+        // Frames after it went touch no camera.
+        Frame(125);
+        frames.reset();
+        screen.reset();
+    }
 }
 
 // The entry at the test index chooses: 1 makes a plain multiplayer game (the
