@@ -2,14 +2,17 @@
 // the snapshot rhythm, the client's blend toward the host's pose, the snap
 // of a respawn, the host's word on deaths, the weapon record's bounds, and
 // the records' checks: damaged ones dropped with a log line, controls
-// clamped, input for another player's car refused.
+// clamped, input for another player's car refused. A horn held and a siren
+// switched on the host are heard in the client's mixed samples.
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCarHorn.h"
 #include "game/vehicles/dcCarNet.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
+#include "tests/game/AudioKit.h"
 #include "tests/game/NetKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 #include "tools/fixtures/LogCapture.h"
@@ -430,76 +433,175 @@ void Horn(dcCar_S& car, bool down, bool pressed)
     car.HandleMessage(dcMsgCarInput, &input, sizeof(input), 0);
 }
 
-TEST_F(CarsOverLoopback, AHornHeldOnTheHostSoundsOnTheClientWithOneRecordEachWay)
+// The client machine's ears. The process has one audio device, and it is
+// started only once the host's cars exist: the host has none, as a host
+// without a sound card, so whatever the mixer plays reached the client by
+// record. The listener stands 600 units above the client's car, past the
+// reach of its engine (500) and inside the horn's (1000), so the car is
+// silent until its horn sounds. The mixer is run by hand.
+class CarsHeardOverLoopback : public CarsOverLoopback {
+protected:
+    void TearDown() override
+    {
+        CarsOverLoopback::TearDown();
+        if (audio)
+            dcGetEngine()->Shutdown(); // deletes the device
+    }
+
+    void StartClientAudio()
+    {
+        gametest::AddFolderOnce(dcSoundFactory(), "Audio");
+        static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
+        (void)loaders;
+        audio = new DS8Audio(new osManualSoundOutput);
+        dcGetEngine()->Start(nullptr, audio, nullptr, S("English"));
+        dcGetSoundEffectsGroup()->SetVolume(1.0f);
+    }
+
+    struct Heard {
+        int32_t loudest = 0;
+        // From the left channel's sign changes.
+        float frequency = 0.0f;
+    };
+    // One step on both machines, the client's voices placed for a listener
+    // above the car, then 100 ms mixed.
+    Heard Listen(const dcCar& car)
+    {
+        net.Step(kDt, true, true);
+        audio->GetListener()->SetPosition(car.GetPosition() + dcVector3{0.0f, 600.0f, 0.0f});
+        audio->Update(kDt);
+        constexpr int32_t kChunk = 441;
+        constexpr int32_t kChunks = 10;
+        Heard heard;
+        int32_t changes = 0;
+        int32_t sign = 0;
+        std::vector<int16_t> out(kChunk * 2);
+        for (int32_t c = 0; c < kChunks; ++c) {
+            audio->Mixer().Mix(kChunk * 4);
+            audio->Mixer().WriteClipped(out.data());
+            for (size_t i = 0; i < out.size(); i += 2) {
+                heard.loudest = std::max({heard.loudest, std::abs(static_cast<int32_t>(out[i])),
+                                          std::abs(static_cast<int32_t>(out[i + 1]))});
+                const int32_t s = out[i] > 0 ? 1 : out[i] < 0 ? -1 : 0;
+                if (s != 0 && sign != 0 && s != sign)
+                    ++changes;
+                if (s != 0)
+                    sign = s;
+            }
+        }
+        heard.frequency = static_cast<float>(changes) / 2.0f / (kChunks * kChunk / 44100.0f);
+        return heard;
+    }
+    // The demo horn: a 415 Hz square wave, loud at 600 units.
+    static void ExpectHorn(const Heard& heard)
+    {
+        EXPECT_GT(heard.loudest, 2000);
+        EXPECT_NEAR(heard.frequency, 415.0f, 40.0f);
+    }
+
+    DS8Audio* audio = nullptr;
+};
+
+TEST_F(CarsHeardOverLoopback, AHornHeldOnTheHostSoundsOnTheClientWithOneRecordEachWay)
 {
+    StartClientAudio();
     MakeClientCar({0.0f, 0.0f, 0.0f});
     dcCarHorn* hostHorn = hostCar->horn;
     dcCarHorn* clientHorn = clientCar->horn;
     ASSERT_NE(hostHorn, nullptr);
     ASSERT_NE(clientHorn, nullptr);
+    EXPECT_EQ(hostHorn->sound, nullptr) << "the host has no sound device";
+    ASSERT_NE(clientHorn->sound, nullptr);
     // Both under the id every machine derives from the car's.
     EXPECT_EQ(net.host->Find(dcCarHornId(hostCar->GetInstanceId())), hostHorn);
     EXPECT_EQ(net.client.Find(dcCarHornId(hostCar->GetInstanceId())), clientHorn);
-    // An idle horn sends nothing however many inputs the car applies.
+    // An idle horn sends nothing however many inputs the car applies, and
+    // the client's car is silent from up there.
     for (int32_t i = 0; i < 40; ++i)
         net.Step(kDt, true, true);
     nettest::PumpIdle([&] { net.Pump(); });
     EXPECT_EQ(clientHorn->records, 0);
-    // Held: on at once on the host, on the client when the record comes.
+    EXPECT_EQ(Listen(*clientCar).loudest, 0);
+    // Held: on at once on the host, on the client when the record comes,
+    // and heard there for as long as it is held.
     Horn(*hostCar, true, true);
     EXPECT_TRUE(hostHorn->active);
     for (int32_t i = 0; i < 40; ++i)
         net.Step(kDt, true, true);
     ASSERT_TRUE(net.PumpUntil([&] { return clientHorn->active; }));
+    for (int32_t i = 0; i < 5; ++i) {
+        Horn(*hostCar, true, false);
+        ExpectHorn(Listen(*clientCar));
+    }
     nettest::PumpIdle([&] { net.Pump(); });
     EXPECT_EQ(clientHorn->records, 1);
-    // Released: one off record, however long it stays released.
+    // Released: one off record, however long it stays released, and the
+    // client's mixer is silent again.
     Horn(*hostCar, false, false);
     EXPECT_FALSE(hostHorn->active);
     for (int32_t i = 0; i < 40; ++i)
         net.Step(kDt, true, true);
     ASSERT_TRUE(net.PumpUntil([&] { return !clientHorn->active; }));
+    EXPECT_EQ(Listen(*clientCar).loudest, 0);
     nettest::PumpIdle([&] { net.Pump(); });
     EXPECT_EQ(clientHorn->records, 2);
     EXPECT_EQ(hostHorn->records, 2);
 }
 
-TEST_F(CarsOverLoopback, ASirenTogglesOnEveryMachineAndStopsInAWreck)
+TEST_F(CarsHeardOverLoopback, ASirenTogglesOnEveryMachineAndStopsInAWreck)
 {
     const dcString kept = demo->fileName;
     demo->fileName = S("POLICE");
     auto* police = new dcCar_S(demo);
     ASSERT_TRUE(police->SpawnAt(0, dcGetRoadGraph().Nodes()[1].position, dcQuaternionIdentity, dcVector3Zero));
+    // The client's machine hears; the host's has no device.
+    StartClientAudio();
     auto* mirror = new dcCar_C(demo);
     ASSERT_TRUE(net.client.Insert(mirror, police->GetInstanceId()));
     mirror->AddToScene(&net.clientPhysics);
+    mirror->SetRotation(police->GetRotation());
+    mirror->MoveTo(police->GetPosition());
     demo->fileName = kept;
     auto* hostSiren = dynamic_cast<dcPoliceSiren*>(police->horn);
     auto* clientSiren = dynamic_cast<dcPoliceSiren*>(mirror->horn);
     ASSERT_NE(hostSiren, nullptr);
     ASSERT_NE(clientSiren, nullptr);
+    ASSERT_NE(clientSiren->sound, nullptr);
     // The demo type has no police lights: no halos.
     EXPECT_TRUE(hostSiren->halos.empty());
+    EXPECT_EQ(Listen(*mirror).loudest, 0);
 
     // Each press toggles; holding the button between presses changes nothing.
     const bool expected[] = {true, false, true};
     for (bool on : expected) {
+        SCOPED_TRACE(on ? "on" : "off");
         Horn(*police, true, true);
-        for (int32_t i = 0; i < 10; ++i)
+        for (int32_t i = 0; i < 10; ++i) {
+            Horn(*police, true, false);
             net.Step(kDt, true, true);
+        }
         Horn(*police, false, false);
         EXPECT_EQ(hostSiren->active, on);
-        ASSERT_TRUE(net.PumpUntil([&] { return clientSiren->active == on; })) << on << " records " << clientSiren->records << " host " << hostSiren->records << " found " << (net.client.Find(dcCarHornId(police->GetInstanceId())) == clientSiren) << " dropped " << net.client.GetDroppedRecords() << " hostfound " << (net.host->Find(dcCarHornId(police->GetInstanceId())) == hostSiren);
+        ASSERT_TRUE(net.PumpUntil([&] { return clientSiren->active == on; }));
+        const Heard heard = Listen(*mirror);
+        if (on)
+            ExpectHorn(heard);
+        else
+            EXPECT_EQ(heard.loudest, 0);
     }
     for (int32_t i = 0; i < 40; ++i)
         net.Step(kDt, true, true);
     EXPECT_NEAR(hostSiren->fade, 1.0f, 1e-6f);
-    // Wrecked: stops in the next update on each machine.
+    EXPECT_EQ(clientSiren->records, 3);
+    // Wrecked: stops in the next update on each machine, and the client's
+    // mixer falls silent without a record.
     police->health = 0.0f;
     mirror->health = 0.0f;
     net.Step(kDt, true, true);
     EXPECT_FALSE(hostSiren->active);
     EXPECT_FALSE(clientSiren->active);
+    EXPECT_EQ(Listen(*mirror).loudest, 0);
+    EXPECT_EQ(clientSiren->records, 3);
     delete mirror;
     police->Destroy();
 }
