@@ -16,6 +16,7 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGameFactory.h"
+#include "game/modes/dcMPDMGame.h"
 #include "game/modes/dcMPCaptureGame.h"
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPRacerGame.h"
@@ -26,10 +27,12 @@
 #include "game/script/dcEntityDetector.h"
 #include "game/script/dcPointTriggers.h"
 #include "game/script/dcScriptMessages.h"
+#include "game/vehicles/dcCarHorn.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/weapons/dcWeaponRecords.h"
 #include "game/weapons/dcGunRecords.h"
+#include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
@@ -60,9 +63,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kScreenId = 1000;
-// A multiplayer game (the separate race): the host makes every player's car
-// and sends the race's points and scores.
-constexpr int32_t kGameType = 30;
+// The deathmatch's game type; the separate race (30) is the default.
+constexpr int32_t kDeathmatch = 33;
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 // What the honest driver holds down, and the progress it stops at until the
@@ -72,6 +74,9 @@ constexpr float kHonestSteer = 0.2f;
 constexpr float kHonestHold = 0.9f;
 // The hostile car's last, sound input.
 constexpr float kHostileThrottle = 0.6f;
+// Its input after the horns' and specials' records: once the host holds it,
+// the host has read every record before it.
+constexpr float kSentinelSteer = 0.25f;
 // Bounds on a match that goes wrong, in host frames.
 constexpr int32_t kMostLoadFrames = 20000;
 constexpr int32_t kMostFrames = 3000;
@@ -125,6 +130,24 @@ public:
         return true;
     }
     std::vector<Got> got;
+};
+
+// Hears the deaths of the cars it listens to, told by the cars themselves
+// on the host, as the deathmatch's game is; nothing from the network.
+class KillWitness : public dcEntity {
+public:
+    dcString GetClassName() const override { return S("HostileKillWitness"); }
+    int32_t GetClassId() const override { return 0x4b494c4c; }
+    bool HandlesMessage(int32_t id) const override { return id == dcMsgEntityKilled; }
+    bool HandleMessage(int32_t id, void* payload, int32_t size, int32_t extra) override
+    {
+        if (id != dcMsgEntityKilled || !payload || size != static_cast<int32_t>(sizeof(dcEntityKilledMessage)) ||
+            extra != 0)
+            return false;
+        kills.push_back(*static_cast<const dcEntityKilledMessage*>(payload));
+        return true;
+    }
+    std::vector<dcEntityKilledMessage> kills;
 };
 
 // Writes the game's log lines to standard output.
@@ -347,7 +370,7 @@ private:
 
         // The screen first (it closes connections a layer still holds),
         // then the layer hosts with its own client joined.
-        m_screen = std::make_unique<dcVurnLoadScreen>(kGameType);
+        m_screen = std::make_unique<dcVurnLoadScreen>(m_options.gameType);
         m_screen->deleteOnPop = false;
         m_screen->SetWorldFile(S("Maps\\Test.DCW"));
         auto* scene = new dcServerScene;
@@ -586,6 +609,12 @@ private:
             mirror->MoveTo(car->GetPosition());
             m_mirrors.push_back(mirror);
         }
+        // Every car's death is told to the match's witness too.
+        if (!m_layer->GetScene()->Add(&m_witness))
+            return Fail("the kill witness could not be registered");
+        int32_t witness = m_witness.GetInstanceId();
+        for (dcCar_S* car : {HonestCar(), HostileCar(), HostCar()})
+            car->HandleMessage(dcMsgAddEntityListener, &witness, sizeof(witness), 0);
         m_peer.Send(GameAttack());
         float after = 0.0f;
         for (int32_t frames = 0; after < m_options.gameSeconds; ++frames) {
@@ -602,8 +631,108 @@ private:
                     m_hostileDrove = true;
             }
         }
+        if (!SpecialPhase())
+            return false;
         SettleTraffic();
         return true;
+    }
+
+    // The hostile car's last input the host holds.
+    dcCarInputRecord HostileHeld() const
+    {
+        dcCarInputRecord held;
+        if (dcCar_S* car = HostileCar())
+            std::memcpy(&held, car->lastInput, sizeof(held));
+        return held;
+    }
+
+    // The horns' and specials' records and the deathmatch's, then the
+    // sentinel input. The host's drops are counted from when it has read
+    // the game records (it holds their last input) to when it holds the
+    // sentinel, which it reads after every record before it.
+    bool SpecialPhase()
+    {
+        dcServerScene* host = m_layer->GetServerScene();
+        auto frame = [&](int32_t& frames) {
+            Frame({m_result.maxGameFrameMs, m_result.maxGameFrameCpuMs});
+            ++m_result.gameFrames;
+            return ++frames < kMostFrames;
+        };
+        int32_t frames = 0;
+        while (HostileHeld().throttleKey != kHostileThrottle)
+            if (!frame(frames))
+                return Fail("the host never read the hostile car's last input");
+        const int32_t before = host->GetDroppedRecords();
+        Blob blob = SpecialAttack();
+        m_result.specialRecords = static_cast<int32_t>(blob.frames);
+        dcCarInputRecord sentinel;
+        sentinel.throttleKey = kHostileThrottle;
+        sentinel.steer = kSentinelSteer;
+        blob.Record(m_hostileCarId, dcMsgCarInput, sentinel);
+        m_peer.Send(std::move(blob));
+        frames = 0;
+        while (HostileHeld().steer != kSentinelSteer)
+            if (!frame(frames))
+                return Fail("the horns' and specials' records were never read");
+        m_result.specialDropped = host->GetDroppedRecords() - before;
+        m_result.specialsUntouched = Untouched(HonestCar()) && Untouched(HostCar());
+        return true;
+    }
+
+    // No on/off record reached the car's horn or special: neither handled
+    // one, both are off, and a rocket special has every charge.
+    static bool Untouched(dcCar_S* car)
+    {
+        if (!car || !car->horn || car->horn->records != 0 || car->horn->active)
+            return false;
+        if (auto* special = static_cast<dcCarSpecialImpl*>(car->special)) {
+            if (special->records != 0 || special->active)
+                return false;
+            auto* rocket = dynamic_cast<dcVurnRocket*>(special);
+            if (rocket && rocket->charges != dcDeathmatch::kRockets)
+                return false;
+        }
+        return true;
+    }
+
+    // The on/off record of the horns and specials and the deathmatch's two
+    // records, all of which only a host sends: every value at the right
+    // size and wrong sizes, at every car's horn (the car's id with bit 30
+    // set) and special, at horns of cars that do not exist, at the cars and
+    // the game; kills claimed between every pair of cars and for none.
+    Blob SpecialAttack() const
+    {
+        Blob blob;
+        std::vector<int32_t> targets = {dcMPGameId, 0, -5, 0x7fffffff, static_cast<int32_t>(dcScene::kDerivedIdBase)};
+        for (int32_t id : {m_hostileCarId, m_honestCarId, m_hostCarId}) {
+            targets.push_back(id);
+            targets.push_back(dcCarHornId(id));
+            if (dcCar_S* car = CarOf(id); car && car->special)
+                targets.push_back(car->special->GetInstanceId());
+        }
+        for (int32_t absent : {1, 2, 999999, 0x3fffffff})
+            targets.push_back(dcCarHornId(absent));
+        for (int32_t target : targets) {
+            for (int32_t value : {0, 1, 2, 255}) {
+                const auto byte = static_cast<uint8_t>(value);
+                blob.Frame(target, dcMsgSpecialMessage, &byte, 1);
+            }
+            for (int32_t size : {0, 2, 4, 64, dcNetHeader::kMaxPayload})
+                blob.Junk(target, dcMsgSpecialMessage, size);
+        }
+        const int32_t cars[] = {m_hostileCarId, m_honestCarId, m_hostCarId, 0, -5, 999999, dcCarHornId(m_honestCarId)};
+        for (int32_t target : {dcMPGameId, 0, m_honestCarId}) {
+            for (int32_t value : {0, 1, 255}) {
+                const auto byte = static_cast<uint8_t>(value);
+                blob.Frame(target, dcMsgDMInit, &byte, 1);
+            }
+            for (int32_t killer : cars)
+                for (int32_t victim : cars)
+                    blob.Record(target, dcMsgEntityKilled, dcEntityKilledMessage{killer, victim});
+            for (int32_t size : {0, 2, 4, 7, 9, 16, 64})
+                blob.Junk(target, size < 5 ? dcMsgDMInit : dcMsgEntityKilled, size);
+        }
+        return blob;
     }
 
     // As soon as the host's traffic manager has its id, the honest client
@@ -856,17 +985,32 @@ private:
         // The game's records: a player made for each of the three, the
         // host's pings, the race's points and scores, and the hostile
         // player's going if it fell silent.
+        // In the deathmatch also its start, once, and the relays of the
+        // deaths the cars reported, each at most once.
         int32_t creates = 0;
+        int32_t dmInits = 0;
+        std::vector<dcEntityKilledMessage> unrelayed = m_witness.kills;
+        const bool deathmatch = m_options.gameType == kDeathmatch;
         for (const Recorder::Got& g : m_honestLobby.got) {
             if (!dcClientScene::AcceptsRecord(g.id) || g.id == dcMsgServerPing || g.id == dcMsgNewPointMessage ||
                 g.id == dcMsgScoreMessage)
                 continue;
-            if (g.id == dcMsgCreatePlayerMessage)
+            if (g.id == dcMsgCreatePlayerMessage) {
                 r.strayRecords += ++creates > 3 ? 1 : 0;
-            else if (g.id != dcMsgPlayerDisconnected || !Names(g, m_hostileCarId))
+            } else if (deathmatch && g.id == dcMsgDMInit) {
+                r.strayRecords += ++dmInits > 1 ? 1 : 0;
+            } else if (deathmatch && g.id == dcMsgEntityKilled && TakeKill(g, unrelayed)) {
+                ++r.killRelays;
+            } else if (g.id != dcMsgPlayerDisconnected || !Names(g, m_hostileCarId)) {
                 ++r.strayRecords;
+                if (m_options.verbose)
+                    std::printf("stray record %d of %zu bytes to the honest client\n", g.id, g.bytes.size());
+            }
         }
         r.strayRecords += creates < 3 ? 3 - creates : 0;
+        r.strayRecords += deathmatch && dmInits != 1 ? 1 : 0;
+        r.carDeaths = static_cast<int32_t>(m_witness.kills.size());
+        r.scoresTrue = ScoresTrue();
 
         // One relay at once, then one each interval while the screen runs,
         // the last value before the start and one in the game.
@@ -882,6 +1026,52 @@ private:
         }
     }
 
+    // A relayed death that one of the cars reported, taken off the list.
+    static bool TakeKill(const Recorder::Got& g, std::vector<dcEntityKilledMessage>& unrelayed)
+    {
+        dcEntityKilledMessage kill;
+        if (g.bytes.size() != sizeof(kill))
+            return false;
+        std::memcpy(&kill, g.bytes.data(), sizeof(kill));
+        for (auto it = unrelayed.begin(); it != unrelayed.end(); ++it)
+            if (it->killer == kill.killer && it->victim == kill.victim) {
+                unrelayed.erase(it);
+                return true;
+            }
+        return false;
+    }
+
+    // The deathmatch's tally on the host is that of the deaths the cars
+    // reported: a death without a killer (none, or the car itself) costs
+    // its owner a point, a kill by another's car scores one for it.
+    bool ScoresTrue() const
+    {
+        const auto* game = m_layer ? dynamic_cast<const dcMPGame*>(m_layer->GetGame()) : nullptr;
+        if (m_options.gameType != kDeathmatch)
+            return true;
+        if (!game || !dynamic_cast<const dcMPDMGame_S*>(game))
+            return false;
+        for (const dcMPPlayerData* player : game->players) {
+            const int32_t car = player->GetCarId();
+            int32_t deaths = 0;
+            int32_t kills = 0;
+            int32_t score = 0;
+            for (const dcEntityKilledMessage& k : m_witness.kills) {
+                const int32_t killer = k.killer == 0 ? k.victim : k.killer;
+                deaths += k.victim == car ? 1 : 0;
+                if (killer == car && killer == k.victim) {
+                    --score;
+                } else if (killer == car) {
+                    ++kills;
+                    ++score;
+                }
+            }
+            if (player->deaths != deaths || player->kills != kills || player->score != score)
+                return false;
+        }
+        return !game->players.empty();
+    }
+
     void TearDown()
     {
         if (m_torn)
@@ -894,6 +1084,8 @@ private:
             // does not reach them.
             uint8_t byte = 0;
             if (dcScene* scene = m_layer->GetScene()) {
+                if (m_witness.GetScene() == scene)
+                    scene->Remove(&m_witness);
                 scene->Broadcast(dcMsgTriggerDestroy, &byte, 1, 0);
                 scene->FlushDeletions();
                 // The volumes and the detectors they placed take neither.
@@ -964,6 +1156,7 @@ private:
 
     HostilePeer m_peer;
     int32_t m_hostileId = 0;
+    KillWitness m_witness;
 
     // The players' cars, which the host game made.
     int32_t m_honestCarId = 0;

@@ -7,8 +7,11 @@
 // with NaN, infinities, 1e30 and ids outside their tables, records only the
 // host may send (the traffic's among them), input, pings and canal records
 // for the honest player's car and for the host's own, and 100,000 load
-// reports while the host waits for the players and again in the game. The
-// host runs the game's traffic, which the honest client mirrors. Run by
+// reports while the host waits for the players and again in the game; then
+// the on/off record of the horns and specials and the deathmatch's records,
+// which only a host sends, at every horn and special, at horns of cars that
+// do not exist and at the game. The host runs the game's traffic, which the
+// honest client mirrors. Run by
 // tools/dchostile, which prints what
 // it measured, and by the modes tests, which check all but the frame times.
 #pragma once
@@ -28,6 +31,9 @@ struct Options {
     float framesPerSecond = 60.0f;
     // Copies the game's log lines to standard output.
     bool verbose = false;
+    // The multiplayer game the host plays: 30, the separate race, or 33,
+    // the deathmatch, whose cars carry locked rocket specials.
+    int32_t gameType = 30;
 };
 
 struct Result {
@@ -86,12 +92,29 @@ struct Result {
     // The host's game still had every player, the honest one in its car.
     bool playersStayed = false;
 
+    // The horns' and specials' on/off records and the deathmatch's that the
+    // hostile peer sent in the last phase, and how many of them the host
+    // dropped (every one: only a host sends them).
+    int32_t specialRecords = 0;
+    int32_t specialDropped = 0;
+    // The honest and the host's cars' horns and specials never handled an
+    // on/off record and stayed off; rockets kept every charge.
+    bool specialsUntouched = false;
+    // Each player's deaths, kills and score on the host are those of the
+    // deaths its cars reported (always true outside the deathmatch).
+    bool scoresTrue = false;
+    // Deaths the cars reported, and the host's relays of deaths that the
+    // honest client got, each one of those.
+    int32_t carDeaths = 0;
+    int32_t killRelays = 0;
+
     // All of the above that a test checks (not the frame times).
     bool Sound() const
     {
         return ran && hostCarsSound && mirrorsSound && honestCarObeyedItsDriver && hostileCarDrove && trafficMirrored && playersStayed &&
                honestDropped == 0 && honestClamped == 0 && strayRecords == 0 && hostileRelays <= allowedRelays &&
-               hostDropped > 0;
+               hostDropped > 0 && specialRecords > 0 && specialDropped == specialRecords && specialsUntouched &&
+               scoresTrue;
     }
 };
 

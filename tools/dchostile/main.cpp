@@ -1,5 +1,5 @@
 // A hostile peer against a host of the demo city on loopback:
-//   dchostile [--reports N] [--seconds S] [--verbose]
+//   dchostile [--reports N] [--seconds S] [--deathmatch] [--verbose]
 // Prints the host's frame times under the attack and what its checks found;
 // exits 0 when every check held and no host frame took 50 ms or more.
 #include "tools/dchostile/HostileMatch.h"
@@ -27,10 +27,12 @@ int main(int argc, char** argv)
             options.floodReports = std::atoi(argv[++i]);
         } else if (std::strcmp(argv[i], "--seconds") == 0 && i + 1 < argc) {
             options.gameSeconds = static_cast<float>(std::atof(argv[++i]));
+        } else if (std::strcmp(argv[i], "--deathmatch") == 0) {
+            options.gameType = 33;
         } else if (std::strcmp(argv[i], "--verbose") == 0) {
             options.verbose = true;
         } else {
-            std::fprintf(stderr, "usage: dchostile [--reports N] [--seconds S] [--verbose]\n");
+            std::fprintf(stderr, "usage: dchostile [--reports N] [--seconds S] [--deathmatch] [--verbose]\n");
             return 2;
         }
     }
@@ -59,6 +61,11 @@ int main(int argc, char** argv)
     std::printf("traffic: %d cars out on the host, honest client's mirror the same: %s\n", r.hostTrafficOut,
                 Mark(r.trafficMirrored));
     std::printf("every player stayed in the host's game: %s\n", Mark(r.playersStayed));
+    std::printf("horn, special and deathmatch records: %d sent, %d dropped by the host: %s\n", r.specialRecords,
+                r.specialDropped, Mark(r.specialRecords > 0 && r.specialDropped == r.specialRecords));
+    std::printf("honest and host cars' horns and specials untouched: %s\n", Mark(r.specialsUntouched));
+    std::printf("scores those of the %d deaths the cars reported, %d relayed: %s\n", r.carDeaths, r.killRelays,
+                Mark(r.scoresTrue));
     const bool fast = r.maxWaitFrameMs < kFrameLimitMs && r.maxGameFrameMs < kFrameLimitMs;
     std::printf("no host frame under attack reached %.0f ms: %s\n", kFrameLimitMs, Mark(fast));
     if (!fast && r.maxWaitFrameCpuMs < kFrameLimitMs && r.maxGameFrameCpuMs < kFrameLimitMs)
