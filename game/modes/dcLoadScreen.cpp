@@ -11,7 +11,6 @@
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPGame_S.h"
-#include "game/population/dcPedestrians.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcSky.h"
@@ -153,12 +152,8 @@ void dcLoadScreen::SkyAndDensities(dcGameLayer& layer)
         traffic = static_cast<float>(std::atof(text->c_str()));
     if (const dcString* text = TestLevelText(9))
         pedestrians = static_cast<float>(std::atof(text->c_str()));
-    dcWorld& world = layer.GetWorld();
-    world.SetSky(std::make_unique<dcSky>(dcFormat("Skies\\%s", sky ? sky->c_str() : kDefaultSky), &world));
-    if (auto* peds = dynamic_cast<dcPedestrians*>(layer.pedestrians))
-        peds->density = pedestrians;
-    if (dcPopulationMakers& makers = dcGetPopulationMakers(); makers.setDensity && layer.traffic)
-        makers.setDensity(layer.traffic, traffic);
+    // No trams in the test start.
+    SetSkyAndDensities(layer, dcFormat("Skies\\%s", sky ? sky->c_str() : kDefaultSky), traffic, pedestrians, 0.0f);
 }
 
 void dcLoadScreen::RunPostStep(dcGameLayer& layer, int32_t step)

@@ -388,8 +388,14 @@ void dcVurnLoadScreen::SkyAndDensities(dcGameLayer& layer)
     // The Video option (forced on for old adapters at start-up).
     if (dcGetConfig().noPedestrians != 0)
         pedestrians = 0.0f;
+    SetSkyAndDensities(layer, sky, traffic, pedestrians, trams);
+}
+
+void dcVurnLoadScreen::SetSkyAndDensities(dcGameLayer& layer, const dcString& skyFolder, float traffic,
+                                          float pedestrians, float trams)
+{
     dcWorld& world = layer.GetWorld();
-    world.SetSky(std::make_unique<dcSky>(sky, &world));
+    world.SetSky(std::make_unique<dcSky>(skyFolder, &world));
     if (auto* peds = dynamic_cast<dcPedestrians*>(layer.pedestrians))
         peds->density = pedestrians;
     dcPopulationMakers& makers = dcGetPopulationMakers();

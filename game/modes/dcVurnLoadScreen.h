@@ -180,6 +180,10 @@ protected:
     // A client: the managers registered under the host's ids from the init
     // record of `count` ids (named for the log).
     void TakeManagerIds(const void* payload, int32_t size, const char* recordName, int32_t count);
+    // The world's sky from the folder and the managers' densities (trams
+    // only where there are any).
+    static void SetSkyAndDensities(dcGameLayer& layer, const dcString& skyFolder, float traffic, float pedestrians,
+                                   float trams);
     // The host's game makes every player's car and tells the clients.
     void CreatePlayers(dcGameLayer& layer, dcGame* game) const;
     bool HasMultiplayerCode() const;

@@ -27,7 +27,7 @@ class dcEntity;
 class dcNetRecordShape;
 class dcPhysicsContactJoint;
 class dcPhysicsJointForce;
-class dcPhysicsMaterial;
+struct dcPhysicsMaterial;
 struct dcTrafficCarDataRecord;
 
 // The fleet cars' shared bits and rules.

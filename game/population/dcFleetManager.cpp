@@ -23,6 +23,17 @@ dcNetRecordShape dcFleetAddShape(const char* name, int32_t mostCars)
         .Int("seed", offsetof(R, seed));
 }
 
+dcFleetManager::~dcFleetManager()
+{
+    dcWorld* world = dcGetWorld();
+    if (!world)
+        return;
+    if (world->trafficManager == this)
+        world->trafficManager = nullptr;
+    if (world->tramManager == this)
+        world->tramManager = nullptr;
+}
+
 bool dcFleetManager::Hosting()
 {
     dcGameLayer* layer = dcGameLayer::Get();

@@ -34,6 +34,9 @@ dcNetRecordShape dcFleetAddShape(const char* name, int32_t mostCars);
 
 class dcFleetManager : public dcEntity, public dcPopulationManager {
 public:
+    // The world forgets a manager that goes.
+    ~dcFleetManager() override;
+
     // Makes the fleet (the simulating form); nothing in the client form.
     virtual void Populate() {}
     // Nothing in either form.

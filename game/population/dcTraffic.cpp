@@ -77,11 +77,7 @@ dcTraffic::dcTraffic()
     AcceptTrafficRecords();
 }
 
-dcTraffic::~dcTraffic()
-{
-    if (dcWorld* world = dcGetWorld(); world && world->trafficManager == this)
-        world->trafficManager = nullptr;
-}
+dcTraffic::~dcTraffic() = default;
 
 void dcTraffic::Park(size_t activeIndex)
 {

@@ -22,8 +22,6 @@ class dcTrafficCar;
 struct dcCarType;
 struct dcCollisionCullMessage;
 class dcGraphNode;
-class dcPhysicsWorld;
-class dcScene;
 
 // "dcCreateCarMessage" (8 bytes): a car was made and parked.
 struct dcCreateCarRecord {

@@ -73,11 +73,7 @@ dcTrams::dcTrams()
     AcceptTramRecords();
 }
 
-dcTrams::~dcTrams()
-{
-    if (dcWorld* world = dcGetWorld(); world && world->tramManager == this)
-        world->tramManager = nullptr;
-}
+dcTrams::~dcTrams() = default;
 
 std::vector<int32_t> dcTrams::Trains() const
 {

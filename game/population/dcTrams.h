@@ -14,8 +14,6 @@
 #include <vector>
 
 class dcNetRecordShape;
-class dcPhysicsWorld;
-class dcScene;
 class dcTramObject;
 
 // "dcCreateTramMessage" (8 bytes): a car was made and parked.
