@@ -150,15 +150,11 @@ void dcInstallPopulationMakers()
         return new dcTrams_S;
     };
     makers.setDensity = [](dcEntity* manager, float density) {
-        if (auto* traffic = dynamic_cast<dcTraffic*>(manager))
-            traffic->density = density;
-        if (auto* trams = dynamic_cast<dcTrams*>(manager))
-            trams->density = density;
+        if (auto* fleet = dynamic_cast<dcFleetManager*>(manager))
+            fleet->density = density;
     };
     makers.start = [](dcEntity* manager) {
-        if (auto* traffic = dynamic_cast<dcTraffic*>(manager))
-            traffic->Populate();
-        if (auto* trams = dynamic_cast<dcTrams*>(manager))
-            trams->Populate();
+        if (auto* fleet = dynamic_cast<dcFleetManager*>(manager))
+            fleet->Populate();
     };
 }

@@ -2,9 +2,7 @@
 
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
-#include "engine/net/dcClientScene.h"
 #include "engine/net/dcNetRecordShape.h"
-#include "engine/net/dcServerScene.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcSoundVoice.h"
@@ -13,14 +11,12 @@
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPGame_S.h"
-#include "game/population/dcPedestrians.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcSky.h"
 
 #include <cstddef>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 
 DC_DEFINE_ENTITY(dcLoadScreen, dcVurnLoadScreen)
@@ -33,23 +29,8 @@ namespace {
 
 // The test start's level set.
 constexpr int32_t kPlayersLevelSet = 2;
-
-void AcceptTestLoadRecords()
-{
-    static const bool done = [] {
-        dcClientScene::AcceptRecord(dcInitLoadShape());
-        dcClientScene::AcceptRecord(dcLoadingShape());
-        dcClientScene::AcceptRecord(dcStartShape());
-        dcServerScene::AcceptRecord(dcLoadingShape());
-        return true;
-    }();
-    (void)done;
-}
-
-int32_t SceneIdOf(const dcEntity* entity)
-{
-    return entity && entity->GetScene() ? entity->GetInstanceId() : 0;
-}
+// The host's init record names traffic and pedestrians (no trams).
+constexpr int32_t kManagers = 2;
 
 // Text n of the running test level; null (with a warning) when the
 // language has none.
@@ -73,15 +54,12 @@ dcNetRecordShape dcInitLoadShape()
 
 dcNetRecordShape dcLoadingShape()
 {
-    using R = dcVurnLoadingRecord;
-    return dcNetRecordShape("dcLoadingMessage", sizeof(R))
-        .InstanceId("client", offsetof(R, clientId), true)
-        .FloatClamp("progress", offsetof(R, progress), 0.0f, 1.0f);
+    return dcLoadProgressShape("dcLoadingMessage");
 }
 
 dcNetRecordShape dcStartShape()
 {
-    return dcNetRecordShape("dcStartMessage", 1).Bytes("start", 0, 1);
+    return dcLoadStartShape("dcStartMessage");
 }
 
 dcLoadScreen::dcLoadScreen(const dcString& worldFile)
@@ -91,7 +69,11 @@ dcLoadScreen::dcLoadScreen(const dcString& worldFile)
     DC_MESSAGE(dcMsgInitLoad, OnInitLoad);
     DC_MESSAGE(dcMsgLoadingMessage, OnLoadingMessage);
     DC_MESSAGE(dcMsgStartMessage, OnStartMessage);
-    AcceptTestLoadRecords();
+    static const bool accepted = [] {
+        AcceptRecords(dcInitLoadShape(), dcLoadingShape(), dcStartShape());
+        return true;
+    }();
+    (void)accepted;
     deleteOnPop = false;
 }
 
@@ -131,24 +113,14 @@ void dcLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         }
         break;
     }
-    case 2: {
-        auto* peds = new dcPedestrians;
-        peds->gameIndex = dcGetConfig().currentLevelSet;
-        peds->level = dcGetConfig().currentLevel;
-        layer.pedestrians = peds;
-        // A client's manager waits for the host's id ("dcInitLoad").
-        if (!client && scene)
-            scene->Add(peds);
+    case 2:
+        MakePedestrians(layer, dcGetConfig().currentLevel, client);
         break;
-    }
     case 3:
-        if (makers.makeTraffic)
-            layer.traffic = makers.makeTraffic(client);
-        layer.GetWorld().trafficManager = dynamic_cast<dcPopulationManager*>(layer.traffic);
+        // Traffic only: the test start runs no trams.
+        MakeTraffic(layer, client);
         layer.trams = nullptr;
         layer.GetWorld().tramManager = nullptr;
-        if (!client && scene && layer.traffic)
-            scene->Add(layer.traffic);
         break;
     case 4:
         layer.GetWorld().SetSky(nullptr);
@@ -157,10 +129,7 @@ void dcLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         SkyAndDensities(layer);
         break;
     case 6:
-        if (dcServerScene* server = layer.GetServerScene()) {
-            const dcInitLoadRecord record = {SceneIdOf(layer.traffic), SceneIdOf(layer.pedestrians)};
-            server->Send(NetId(), dcMsgInitLoad, &record, sizeof(record), 0);
-        }
+        SendManagerIds(layer, kManagers);
         break;
     case 7:
         if (makers.start && layer.traffic)
@@ -183,12 +152,8 @@ void dcLoadScreen::SkyAndDensities(dcGameLayer& layer)
         traffic = static_cast<float>(std::atof(text->c_str()));
     if (const dcString* text = TestLevelText(9))
         pedestrians = static_cast<float>(std::atof(text->c_str()));
-    dcWorld& world = layer.GetWorld();
-    world.SetSky(std::make_unique<dcSky>(dcFormat("Skies\\%s", sky ? sky->c_str() : kDefaultSky), &world));
-    if (auto* peds = dynamic_cast<dcPedestrians*>(layer.pedestrians))
-        peds->density = pedestrians;
-    if (dcPopulationMakers& makers = dcGetPopulationMakers(); makers.setDensity && layer.traffic)
-        makers.setDensity(layer.traffic, traffic);
+    // No trams in the test start.
+    SetSkyAndDensities(layer, dcFormat("Skies\\%s", sky ? sky->c_str() : kDefaultSky), traffic, pedestrians, 0.0f);
 }
 
 void dcLoadScreen::RunPostStep(dcGameLayer& layer, int32_t step)
@@ -198,13 +163,8 @@ void dcLoadScreen::RunPostStep(dcGameLayer& layer, int32_t step)
     switch (step) {
     case 0:
         layer.ClearHitsAndDecals();
-        if (auto* host = dynamic_cast<dcMPGame_S*>(game);
-            host && layer.GetServer() && config.currentLevelSet == kPlayersLevelSet && m_levelValue == 1) {
-            std::vector<dcMPGame_S::PlayerRow> players;
-            for (const Row& row : rows)
-                players.push_back({row.clientId, row.name, row.colour, row.carType, row.flag});
-            host->CreatePlayers(players);
-        }
+        if (config.currentLevelSet == kPlayersLevelSet && m_levelValue == 1)
+            CreatePlayers(layer, game);
         break;
     case 1:
         if (game) {
@@ -243,23 +203,5 @@ void dcLoadScreen::SwapMusic()
 
 void dcLoadScreen::OnInitLoad(void* payload, int32_t size, int32_t)
 {
-    dcGameLayer* layer = dcGameLayer::Get();
-    if (!layer || layer->GetServer())
-        return;
-    if (size < static_cast<int32_t>(sizeof(dcInitLoadRecord))) {
-        dcLogger::Warning(dcGetLogger(), "Loading: dcInitLoad of %d bytes ignored", size);
-        return;
-    }
-    dcInitLoadRecord record;
-    std::memcpy(&record, payload, sizeof(record));
-    dcClientScene* scene = layer->GetClientScene();
-    if (!scene)
-        return;
-    const struct {
-        dcEntity* manager;
-        int32_t id;
-    } pairs[] = {{layer->traffic, record.trafficId}, {layer->pedestrians, record.pedestriansId}};
-    for (const auto& p : pairs)
-        if (p.manager && p.id > 0 && !p.manager->GetScene())
-            scene->AddWithId(p.manager, p.id);
+    TakeManagerIds(payload, size, "dcInitLoad", kManagers);
 }

@@ -47,18 +47,9 @@ constexpr float kTransitionValue = 1.5f;
 constexpr int32_t kBarAnchor = dcSpriteAnchor::CentreX | dcSpriteAnchor::Bottom;
 const dcColor kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 
-// The records each side lets in from the other, once for the program.
-void AcceptLoadRecords()
-{
-    static const bool done = [] {
-        dcClientScene::AcceptRecord(dcVurnInitLoadShape());
-        dcClientScene::AcceptRecord(dcVurnLoadingShape());
-        dcClientScene::AcceptRecord(dcVurnStartShape());
-        dcServerScene::AcceptRecord(dcVurnLoadingShape());
-        return true;
-    }();
-    (void)done;
-}
+// The most manager ids an init record carries: traffic, pedestrians,
+// trams.
+constexpr int32_t kMostManagers = 3;
 
 int32_t IdOf(const dcEntity* entity)
 {
@@ -89,19 +80,38 @@ dcNetRecordShape dcVurnInitLoadShape()
         .InstanceId("trams", offsetof(R, tramsId), true);
 }
 
-dcNetRecordShape dcVurnLoadingShape()
+dcNetRecordShape dcLoadProgressShape(const char* name)
 {
     using R = dcVurnLoadingRecord;
     // A client that has not yet heard its id sends 0; the host puts the
     // connection's id in anyway.
-    return dcNetRecordShape("dcVurnLoadingMessage", sizeof(R))
+    return dcNetRecordShape(name, sizeof(R))
         .InstanceId("client", offsetof(R, clientId), true)
         .FloatClamp("progress", offsetof(R, progress), 0.0f, 1.0f);
 }
 
+dcNetRecordShape dcLoadStartShape(const char* name)
+{
+    return dcNetRecordShape(name, 1).Bytes("start", 0, 1);
+}
+
+dcNetRecordShape dcVurnLoadingShape()
+{
+    return dcLoadProgressShape("dcVurnLoadingMessage");
+}
+
 dcNetRecordShape dcVurnStartShape()
 {
-    return dcNetRecordShape("dcVurnStartMessage", 1).Bytes("start", 0, 1);
+    return dcLoadStartShape("dcVurnStartMessage");
+}
+
+void dcVurnLoadScreen::AcceptRecords(const dcNetRecordShape& initLoad, const dcNetRecordShape& loading,
+                                     const dcNetRecordShape& start)
+{
+    dcClientScene::AcceptRecord(initLoad);
+    dcClientScene::AcceptRecord(loading);
+    dcClientScene::AcceptRecord(start);
+    dcServerScene::AcceptRecord(loading);
 }
 
 dcVurnLoadScreen::dcVurnLoadScreen(int32_t gameType)
@@ -132,7 +142,12 @@ void dcVurnLoadScreen::Init(const char* playerBar)
     DC_MESSAGE(dcMsgVurnInitLoad, OnInitLoad);
     DC_MESSAGE(dcMsgVurnLoadingMessage, OnLoadingMessage);
     DC_MESSAGE(dcMsgVurnStartMessage, OnStartMessage);
-    AcceptLoadRecords();
+    // The records each side lets in from the other, once for the program.
+    static const bool accepted = [] {
+        AcceptRecords(dcVurnInitLoadShape(), dcVurnLoadingShape(), dcVurnStartShape());
+        return true;
+    }();
+    (void)accepted;
     SetCursorVisible(false);
     if (Video* video = dcGUIVideo()) {
         m_bar = video->GetTexture(dcString::FromChars("LoadingBar.DCT"));
@@ -281,29 +296,16 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
             scene->Add(game);
         break;
     }
-    case 2: {
-        auto* peds = new dcPedestrians;
-        // The standing points name the level set and the level they serve.
-        peds->gameIndex = dcGetConfig().currentLevelSet;
-        peds->level = RunningLevel();
-        layer.pedestrians = peds;
-        if (!client && scene)
-            scene->Add(peds);
+    case 2:
+        MakePedestrians(layer, RunningLevel(), client);
         break;
-    }
     case 3:
-        if (makers.makeTraffic)
-            layer.traffic = makers.makeTraffic(client);
-        layer.GetWorld().trafficManager = dynamic_cast<dcPopulationManager*>(layer.traffic);
+        MakeTraffic(layer, client);
         if (makers.makeTrams)
             layer.trams = makers.makeTrams(client);
         layer.GetWorld().tramManager = dynamic_cast<dcPopulationManager*>(layer.trams);
-        if (!client && scene) {
-            if (layer.traffic)
-                scene->Add(layer.traffic);
-            if (layer.trams)
-                scene->Add(layer.trams);
-        }
+        if (!client && scene && layer.trams)
+            scene->Add(layer.trams);
         break;
     case 4:
         layer.GetWorld().SetSky(nullptr);
@@ -312,10 +314,7 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         SkyAndDensities(layer);
         break;
     case 6:
-        if (dcServerScene* server = layer.GetServerScene()) {
-            const dcVurnInitLoadRecord record = {IdOf(layer.traffic), IdOf(layer.pedestrians), IdOf(layer.trams)};
-            server->Send(NetId(), dcMsgVurnInitLoad, &record, sizeof(record), 0);
-        }
+        SendManagerIds(layer, kMostManagers);
         break;
     case 7:
         if (makers.start) {
@@ -328,6 +327,37 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
     default:
         break;
     }
+}
+
+void dcVurnLoadScreen::MakePedestrians(dcGameLayer& layer, int32_t level, bool client)
+{
+    auto* peds = new dcPedestrians;
+    // The standing points name the level set and the level they serve.
+    peds->gameIndex = dcGetConfig().currentLevelSet;
+    peds->level = level;
+    layer.pedestrians = peds;
+    if (dcScene* scene = layer.GetScene(); !client && scene)
+        scene->Add(peds);
+}
+
+void dcVurnLoadScreen::MakeTraffic(dcGameLayer& layer, bool client)
+{
+    if (dcPopulationMakers& makers = dcGetPopulationMakers(); makers.makeTraffic)
+        layer.traffic = makers.makeTraffic(client);
+    layer.GetWorld().trafficManager = dynamic_cast<dcPopulationManager*>(layer.traffic);
+    if (dcScene* scene = layer.GetScene(); !client && scene && layer.traffic)
+        scene->Add(layer.traffic);
+}
+
+void dcVurnLoadScreen::SendManagerIds(dcGameLayer& layer, int32_t count)
+{
+    dcServerScene* server = layer.GetServerScene();
+    if (!server)
+        return;
+    // Laid out as the init records: the ids in this order.
+    const int32_t ids[kMostManagers] = {IdOf(layer.traffic), IdOf(layer.pedestrians), IdOf(layer.trams)};
+    count = std::clamp(count, 0, kMostManagers);
+    server->Send(NetId(), m_ids.initLoad, ids, count * static_cast<int32_t>(sizeof(int32_t)), 0);
 }
 
 void dcVurnLoadScreen::SkyAndDensities(dcGameLayer& layer)
@@ -358,8 +388,14 @@ void dcVurnLoadScreen::SkyAndDensities(dcGameLayer& layer)
     // The Video option (forced on for old adapters at start-up).
     if (dcGetConfig().noPedestrians != 0)
         pedestrians = 0.0f;
+    SetSkyAndDensities(layer, sky, traffic, pedestrians, trams);
+}
+
+void dcVurnLoadScreen::SetSkyAndDensities(dcGameLayer& layer, const dcString& skyFolder, float traffic,
+                                          float pedestrians, float trams)
+{
     dcWorld& world = layer.GetWorld();
-    world.SetSky(std::make_unique<dcSky>(sky, &world));
+    world.SetSky(std::make_unique<dcSky>(skyFolder, &world));
     if (auto* peds = dynamic_cast<dcPedestrians*>(layer.pedestrians))
         peds->density = pedestrians;
     dcPopulationMakers& makers = dcGetPopulationMakers();
@@ -376,17 +412,22 @@ void dcVurnLoadScreen::RunPostStep(dcGameLayer& layer, int32_t step)
     dcGame* game = GetGame();
     if (step == 0) {
         layer.ClearHitsAndDecals();
-        // The host makes every player's car and tells the clients.
-        if (auto* host = dynamic_cast<dcMPGame_S*>(game); host && layer.GetServer()) {
-            std::vector<dcMPGame_S::PlayerRow> players;
-            for (const Row& row : rows)
-                players.push_back({row.clientId, row.name, row.colour, row.carType, row.flag});
-            host->CreatePlayers(players);
-        }
+        CreatePlayers(layer, game);
     } else if (step == 1 && game) {
         game->OnLoaded();
         game->controlsLocked = 0;
     }
+}
+
+void dcVurnLoadScreen::CreatePlayers(dcGameLayer& layer, dcGame* game) const
+{
+    auto* host = dynamic_cast<dcMPGame_S*>(game);
+    if (!host || !layer.GetServer())
+        return;
+    std::vector<dcMPGame_S::PlayerRow> players;
+    for (const Row& row : rows)
+        players.push_back({row.clientId, row.name, row.colour, row.carType, row.flag});
+    host->CreatePlayers(players);
 }
 
 void dcVurnLoadScreen::StartGame()
@@ -428,28 +469,30 @@ bool dcVurnLoadScreen::HasMultiplayerCode() const
 
 void dcVurnLoadScreen::OnInitLoad(void* payload, int32_t size, int32_t)
 {
+    TakeManagerIds(payload, size, "dcVurnInitLoad", kMostManagers);
+}
+
+void dcVurnLoadScreen::TakeManagerIds(const void* payload, int32_t size, const char* recordName, int32_t count)
+{
     dcGameLayer* layer = dcGameLayer::Get();
     if (!layer || layer->GetServer())
         return;
-    if (size < static_cast<int32_t>(sizeof(dcVurnInitLoadRecord))) {
-        dcLogger::Warning(dcGetLogger(), "Loading: dcVurnInitLoad of %d bytes ignored", size);
+    count = std::clamp(count, 0, kMostManagers);
+    if (!payload || size < count * static_cast<int32_t>(sizeof(int32_t))) {
+        dcLogger::Warning(dcGetLogger(), "Loading: %s of %d bytes ignored", recordName, size);
         return;
     }
-    dcVurnInitLoadRecord record;
-    std::memcpy(&record, payload, sizeof(record));
+    int32_t ids[kMostManagers] = {};
+    std::memcpy(ids, payload, static_cast<size_t>(count) * sizeof(int32_t));
     dcClientScene* scene = layer->GetClientScene();
     if (!scene)
         return;
-    const struct {
-        dcEntity* manager;
-        int32_t id;
-    } pairs[] = {{layer->traffic, record.trafficId}, {layer->pedestrians, record.pedestriansId},
-                 {layer->trams, record.tramsId}};
+    dcEntity* const managers[kMostManagers] = {layer->traffic, layer->pedestrians, layer->trams};
     // The scene refuses (with a log line) an id it holds already; a manager
     // the host does not have (id 0) stays out.
-    for (const auto& p : pairs)
-        if (p.manager && p.id > 0 && !p.manager->GetScene())
-            scene->AddWithId(p.manager, p.id);
+    for (int32_t i = 0; i < count; ++i)
+        if (managers[i] && ids[i] > 0 && !managers[i]->GetScene())
+            scene->AddWithId(managers[i], ids[i]);
 }
 
 void dcVurnLoadScreen::OnLoadingMessage(void* payload, int32_t size, int32_t extra)

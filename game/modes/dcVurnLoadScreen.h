@@ -48,6 +48,10 @@ class dcServerScene;
 dcNetRecordShape dcVurnInitLoadShape();
 dcNetRecordShape dcVurnLoadingShape();
 dcNetRecordShape dcVurnStartShape();
+// The progress and start records' shapes under a screen kind's names (the
+// loading record is laid out as dcVurnLoadingRecord, the start is 1 byte).
+dcNetRecordShape dcLoadProgressShape(const char* name);
+dcNetRecordShape dcLoadStartShape(const char* name);
 
 class dcVurnLoadScreen : public dcGUIScreen, public dcEntity {
     DC_DECLARE_ENTITY(dcVurnLoadScreen);
@@ -157,6 +161,31 @@ protected:
     virtual void SwapMusic();
     dcGame* GameAfterStep1() const { return GetGame(); }
     int32_t NetId() const { return m_netId; }
+
+    // The parts of the steps both kinds of screen run alike.
+    // Lets the records in, once for the program per kind (the caller's
+    // guard): the host's ids, the progress both ways, the start.
+    static void AcceptRecords(const dcNetRecordShape& initLoad, const dcNetRecordShape& loading,
+                              const dcNetRecordShape& start);
+    // The pedestrian manager for the level set's level; offline and on a
+    // host it enters the game scene, a client's waits for the host's id.
+    static void MakePedestrians(dcGameLayer& layer, int32_t level, bool client);
+    // The traffic manager, in the world and (offline and on a host) in the
+    // game scene.
+    static void MakeTraffic(dcGameLayer& layer, bool client);
+    // The host: the ids of the first `count` managers (traffic,
+    // pedestrians, trams; 0 for none) in the screen's init record to every
+    // client.
+    void SendManagerIds(dcGameLayer& layer, int32_t count);
+    // A client: the managers registered under the host's ids from the init
+    // record of `count` ids (named for the log).
+    void TakeManagerIds(const void* payload, int32_t size, const char* recordName, int32_t count);
+    // The world's sky from the folder and the managers' densities (trams
+    // only where there are any).
+    static void SetSkyAndDensities(dcGameLayer& layer, const dcString& skyFolder, float traffic, float pedestrians,
+                                   float trams);
+    // The host's game makes every player's car and tells the clients.
+    void CreatePlayers(dcGameLayer& layer, dcGame* game) const;
     bool HasMultiplayerCode() const;
     float& Progress() { return m_progress; }
 

@@ -1,25 +1,21 @@
 #include "game/population/dcTraffic.h"
 
 #include "engine/core/dcEngineMessages.h"
-#include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcNetRecordShape.h"
-#include "engine/net/dcServerScene.h"
 #include "engine/physics/dcPhysicsMessages.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/population/dcTrafficCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
-#include "game/world/dcWorldCar.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <cstddef>
 #include <cstdlib>
 
-DC_DEFINE_ENTITY(dcTraffic, dcEntity)
+DC_DEFINE_ENTITY(dcTraffic, dcFleetManager)
 DC_DEFINE_ENTITY_AS(dcTraffic_S, dcTraffic, "dcTraffic")
 DC_DEFINE_ENTITY_AS(dcTraffic_C, dcTraffic, "dcTraffic")
 
@@ -31,7 +27,6 @@ namespace {
 
 // Sane bounds for the shapes; the handlers hold the indices to their lists.
 constexpr int32_t kMostCars = 4096;
-constexpr int32_t kMostNodes = 1 << 20;
 constexpr uint32_t kProbeCollide = 0x840;
 constexpr float kProbeScale = 4.0f;
 
@@ -44,12 +39,6 @@ void AcceptTrafficRecords()
         return true;
     }();
     (void)done;
-}
-
-bool Hosting()
-{
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer && layer->GetServer() != nullptr;
 }
 
 dcString UpperName(const dcCarType& type)
@@ -72,12 +61,7 @@ dcNetRecordShape dcCreateCarShape()
 
 dcNetRecordShape dcAddCarShape()
 {
-    using R = dcAddCarRecord;
-    return dcNetRecordShape("dcAddCarMessage", sizeof(R))
-        .IntRange("parked index", offsetof(R, parkedIndex), 0, kMostCars)
-        .IntRange("node index", offsetof(R, nodeIndex), 0, kMostNodes)
-        .InstanceId("instance", offsetof(R, instanceId), false)
-        .Int("seed", offsetof(R, seed));
+    return dcFleetAddShape("dcAddCarMessage", kMostCars);
 }
 
 dcNetRecordShape dcDelCarShape()
@@ -93,11 +77,7 @@ dcTraffic::dcTraffic()
     AcceptTrafficRecords();
 }
 
-dcTraffic::~dcTraffic()
-{
-    if (dcWorld* world = dcGetWorld(); world && world->trafficManager == this)
-        world->trafficManager = nullptr;
-}
+dcTraffic::~dcTraffic() = default;
 
 void dcTraffic::Park(size_t activeIndex)
 {
@@ -107,20 +87,18 @@ void dcTraffic::Park(size_t activeIndex)
     parkedCars.push_back(car);
 }
 
+void dcTraffic::ParkAll()
+{
+    while (!activeCars.empty())
+        Park(0);
+}
+
 void dcTraffic::Unpark(size_t parkedIndex, dcGraphNode* node, int32_t seed, int32_t instanceId)
 {
     dcTrafficCar* car = parkedCars[parkedIndex];
     car->Place(node, seed, instanceId, CarScene());
     parkedCars.erase(parkedCars.begin() + static_cast<std::ptrdiff_t>(parkedIndex));
     activeCars.push_back(car);
-}
-
-dcScene* dcTraffic::CarScene() const
-{
-    if (GetScene())
-        return GetScene();
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer ? layer->GetScene() : nullptr;
 }
 
 void dcTraffic::DeleteParked()
@@ -148,17 +126,9 @@ dcTraffic_S::dcTraffic_S()
 
 dcTraffic_S::~dcTraffic_S()
 {
-    while (!activeCars.empty())
-        Park(0);
+    ParkAll();
     DeleteParked();
     m_probe.reset();
-}
-
-template <typename Record>
-void dcTraffic_S::Announce(int32_t messageId, Record record)
-{
-    if (Hosting())
-        HandleMessage(messageId, &record, static_cast<int32_t>(sizeof(record)), 0);
 }
 
 void dcTraffic_S::Make(dcCarType* type)
@@ -201,40 +171,22 @@ void dcTraffic_S::Update(float)
 {
     if (!populated)
         return;
-    spawnRings.clear();
-    if (dcGameLayer* layer = dcGameLayer::Get())
-        for (dcPlayer* player : layer->Players()) {
-            dcWorldCar* car = player ? player->GetCar() : nullptr;
-            if (!car)
-                continue;
-            dcSpawnRing ring{};
-            ring.centre = player->GetPosition() + car->GetLinearVelocity() * 0.5f;
-            ring.outer = kRingOuter * kRingOuter;
-            ring.inner = kRingInner * kRingInner;
-            spawnRings.push_back(ring);
-        }
+    MakeRings(RingCentre::kPlayer, kRingInner, kRingOuter);
     if (!spawnRings.empty())
         SpawnAndDespawn(1);
 }
 
 void dcTraffic_S::SpawnAndDespawn(int32_t count)
 {
-    const float keepSq = kKeepDistance * kKeepDistance;
     for (size_t i = 0; i < activeCars.size(); ++i) {
         dcTrafficCar* car = activeCars[i];
-        if (car->visible)
-            continue;
-        const dcVector3 p = car->GetPosition();
-        bool near = false;
-        for (const dcSpawnRing& ring : spawnRings)
-            near = near || (ring.centre - p).LengthSq() < keepSq;
-        if (near)
+        if (car->visible || NearARing(car->GetPosition(), kKeepDistance))
             continue;
         Announce(dcMsgDelCar, dcDelCarRecord{static_cast<int32_t>(i)});
         Park(i);
         return;
     }
-    if (!(static_cast<float>(parkedCars.size()) > (1.0f - density) * static_cast<float>(kFleet)))
+    if (!MayPlace(parkedCars.size(), kFleet))
         return;
     dcScene* scene = CarScene();
     for (int32_t k = 0; k < count; ++k) {
@@ -279,29 +231,19 @@ void dcTraffic_S::OnCollisionCull(dcCollisionCullMessage* message, int32_t size,
     ++overlapCount;
 }
 
-void dcTraffic_S::OnGameReset()
-{
-    while (!activeCars.empty())
-        Park(0);
-    Destroy();
-}
-
 void dcTraffic_S::OnCreateCar(dcCreateCarRecord* record, int32_t size, int32_t)
 {
-    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
-        scene->Send(GetInstanceId(), dcMsgCreateCar, record, size, 0);
+    SendToClients(dcMsgCreateCar, record, size);
 }
 
 void dcTraffic_S::OnAddCar(dcAddCarRecord* record, int32_t size, int32_t)
 {
-    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
-        scene->Send(GetInstanceId(), dcMsgAddCar, record, size, 0);
+    SendToClients(dcMsgAddCar, record, size);
 }
 
 void dcTraffic_S::OnDelCar(dcDelCarRecord* record, int32_t size, int32_t)
 {
-    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
-        scene->Send(GetInstanceId(), dcMsgDelCar, record, size, 0);
+    SendToClients(dcMsgDelCar, record, size);
 }
 
 // ---- the client's mirror ----
@@ -316,24 +258,8 @@ dcTraffic_C::dcTraffic_C()
 
 dcTraffic_C::~dcTraffic_C()
 {
-    while (!activeCars.empty())
-        Park(0);
+    ParkAll();
     DeleteParked();
-}
-
-void dcTraffic_C::OnGameReset()
-{
-    while (!activeCars.empty())
-        Park(0);
-    Destroy();
-}
-
-void dcTraffic_C::Refuse(int32_t messageId, const dcString& why)
-{
-    if (auto* scene = dynamic_cast<dcClientScene*>(GetScene()))
-        scene->RefuseRecord(messageId, why.c_str());
-    else
-        dcLogger::Warning(dcGetLogger(), "dcTraffic_C: Ignored a record: %s", why.c_str());
 }
 
 void dcTraffic_C::OnCreateCar(dcCreateCarRecord* record, int32_t size, int32_t)

@@ -10,9 +10,7 @@
 // car choice sets `populated`.
 #pragma once
 
-#include "engine/core/dcEntity.h"
-#include "game/world/dcGraphSearch.h"
-#include "game/world/dcWorld.h"
+#include "game/population/dcFleetManager.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,8 +22,6 @@ class dcTrafficCar;
 struct dcCarType;
 struct dcCollisionCullMessage;
 class dcGraphNode;
-class dcPhysicsWorld;
-class dcScene;
 
 // "dcCreateCarMessage" (8 bytes): a car was made and parked.
 struct dcCreateCarRecord {
@@ -33,12 +29,7 @@ struct dcCreateCarRecord {
     int32_t typeId;
 };
 // "dcAddCarMessage" (16 bytes): parked car index went onto node index.
-struct dcAddCarRecord {
-    int32_t parkedIndex;
-    int32_t nodeIndex;
-    int32_t instanceId;
-    int32_t seed;
-};
+using dcAddCarRecord = dcFleetAddRecord;
 // "dcDelCarMessage" (4 bytes): active car index was taken out.
 struct dcDelCarRecord {
     int32_t activeIndex;
@@ -55,7 +46,7 @@ dcNetRecordShape dcCreateCarShape();
 dcNetRecordShape dcAddCarShape();
 dcNetRecordShape dcDelCarShape();
 
-class dcTraffic : public dcEntity, public dcPopulationManager {
+class dcTraffic : public dcFleetManager {
     DC_DECLARE_ENTITY(dcTraffic);
 
 public:
@@ -67,25 +58,8 @@ public:
 
     ~dcTraffic() override;
 
-    // Makes the fleet (the simulating form); nothing in the client form.
-    virtual void Populate() {}
-    // Nothing in either form.
-    virtual void Restart() {}
-    // The population manager's update; nothing but in the simulating form.
-    void Update(float) override {}
-
     const std::vector<dcTrafficCar*>& Active() const { return activeCars; }
     const std::vector<dcTrafficCar*>& Parked() const { return parkedCars; }
-    const std::vector<dcSpawnRing>& Rings() const { return spawnRings; }
-
-    // Share of the fleet that may be out at once, 0 to 1.
-    float density = 0.0f;
-    // Set by Populate and by the cab games' car choice; nothing moves while
-    // it is 0.
-    uint8_t populated = 0;
-    // Where the cars live: the game world's physics unless set before the
-    // first car is made (a test's second machine).
-    dcPhysicsWorld* physics = nullptr;
 
 protected:
     dcTraffic();
@@ -99,12 +73,10 @@ protected:
     // it on the node.
     void Park(size_t activeIndex);
     void Unpark(size_t parkedIndex, dcGraphNode* node, int32_t seed, int32_t instanceId);
+    void ParkAll() override;
     // Deletes every parked car.
     void DeleteParked();
-    // The scene the cars enter: the manager's own, else the game scene.
-    dcScene* CarScene() const;
 
-    std::vector<dcSpawnRing> spawnRings;
     std::vector<dcTrafficCar*> activeCars;
     std::vector<dcTrafficCar*> parkedCars;
 };
@@ -137,17 +109,11 @@ protected:
     void OnCreateCar(dcCreateCarRecord* record, int32_t size, int32_t extra) override;
     void OnAddCar(dcAddCarRecord* record, int32_t size, int32_t extra) override;
     void OnDelCar(dcDelCarRecord* record, int32_t size, int32_t extra) override;
-    // "dcGameReset": every active car parked, then the manager goes.
-    virtual void OnGameReset();
     virtual void OnUpdate(float* dt, int32_t size, int32_t extra);
     // "dcCollisionCull" of the placement probe's pairs: culled and counted.
     virtual void OnCollisionCull(dcCollisionCullMessage* message, int32_t size, int32_t extra);
 
 private:
-    // Passes the record through the own message map, which sends it to
-    // every client; only on a host.
-    template <typename Record>
-    void Announce(int32_t messageId, Record record);
     // One car of the type, parked and announced.
     void Make(dcCarType* type);
 
@@ -169,10 +135,4 @@ protected:
     void OnCreateCar(dcCreateCarRecord* record, int32_t size, int32_t extra) override;
     void OnAddCar(dcAddCarRecord* record, int32_t size, int32_t extra) override;
     void OnDelCar(dcDelCarRecord* record, int32_t size, int32_t extra) override;
-    // "dcGameReset" once the host has named the manager's id: every active
-    // car parked, then the manager goes with the game.
-    virtual void OnGameReset();
-
-private:
-    void Refuse(int32_t messageId, const dcString& why);
 };

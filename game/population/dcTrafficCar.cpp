@@ -14,6 +14,7 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
+#include "game/population/dcFleetCar.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcDamageMessage.h"
@@ -53,11 +54,6 @@ dcScene* GameScene()
 float R(float a, float b)
 {
     return dcRandomFloat(a, b);
-}
-
-dcVector3 Row(const dcMatrix& m, int32_t row)
-{
-    return {m(row, 0), m(row, 1), m(row, 2)};
 }
 
 float Length(const dcVector3& v)
@@ -134,20 +130,8 @@ void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
     // A type without a chassis mesh has no box; the library needs a size.
     const dcVector3 size = {std::max(half.x, 0.5f), std::max(half.y, 0.5f), std::max(half.z, 0.5f)};
 
-    chassisGeom = std::make_unique<dcPhysicsBox>(size);
-    chassisGeom->SetMaterial(&ChassisMaterial());
-    chassisGeom->SetFlags(dcPhysicsGeom::kHearsAll);
-    chassisGeom->SetCollisionHandler(this);
-    chassisGeom->SetCategoryBits(kChassisCategory);
-    chassisGeom->SetCollideBits(kChassisCollide);
-    chassisGeom->SetOwner(this);
-
-    sensorGeom = std::make_unique<dcPhysicsBox>(dcVector3{size.x, size.y, size.z * kSensorLength});
-    sensorGeom->SetFlags(dcPhysicsGeom::kHearsAll | dcPhysicsGeom::kQuiet);
-    sensorGeom->SetCollisionHandler(this);
-    sensorGeom->SetCategoryBits(kSensorCategory);
-    sensorGeom->SetCollideBits(kSensorCollide);
-    sensorGeom->SetOwner(this);
+    chassisGeom = dcFleetCar::MakeChassis(size, &ChassisMaterial(), this, this);
+    sensorGeom = dcFleetCar::MakeSensor({size.x, size.y, size.z * kSensorLength}, this, this);
 
     if (m_physics) {
         body = std::make_unique<dcPhysicsBody>(m_physics);
@@ -200,13 +184,6 @@ void dcTrafficCar::StopVoice(dcSoundVoice*& voice)
         voice->Stop();
 }
 
-dcQuaternion dcTrafficCar::LookRotation(const dcVector3& direction)
-{
-    dcMatrix m = dcMatrixIdentity;
-    dcMatrixLookDirection(m, direction);
-    return dcQuatFromMatrix(m);
-}
-
 // ------------------------------------------------------------ placing
 
 void dcTrafficCar::Place(dcGraphNode* node, int32_t seed, int32_t instanceId, dcScene* scene)
@@ -235,13 +212,7 @@ void dcTrafficCar::OnAdd(dcPhysicsWorld* world)
 {
     chassisGeom->AddToWorld(world);
     sensorGeom->AddToWorld(world);
-    if (currentNode) {
-        SetPosition(currentNode->position);
-        dcVector3 d = (nextNode ? nextNode->position : currentNode->position) - currentNode->position;
-        d.Normalize();
-        heading = d;
-        SetRotation(LookRotation(d));
-    }
+    dcFleetCar::StandOnNode(*this);
     speed = kCruiseSpeed;
     sensorGeom->Enable();
     health = maxHealth;
@@ -401,35 +372,10 @@ void dcTrafficCar::DamageEffects(float dt)
 
 void dcTrafficCar::Drive(float dt)
 {
-    const dcVector3 p = GetPosition();
-    if (!nextNode && currentNode)
-        nextNode = currentNode->RandomNeighbourSeeded(routeSeed, currentNode, false, false);
-    if (nextNode) {
-        dcVector3 toNext = nextNode->position - p;
-        if (toNext.LengthSq() < kArriveSq) {
-            currentNode = nextNode;
-            nextNode = currentNode->RandomNeighbourSeeded(routeSeed, currentNode, false, false);
-        }
-        if (brakeTimer < 0.0f) {
-            speed = dcLerp(speed, kCruiseSpeed, dt);
-        } else {
-            speed = dcLerp(speed, 0.0f, 5.0f * dt);
-            if (speed < 0.1f)
-                brakeTimer = std::min(brakeTimer, 0.1f);
-        }
-        toNext.Normalize();
-        heading = toNext;
-    } else {
-        speed = dcLerp(speed, 0.0f, 5.0f * dt);
-    }
-    const dcQuaternion rotation = GetRotation();
-    const dcVector3 forward = Row(dcQuatToMatrix(rotation), 2);
-    SetPosition(p + forward * (speed * dt));
-    SetRotation(dcQuaternionSlerp(rotation, LookRotation(heading), 2.0f * dt));
-    if (body) {
-        body->SetLinearVel(heading * speed);
-        body->SetAngularVel(dcVector3Zero);
-    }
+    // The route seed picks the same turns on every machine.
+    dcFleetCar::Drive(*this, dt, kCruiseSpeed, [this](dcGraphNode* node) {
+        return node->RandomNeighbourSeeded(routeSeed, node, false, false);
+    });
     wheelSpin += speed * 0.002f;
 }
 
@@ -473,19 +419,7 @@ bool dcTrafficCar::Cull(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
 
 dcPhysicsJointForce* dcTrafficCar::GetForceListener(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
 {
-    if (geometry == sensorGeom.get()) {
-        dcVector3 d = other->GetPosition() - GetPosition();
-        d.Normalize();
-        if (dcVec3Dot(d, heading) > kAheadCos)
-            brakeTimer = 1.0f;
-        return nullptr;
-    }
-    if (geometry == chassisGeom.get()) {
-        if (other->GetCategoryBits() & kTrafficBit)
-            ++touchCount;
-        return this;
-    }
-    return nullptr;
+    return dcFleetCar::ForceListener(*this, geometry, other);
 }
 
 bool dcTrafficCar::OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVector3& position, dcVector3& normal,
@@ -493,14 +427,7 @@ bool dcTrafficCar::OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVe
 {
     if (geometry != chassisGeom.get())
         return true;
-    if (touchCount >= 2 && (other->GetCategoryBits() & kTrafficBit)) {
-        // Wedged between two others: pushed up and out.
-        normal.x += R(-1.0f, 1.0f);
-        normal.y += R(0.0f, 1.0f);
-        normal.z *= 0.1f;
-        normal.Normalize();
-        depth += 10.0f;
-    }
+    dcFleetCar::Unwedge(*this, other, normal, depth);
     const float bodySpeed = body ? Length(body->GetLinearVel()) : 0.0f;
     // A quiet geometry (another car's sensor, a ray, a trigger) is nothing
     // to run into: a car would knock loose the one queueing behind it.
@@ -521,19 +448,5 @@ bool dcTrafficCar::OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVe
 void dcTrafficCar::OnForce(dcPhysicsContactJoint* record, float dt, dcVector3& force1, dcVector3&, dcVector3& force2,
                            dcVector3&)
 {
-    if (!record || !body || Length(body->GetLinearVel()) < 10.0f)
-        return;
-    dcPhysicsBody* a = record->GetBodyA();
-    dcPhysicsBody* b = record->GetBodyB();
-    const bool ownFirst = a == body.get();
-    dcPhysicsBody* other = ownFirst ? b : a;
-    const dcVector3& force = ownFirst ? force2 : force1;
-    dcPhysicsGeom* geometry = other ? other->GetGeom() : nullptr;
-    dcEntity* owner = geometry ? geometry->GetOwner() : nullptr;
-    if (!owner || owner == this)
-        return;
-    const float amount = dcVec3Dot(force, force) * dt * 2e-10f;
-    if (!std::isfinite(amount))
-        return;
-    dcSendDamage(owner, {this, nullptr, amount, dcDamageMessage::kImpact, dcDamageMessage::kCauseTrafficCollision});
+    dcFleetCar::PushDamage(this, body.get(), record, dt, force1, force2, dcDamageMessage::kCauseTrafficCollision);
 }

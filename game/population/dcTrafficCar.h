@@ -85,19 +85,10 @@ public:
         kDestroyed = 5,
         kNotPlaced = 6,
     };
-    static constexpr uint32_t kChassisCategory = 0x804;
     static constexpr uint32_t kChassisCollide = 0xA02;
     static constexpr uint32_t kLooseCollide = 7;
-    static constexpr uint32_t kSensorCategory = 0x10;
-    static constexpr uint32_t kSensorCollide = 0xA00;
-    static constexpr uint32_t kTrafficBit = 0x800;
     static constexpr float kMaxHealth = 500.0f;
     static constexpr float kCruiseSpeed = 125.0f;
-    // Within this (squared) a node counts as reached.
-    static constexpr float kArriveSq = 2500.0f;
-    // Ahead when the direction to a touching geometry is within 45 degrees
-    // of the heading.
-    static constexpr float kAheadCos = 0.707f;
     static constexpr float kSensorLength = 5.5f;
     static constexpr float kMass = 250.0f;
 
@@ -211,8 +202,6 @@ private:
     void StopVoice(dcSoundVoice*& voice);
     // Drops (and releases) a voice made by this car.
     void ReleaseVoice(dcSoundVoice*& voice);
-    // The rotation that looks along the direction.
-    static dcQuaternion LookRotation(const dcVector3& direction);
     void DrawHalos(const dcRenderParams& params);
 
     dcAudioDevice* m_audio = nullptr;

@@ -8,6 +8,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcMesh.h"
+#include "game/population/dcFleetCar.h"
 #include "game/population/dcTrafficCar.h"
 #include "game/vehicles/dcCarDraw.h"
 #include "game/vehicles/dcCarShadow.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr float kFarShare = 0.15f;
+constexpr float kTrafficFarShare = 0.15f;
 constexpr float kLodDistanceSq = 1000000.0f;
 constexpr float kShadowLift = 1.5f;
 
@@ -78,15 +79,7 @@ void dcTrafficCar::OnVisTest(void* payload, int32_t size, int32_t)
     if (!payload || size < static_cast<int32_t>(sizeof(dcVisTestParams)))
         return;
     auto* params = static_cast<dcVisTestParams*>(payload);
-    dcBox bounds;
-    chassisGeom->GetBounds(bounds.centre, bounds.halfExtents);
-    const dcCamera* camera = params->camera;
-    bool seen = camera != nullptr;
-    if (seen) {
-        const float reach = bounds.halfExtents.Length() + kFarShare * camera->GetFarPlane();
-        seen = reach * reach >= (bounds.centre - camera->GetPosition()).LengthSq() && camera->IsBoxVisible(bounds);
-    }
-    if (!seen) {
+    if (!dcFleetCar::InSight(*chassisGeom, params->camera, kTrafficFarShare)) {
         params->visible = 0;
         visible = 0;
         return;

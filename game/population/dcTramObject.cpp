@@ -15,6 +15,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcSoundVoice.h"
+#include "game/population/dcFleetCar.h"
 #include "game/vehicles/dcCar.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcFrontEndServices.h"
@@ -38,13 +39,7 @@ dcPhysicsMaterial& TramMaterial()
     return material;
 }
 
-constexpr float kFarShare = 0.2f;
-
-dcVector3 ThirdRow(const dcQuaternion& q)
-{
-    const dcMatrix m = dcQuatToMatrix(q);
-    return {m(2, 0), m(2, 1), m(2, 2)};
-}
+constexpr float kTramFarShare = 0.2f;
 
 } // namespace
 
@@ -104,20 +99,8 @@ void dcTramObject::Setup(int32_t modelIndex)
     // A mesh without extent still needs a box the library takes.
     halfExtents = {std::max(h.x, 0.5f), std::max(h.y, 0.5f), std::max(h.z, 0.5f)};
 
-    chassisGeom = std::make_unique<dcPhysicsBox>(halfExtents);
-    chassisGeom->SetMaterial(&TramMaterial());
-    chassisGeom->SetFlags(dcPhysicsGeom::kHearsAll);
-    chassisGeom->SetCollisionHandler(this);
-    chassisGeom->SetCategoryBits(kChassisCategory);
-    chassisGeom->SetCollideBits(kChassisCollide);
-    chassisGeom->SetOwner(this);
-
-    sensorGeom = std::make_unique<dcPhysicsBox>(dcVector3{halfExtents.x, halfExtents.y, kSensorLength * halfExtents.z});
-    sensorGeom->SetFlags(dcPhysicsGeom::kHearsAll | dcPhysicsGeom::kQuiet);
-    sensorGeom->SetCollisionHandler(this);
-    sensorGeom->SetCategoryBits(dcTrafficCar::kSensorCategory);
-    sensorGeom->SetCollideBits(dcTrafficCar::kSensorCollide);
-    sensorGeom->SetOwner(this);
+    chassisGeom = dcFleetCar::MakeChassis(halfExtents, &TramMaterial(), this, this);
+    sensorGeom = dcFleetCar::MakeSensor({halfExtents.x, halfExtents.y, kSensorLength * halfExtents.z}, this, this);
 
     if (m_physics) {
         body = std::make_unique<dcPhysicsBody>(m_physics);
@@ -137,13 +120,6 @@ void dcTramObject::Setup(int32_t modelIndex)
 dcGraphNode* dcTramObject::FirstLink(const dcGraphNode* node)
 {
     return node && !node->links.empty() ? node->links.front() : nullptr;
-}
-
-dcQuaternion dcTramObject::LookRotation(const dcVector3& direction)
-{
-    dcMatrix m = dcMatrixIdentity;
-    dcMatrixLookDirection(m, direction);
-    return dcQuatFromMatrix(m);
 }
 
 // ------------------------------------------------------------ placing
@@ -180,12 +156,8 @@ void dcTramObject::Attach(dcPhysicsWorld* world)
         chassisGeom->AddToWorld(world);
         sensorGeom->AddToWorld(world);
     }
+    dcFleetCar::StandOnNode(*this);
     if (currentNode) {
-        SetPosition(currentNode->position);
-        dcVector3 d = (nextNode ? nextNode->position : currentNode->position) - currentNode->position;
-        d.Normalize();
-        heading = d;
-        SetRotation(LookRotation(d));
         ++currentNode->occupancy;
         m_occupied = currentNode;
     }
@@ -284,34 +256,8 @@ void dcTramObject::BaseUpdate(float dt)
 
 void dcTramObject::Drive(float dt)
 {
-    const dcVector3 p = GetPosition();
-    if (!nextNode)
-        nextNode = FirstLink(currentNode);
-    if (nextNode) {
-        dcVector3 toNext = nextNode->position - p;
-        if (toNext.LengthSq() < kArriveSq) {
-            currentNode = nextNode;
-            nextNode = FirstLink(currentNode);
-        }
-        if (brakeTimer < 0.0f) {
-            speed = dcLerp(speed, kCruiseSpeed, dt);
-        } else {
-            speed = dcLerp(speed, 0.0f, 5.0f * dt);
-            if (speed < 0.1f)
-                brakeTimer = std::min(brakeTimer, 0.1f);
-        }
-        toNext.Normalize();
-        heading = toNext;
-    } else {
-        speed = dcLerp(speed, 0.0f, 5.0f * dt);
-    }
-    const dcQuaternion rotation = GetRotation();
-    SetPosition(p + ThirdRow(rotation) * (speed * dt));
-    SetRotation(dcQuaternionSlerp(rotation, LookRotation(heading), 2.0f * dt));
-    if (body) {
-        body->SetLinearVel(heading * speed);
-        body->SetAngularVel(dcVector3Zero);
-    }
+    // A tram takes the same loop every time.
+    dcFleetCar::Drive(*this, dt, kCruiseSpeed, FirstLink);
 }
 
 // Trams take no damage.
@@ -324,14 +270,7 @@ void dcTramObject::OnVisTest(void* payload, int32_t size, int32_t)
     if (!payload || size < static_cast<int32_t>(sizeof(dcVisTestParams)))
         return;
     auto* params = static_cast<dcVisTestParams*>(payload);
-    bool seen = params->camera != nullptr && chassisGeom != nullptr;
-    if (seen) {
-        dcBox bounds;
-        chassisGeom->GetBounds(bounds.centre, bounds.halfExtents);
-        const dcCamera* camera = params->camera;
-        const float reach = bounds.halfExtents.Length() + kFarShare * camera->GetFarPlane();
-        seen = (bounds.centre - camera->GetPosition()).LengthSq() <= reach * reach && camera->IsBoxVisible(bounds);
-    }
+    const bool seen = chassisGeom && dcFleetCar::InSight(*chassisGeom, params->camera, kTramFarShare);
     params->visible = seen ? 1 : 0;
     visible = params->visible;
 }
@@ -359,55 +298,20 @@ bool dcTramObject::Cull(dcPhysicsGeom*, dcPhysicsGeom* other)
 
 dcPhysicsJointForce* dcTramObject::GetForceListener(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
 {
-    if (geometry == sensorGeom.get()) {
-        dcVector3 d = other->GetPosition() - GetPosition();
-        d.Normalize();
-        if (dcVec3Dot(d, heading) > kAheadCos)
-            brakeTimer = 1.0f;
-        return nullptr;
-    }
-    if (geometry == chassisGeom.get()) {
-        if (other->GetCategoryBits() & kTrafficBit)
-            ++touchCount;
-        return this;
-    }
-    return nullptr;
+    return dcFleetCar::ForceListener(*this, geometry, other);
 }
 
 bool dcTramObject::OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVector3&, dcVector3& normal,
                              float& depth)
 {
-    if (geometry != chassisGeom.get())
-        return true;
-    if (touchCount >= 2 && (other->GetCategoryBits() & kTrafficBit)) {
-        // Wedged between two others: pushed up and out.
-        normal.x += dcRandomFloat(-1.0f, 1.0f);
-        normal.y += dcRandomFloat(0.0f, 1.0f);
-        normal.z *= 0.1f;
-        normal.Normalize();
-        depth += 10.0f;
-    }
+    if (geometry == chassisGeom.get())
+        dcFleetCar::Unwedge(*this, other, normal, depth);
     return true;
 }
 
 void dcTramObject::OnForce(dcPhysicsContactJoint* record, float dt, dcVector3& force1, dcVector3&, dcVector3& force2,
                            dcVector3&)
 {
-    if (!record || !body || body->GetLinearVel().Length() < kHurtSpeed)
-        return;
-    dcPhysicsBody* a = record->GetBodyA();
-    dcPhysicsBody* b = record->GetBodyB();
-    // The tram's frozen body is left out of its joints: the other body is
-    // the first one then.
-    const bool ownFirst = a == body.get();
-    dcPhysicsBody* other = ownFirst ? b : a;
-    const dcVector3& force = ownFirst ? force2 : force1;
-    dcPhysicsGeom* geometry = other ? other->GetGeom() : nullptr;
-    dcEntity* owner = geometry ? geometry->GetOwner() : nullptr;
-    if (!owner || owner == this)
-        return;
-    const float amount = dcVec3Dot(force, force) * dt * kHurtScale;
-    if (!std::isfinite(amount))
-        return;
-    dcSendDamage(owner, {this, nullptr, amount, dcDamageMessage::kImpact, dcDamageMessage::kCauseTram});
+    // The tram's body is frozen: nothing pushes it, it pushes.
+    dcFleetCar::PushDamage(this, body.get(), record, dt, force1, force2, dcDamageMessage::kCauseTram);
 }

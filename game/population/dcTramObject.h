@@ -44,19 +44,12 @@ public:
         kDriving = 1,
         kNotPlaced = 6,
     };
-    static constexpr uint32_t kChassisCategory = 0x804;
     static constexpr uint32_t kChassisCollide = 0xA02;
     static constexpr uint32_t kLooseCollide = 7;
-    static constexpr uint32_t kTrafficBit = 0x800;
     static constexpr float kMaxHealth = 500.0f;
     static constexpr float kCruiseSpeed = 80.0f;
-    static constexpr float kArriveSq = 2500.0f;
-    static constexpr float kAheadCos = 0.707f;
     static constexpr float kSensorLength = 2.5f;
     static constexpr float kMass = 250.0f;
-    // Below this body speed a tram hurts nothing it presses against.
-    static constexpr float kHurtSpeed = 10.0f;
-    static constexpr float kHurtScale = 2e-10f;
 
     ~dcTramObject() override;
 
@@ -76,8 +69,6 @@ public:
     void SetPosition(const dcVector3& position);
     dcQuaternion GetRotation() const;
     void SetRotation(const dcQuaternion& rotation);
-    // The rotation that looks along the direction.
-    static dcQuaternion LookRotation(const dcVector3& direction);
 
     // The collision handler's questions for the chassis and the sensor.
     bool Cull(dcPhysicsGeom* geometry, dcPhysicsGeom* other) override;

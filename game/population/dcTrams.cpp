@@ -5,18 +5,15 @@
 #include "engine/core/dcScene.h"
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcNetRecordShape.h"
-#include "engine/net/dcServerScene.h"
+#include "game/population/dcFleetCar.h"
 #include "game/population/dcTramObject.h"
-#include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
-#include "game/world/dcWorldCar.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 
-DC_DEFINE_ENTITY(dcTrams, dcEntity)
+DC_DEFINE_ENTITY(dcTrams, dcFleetManager)
 DC_DEFINE_ENTITY_AS(dcTrams_S, dcTrams, "dcTrams")
 DC_DEFINE_ENTITY_AS(dcTrams_C, dcTrams, "dcTrams")
 
@@ -26,7 +23,6 @@ const int32_t dcMsgDelTram = dcHashName("dcDelTramMessage");
 
 namespace {
 
-constexpr int32_t kMostTramNodes = 1 << 20;
 // A train index an honest host sends: one of three trains, with room for
 // indices left by removed ones.
 constexpr int32_t kMostTrains = dcTrams::kFleet;
@@ -40,12 +36,6 @@ void AcceptTramRecords()
         return true;
     }();
     (void)done;
-}
-
-bool TramsHosting()
-{
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer && layer->GetServer() != nullptr;
 }
 
 // Where a car of a train stands: the segment it is on and its point.
@@ -67,12 +57,7 @@ dcNetRecordShape dcCreateTramShape()
 
 dcNetRecordShape dcAddTramShape()
 {
-    using R = dcAddTramRecord;
-    return dcNetRecordShape("dcAddTramMessage", sizeof(R))
-        .IntRange("parked index", offsetof(R, parkedIndex), 0, dcTrams::kFleet)
-        .IntRange("node index", offsetof(R, nodeIndex), 0, kMostTramNodes)
-        .InstanceId("instance", offsetof(R, instanceId), false)
-        .Int("seed", offsetof(R, seed));
+    return dcFleetAddShape("dcAddTramMessage", dcTrams::kFleet);
 }
 
 dcNetRecordShape dcDelTramShape()
@@ -88,11 +73,7 @@ dcTrams::dcTrams()
     AcceptTramRecords();
 }
 
-dcTrams::~dcTrams()
-{
-    if (dcWorld* world = dcGetWorld(); world && world->tramManager == this)
-        world->tramManager = nullptr;
-}
+dcTrams::~dcTrams() = default;
 
 std::vector<int32_t> dcTrams::Trains() const
 {
@@ -101,14 +82,6 @@ std::vector<int32_t> dcTrams::Trains() const
         if (std::find(trains.begin(), trains.end(), car->trainIndex) == trains.end())
             trains.push_back(car->trainIndex);
     return trains;
-}
-
-dcScene* dcTrams::CarScene() const
-{
-    if (GetScene())
-        return GetScene();
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer ? layer->GetScene() : nullptr;
 }
 
 bool dcTrams::AddTrain(const dcAddTramRecord& record)
@@ -170,7 +143,7 @@ bool dcTrams::AddTrain(const dcAddTramRecord& record)
         dcVector3 d = places[k].next->position - places[k].position;
         d.Normalize();
         car->SetPosition(places[k].position);
-        car->SetRotation(dcTramObject::LookRotation(d));
+        car->SetRotation(dcFleetCar::LookRotation(d));
         car->heading = d;
         parkedCars.erase(std::find(parkedCars.begin(), parkedCars.end(), car));
         activeCars.push_back(car);
@@ -227,13 +200,6 @@ dcTrams_S::~dcTrams_S()
     DeleteAll();
 }
 
-template <typename Record>
-void dcTrams_S::Announce(int32_t messageId, Record record)
-{
-    if (TramsHosting())
-        HandleMessage(messageId, &record, static_cast<int32_t>(sizeof(record)), 0);
-}
-
 void dcTrams_S::Populate()
 {
     if (parkedCars.empty() && activeCars.empty())
@@ -249,20 +215,7 @@ void dcTrams_S::Update(float)
 {
     if (!populated || density == 0.0f)
         return;
-    spawnRings.clear();
-    if (dcGameLayer* layer = dcGameLayer::Get())
-        for (dcPlayer* player : layer->Players()) {
-            dcWorldCar* car = player ? player->GetCar() : nullptr;
-            if (!car)
-                continue;
-            dcVector3 at;
-            car->GetPosition(at);
-            dcSpawnRing ring{};
-            ring.centre = at + car->GetLinearVelocity() * 0.5f;
-            ring.outer = kRingOuter * kRingOuter;
-            ring.inner = kRingInner * kRingInner;
-            spawnRings.push_back(ring);
-        }
+    MakeRings(RingCentre::kCar, kRingInner, kRingOuter);
     // Without a player's car there is no ring: a search in no ring takes any
     // node, and a train placed there would go again at once.
     if (!spawnRings.empty())
@@ -271,15 +224,8 @@ void dcTrams_S::Update(float)
 
 void dcTrams_S::SpawnAndDespawn(int32_t count)
 {
-    const float keepSq = kKeepDistance * kKeepDistance;
     for (dcTramObject* car : activeCars) {
-        if (car->visible)
-            continue;
-        const dcVector3 p = car->GetPosition();
-        bool near = false;
-        for (const dcSpawnRing& ring : spawnRings)
-            near = near || (ring.centre - p).LengthSq() < keepSq;
-        if (near)
+        if (car->visible || NearARing(car->GetPosition(), kKeepDistance))
             continue;
         // A train stays while any of its cars is on screen.
         const int32_t train = car->trainIndex;
@@ -292,7 +238,7 @@ void dcTrams_S::SpawnAndDespawn(int32_t count)
         RemoveTrain(train);
         return;
     }
-    if (!(static_cast<float>(parkedCars.size()) > (1.0f - density) * static_cast<float>(kFleet)))
+    if (!MayPlace(parkedCars.size(), kFleet))
         return;
     dcScene* scene = CarScene();
     if (!scene)
@@ -326,28 +272,19 @@ void dcTrams_S::SpawnAndDespawn(int32_t count)
     }
 }
 
-void dcTrams_S::OnGameReset()
-{
-    ParkAll();
-    Destroy();
-}
-
 void dcTrams_S::OnCreateTram(dcCreateTramRecord* record, int32_t size, int32_t)
 {
-    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
-        scene->Send(GetInstanceId(), dcMsgCreateTram, record, size, 0);
+    SendToClients(dcMsgCreateTram, record, size);
 }
 
 void dcTrams_S::OnAddTram(dcAddTramRecord* record, int32_t size, int32_t)
 {
-    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
-        scene->Send(GetInstanceId(), dcMsgAddTram, record, size, 0);
+    SendToClients(dcMsgAddTram, record, size);
 }
 
 void dcTrams_S::OnDelTram(dcDelTramRecord* record, int32_t size, int32_t)
 {
-    if (auto* scene = dynamic_cast<dcServerScene*>(GetScene()); scene && record)
-        scene->Send(GetInstanceId(), dcMsgDelTram, record, size, 0);
+    SendToClients(dcMsgDelTram, record, size);
 }
 
 // ---- the client's mirror ----
@@ -363,20 +300,6 @@ dcTrams_C::dcTrams_C()
 dcTrams_C::~dcTrams_C()
 {
     DeleteAll();
-}
-
-void dcTrams_C::OnGameReset()
-{
-    ParkAll();
-    Destroy();
-}
-
-void dcTrams_C::Refuse(int32_t messageId, const dcString& why)
-{
-    if (auto* scene = dynamic_cast<dcClientScene*>(GetScene()))
-        scene->RefuseRecord(messageId, why.c_str());
-    else
-        dcLogger::Warning(dcGetLogger(), "dcTrams_C: Ignored a record: %s", why.c_str());
 }
 
 void dcTrams_C::OnCreateTram(dcCreateTramRecord* record, int32_t size, int32_t)

@@ -8,16 +8,12 @@
 // world calls Update while the game has started.
 #pragma once
 
-#include "engine/core/dcEntity.h"
-#include "game/world/dcGraphSearch.h"
-#include "game/world/dcWorld.h"
+#include "game/population/dcFleetManager.h"
 
 #include <cstdint>
 #include <vector>
 
 class dcNetRecordShape;
-class dcPhysicsWorld;
-class dcScene;
 class dcTramObject;
 
 // "dcCreateTramMessage" (8 bytes): a car was made and parked.
@@ -26,13 +22,9 @@ struct dcCreateTramRecord {
     int32_t modelIndex; // 0..2
 };
 // "dcAddTramMessage" (16 bytes): a train starts on the rail node. Its three
-// cars take the ids instanceId, + 1 and + 2.
-struct dcAddTramRecord {
-    int32_t parkedIndex; // rand() mod the parked count; chooses nothing
-    int32_t nodeIndex;
-    int32_t instanceId;
-    int32_t seed;
-};
+// cars take the ids instanceId, + 1 and + 2; the parked index (rand() mod
+// the parked count) chooses nothing.
+using dcAddTramRecord = dcFleetAddRecord;
 // "dcDelTramMessage" (4 bytes): the train goes.
 struct dcDelTramRecord {
     int32_t trainIndex;
@@ -48,7 +40,7 @@ dcNetRecordShape dcCreateTramShape();
 dcNetRecordShape dcAddTramShape();
 dcNetRecordShape dcDelTramShape();
 
-class dcTrams : public dcEntity, public dcPopulationManager {
+class dcTrams : public dcFleetManager {
     DC_DECLARE_ENTITY(dcTrams);
 
 public:
@@ -64,20 +56,10 @@ public:
 
     ~dcTrams() override;
 
-    virtual void Populate() {}
-    virtual void Restart() {}
-    void Update(float) override {}
-
     const std::vector<dcTramObject*>& Active() const { return activeCars; }
     const std::vector<dcTramObject*>& Parked() const { return parkedCars; }
-    const std::vector<dcSpawnRing>& Rings() const { return spawnRings; }
     // The train indices in use, in placing order.
     std::vector<int32_t> Trains() const;
-
-    float density = 0.0f;
-    uint8_t populated = 0;
-    // Where the cars live: the game world's physics unless set first.
-    dcPhysicsWorld* physics = nullptr;
 
 protected:
     dcTrams();
@@ -92,11 +74,9 @@ protected:
     bool AddTrain(const dcAddTramRecord& record);
     // Every car of the train back to the parked list.
     void RemoveTrain(int32_t trainIndex);
-    void ParkAll();
+    void ParkAll() override;
     void DeleteAll();
-    dcScene* CarScene() const;
 
-    std::vector<dcSpawnRing> spawnRings;
     std::vector<dcTramObject*> activeCars;
     std::vector<dcTramObject*> parkedCars;
 };
@@ -119,11 +99,6 @@ protected:
     void OnCreateTram(dcCreateTramRecord* record, int32_t size, int32_t extra) override;
     void OnAddTram(dcAddTramRecord* record, int32_t size, int32_t extra) override;
     void OnDelTram(dcDelTramRecord* record, int32_t size, int32_t extra) override;
-    virtual void OnGameReset();
-
-private:
-    template <typename Record>
-    void Announce(int32_t messageId, Record record);
 };
 
 class dcTrams_C : public dcTrams {
@@ -137,8 +112,4 @@ protected:
     void OnCreateTram(dcCreateTramRecord* record, int32_t size, int32_t extra) override;
     void OnAddTram(dcAddTramRecord* record, int32_t size, int32_t extra) override;
     void OnDelTram(dcDelTramRecord* record, int32_t size, int32_t extra) override;
-    virtual void OnGameReset();
-
-private:
-    void Refuse(int32_t messageId, const dcString& why);
 };
