@@ -45,10 +45,17 @@ protected:
     {
         dcRocketProjectile::ReleaseAll();
         if (game) {
-            // The car makers take their cars' drivers, and with them the
-            // players and the cars.
+            // The nodes go, the car makers taking their cars' drivers and
+            // players; the cars outlive them and go by hand.
             uint8_t byte = 0;
             Scene()->Broadcast(dcMsgTriggerDestroy, &byte, 1, 0);
+            Scene()->FlushDeletions();
+            std::vector<int32_t> left;
+            for (const auto& [id, e] : Scene()->Entities())
+                if (dynamic_cast<dcCar*>(e))
+                    left.push_back(id);
+            for (int32_t id : left)
+                Scene()->DestroyById(id);
             Scene()->FlushDeletions();
             Scene()->FlushDeletions();
             game->SetGame(nullptr);
@@ -172,13 +179,14 @@ TEST_F(ArmedDrivers, AClientsDriverMakerArmsNothingAndItsCarLearnsTheHostsWeapon
     }
     EXPECT_EQ(Carrying(info).size(), 1u) << "the host's line only";
 
-    // The client's driver goes with its player and the mirror, then the
-    // client's nodes (the mirror's weapon is the pool's).
+    // The client's driver goes with its player (the car outlives them),
+    // then the client's nodes and the mirror (its weapon is the pool's).
     clientDriver->Destroy();
     clientMaker->Destroy();
     source->Destroy();
     net.client.FlushDeletions();
     net.client.FlushDeletions();
+    delete clientCar;
     net.Stop();
 }
 
