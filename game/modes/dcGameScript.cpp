@@ -11,6 +11,7 @@
 #include "game/script/dcSerialize.h"
 #include "game/script/dcTriggerFactory.h"
 #include "game/vehicles/dcVehicleScriptHooks.h"
+#include "game/weapons/dcWeaponScriptHooks.h"
 #include "game/world/dcGameLayer.h"
 
 #include <vector>
@@ -31,6 +32,7 @@ void dcInstallScriptHooks()
 {
     dcInstallVehicleScriptHooks();
     dcInstallPopulationScriptHooks();
+    dcInstallWeaponScriptHooks();
     dcGetScriptHooks().showMessage = &ShowGameMessage;
 }
 

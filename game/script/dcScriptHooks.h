@@ -38,6 +38,10 @@ struct dcScriptHooks {
     dcEntity* (*makeAIDriver)(dcScene* scene, dcEntity* car, const std::vector<int32_t>& route) = nullptr;
     void (*placeAIDriver)(dcEntity* driver, const dcVector3& position, const dcQuaternion& orientation) = nullptr;
     void (*startAIDriver)(dcEntity* driver) = nullptr;
+    // Gives the driven car the weapon the driver maker's text names (any
+    // case), where the car is simulated; any other text, or a client's car,
+    // gets nothing and no log line. True when a weapon was given.
+    bool (*armCar)(dcEntity* car, const dcString& text) = nullptr;
     // A player of the car and figure (ids, 0 for none) and its human
     // driver, both added to the scene and attached to the game camera;
     // returns the player.

@@ -184,6 +184,13 @@ void dcCreateAIDriver::OnFire(int32_t* sender)
             } else if (driver) {
                 h.startAIDriver(driver);
             }
+            // The text may name the weapon the driven car carries.
+            if (driver && !keptText.IsEmpty()) {
+                if (h.armCar)
+                    h.armCar(car, keptText);
+                else
+                    dcLogMissingHook("dcCreateAIDriver", "weapons");
+            }
         }
     }
     Fire();

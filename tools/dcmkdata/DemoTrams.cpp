@@ -40,7 +40,8 @@ std::string TramBody(const std::string& texture)
 
 // Two demo cars, one west of the junction facing east and one east of it
 // facing west, each under a computer driver that has the other's car as
-// its one candidate target.
+// its one candidate target; the driver makers' texts arm the west car with
+// rockets and the east car with the chain gun.
 std::string ChaseScript()
 {
     fixtures::DumpFile f;
@@ -62,8 +63,8 @@ std::string ChaseScript()
         .Quat(0.0f, -0.7071068f, 0.0f, 0.7071068f)
         .Vec3(0.0f, 0.0f, 0.0f)
         .Base({westDriver, eastDriver});
-    f.Rec(westDriver).Ref(west).Int(0).Bool(false).Bool(false).Bool(false).Bool(false).String("").List({east}).Base({});
-    f.Rec(eastDriver).Ref(east).Int(0).Bool(false).Bool(false).Bool(false).Bool(false).String("").List({west}).Base({});
+    f.Rec(westDriver).Ref(west).Int(0).Bool(false).Bool(false).Bool(false).Bool(false).String("Rocket").List({east}).Base({});
+    f.Rec(eastDriver).Ref(east).Int(0).Bool(false).Bool(false).Bool(false).Bool(false).String("MiniGun").List({west}).Base({});
     f.roots.push_back(start);
     return f.Bytes();
 }
