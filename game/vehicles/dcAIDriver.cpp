@@ -110,9 +110,9 @@ void dcAIDriver::DestroyPlayer()
         return;
     dcScene* scene = LookupScene();
     if (dcEntity* player = scene ? scene->Find(id) : nullptr) {
-        // The script's car outlives the driver: the player lets it go first.
-        if (auto* made = dynamic_cast<dcPlayer*>(player))
-            made->SetCarId(0);
+        // The player takes the car it still holds with it, so that a script
+        // reload removes the cars its makers filled; a driver released from
+        // its car first (AssignCar with none) leaves the car in the world.
         player->Destroy();
     }
     if (m_playerId == id) {

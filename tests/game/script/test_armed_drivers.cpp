@@ -45,8 +45,8 @@ protected:
     {
         dcRocketProjectile::ReleaseAll();
         if (game) {
-            // The nodes go, the car makers taking their cars' drivers and
-            // players; the cars outlive them and go by hand.
+            // The nodes go, the car makers taking their cars' drivers,
+            // players and cars; cars left without a driver go by hand.
             uint8_t byte = 0;
             Scene()->Broadcast(dcMsgTriggerDestroy, &byte, 1, 0);
             Scene()->FlushDeletions();
@@ -179,8 +179,10 @@ TEST_F(ArmedDrivers, AClientsDriverMakerArmsNothingAndItsCarLearnsTheHostsWeapon
     }
     EXPECT_EQ(Carrying(info).size(), 1u) << "the host's line only";
 
-    // The client's driver goes with its player (the car outlives them),
-    // then the client's nodes and the mirror (its weapon is the pool's).
+    // The client's driver, released from the mirror so that its player
+    // does not take the car, goes with its player; then the client's nodes
+    // and the mirror (its weapon is the pool's).
+    clientDriver->AssignCar(nullptr);
     clientDriver->Destroy();
     clientMaker->Destroy();
     source->Destroy();

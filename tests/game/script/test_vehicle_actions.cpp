@@ -111,15 +111,16 @@ TEST_F(VehicleActions, ACarMakerAnswersItsCarsNewestLastAndADriverMakerFiredByIt
     EXPECT_EQ(second->GetPlayer()->GetCarId(), cars[1]);
     EXPECT_EQ(Answer(driverMaker), cars);
 
-    // The maker's end takes the drivers (and the players they made) with it;
-    // the driven cars stay.
+    // The maker's end takes the drivers with it, each driver the player it
+    // made and each player its car: a script reload leaves no car behind.
     uint8_t byte = 0;
     carMaker->HandleMessage(dcMsgTriggerDestroy, &byte, 1, 0);
     Scene()->FlushDeletions();
+    Scene()->FlushDeletions();
     EXPECT_EQ(Count(dcAIDriver::s_classInfo.id), 0);
     EXPECT_EQ(Count(dcPlayer::s_classInfo.id), 0);
-    EXPECT_TRUE(Car(cars[0]) && Car(cars[1]));
-    EXPECT_EQ(Car(cars[0])->driver, nullptr);
+    EXPECT_EQ(Car(cars[0]), nullptr);
+    EXPECT_EQ(Car(cars[1]), nullptr);
 }
 
 TEST_F(VehicleActions, ADriverMakerAimedAtADrivenCarReplacesItsDriver)
@@ -151,6 +152,11 @@ TEST_F(VehicleActions, ADriverMakerAimedAtADrivenCarReplacesItsDriver)
     EXPECT_EQ(DriverOf(car), nullptr);
     EXPECT_EQ(Car(car)->driver, nullptr);
     EXPECT_TRUE(Car(car));
+    // Once the driver and its player are gone, the released car is still there.
+    Scene()->FlushDeletions();
+    Scene()->FlushDeletions();
+    EXPECT_EQ(Count(dcAIDriver::s_classInfo.id), 0);
+    EXPECT_TRUE(Car(car)) << "a released car stays when its driver's player goes";
 }
 
 // The last id of an answer is checked to be a car before a driver is put in
