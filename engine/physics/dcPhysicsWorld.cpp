@@ -447,11 +447,27 @@ bool GoodAsFloats(const dReal* v, int count)
 }
 
 // Whether StopUnsteppable would leave the body as it is: the test every
-// body passes in a sound world, made before the slow path.
+// body passes in a sound world, made before the slow path. Two sums clear
+// nearly every body at once: a value times zero is zero when the value is
+// finite and NaN when it is not, and a sum of squares under a quarter of the
+// limit squared leaves every value under half the limit. A body they do not
+// clear is looked at value by value.
 bool Steppable(const dReal s[13], const dReal* force, const dReal* torque)
 {
-    return AllGood(s, 7, HUGE_VAL) && s[3] * s[3] + s[4] * s[4] + s[5] * s[5] + s[6] * s[6] > 1e-12
-        && AllGood(s + 7, 6, kSolverLimit)
+    const bool turned = s[3] * s[3] + s[4] * s[4] + s[5] * s[5] + s[6] * s[6] > 1e-12;
+    dReal zero = 0.0;
+    for (int i = 0; i < 7; ++i)
+        zero += s[i] * 0.0;
+    dReal squares = 0.0;
+    for (int i = 7; i < 13; ++i)
+        squares += s[i] * s[i];
+    if (force) {
+        for (int i = 0; i < 3; ++i)
+            squares += force[i] * force[i] + torque[i] * torque[i];
+    }
+    if (zero == 0.0 && squares <= 0.25 * kSolverLimit * kSolverLimit)
+        return turned;
+    return AllGood(s, 7, HUGE_VAL) && turned && AllGood(s + 7, 6, kSolverLimit)
         && (!force || (AllGood(force, 3, kSolverLimit) && AllGood(torque, 3, kSolverLimit)));
 }
 
