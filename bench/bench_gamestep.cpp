@@ -9,8 +9,8 @@
 // traffic and its cars, the pedestrians, the fares, the game and the
 // effects; then the camera and the visibility of the frame) and its render
 // pass, which draws nothing without a device. The program pins itself to
-// one core; the breakdown after the run times the step's stages and the
-// "dcUpdate" receivers by class. The baseline is the physics library's own
+// one core; the breakdown after the run times the plain step's two halves,
+// the step's stages and the "dcUpdate" receivers by class. The baseline is the physics library's own
 // step of the same world, at the same moments, in plain library calls: the
 // main space collided into contact joints and the world stepped, then every
 // body put back where it was.
@@ -394,6 +394,14 @@ public:
 
     void Step(float dt)
     {
+        Collide();
+        Advance(dt);
+    }
+
+    // The two halves of Step: the contact joints made, then the world
+    // stepped and the joints dropped.
+    void Collide()
+    {
         if (!m_space)
             return;
         for (const Mesh& m : m_meshes) {
@@ -403,6 +411,12 @@ public:
         }
         joints = 0;
         dSpaceCollide(m_space, this, Near);
+    }
+
+    void Advance(float dt)
+    {
+        if (!m_space)
+            return;
         dWorldSetQuickStepNumIterations(m_physics.GetODEWorld(), 3);
         dWorldQuickStep(m_physics.GetODEWorld(), dt);
         dJointGroupEmpty(m_group);
@@ -544,15 +558,28 @@ void PlainPhysicsStep(benchmark::State& state)
 BENCHMARK(PlainPhysicsStep)->Unit(benchmark::kMicrosecond)->Iterations(kTimedSteps);
 
 // The same frames, their parts timed: the frame without its fixed step,
-// then the step's stages one by one.
+// then the step's stages one by one; before each frame the plain step's two
+// halves, the world put back after them.
 void Breakdown(const Level& constLevel)
 {
     Level& level = const_cast<Level&>(constLevel);
     dcGameLayer& layer = *level.layer;
     TimedStages stages(layer.GetWorld(), layer.UpdateGroup());
+    PlainWorldStep plain(layer.GetWorld().GetPhysicsWorld());
     constexpr int32_t kFrames = 1000;
     double rest = 0.0;
+    double plainCollide = 0.0;
+    double plainAdvance = 0.0;
     for (int32_t i = 0; i < kFrames; ++i) {
+        plain.Save();
+        const auto p0 = std::chrono::steady_clock::now();
+        plain.Collide();
+        const auto p1 = std::chrono::steady_clock::now();
+        plain.Advance(1.0f / kStepsPerSecond);
+        const auto p2 = std::chrono::steady_clock::now();
+        plain.Restore();
+        plainCollide += std::chrono::duration<double, std::micro>(p1 - p0).count();
+        plainAdvance += std::chrono::duration<double, std::micro>(p2 - p1).count();
         level.keys.asked.clear();
         ++level.clock.steps;
         // The frame's own parts: no step is owed, so none runs.
@@ -565,6 +592,8 @@ void Breakdown(const Level& constLevel)
         dcFixedStep::Run(1.0f / kStepsPerSecond, stages, 1.0f);
         level.Tend(i);
     }
+    std::printf("plain step's halves, us per step: collision %.1f, world step %.1f\n", plainCollide / kFrames,
+                plainAdvance / kFrames);
     std::printf("breakdown over %d steps, us per step:\n", kFrames);
     std::printf("  %-28s %8.1f\n", "frame without its step", rest / kFrames);
     for (const auto& [name, us] : stages.stages)

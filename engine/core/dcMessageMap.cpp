@@ -30,18 +30,24 @@ void dcMessageMap::RegisterLocked(std::atomic<bool>& registered, int32_t id, dcM
             break;
         }
     }
-    if (!present)
+    if (!present) {
         m_table.Add({id, handler});
+        // A miss kept for this id would hide the handler.
+        for (dcMessageEntry& recent : m_recent)
+            recent = {0, nullptr};
+    }
     registered.store(true, std::memory_order_release);
 }
 
-bool dcMessageMap::Search(int32_t id) const
+dcMessageHandler dcMessageMap::Search(int32_t id) const
 {
+    dcMessageEntry& recent = m_recent[Slot(id)];
     for (const dcMessageEntry& e : m_table) {
         if (e.id == id) {
-            m_cache = e;
-            return true;
+            recent = e;
+            return e.handler;
         }
     }
-    return false;
+    recent = {id, nullptr};
+    return nullptr;
 }

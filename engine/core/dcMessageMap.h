@@ -42,34 +42,48 @@ public:
     }
 
     // This class's table only; the caller falls back to the base class.
-    bool Handles(int32_t id) const { return (m_cache.id == id && m_cache.handler) || Search(id); }
+    bool Handles(int32_t id) const { return Find(id) != nullptr; }
 
     // Calls the handler bound to id with owner; false when this class's table
     // has none.
     bool Dispatch(void* owner, int32_t id, void* payload, int32_t size, int32_t extra) const
     {
-        if (!Handles(id))
-            return false;
         // Copied first: the handler may send messages that move the cache.
-        dcMessageHandler handler = m_cache.handler;
-        return handler(owner, payload, size, extra);
+        const dcMessageHandler handler = Find(id);
+        return handler && handler(owner, payload, size, extra);
     }
 
     int32_t Count() const { return m_table.Count(); }
     const dcMessageEntry& Entry(int32_t i) const { return m_table[i]; }
 
 private:
+    static constexpr int32_t kRecentSlots = 8;
+    static int32_t Slot(int32_t id)
+    {
+        const auto u = static_cast<uint32_t>(id);
+        return static_cast<int32_t>((u ^ (u >> 8) ^ (u >> 16)) & (kRecentSlots - 1));
+    }
+    // The handler bound to id in this table, or null.
+    dcMessageHandler Find(int32_t id) const
+    {
+        const dcMessageEntry recent = m_recent[Slot(id)];
+        return recent.id == id ? recent.handler : Search(id);
+    }
     void RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler);
-    // Linear search from the start; a hit becomes the cache.
-    bool Search(int32_t id) const;
+    // Linear search from the start; the answer, found or not, becomes the
+    // id's recent entry.
+    dcMessageHandler Search(int32_t id) const;
 
     dcArray<dcMessageEntry> m_table;
-    // The last hit, shared by both lookups so that the HandleMessage that
-    // follows a successful HandlesMessage finds it at once. A copy rather
-    // than a pointer into the table, which moves when it grows. It starts
-    // empty {0, none}: no message has id 0, and a record claiming 0 must not
-    // reach a handler.
-    mutable dcMessageEntry m_cache = {0, nullptr};
+    // The last answers, by the id's slot, shared by both lookups so that the
+    // HandleMessage that follows a successful HandlesMessage finds it at
+    // once. Misses are kept as a null handler: a class asked in turn about
+    // the collision pass's messages it does not take (and its bases about
+    // those it does) searches its table once, not at every contact. Copies
+    // rather than pointers into the table, which moves when it grows; a
+    // registration forgets them all. They start empty {0, none}: no message
+    // has id 0, and a record claiming 0 must not reach a handler.
+    mutable dcMessageEntry m_recent[kRecentSlots] = {};
 };
 
 // The lock that guards appending to every class's table; made on first use

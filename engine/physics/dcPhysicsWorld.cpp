@@ -34,18 +34,21 @@ constexpr double kSolverLimit = 1e12;
 constexpr float kRestSpeedSq = 50.0f;
 constexpr float kRestTime = 1.0f;
 
-bool Good(double v, double limit)
-{
-    return std::isfinite(v) && std::fabs(v) <= limit;
-}
-
+// Whether every value is finite and at most limit in size. One comparison
+// per value says both (it fails for NaN, and infinity exceeds any finite
+// limit), and without a branch per value the loop is cheap for the hundreds
+// of bodies checked twice a step.
 bool AllGood(const dReal* v, int count, double limit)
 {
-    for (int i = 0; i < count; ++i) {
-        if (!Good(v[i], limit))
-            return false;
+    bool good = true;
+    if (limit == HUGE_VAL) {
+        for (int i = 0; i < count; ++i)
+            good &= std::fabs(v[i]) < HUGE_VAL;
+    } else {
+        for (int i = 0; i < count; ++i)
+            good &= std::fabs(v[i]) <= limit;
     }
-    return true;
+    return good;
 }
 
 float LengthSq(const dReal* v)
@@ -433,31 +436,39 @@ void ResetBody(dxBody* b, const dcPhysicsBodyState& state)
     LogReset(state);
 }
 
-// The 13 state values: position, quaternion, linear and angular velocity.
-void ReadState(dxBody* b, dReal out[13])
-{
-    const dReal* p = dBodyGetPosition(b);
-    const dReal* q = dBodyGetQuaternion(b);
-    const dReal* v = dBodyGetLinearVel(b);
-    const dReal* w = dBodyGetAngularVel(b);
-    for (int i = 0; i < 3; ++i) {
-        out[i] = p[i];
-        out[7 + i] = v[i];
-        out[10 + i] = w[i];
-    }
-    for (int i = 0; i < 4; ++i)
-        out[3 + i] = q[i];
-}
-
-// The values as floats, the precision the state history keeps.
+// The values as floats, the precision the state history keeps (one
+// comparison per value, as AllGood).
 bool GoodAsFloats(const dReal* v, int count)
 {
-    for (int i = 0; i < count; ++i) {
-        const float f = static_cast<float>(v[i]);
-        if (!std::isfinite(f) || std::fabs(f) > static_cast<float>(kRepairLimit))
-            return false;
+    bool good = true;
+    for (int i = 0; i < count; ++i)
+        good &= std::fabs(static_cast<float>(v[i])) <= static_cast<float>(kRepairLimit);
+    return good;
+}
+
+// Whether StopUnsteppable would leave the body as it is: the test every
+// body passes in a sound world, made before the slow path. Two sums clear
+// nearly every body at once: a value times zero is zero when the value is
+// finite and NaN when it is not, and a sum of squares under a quarter of the
+// limit squared leaves every value under half the limit. A body they do not
+// clear is looked at value by value.
+bool Steppable(const dReal s[13], const dReal* force, const dReal* torque)
+{
+    const bool turned = s[3] * s[3] + s[4] * s[4] + s[5] * s[5] + s[6] * s[6] > 1e-12;
+    dReal zero = 0.0;
+    for (int i = 0; i < 7; ++i)
+        zero += s[i] * 0.0;
+    dReal squares = 0.0;
+    for (int i = 7; i < 13; ++i)
+        squares += s[i] * s[i];
+    if (force) {
+        for (int i = 0; i < 3; ++i)
+            squares += force[i] * force[i] + torque[i] * torque[i];
     }
-    return true;
+    if (zero == 0.0 && squares <= 0.25 * kSolverLimit * kSolverLimit)
+        return turned;
+    return AllGood(s, 7, HUGE_VAL) && turned && AllGood(s + 7, 6, kSolverLimit)
+        && (!force || (AllGood(force, 3, kSolverLimit) && AllGood(torque, 3, kSolverLimit)));
 }
 
 // Stops what the solver cannot step (it stops the process on a non-finite
@@ -465,6 +476,8 @@ bool GoodAsFloats(const dReal* v, int count)
 // rotation becomes none, wild speeds and forces become zero.
 void StopUnsteppable(dxBody* b, const dReal s[13], bool forces)
 {
+    if (Steppable(s, forces ? dBodyGetForce(b) : nullptr, forces ? dBodyGetTorque(b) : nullptr))
+        return;
     bool cleared = false;
     if (!AllGood(s, 3, HUGE_VAL)) {
         dBodySetPosition(b, 0.0, 0.0, 0.0);
@@ -500,6 +513,26 @@ void dcPhysicsWorld::TrimHistory(BodyEntry& entry)
     }
 }
 
+void dcPhysicsWorld::ReadState(BodyEntry& entry, dxBody* b, dReal out[13])
+{
+    // The library keeps a body's state in the body itself: where it lies is
+    // asked once per body rather than four times a step.
+    if (entry.stateOf != b) {
+        entry.stateOf = b;
+        entry.position = dBodyGetPosition(b);
+        entry.quaternion = dBodyGetQuaternion(b);
+        entry.linear = dBodyGetLinearVel(b);
+        entry.angular = dBodyGetAngularVel(b);
+    }
+    for (int i = 0; i < 3; ++i) {
+        out[i] = entry.position[i];
+        out[7 + i] = entry.linear[i];
+        out[10 + i] = entry.angular[i];
+    }
+    for (int i = 0; i < 4; ++i)
+        out[3 + i] = entry.quaternion[i];
+}
+
 // Before the solver runs, what the game set since the last step is checked:
 // a body with the repair flag and a history is repaired as after a step; any
 // other body is only stopped when the solver could not take it.
@@ -509,7 +542,7 @@ void dcPhysicsWorld::GuardBody(BodyEntry& entry)
     if (!b)
         return;
     dReal s[13];
-    ReadState(b, s);
+    ReadState(entry, b, s);
     const bool repairs = (entry.body->m_flags & dcPhysicsBody::kRepair) && dBodyIsEnabled(b) && entry.count > 0;
     if (repairs && !GoodAsFloats(s, 13)) {
         TrimHistory(entry);
@@ -527,7 +560,7 @@ void dcPhysicsWorld::SettleBody(BodyEntry& entry, float dt)
     if (!b)
         return;
     dReal s[13];
-    ReadState(b, s);
+    ReadState(entry, b, s);
     const bool enabled = dBodyIsEnabled(b) != 0;
     bool reset = false;
     if ((body->m_flags & dcPhysicsBody::kRepair) && enabled) {

@@ -127,6 +127,12 @@ private:
         dcPhysicsBodyState states[kHistoryLength + 1];
         int32_t first;
         int32_t count;
+        // Where the library body named by stateOf keeps its state.
+        dxBody* stateOf = nullptr;
+        const double* position = nullptr;
+        const double* quaternion = nullptr;
+        const double* linear = nullptr;
+        const double* angular = nullptr;
     };
 
     // Body list, kept by the bodies themselves.
@@ -159,6 +165,9 @@ private:
     void EndPass();
 
     // Step parts.
+    // The body's 13 state values: position, quaternion, linear and angular
+    // velocity.
+    static void ReadState(BodyEntry& entry, dxBody* b, double out[13]);
     void GuardBody(BodyEntry& entry);
     // Keeps the newest kHistoryLength states.
     static void TrimHistory(BodyEntry& entry);

@@ -43,6 +43,7 @@ dcVurn_S::dcVurn_S(dcCarType* type) : dcCar_S(ConstructForCab{}), streetName(dcS
 {
     DC_MESSAGE(dcMsgVurnPedPickup, OnPickup);
     DC_MESSAGE(dcMsgVurnPedDropoff, OnDropoff);
+    DC_MESSAGE(dcMsgTriangleContact, OnTriangleContact);
     Setup(type);
     door = 0.0f;
     doorOpening = false;

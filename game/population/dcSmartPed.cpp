@@ -430,9 +430,19 @@ void dcSmartPed::OnVisTest(dcVisTestParams* params)
     if (!params || !params->camera)
         return;
     const dcCamera* camera = params->camera;
+    // Far out of reach whatever way the box is turned (its turned bounds
+    // are under twice the sum of its half extents across), as most of the
+    // population is: the exact bounds below are not needed to say so.
+    const dcVector3 local = m_box->GetHalfExtents();
+    const float farReach = (2.0f * (local.x + local.y + local.z) + 0.15f * camera->GetFarPlane()) * 1.0001f;
+    if (camera->GetFarPlane() >= 0.0f
+        && (m_box->GetPosition() - camera->GetPosition()).LengthSq() > farReach * farReach) {
+        visible = 0;
+        return;
+    }
     // The box's world bounds, from its own pose: the library's may lag a
     // move made outside the collision pass.
-    const dcBox bounds = dcTransformBox({dcVector3Zero, m_box->GetHalfExtents()}, m_box->GetTransform());
+    const dcBox bounds = dcTransformBox({dcVector3Zero, local}, m_box->GetTransform());
     const dcVector3 centre = bounds.centre;
     const dcVector3 half = bounds.halfExtents;
     const float reach = std::sqrt(dcVec3Dot(half, half)) + 0.15f * camera->GetFarPlane();

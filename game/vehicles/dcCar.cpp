@@ -145,7 +145,9 @@ dcCar::dcCar()
     DC_MESSAGE(dcMsgCamMode, OnCamMode);
     DC_MESSAGE(dcMsgAddEntityListener, OnAddEntityListener);
     DC_MESSAGE(dcMsgDelEntityListener, OnDelEntityListener);
-    DC_MESSAGE(dcMsgTriangleContact, OnTriangleContact);
+    // No triangle report: a car that would read them (the cab, for the
+    // street it is on) binds the message itself, and the collision pass
+    // spares the others the reach test and a message per candidate triangle.
     DC_MESSAGE(dcMsgContact, OnContact);
     DC_MESSAGE(dcMsgPhysicsForce, OnPhysicsForce);
     DC_MESSAGE(dcMsgUpdate, Update);
@@ -852,7 +854,8 @@ void dcCar::OnDelEntityListener(int32_t* id, int32_t size, int32_t)
 
 void dcCar::OnTriangleContact(void*, int32_t, int32_t)
 {
-    // Handled: no triangle is rejected.
+    // Nothing read and no triangle rejected; a car that binds the message
+    // overrides this.
 }
 
 

@@ -311,6 +311,8 @@ protected:
     virtual dcHandled OnCamMode(dcCameraSlot* record, int32_t size, int32_t extra);
     virtual void OnAddEntityListener(int32_t* id, int32_t size, int32_t extra);
     virtual void OnDelEntityListener(int32_t* id, int32_t size, int32_t extra);
+    // Not bound here: a car that reads triangle reports binds
+    // "dcTriangleContact" to its override.
     virtual void OnTriangleContact(void* payload, int32_t size, int32_t extra);
     virtual void OnContact(void* payload, int32_t size, int32_t extra);
     virtual void OnPhysicsForce(void* payload, int32_t size, int32_t extra);

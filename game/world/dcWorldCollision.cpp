@@ -80,8 +80,11 @@ void dcWorldCollision::SendDamage()
     dcScene* scene = game ? game->GetScene() : nullptr;
     if (DamageOn() && scene) {
         // Moved out first: a receiver may step the physics or send damage.
-        const std::vector<Hit> hits = std::move(m_hits);
-        m_hits.clear();
+        // The list of the step before lends its room to the next step's hits
+        // (a nested call finds none to borrow), so a step allocates nothing.
+        std::vector<Hit> hits;
+        hits.swap(m_spareHits);
+        hits.swap(m_hits);
         for (const Hit& hit : hits) {
             dcEntity* receiver = scene->Find(hit.id);
             if (!receiver)
@@ -90,6 +93,9 @@ void dcWorldCollision::SendDamage()
                                        dcDamageMessage::kCauseWorld};
             dcSendDamage(receiver, message);
         }
+        hits.clear();
+        if (hits.capacity() > m_spareHits.capacity())
+            m_spareHits.swap(hits);
     }
     m_hits.clear();
 }

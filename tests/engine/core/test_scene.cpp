@@ -168,6 +168,27 @@ private:
 };
 DC_DEFINE_ENTITY(TwoWays, dcEntity)
 
+// A first constructor binding ping only, a second binding ping and pong:
+// pong becomes known to the class after objects of the first kind were asked
+// about it.
+class LateBinder : public dcEntity {
+    DC_DECLARE_ENTITY(LateBinder);
+
+public:
+    LateBinder() { DC_MESSAGE(kPing, OnPing); }
+    explicit LateBinder(int)
+    {
+        DC_MESSAGE(kPing, OnPing);
+        DC_MESSAGE(kPong, OnPong);
+    }
+    std::string heard;
+
+private:
+    void OnPing() { heard += "ping "; }
+    void OnPong() { heard += "pong "; }
+};
+DC_DEFINE_ENTITY(LateBinder, dcEntity)
+
 // The entity part as second base, behind a polymorphic first base with data,
 // so it does not start where the object does.
 struct Body {
@@ -323,6 +344,33 @@ TEST(MessageMap, TableIsFilledOnceInRegistrationOrder)
     ASSERT_EQ(TwoWays::s_messageMap.Count(), 2);
     EXPECT_EQ(TwoWays::s_messageMap.Entry(0).id, kPing);
     EXPECT_EQ(TwoWays::s_messageMap.Entry(1).id, kPong);
+}
+
+TEST(MessageMap, AnswersStayRightWhenAskedAgainAndWhenAMessageIsBoundLater)
+{
+    // Bound and unbound ids asked in turn, more of them than the map keeps
+    // answers for, and each asked again: every answer is the table's.
+    const int32_t bound[] = {kPing, kPong, dcMsgSceneAdd, dcMsgSceneDel};
+    Probe probe;
+    for (int round = 0; round < 3; ++round) {
+        for (int32_t i = 0; i < 12; ++i) {
+            const int32_t unknown = dcHashName(("dcTestUnbound" + std::to_string(i)).c_str());
+            EXPECT_FALSE(probe.HandlesMessage(unknown)) << i;
+            EXPECT_FALSE(probe.HandleMessage(unknown, nullptr, 0, 0)) << i;
+            EXPECT_TRUE(probe.HandlesMessage(bound[i % 4])) << i;
+        }
+    }
+
+    // A miss kept for pong must not hide the handler bound afterwards.
+    LateBinder first;
+    EXPECT_FALSE(first.HandlesMessage(kPong));
+    EXPECT_FALSE(first.HandleMessage(kPong, nullptr, 0, 0));
+    LateBinder second(1);
+    EXPECT_TRUE(first.HandlesMessage(kPong));
+    EXPECT_TRUE(second.HandleMessage(kPong, nullptr, 0, 0));
+    EXPECT_TRUE(first.HandleMessage(kPing, nullptr, 0, 0));
+    EXPECT_EQ(second.heard, "pong ");
+    EXPECT_EQ(first.heard, "ping ");
 }
 
 TEST(MessageMap, EntityPartAsSecondBaseReachesTheWholeObject)

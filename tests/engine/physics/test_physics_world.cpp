@@ -419,6 +419,46 @@ TEST_F(PhysicsWorld, ANonFiniteVelocityIsRepairedAndNeverReachesTheSolver)
     EXPECT_NEAR(fresh.Position().x, 20.0f, 1e-3f);
 }
 
+TEST_F(PhysicsWorld, OnlySpeedsAndForcesBeyondTheSolversLimitStopABody)
+{
+    // Finite values on either side of the limit (1e12): those beyond stop
+    // the body, those below it step as they are.
+    struct Case {
+        const char* name;
+        dcVector3 linear;
+        dcVector3 angular;
+        dcVector3 force;
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"fast below the limit", {6e11f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, false},
+        {"linear beyond", {0.0f, 2e12f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, true},
+        {"angular beyond", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -2e12f}, {0.0f, 0.0f, 0.0f}, true},
+        {"force beyond", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {3e12f, 0.0f, 0.0f}, true},
+        {"each below, all together", {7e11f, 7e11f, 7e11f}, {0.0f, 0.0f, 0.0f}, {7e11f, 7e11f, 0.0f}, false},
+    };
+    world.SetGravity({0.0f, 0.0f, 0.0f});
+    float z = 0.0f;
+    for (const Case& c : cases) {
+        // Apart, so that no two balls meet.
+        Thing& ball = Sphere({0.0f, 0.0f, z += 100.0f});
+        ball.body->SetLinearVel(c.linear);
+        ball.body->SetAngularVel(c.angular);
+        ball.body->AddForce(c.force);
+        fixtures::LogCapture log(2);
+        Run(1);
+        EXPECT_EQ(log.Contains("dcPhysicsWorld: Stopped a body whose state could not be stepped"), c.stopped)
+            << c.name;
+        if (c.stopped)
+            EXPECT_EQ(ball.body->GetLinearVel().Length() + ball.body->GetAngularVel().Length(), 0.0f) << c.name;
+        else
+            EXPECT_GE(ball.body->GetLinearVel().x, c.linear.x) << c.name;
+        ball.body->SetLinearVel(dcVector3Zero);
+        ball.body->SetAngularVel(dcVector3Zero);
+        ball.body->Disable();
+    }
+}
+
 TEST_F(PhysicsWorld, ABadStateWithoutHistoryIsLeftAsItIs)
 {
     world.SetGravity({0.0f, 0.0f, 0.0f});
