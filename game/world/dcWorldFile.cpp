@@ -518,9 +518,19 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
     }
     case 3:
         world.GetPhysicsWorld().CreateQuadTreeSpace(world.GetWorldBox().centre, world.GetWorldBox().halfExtents, 4);
-        collision.Build();
+        // The tree of a city's mesh takes longer than a frame: it is made on
+        // a worker while the load screen keeps drawing. A small one is made
+        // at once.
+        if (collision.Triangles().Count() >= dcWorldWorkerTreeTriangles)
+            collision.StartBuild();
+        else
+            collision.Build();
         return 0.9f;
     default:
+        if (!collision.FinishBuild()) {
+            --subStep;
+            return 0.9f;
+        }
         collision.SetMaterial(&CitySurface());
         collision.AddToWorld(&world.GetPhysicsWorld());
         collision.GetFloor().SetMaterial(&CitySurface());

@@ -18,6 +18,10 @@ class dcWorld;
 using dcWorldLoadStep = float (*)(dcWorld& world, int32_t& subStep);
 
 constexpr int32_t dcWorldLoadStepCount = 9;
+// A collision mesh of at least this many triangles has its tree made on a
+// worker thread (the library takes a few milliseconds for a smaller one);
+// the collision step answers 0.9 each call until the tree is in place.
+constexpr int32_t dcWorldWorkerTreeTriangles = 20000;
 
 // Opens the world's file name; takes away the previous world first.
 float dcLoadWorldHeader(dcWorld& world, int32_t& subStep);
