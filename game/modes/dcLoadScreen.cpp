@@ -163,8 +163,7 @@ void dcLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         }
         break;
     case 7:
-        if (makers.start && layer.traffic)
-            makers.start(layer.traffic);
+        StartTraffic(layer);
         break;
     default:
         break;

@@ -42,6 +42,8 @@ namespace {
 constexpr int32_t kFirstMultiplayerCode = 30;
 constexpr int32_t kCruisingCode = 21;
 constexpr float kFadeRate = 0.5f; // the fade-out takes 2 s
+// The part of a frame the traffic's start may take.
+constexpr float kStartSlice = 0.008f;
 constexpr float kLayerFadeIn = 1.5f;
 constexpr float kTransitionValue = 1.5f;
 constexpr int32_t kBarAnchor = dcSpriteAnchor::CentreX | dcSpriteAnchor::Bottom;
@@ -223,7 +225,10 @@ void dcVurnLoadScreen::Update()
     if (transition < 1.0f)
         return;
     if (m_step < kSteps) {
+        m_stepAgain = false;
         RunStep(*layer, m_step);
+        if (m_stepAgain)
+            return;
         ++m_step;
         m_progress = static_cast<float>(m_step) * 0.01f;
         return;
@@ -318,16 +323,30 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         }
         break;
     case 7:
-        if (makers.start) {
-            if (layer.traffic)
-                makers.start(layer.traffic);
-            if (layer.trams && !layer.GetServerScene() && !layer.GetClientScene())
-                makers.start(layer.trams);
-        }
+        if (!StartTraffic(layer))
+            break;
+        if (makers.start && layer.trams && !layer.GetServerScene() && !layer.GetClientScene())
+            makers.start(layer.trams);
         break;
     default:
         break;
     }
+}
+
+bool dcVurnLoadScreen::StartTraffic(dcGameLayer& layer)
+{
+    const dcPopulationMakers& makers = dcGetPopulationMakers();
+    if (!layer.traffic)
+        return true;
+    if (makers.startFor) {
+        if (makers.startFor(layer.traffic, kStartSlice))
+            return true;
+        RunStepAgain();
+        return false;
+    }
+    if (makers.start)
+        makers.start(layer.traffic);
+    return true;
 }
 
 void dcVurnLoadScreen::SkyAndDensities(dcGameLayer& layer)
@@ -408,6 +427,15 @@ void dcVurnLoadScreen::FadeOut(dcGameLayer& layer, float dt)
     }
     if (m_fade != 1.0f)
         return;
+    // The display switch and the save take a frame of their own while the
+    // screen is black; the game then begins on a display already in its mode.
+    if (!m_prepared) {
+        m_prepared = 1;
+        if (auto prepare = dcGetFrontEndHooks().prepareGameMode) {
+            prepare();
+            return;
+        }
+    }
     SwapMusic();
     m_switched = 1;
     layer.fadeIn = kLayerFadeIn;
