@@ -42,6 +42,10 @@ namespace {
 constexpr int32_t kFirstMultiplayerCode = 30;
 constexpr int32_t kCruisingCode = 21;
 constexpr float kFadeRate = 0.5f; // the fade-out takes 2 s
+// The post-load steps (of those that do nothing) that draw the game's
+// reflection cube and world once before the game begins.
+constexpr int32_t kWarmCubeStep = 4;
+constexpr int32_t kWarmWorldStep = 6;
 // The part of a frame the traffic's start may take.
 constexpr float kStartSlice = 0.008f;
 constexpr float kLayerFadeIn = 1.5f;
@@ -239,6 +243,12 @@ void dcVurnLoadScreen::Update()
     }
     if (m_postStep < kPostSteps) {
         RunPostStep(*layer, m_postStep);
+        // The first drawing of the game's world makes its render targets and
+        // shaders and uploads its buffers; done under the load screen in
+        // frames of their own, the game's first frame is as quick as any.
+        if (m_postStep == kWarmCubeStep && layer->GetCamera())
+            layer->RenderReflectionCube();
+        m_warmDrawing = m_postStep == kWarmWorldStep && layer->GetCamera();
         ++m_postStep;
         m_progress = 0.9f + 0.01f * static_cast<float>(m_postStep);
         return;
@@ -251,6 +261,17 @@ void dcVurnLoadScreen::Update()
         StartGame();
         FadeOut(*layer, dt);
     }
+}
+
+void dcVurnLoadScreen::Render()
+{
+    // The world under the screen, which covers it whole.
+    if (m_warmDrawing) {
+        m_warmDrawing = false;
+        if (dcGameLayer* layer = dcGameLayer::Get(); layer && !m_switched)
+            layer->Render();
+    }
+    dcGUIScreen::Render();
 }
 
 void dcVurnLoadScreen::SendProgress(dcGameLayer& layer, float dt)

@@ -100,6 +100,7 @@ public:
 
     void Input() override {}
     void Update() override;
+    void Render() override;
     void OnPop() override;
     void DrawContent() override;
 
@@ -211,6 +212,8 @@ private:
     uint8_t m_started = 0;
     uint8_t m_switched = 0;
     bool m_stepAgain = false;
+    // The game's world is drawn once under the screen this frame.
+    bool m_warmDrawing = false;
     // The game's display mode was prepared behind the black fade.
     uint8_t m_prepared = 0;
     // The host sent the start record (it is sent once).
