@@ -7,8 +7,8 @@
 // number of frames over 33 ms, which should be none. Two cities: the demo
 // city, and a city of 100,000 collision triangles and 10,000 objects written
 // over the demo's test world (a loose file shadows the package). Each city
-// loads once with an empty shader cache (cold) and once with the cache the
-// first load filled (warm).
+// loads once with an empty shader cache (cold) and three times with the cache
+// the first load filled (warm).
 //
 // The program starts itself with "--load-frames CACHE FD": that process runs
 // the game with the test start on the shader cache folder CACHE in the current
@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -221,10 +222,15 @@ void Print(const char* city, const char* cache, const LoadRun& run)
         if (f.phase != kGame)
             handOver = i;
     }
+    // The median frame tells how busy the machine was.
+    std::vector<double> sorted;
+    for (const Frame& f : run.frames)
+        sorted.push_back(f.ms);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
     std::printf("%s, %s shader cache: %zu frames in %.0f ms, longest %.1f ms (frame %zu, %s), frames over 33 ms: "
-                "%d, hand-over frame %.1f ms, first game frame %.1f ms\n",
+                "%d, hand-over frame %.1f ms, first game frame %.1f ms, median frame %.1f ms\n",
                 city, cache, run.frames.size(), total, longest, longestAt, kPhaseNames[run.frames[longestAt].phase],
-                over, run.frames[handOver].ms, run.frames.back().ms);
+                over, run.frames[handOver].ms, run.frames.back().ms, sorted[sorted.size() / 2]);
     std::printf("  longest by phase:");
     for (int p = 0; p <= kGame; ++p)
         if (phaseFrames[p] > 0)
@@ -270,7 +276,7 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::string cache = caches.Path() + "/demo";
-        for (const char* which : {"cold", "warm"}) {
+        for (const char* which : {"cold", "warm", "warm", "warm"}) {
             const LoadRun run = StartLoad(dir.Path(), cache);
             Print("demo city", which, run);
             failures += run.reached ? 0 : 1;
@@ -285,7 +291,7 @@ int main(int argc, char** argv)
         const std::string cache = caches.Path() + "/big";
         char name[96];
         std::snprintf(name, sizeof(name), "city of %d triangles and %d objects", kBigTriangles, kBigObjects);
-        for (const char* which : {"cold", "warm"}) {
+        for (const char* which : {"cold", "warm", "warm", "warm"}) {
             const LoadRun run = StartLoad(dir.Path(), cache);
             Print(name, which, run);
             failures += run.reached ? 0 : 1;
