@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -143,8 +144,8 @@ TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
 }
 
 // A city's collision mesh too large to make within a frame has its tree made
-// on a worker while the steps go on being called; the step moves on only
-// once the tree is in place, and the world then collides as with a tree
+// on a worker while the next steps read on; the props' step, the first that
+// needs the mesh, waits for it, and the world then collides as with a tree
 // made in one call.
 TEST_F(WorldFile, ALargeCollisionTreeIsMadeOnAWorkerAndCollidesAsOneMadeAtOnce)
 {
@@ -154,22 +155,25 @@ TEST_F(WorldFile, ALargeCollisionTreeIsMadeOnAWorkerAndCollidesAsOneMadeAtOnce)
     World().SetFileName(S("Maps\\Test.DCW"));
     dcWorldCollision& collision = World().GetCollision();
     LoadDriver driver;
-    bool sawWorker = false;
+    std::set<int32_t> stepsWhileBuilding;
     for (int32_t calls = 0; !driver.Loaded() && calls < 100000; ++calls) {
         if (collision.IsBuilding()) {
-            sawWorker = true;
-            // The collision step keeps answering 0.9 until then.
-            EXPECT_EQ(driver.current, 1);
-            EXPECT_FLOAT_EQ(driver.Run(World()), (1.0f + 0.9f) / dcWorldLoadStepCount);
-            collision.WaitForWorker();
+            stepsWhileBuilding.insert(driver.current);
+            // The props' step waits for the tree: it answers 0 and stays.
+            if (driver.current == 7) {
+                EXPECT_FLOAT_EQ(driver.Run(World()), 7.0f / dcWorldLoadStepCount);
+                EXPECT_EQ(driver.current, 7);
+                collision.WaitForWorker();
+            }
         }
         driver.Run(World());
     }
     ASSERT_TRUE(driver.Loaded());
-    EXPECT_TRUE(sawWorker);
+    EXPECT_TRUE(stepsWhileBuilding.count(2)) << "the graphs were read while the tree was made";
     EXPECT_FALSE(collision.IsBuilding());
-    EXPECT_EQ(driver.values[1].front(), 0.1f);
-    EXPECT_EQ(driver.values[1].back(), 1.0f);
+    EXPECT_EQ(collision.GetWorld(), &World().GetPhysicsWorld()) << "the mesh is in the physics world";
+    const std::vector<float> collisionStep = {0.1f, 0.3f, 0.5f, 0.9f, 1.0f};
+    EXPECT_EQ(driver.values[1], collisionStep);
 
     dcPhysicsTriMesh atOnce;
     for (const fixtures::Vec3& v : city.collisionVertices)
