@@ -8,13 +8,19 @@
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcKeyBindings.h"
 #include "os/osFiles.h"
+#include "os/osReplaceFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -401,6 +407,57 @@ bool dcReadConfigFile()
     return true;
 }
 
+namespace {
+
+// The bytes of the file as this run last found or put it on disk (empty:
+// not known), and the background save under way.
+struct ConfigDisk {
+    std::mutex lock;
+    std::vector<uint8_t> onDisk;
+    std::thread saver;
+    // The bytes the background save puts on disk.
+    std::vector<uint8_t> saving;
+    // Why the background save failed; empty when it did not.
+    std::string failure;
+    ~ConfigDisk()
+    {
+        if (saver.joinable())
+            saver.join();
+    }
+};
+
+ConfigDisk& Disk()
+{
+    static ConfigDisk disk;
+    return disk;
+}
+
+void RememberOnDisk(std::vector<uint8_t> bytes)
+{
+    std::lock_guard<std::mutex> hold(Disk().lock);
+    Disk().onDisk = std::move(bytes);
+}
+
+// The file as it stands in the working directory now; empty when missing.
+std::vector<uint8_t> ReadDiskFile()
+{
+    std::ifstream in(osResolvePath(dcConfigFileName), std::ios::binary);
+    if (!in)
+        return {};
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteConfig(dcWriteFile& out);
+
+// The folder may not exist beside a fresh installation's package.
+void MakeMiscFolder()
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(osResolvePath("Misc"), ignored);
+}
+
+} // namespace
+
 void dcLoadConfig()
 {
     dcConfig& config = dcGetConfig();
@@ -408,6 +465,8 @@ void dcLoadConfig()
     // What the file does not hold whole keeps its default; the default
     // high scores are made only when the file lacks them.
     dcApplyConfigDefaults(false);
+    dcWaitForConfigSave();
+    RememberOnDisk(ReadDiskFile());
     if (dcFileExists(dcString::FromChars(dcConfigFileName)) && dcReadConfigFile())
         return;
     dcMakeDefaultHighScores();
@@ -419,13 +478,83 @@ void dcSaveConfig()
     dcWriteConfigFile();
 }
 
+
 bool dcWriteConfigFile()
 {
-    const dcConfig& config = dcGetConfig();
-    // The folder may not exist beside a fresh installation's package.
-    std::error_code ignored;
-    std::filesystem::create_directories(osResolvePath("Misc"), ignored);
+    dcWaitForConfigSave();
+    MakeMiscFolder();
     dcWriteFile out(dcString::FromChars(dcConfigFileName));
+    WriteConfig(out);
+    std::vector<uint8_t> bytes = out.Bytes();
+    // The old file stays whole when the new one cannot be put in place.
+    const bool saved = out.Close();
+    RememberOnDisk(saved ? std::move(bytes) : std::vector<uint8_t>());
+    return saved;
+}
+
+void dcSaveConfigInBackground()
+{
+    MakeMiscFolder();
+    dcWriteFile out(dcString::FromChars(dcConfigFileName));
+    WriteConfig(out);
+    std::vector<uint8_t> bytes = out.Bytes();
+    const std::string path = out.GetPath();
+    const bool open = out.IsOpen();
+    out.Discard();
+    {
+        // The file as it will stand once the save under way is done.
+        std::lock_guard<std::mutex> hold(Disk().lock);
+        if (open && bytes == (Disk().saver.joinable() ? Disk().saving : Disk().onDisk))
+            return;
+    }
+    dcWaitForConfigSave();
+    if (!open) {
+        dcLogger::Error(dcGetLogger(), "dcWriteFile: %s was not saved (its folder does not exist); the old file is kept",
+                        dcConfigFileName);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(Disk().lock);
+        Disk().saving = bytes;
+    }
+    auto save = [bytes = std::move(bytes), path] {
+        std::string why;
+        if (osReplaceFile(path, bytes.data(), bytes.size(), why)) {
+            RememberOnDisk(bytes);
+            return;
+        }
+        std::lock_guard<std::mutex> hold(Disk().lock);
+        Disk().onDisk.clear();
+        // The log is the main thread's: told when the save is waited for.
+        Disk().failure = why;
+    };
+    try {
+        Disk().saver = std::thread(save);
+    } catch (const std::system_error&) {
+        // No thread to be had: saved here.
+        save();
+    }
+}
+
+void dcWaitForConfigSave()
+{
+    if (Disk().saver.joinable())
+        Disk().saver.join();
+    std::string why;
+    {
+        std::lock_guard<std::mutex> hold(Disk().lock);
+        why.swap(Disk().failure);
+    }
+    if (!why.empty())
+        dcLogger::Error(dcGetLogger(), "dcWriteFile: %s was not saved (%s); the old file is kept", dcConfigFileName,
+                        why.c_str());
+}
+
+namespace {
+
+void WriteConfig(dcWriteFile& out)
+{
+    const dcConfig& config = dcGetConfig();
     out.Write("DC2", 3);
     out.WriteInt(dcConfigVersion);
     out.WriteString(dcConfigFileName);
@@ -488,6 +617,6 @@ bool dcWriteConfigFile()
     for (int32_t v : {config.lobbyGameType, config.lobbyMinutes, config.lobbyPercentSetting, config.lobbyPedestrians,
                       config.lobbySky, config.lobbyCar})
         out.WriteInt(v);
-    // The old file stays whole when the new one cannot be put in place.
-    return out.Close();
 }
+
+} // namespace

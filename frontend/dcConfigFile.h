@@ -22,6 +22,14 @@ void dcSetConfigDefaults();
 // Writes the whole file to the working directory (dcWriteConfigFile); a
 // save that fails keeps the old file and says why in the log.
 void dcSaveConfig();
+// Saves as dcSaveConfig does without holding up the frame: nothing is
+// written when the file on disk already holds these values, and otherwise
+// the file is put in place (temporary, flush, rename) on a worker thread.
+// A failed save keeps the old file and says why in the log, as any save.
+void dcSaveConfigInBackground();
+// Waits for a save dcSaveConfigInBackground started; every other save
+// waits for it first, so saves land in the order they were made.
+void dcWaitForConfigSave();
 // Writes the whole file through a temporary renamed over the old one: true
 // when the new file is whole on disk; on any failure the old file stays
 // byte for byte and a log line says why.

@@ -24,19 +24,47 @@ constexpr int32_t kMenuBits = 32;
 
 } // namespace
 
-void dcEnterGameMode()
+namespace {
+
+// Resets the display to the mode unless it has it already: a reset makes
+// every resource of the device's own pool anew, which takes frames.
+void SwitchDisplay(dcWindow* window, int32_t width, int32_t height, int32_t bits)
 {
-    dcSaveConfig();
-    dcGetMenuSoundGroup()->SetVolume(0.0f);
     dcEngine* engine = dcGetEngine();
-    if (!engine)
+    Video* video = engine ? engine->GetVideo() : nullptr;
+    if (!video)
         return;
+    const bool sameWindow = !window || window == engine->GetWindow();
+    if (sameWindow && video->screenWidth == width && video->screenHeight == height)
+        return;
+    video->Reset(window, width, height, bits);
+}
+
+void SwitchToGameDisplay()
+{
     int32_t width = kMenuWidth;
     int32_t height = kMenuHeight;
     int32_t bits = kMenuBits;
     dcParseResolution(dcGameResolution(), width, height, bits);
-    if (Video* video = engine->GetVideo())
-        video->Reset(nullptr, width, height, bits);
+    SwitchDisplay(nullptr, width, height, bits);
+}
+
+} // namespace
+
+void dcPrepareGameMode()
+{
+    dcSaveConfigInBackground();
+    SwitchToGameDisplay();
+}
+
+void dcEnterGameMode()
+{
+    dcSaveConfigInBackground();
+    dcGetMenuSoundGroup()->SetVolume(0.0f);
+    dcEngine* engine = dcGetEngine();
+    if (!engine)
+        return;
+    SwitchToGameDisplay();
     engine->ResetFrameTimer();
 }
 
@@ -47,8 +75,7 @@ void dcEnterMenuMode()
     dcEngine* engine = dcGetEngine();
     if (!engine)
         return;
-    if (Video* video = engine->GetVideo())
-        video->Reset(engine->GetWindow(), kMenuWidth, kMenuHeight, kMenuBits);
+    SwitchDisplay(engine->GetWindow(), kMenuWidth, kMenuHeight, kMenuBits);
     engine->ResetFrameTimer();
 }
 
@@ -66,6 +93,7 @@ void dcInstallGameHooks()
 {
     dcFrontEndHooks& hooks = dcGetFrontEndHooks();
     hooks.enterGameMode = dcEnterGameMode;
+    hooks.prepareGameMode = dcPrepareGameMode;
     hooks.enterMenuMode = dcEnterMenuMode;
     hooks.getMainMenu = dcGetMainMenu;
     hooks.setResumeItem = dcSetResumeItem;

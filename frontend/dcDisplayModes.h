@@ -10,8 +10,13 @@
 #include <cstdint>
 
 // Silences the menu sounds for the game, resets the display to the chosen
-// resolution (dcGameResolution) and restarts the frame timer.
+// resolution (dcGameResolution) and restarts the frame timer. The
+// configuration is saved on a worker thread, and not at all when the file
+// already holds it; the display is not reset when it already has the mode.
 void dcEnterGameMode();
+// The display switch and the save of dcEnterGameMode alone, which the load
+// screens make while the screen is black, a frame before the game begins.
+void dcPrepareGameMode();
 // Silences the game's sound effects, gives the menu sounds the effects
 // volume, resets the display to the menus' 800 x 600 in the window and
 // restarts the frame timer.

@@ -299,6 +299,18 @@ void osGpuBuffer::Unlock()
     m_lockBegin = m_lockEnd = 0;
 }
 
+void osGpuBuffer::Empty()
+{
+    m_locked = false;
+    m_lockBegin = m_lockEnd = 0;
+    std::fill(m_bytes.begin(), m_bytes.end(), uint8_t{0});
+    if (m_name && !m_bytes.empty()) {
+        m_device->Use();
+        m_device->CountGl();
+        glNamedBufferSubData(m_name, 0, static_cast<GLsizeiptr>(m_bytes.size()), m_bytes.data());
+    }
+}
+
 // ------------------------------------------------- declarations, surfaces
 
 osGpuDecl::~osGpuDecl()

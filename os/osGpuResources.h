@@ -101,6 +101,9 @@ public:
     void Unlock();
     // The memory copy (what the last unlock sent).
     const uint8_t* Contents() const { return m_bytes.data(); }
+    // Zeroes the whole buffer where it is, unlocked: what a buffer of the
+    // device's own pool holds after a reset, without making it anew.
+    void Empty();
 
 private:
     friend class osGpuDevice;

@@ -72,6 +72,11 @@ public:
     // save failed.
     bool IsOpen() const { return m_open; }
     const dcString& GetName() const { return m_name; }
+    // A replaced file's bytes as Close would put them on disk (empty once
+    // closed).
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    // The on-disk path the file goes to.
+    const std::string& GetPath() const { return m_path; }
 
 private:
     dcString m_name;

@@ -4,13 +4,17 @@
 #include "engine/core/dcLogger.h"
 #include "engine/physics/dcCollisionHandler.h"
 #include "engine/physics/dcPhysicsDeferred.h"
+#include "engine/physics/dcPhysicsLibrary.h"
 #include "engine/physics/dcPhysicsMessages.h"
 
 #include <ode/ode.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <system_error>
 
 // What the library reads while the mesh geometry lives: the mesh data object
 // and the copies of the lists it was built from.
@@ -46,7 +50,9 @@ static_assert(sizeof(dcVector3) == 12, "the library reads vertices with a 12-byt
 // touch a plane).
 constexpr int32_t kMinLibraryTriangles = 2;
 
-dcPhysicsTriMesh::Built* MakeBuilt(const dcVector3* vertices, int32_t vertexCount, const dcPhysicsTriangle* triangles,
+// The copies of the lists the library will read, the fillers added; the
+// tree is not made yet.
+dcPhysicsTriMesh::Built* CopyLists(const dcVector3* vertices, int32_t vertexCount, const dcPhysicsTriangle* triangles,
                                    int32_t triangleCount)
 {
     auto* built = new dcPhysicsTriMesh::Built;
@@ -64,9 +70,25 @@ dcPhysicsTriMesh::Built* MakeBuilt(const dcVector3* vertices, int32_t vertexCoun
         std::memcpy(built->triangles, triangles, sizeof(dcPhysicsTriangle) * triangleCount);
     for (int32_t t = triangleCount; t < libraryTriangles; ++t)
         built->triangles[t] = {{0, 0, 0}, 0};
+    return built;
+}
+
+// The library's tree over the copies. Touches nothing but the copies and a
+// new data object, so it may run on any thread.
+void MakeTree(dcPhysicsTriMesh::Built* built)
+{
+    const int32_t libraryTriangles =
+        built->triangleCount < kMinLibraryTriangles ? kMinLibraryTriangles : built->triangleCount;
     built->data = dGeomTriMeshDataCreate();
     dGeomTriMeshDataBuildSingle(built->data, built->vertices, sizeof(dcVector3), built->vertexCount,
                                 built->triangles, libraryTriangles * 3, sizeof(dcPhysicsTriangle));
+}
+
+dcPhysicsTriMesh::Built* MakeBuilt(const dcVector3* vertices, int32_t vertexCount, const dcPhysicsTriangle* triangles,
+                                   int32_t triangleCount)
+{
+    dcPhysicsTriMesh::Built* built = CopyLists(vertices, vertexCount, triangles, triangleCount);
+    MakeTree(built);
     return built;
 }
 
@@ -300,8 +322,15 @@ dcPhysicsTriMesh::dcPhysicsTriMesh()
     Adopt(dCreateTriMesh(nullptr, m_built->data, TriangleFilter, TriangleArray, RayFilter), false, true);
 }
 
+// A tree being made on a worker thread.
+struct dcPhysicsTriMesh::Pending {
+    Built* built = nullptr;
+    std::future<void> done;
+};
+
 dcPhysicsTriMesh::~dcPhysicsTriMesh()
 {
+    DropPending();
     // The library geometry reads the built data until it is destroyed.
     if (Dispose()) {
         dcPhysicsOp op;
@@ -315,12 +344,8 @@ dcPhysicsTriMesh::~dcPhysicsTriMesh()
     m_built = nullptr;
 }
 
-bool dcPhysicsTriMesh::Build()
+bool dcPhysicsTriMesh::CheckLists() const
 {
-    if (dcPhysicsDeferred::Locked()) {
-        dcLogger::Error(dcGetLogger(), "dcPhysicsTriMesh: Cannot build a mesh during a collision pass");
-        return false;
-    }
     const int32_t vertexCount = m_vertices.Count();
     const int32_t triangleCount = m_triangles.Count();
     // The library takes the index count as an int.
@@ -344,7 +369,84 @@ bool dcPhysicsTriMesh::Build()
             }
         }
     }
-    Built* built = MakeBuilt(m_vertices.Data(), vertexCount, m_triangles.Data(), triangleCount);
+    return true;
+}
+
+bool dcPhysicsTriMesh::Build()
+{
+    if (dcPhysicsDeferred::Locked()) {
+        dcLogger::Error(dcGetLogger(), "dcPhysicsTriMesh: Cannot build a mesh during a collision pass");
+        return false;
+    }
+    DropPending();
+    if (!CheckLists())
+        return false;
+    PutInPlace(MakeBuilt(m_vertices.Data(), m_vertices.Count(), m_triangles.Data(), m_triangles.Count()));
+    return true;
+}
+
+bool dcPhysicsTriMesh::StartBuild()
+{
+    DropPending();
+    if (!CheckLists())
+        return false;
+    auto* pending = new Pending;
+    pending->built = CopyLists(m_vertices.Data(), m_vertices.Count(), m_triangles.Data(), m_triangles.Count());
+    try {
+        pending->done = std::async(std::launch::async, [built = pending->built] {
+            // The library keeps per-thread data for its collision calls; the
+            // worker makes only a tree, but holds the data as any physics
+            // thread does.
+            dcPhysicsStartLibrary();
+            MakeTree(built);
+            dCleanupODEAllDataForThread();
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the tree is made here, as Build makes it.
+        MakeTree(pending->built);
+        std::promise<void> made;
+        made.set_value();
+        pending->done = made.get_future();
+    }
+    m_pending = pending;
+    return true;
+}
+
+bool dcPhysicsTriMesh::FinishBuild(bool wait)
+{
+    if (!m_pending)
+        return true;
+    if (!wait && m_pending->done.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    // The tree changes only between collision passes.
+    if (dcPhysicsDeferred::Locked())
+        return false;
+    m_pending->done.wait();
+    Built* built = m_pending->built;
+    delete m_pending;
+    m_pending = nullptr;
+    PutInPlace(built);
+    return true;
+}
+
+void dcPhysicsTriMesh::WaitForWorker() const
+{
+    if (m_pending)
+        m_pending->done.wait();
+}
+
+void dcPhysicsTriMesh::DropPending()
+{
+    if (!m_pending)
+        return;
+    m_pending->done.wait();
+    delete m_pending->built;
+    delete m_pending;
+    m_pending = nullptr;
+}
+
+void dcPhysicsTriMesh::PutInPlace(Built* built)
+{
     // The library marks the mesh's bounds stale without telling its space,
     // which would then collide it with bounds never computed: a mesh in a
     // space leaves it for the change and comes back with the new ones.
@@ -357,7 +459,6 @@ bool dcPhysicsTriMesh::Build()
         dSpaceAdd(space, geom);
     delete m_built;
     m_built = built;
-    return true;
 }
 
 bool dcPhysicsTriMesh::GetTriangle(int32_t index, dcVector3 corners[3]) const

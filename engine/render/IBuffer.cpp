@@ -50,8 +50,7 @@ void* D3D9IBuffer::LockPlatform(const VideoRange& range, uint32_t mode)
 
 void D3D9IBuffer::OnDeviceLost()
 {
-    delete platform;
-    platform = nullptr;
+    // Emptied in place at the reset, as the vertex buffers are.
     m_locked = nullptr;
     m_lockedCount = 0;
 }
@@ -60,6 +59,8 @@ void D3D9IBuffer::OnDeviceReset()
 {
     if (!platform)
         Create();
+    else
+        platform->Empty();
     base = 0;
     m_locked = nullptr;
     m_lockedCount = 0;

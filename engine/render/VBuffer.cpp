@@ -62,8 +62,8 @@ void D3D9VBuffer::Unlock()
 
 void D3D9VBuffer::OnDeviceLost()
 {
-    delete platform;
-    platform = nullptr;
+    // The platform's buffers outlive a reset: the buffer is emptied in
+    // place at the reset rather than made anew, which takes far longer.
     locked = nullptr;
     m_lockedCount = 0;
 }
@@ -72,6 +72,8 @@ void D3D9VBuffer::OnDeviceReset()
 {
     if (!platform)
         Create();
+    else
+        platform->Empty();
     base = 0;
 }
 

@@ -157,4 +157,13 @@ void dcInstallPopulationMakers()
         if (auto* fleet = dynamic_cast<dcFleetManager*>(manager))
             fleet->Populate();
     };
+    makers.startFor = [](dcEntity* manager, float seconds) {
+        if (auto* traffic = dynamic_cast<dcTraffic_S*>(manager))
+            return traffic->PopulateFor(seconds);
+        if (auto* traffic = dynamic_cast<dcTraffic*>(manager))
+            traffic->Populate();
+        if (auto* trams = dynamic_cast<dcTrams*>(manager))
+            trams->Populate();
+        return true;
+    };
 }

@@ -58,6 +58,10 @@ struct dcPopulationMakers {
     void (*setDensity)(dcEntity* manager, float density) = nullptr;
     // Its start (the load screen's last load step).
     void (*start)(dcEntity* manager) = nullptr;
+    // The start in slices of about `seconds` each, so that the load screen
+    // keeps drawing: true once started; the load step is run again the
+    // next frame until then. Without it the start is made whole.
+    bool (*startFor)(dcEntity* manager, float seconds) = nullptr;
 };
 
 dcPopulationMakers& dcGetPopulationMakers();

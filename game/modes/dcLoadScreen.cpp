@@ -132,8 +132,7 @@ void dcLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         SendManagerIds(layer, kManagers);
         break;
     case 7:
-        if (makers.start && layer.traffic)
-            makers.start(layer.traffic);
+        StartTraffic(layer);
         break;
     default:
         break;

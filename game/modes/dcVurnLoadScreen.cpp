@@ -42,6 +42,12 @@ namespace {
 constexpr int32_t kFirstMultiplayerCode = 30;
 constexpr int32_t kCruisingCode = 21;
 constexpr float kFadeRate = 0.5f; // the fade-out takes 2 s
+// The post-load steps (of those that do nothing) that draw the game's
+// reflection cube and world once before the game begins.
+constexpr int32_t kWarmCubeStep = 4;
+constexpr int32_t kWarmWorldStep = 6;
+// The part of a frame the traffic's start may take.
+constexpr float kStartSlice = 0.008f;
 constexpr float kLayerFadeIn = 1.5f;
 constexpr float kTransitionValue = 1.5f;
 constexpr int32_t kBarAnchor = dcSpriteAnchor::CentreX | dcSpriteAnchor::Bottom;
@@ -238,7 +244,10 @@ void dcVurnLoadScreen::Update()
     if (transition < 1.0f)
         return;
     if (m_step < kSteps) {
+        m_stepAgain = false;
         RunStep(*layer, m_step);
+        if (m_stepAgain)
+            return;
         ++m_step;
         m_progress = static_cast<float>(m_step) * 0.01f;
         return;
@@ -249,6 +258,12 @@ void dcVurnLoadScreen::Update()
     }
     if (m_postStep < kPostSteps) {
         RunPostStep(*layer, m_postStep);
+        // The first drawing of the game's world makes its render targets and
+        // shaders and uploads its buffers; done under the load screen in
+        // frames of their own, the game's first frame is as quick as any.
+        if (m_postStep == kWarmCubeStep && layer->GetCamera())
+            layer->RenderReflectionCube();
+        m_warmDrawing = m_postStep == kWarmWorldStep && layer->GetCamera();
         ++m_postStep;
         m_progress = 0.9f + 0.01f * static_cast<float>(m_postStep);
         return;
@@ -261,6 +276,17 @@ void dcVurnLoadScreen::Update()
         StartGame();
         FadeOut(*layer, dt);
     }
+}
+
+void dcVurnLoadScreen::Render()
+{
+    // The world under the screen, which covers it whole.
+    if (m_warmDrawing) {
+        m_warmDrawing = false;
+        if (dcGameLayer* layer = dcGameLayer::Get(); layer && !m_switched)
+            layer->Render();
+    }
+    dcGUIScreen::Render();
 }
 
 void dcVurnLoadScreen::SendProgress(dcGameLayer& layer, float dt)
@@ -317,12 +343,10 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         SendManagerIds(layer, kMostManagers);
         break;
     case 7:
-        if (makers.start) {
-            if (layer.traffic)
-                makers.start(layer.traffic);
-            if (layer.trams && !layer.GetServerScene() && !layer.GetClientScene())
-                makers.start(layer.trams);
-        }
+        if (!StartTraffic(layer))
+            break;
+        if (makers.start && layer.trams && !layer.GetServerScene() && !layer.GetClientScene())
+            makers.start(layer.trams);
         break;
     default:
         break;
@@ -358,6 +382,22 @@ void dcVurnLoadScreen::SendManagerIds(dcGameLayer& layer, int32_t count)
     const int32_t ids[kMostManagers] = {IdOf(layer.traffic), IdOf(layer.pedestrians), IdOf(layer.trams)};
     count = std::clamp(count, 0, kMostManagers);
     server->Send(NetId(), m_ids.initLoad, ids, count * static_cast<int32_t>(sizeof(int32_t)), 0);
+}
+
+bool dcVurnLoadScreen::StartTraffic(dcGameLayer& layer)
+{
+    const dcPopulationMakers& makers = dcGetPopulationMakers();
+    if (!layer.traffic)
+        return true;
+    if (makers.startFor) {
+        if (makers.startFor(layer.traffic, kStartSlice))
+            return true;
+        RunStepAgain();
+        return false;
+    }
+    if (makers.start)
+        makers.start(layer.traffic);
+    return true;
 }
 
 void dcVurnLoadScreen::SkyAndDensities(dcGameLayer& layer)
@@ -449,6 +489,15 @@ void dcVurnLoadScreen::FadeOut(dcGameLayer& layer, float dt)
     }
     if (m_fade != 1.0f)
         return;
+    // The display switch and the save take a frame of their own while the
+    // screen is black; the game then begins on a display already in its mode.
+    if (!m_prepared) {
+        m_prepared = 1;
+        if (auto prepare = dcGetFrontEndHooks().prepareGameMode) {
+            prepare();
+            return;
+        }
+    }
     SwapMusic();
     m_switched = 1;
     layer.fadeIn = kLayerFadeIn;

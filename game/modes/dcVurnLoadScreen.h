@@ -104,6 +104,7 @@ public:
 
     void Input() override {}
     void Update() override;
+    void Render() override;
     void OnPop() override;
     void DrawContent() override;
 
@@ -160,6 +161,11 @@ protected:
     // The end of the fade-out: the menu music goes.
     virtual void SwapMusic();
     dcGame* GameAfterStep1() const { return GetGame(); }
+    // Called by a load step that is not done: it runs again next frame.
+    void RunStepAgain() { m_stepAgain = true; }
+    // Starts the traffic manager, in slices where its maker can; false
+    // while it is not done (RunStepAgain then).
+    bool StartTraffic(dcGameLayer& layer);
     int32_t NetId() const { return m_netId; }
 
     // The parts of the steps both kinds of screen run alike.
@@ -234,6 +240,11 @@ private:
     uint8_t m_start = 0;
     uint8_t m_started = 0;
     uint8_t m_switched = 0;
+    bool m_stepAgain = false;
+    // The game's world is drawn once under the screen this frame.
+    bool m_warmDrawing = false;
+    // The game's display mode was prepared behind the black fade.
+    uint8_t m_prepared = 0;
     // The host sent the start record (it is sent once).
     bool m_startSent = false;
     int32_t m_gameType = 0;

@@ -14,6 +14,8 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <chrono>
+#include <limits>
 
 DC_DEFINE_ENTITY(dcTraffic, dcFleetManager)
 DC_DEFINE_ENTITY_AS(dcTraffic_S, dcTraffic, "dcTraffic")
@@ -140,25 +142,43 @@ void dcTraffic_S::Make(dcCarType* type)
 
 void dcTraffic_S::Populate()
 {
-    dcLoadCarTypes();
-    if (dcPlayerCarTypes().empty() || !parkedCars.empty())
-        return;
-    std::vector<dcCarType*> pool;
-    for (auto& owned : dcTrafficCarTypes()) {
-        dcCarType* type = owned.get();
-        const dcString name = UpperName(*type);
-        if (dcString::StartsWith(name, dcString::FromChars("CAB")))
-            pool.insert(pool.end(), kCabWeight, type);
-        else if (dcString::StartsWith(name, dcString::FromChars("TRUCK")))
-            Make(type);
-        else
-            pool.push_back(type);
+    while (!PopulateFor(std::numeric_limits<float>::max())) {
     }
-    // Only TRUCK types: the fleet is the trucks alone.
-    if (!pool.empty())
-        for (int32_t i = 0; i < kFleet; ++i)
-            Make(pool[static_cast<size_t>(std::rand()) % pool.size()]);
+}
+
+bool dcTraffic_S::PopulateFor(float seconds)
+{
+    const auto start = std::chrono::steady_clock::now();
+    if (m_fleetMade < 0) {
+        dcLoadCarTypes();
+        if (dcPlayerCarTypes().empty() || !parkedCars.empty())
+            return true;
+        m_fleetPool.clear();
+        for (auto& owned : dcTrafficCarTypes()) {
+            dcCarType* type = owned.get();
+            const dcString name = UpperName(*type);
+            if (dcString::StartsWith(name, dcString::FromChars("CAB")))
+                m_fleetPool.insert(m_fleetPool.end(), kCabWeight, type);
+            else if (dcString::StartsWith(name, dcString::FromChars("TRUCK")))
+                Make(type);
+            else
+                m_fleetPool.push_back(type);
+        }
+        // Only TRUCK types: the fleet is the trucks alone.
+        m_fleetMade = m_fleetPool.empty() ? kFleet : 0;
+    }
+    while (m_fleetMade < kFleet) {
+        Make(m_fleetPool[static_cast<size_t>(std::rand()) % m_fleetPool.size()]);
+        ++m_fleetMade;
+        if (std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count() >= seconds)
+            break;
+    }
+    if (m_fleetMade < kFleet)
+        return false;
+    m_fleetPool.clear();
+    m_fleetMade = -1;
     populated = 1;
+    return true;
 }
 
 void dcTraffic_S::OnUpdate(float* dt, int32_t size, int32_t)

@@ -93,6 +93,11 @@ public:
     // each TRUCK type, then 128 drawn from the other types (each CAB type
     // eight times as likely), each announced on a host; then populated.
     void Populate() override;
+    // The same in slices, for a load screen that must keep drawing: the car
+    // types and the trucks at the first call, then cars until `seconds` have
+    // passed in this call (at least one a call). True once done, as Populate
+    // would have left it; the cars come in the order Populate makes them.
+    bool PopulateFor(float seconds);
     // Every fixed step: the rings around the players' cars, then the spawn
     // and despawn pass.
     void Update(float dt) override;
@@ -104,6 +109,14 @@ public:
 
     int32_t overlapCount = 0;
     dcPhysicsSphere* GetProbe() const { return m_probe.get(); }
+
+private:
+    // A sliced populate under way: the types the fleet is drawn from and
+    // the cars of it made so far (-1: none started).
+    std::vector<dcCarType*> m_fleetPool;
+    int32_t m_fleetMade = -1;
+
+public:
 
 protected:
     void OnCreateCar(dcCreateCarRecord* record, int32_t size, int32_t extra) override;

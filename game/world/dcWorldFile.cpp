@@ -473,6 +473,19 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     return 1.0f;
 }
 
+namespace {
+
+// The built mesh into the physics world, on the city's surface.
+void PlaceCollision(dcWorld& world)
+{
+    dcWorldCollision& collision = world.GetCollision();
+    collision.SetMaterial(&CitySurface());
+    collision.AddToWorld(&world.GetPhysicsWorld());
+    collision.GetFloor().SetMaterial(&CitySurface());
+}
+
+} // namespace
+
 float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
 {
     dcWorldFileReader r(world);
@@ -518,14 +531,32 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
     }
     case 3:
         world.GetPhysicsWorld().CreateQuadTreeSpace(world.GetWorldBox().centre, world.GetWorldBox().halfExtents, 4);
-        collision.Build();
+        // The tree of a city's mesh takes longer than a frame: it is made on
+        // a worker while the load screen keeps drawing and the next steps
+        // read on. A small one is made at once.
+        if (collision.Triangles().Count() >= dcWorldWorkerTreeTriangles)
+            collision.StartBuild();
+        else
+            collision.Build();
         return 0.9f;
     default:
-        collision.SetMaterial(&CitySurface());
-        collision.AddToWorld(&world.GetPhysicsWorld());
-        collision.GetFloor().SetMaterial(&CitySurface());
+        // A tree still being made is put in place by the first step that
+        // needs it; the steps between read on meanwhile.
+        if (!collision.IsBuilding())
+            PlaceCollision(world);
         return 1.0f;
     }
+}
+
+bool dcWorldCollisionReady(dcWorld& world)
+{
+    dcWorldCollision& collision = world.GetCollision();
+    if (!collision.IsBuilding())
+        return true;
+    if (!collision.FinishBuild())
+        return false;
+    PlaceCollision(world);
+    return true;
 }
 
 float dcLoadWorldGraphs(dcWorld& world, int32_t& subStep)

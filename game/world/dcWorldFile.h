@@ -18,6 +18,15 @@ class dcWorld;
 using dcWorldLoadStep = float (*)(dcWorld& world, int32_t& subStep);
 
 constexpr int32_t dcWorldLoadStepCount = 9;
+// A collision mesh of at least this many triangles has its tree made on a
+// worker thread (the library takes a few milliseconds for a smaller one)
+// while the next steps read on; the props' step, the first that needs the
+// mesh, waits (answering 0 each call) until the tree is in place.
+constexpr int32_t dcWorldWorkerTreeTriangles = 20000;
+
+// Puts a collision tree the worker has made in place and the mesh into the
+// physics world; false while the worker is still at it.
+bool dcWorldCollisionReady(dcWorld& world);
 
 // Opens the world's file name; takes away the previous world first.
 float dcLoadWorldHeader(dcWorld& world, int32_t& subStep);

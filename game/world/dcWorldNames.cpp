@@ -412,6 +412,9 @@ float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep)
     dcWorldFileReader r(world);
     if (!r.IsOpen())
         return 1.0f;
+    // The props rest on the city's mesh: its tree must be in place.
+    if (subStep == 0 && !dcWorldCollisionReady(world))
+        return 0.0f;
     dcScene* scene = GameScene();
     if (subStep == 0)
         world.CreateDynamicSpace();
@@ -436,6 +439,10 @@ float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep)
 float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
 {
     (void)subStep;
+    // A load cut short after the collision step still ends with its mesh
+    // in place.
+    if (!dcWorldCollisionReady(world))
+        return 0.0f;
     dcWorldFileReader r(world);
     if (!r.IsOpen())
         return 1.0f;

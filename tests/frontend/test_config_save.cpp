@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 
 namespace {
@@ -102,6 +105,67 @@ TEST_F(ConfigSave, FailedWriteKeepsTheOldFileByteForByte)
     // Saving works again once it can: the new values are in the file.
     dcGetConfig().highestLevel = 2;
     EXPECT_TRUE(dcWriteConfigFile());
+    ResetConfig();
+    dcLoadConfig();
+    EXPECT_EQ(dcGetConfig().highestLevel, 2);
+}
+
+// The save made as a game begins: the same file a plain save writes, put
+// in place on a worker through the same temporary and rename; nothing is
+// written while the file already holds the values; a failed one keeps the
+// old file, says why and is made again by the next save.
+TEST_F(ConfigSave, TheBackgroundSaveWritesWhatASaveWritesAndLeavesAnUnchangedFileAlone)
+{
+    LoadProgressThenChangeIt();
+    const std::string old = ConfigBytes();
+    // The file's identity on disk (0: none).
+    auto inode = [&]() -> uint64_t {
+        struct stat st {};
+        return stat(ConfigPath().c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_ino) : 0;
+    };
+
+    dcSaveConfigInBackground();
+    dcWaitForConfigSave();
+    const std::string inBackground = ConfigBytes();
+    EXPECT_NE(inBackground, old);
+    EXPECT_EQ(Temporaries(dir.Path() + "/Misc"), 0u);
+    ASSERT_TRUE(dcWriteConfigFile());
+    EXPECT_EQ(ConfigBytes(), inBackground);
+
+    // Unchanged values: the file is not replaced (a rename gives it a new
+    // identity).
+    const uint64_t before = inode();
+    dcSaveConfigInBackground();
+    dcWaitForConfigSave();
+    EXPECT_EQ(inode(), before);
+    EXPECT_EQ(ConfigBytes(), inBackground);
+
+    // A failing one keeps the file, and the next save makes it.
+    dcGetConfig().highestLevel = 2;
+    {
+        fixtures::LogCapture log(1);
+        osInjectWriteFault({osWriteStep::Rename, EACCES, 0});
+        dcSaveConfigInBackground();
+        dcWaitForConfigSave();
+        osClearWriteFault();
+        EXPECT_EQ(ConfigBytes(), inBackground);
+        EXPECT_TRUE(Logged(log, "Permission denied")) << (log.Lines().empty() ? "" : log.Lines()[0]);
+        EXPECT_EQ(Temporaries(dir.Path() + "/Misc"), 0u);
+    }
+    dcSaveConfigInBackground();
+    dcWaitForConfigSave();
+    EXPECT_NE(inode(), before);
+    ResetConfig();
+    dcLoadConfig();
+    EXPECT_EQ(dcGetConfig().highestLevel, 2);
+
+    // A file changed on disk behind the program's back is written again.
+    ASSERT_TRUE(WriteConfig(old));
+    ResetConfig();
+    dcLoadConfig();
+    dcGetConfig().highestLevel = 2;
+    dcSaveConfigInBackground();
+    dcWaitForConfigSave();
     ResetConfig();
     dcLoadConfig();
     EXPECT_EQ(dcGetConfig().highestLevel, 2);

@@ -13,6 +13,7 @@
 #include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
+#include "game/modes/dcVurnLoadScreen.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcGameLayer.h"
@@ -408,6 +409,74 @@ TEST(StartUp, TestStartGoesStraightToTheLoadScreen)
     EXPECT_EQ(chosen, listed.back());
     dcGetConfig().resolution = 0;
     dcGetConfig().testIndex = 0;
+}
+
+// The hand-over to the game holds no frame up: the display is switched to
+// the game's resolution while the load screen is still up and black (its
+// fade-out done), a frame before the game layer takes over, and the switch
+// into the game resets nothing more; the configuration is saved as ever.
+TEST(StartUp, TheGameDisplayIsSwitchedBehindTheBlackFadeBeforeTheGameBegins)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.testStart = true;
+    fixtures::HandClock clock;
+    struct Resets : DeviceListener {
+        int32_t count = 0;
+        void OnDeviceLost(Video*) override {}
+        void OnDeviceReset(Video*) override { ++count; }
+    } resets;
+    std::string gameMode;
+    int32_t resetsAtFirstLoadFrame = -1;
+    int32_t resetsBehindTheFade = 0;
+    bool switchedWhileLoading = false;
+    bool reached = false;
+    int32_t resetsAtGame = -1;
+    dcRunGame(
+        cl,
+        [&](int32_t frame) {
+            clock.ms += 100;
+            dcEngine* engine = dcGetEngine();
+            Video* video = engine->GetVideo();
+            MLP* active = engine->GetActiveMLP();
+            const std::string size = std::to_string(video->screenWidth) + "*" + std::to_string(video->screenHeight);
+            if (auto* screen = dynamic_cast<dcVurnLoadScreen*>(active)) {
+                if (resetsAtFirstLoadFrame < 0)
+                    resetsAtFirstLoadFrame = resets.count;
+                if (screen->GetFade() == 1.0f && gameMode.rfind(size + "@", 0) == 0) {
+                    switchedWhileLoading = true;
+                    resetsBehindTheFade = resets.count - resetsAtFirstLoadFrame;
+                }
+                return frame < 4000;
+            }
+            if (active == dcGetGameLayer()) {
+                reached = true;
+                resetsAtGame = resets.count - resetsAtFirstLoadFrame;
+                return false;
+            }
+            return frame < 4000;
+        },
+        [&] {
+            dcGetEngine()->SetClock(&clock);
+            dcGetEngine()->GetVideo()->AddDeviceListener(&resets);
+            // A game resolution other than the menus' 800 x 600.
+            dcConfig& config = dcGetConfig();
+            for (size_t i = 0; i < config.resolutionTexts.size(); ++i)
+                if (std::string(config.resolutionTexts[i].c_str()).rfind("800*600@", 0) != 0) {
+                    config.resolution = static_cast<int32_t>(i);
+                    break;
+                }
+            gameMode = dcGameResolution().c_str();
+        });
+    ASSERT_TRUE(reached);
+    ASSERT_NE(gameMode.rfind("800*600@", 0), 0u) << "the device offers another mode than the menus'";
+    EXPECT_TRUE(switchedWhileLoading) << "the display has the game's mode before the game begins";
+    EXPECT_EQ(resetsBehindTheFade, 1);
+    EXPECT_EQ(resetsAtGame, 1) << "entering the game resets the display no more";
+    EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Misc/Config.MCS"));
+    dcGetConfig().resolution = 0;
 }
 
 // The test start makes no game object, so no game mode brings a camera:

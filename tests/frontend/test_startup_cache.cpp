@@ -1,4 +1,7 @@
+#include "engine/runtime/dcEngine.h"
 #include "frontend/dcGameMain.h"
+#include "frontend/dcScreens.h"
+#include "game/modes/dcVurnLoadScreen.h"
 #include "os/osHlsl.h"
 #include "tests/DemoDataCache.h"
 #include "tools/fixtures/TempDir.h"
@@ -45,6 +48,40 @@ TEST(StartUp, WarmShaderCacheCompilesNothing)
     EXPECT_EQ(warm, 0) << "a warm cache compiles nothing";
     std::printf("start-up on the demo data: cold %.3f s (%lld compiles), warm %.3f s (%lld compiles)\n",
                 coldSeconds, static_cast<long long>(cold), warmSeconds, static_cast<long long>(warm));
+}
+
+// The test start with nothing in the cache: the game's own programs are
+// compiled while the load screen is up, none in the frames that fade it out,
+// hand over to the game and draw the game's first picture.
+TEST(StartUp, TheGamesProgramsAreCompiledDuringTheLoadNotAsTheGameBegins)
+{
+    fixtures::TempDir cache;
+    const std::string previous = osHlslCacheFolder();
+    osHlslSetCacheFolder(cache.Path());
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.testStart = true;
+    const int64_t atStart = osHlslCompileCount();
+    int64_t atFadeOut = -1;
+    int64_t afterFirstGameFrame = -1;
+    int32_t gameFrames = 0;
+    dcRunGame(cl, [&](int32_t frame) {
+        MLP* active = dcGetEngine()->GetActiveMLP();
+        if (auto* screen = dynamic_cast<dcVurnLoadScreen*>(active); screen && screen->IsStarting() && atFadeOut < 0)
+            atFadeOut = osHlslCompileCount();
+        if (active == dcGetGameLayer() && ++gameFrames == 2) {
+            afterFirstGameFrame = osHlslCompileCount();
+            return false;
+        }
+        return frame < 4000;
+    });
+    osHlslSetCacheFolder(previous);
+    ASSERT_GE(atFadeOut, 0) << "the load reached its fade-out";
+    ASSERT_GE(afterFirstGameFrame, 0) << "the game drew its first frame";
+    EXPECT_GT(atFadeOut - atStart, 0) << "the start compiles the programs it draws with";
+    EXPECT_EQ(afterFirstGameFrame - atFadeOut, 0) << "nothing left for the game's first frames";
 }
 
 } // namespace

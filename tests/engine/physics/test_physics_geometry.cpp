@@ -217,10 +217,14 @@ TEST_P(BadMeshes, AreRefusedBeforeTheLibrarySeesThemAndTheOldMeshStays)
     FillSquare(mesh);
     ASSERT_TRUE(mesh.Build());
     GetParam().spoil(mesh);
-    fixtures::LogCapture log(1);
-    EXPECT_FALSE(mesh.Build());
-    EXPECT_TRUE(log.Contains(GetParam().line)) << (log.Lines().empty() ? "" : log.Lines()[0]);
-    EXPECT_EQ(mesh.GetBuiltTriangleCount(), 2);
+    for (const bool onWorker : {false, true}) {
+        SCOPED_TRACE(onWorker ? "StartBuild" : "Build");
+        fixtures::LogCapture log(1);
+        EXPECT_FALSE(onWorker ? mesh.StartBuild() : mesh.Build());
+        EXPECT_TRUE(log.Contains(GetParam().line)) << (log.Lines().empty() ? "" : log.Lines()[0]);
+        EXPECT_FALSE(mesh.IsBuilding());
+        EXPECT_EQ(mesh.GetBuiltTriangleCount(), 2);
+    }
     dcPhysicsSphere ball(1.0f);
     ball.SetPosition({3.0f, 0.5f, -3.0f});
     EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &mesh, &ball));
@@ -251,6 +255,131 @@ TEST(PhysicsTriMesh, EditingTheListsAfterBuildDoesNotReachTheLibrary)
     dcPhysicsSphere ball(1.0f);
     ball.SetPosition({3.0f, 0.5f, -3.0f});
     EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &mesh, &ball));
+}
+
+// Uneven ground of 2 x 60 x 60 triangles over -300..300 in x and z, its
+// heights up to 8 either way.
+void FillHills(dcPhysicsTriMesh& mesh)
+{
+    constexpr int32_t kCells = 60;
+    constexpr float kCell = 10.0f;
+    for (int32_t i = 0; i <= kCells; ++i)
+        for (int32_t j = 0; j <= kCells; ++j) {
+            const float x = -300.0f + kCell * static_cast<float>(i);
+            const float z = -300.0f + kCell * static_cast<float>(j);
+            mesh.Vertices().Add({x, 8.0f * std::sin(x * 0.013f) * std::cos(z * 0.021f), z});
+        }
+    for (int32_t i = 0; i < kCells; ++i)
+        for (int32_t j = 0; j < kCells; ++j) {
+            const int32_t a = i * (kCells + 1) + j;
+            const int32_t b = a + kCells + 1;
+            mesh.Triangles().Add({{a, a + 1, b + 1}, 0});
+            mesh.Triangles().Add({{a, b + 1, b}, 0});
+        }
+}
+
+TEST(PhysicsTriMesh, ATreeMadeOnAWorkerCollidesAsOneMadeInOneCall)
+{
+    dcPhysicsTriMesh inOneCall;
+    FillHills(inOneCall);
+    ASSERT_TRUE(inOneCall.Build());
+
+    // The worker's mesh had the square before: it collides as the square
+    // until the new tree is put in place.
+    dcPhysicsTriMesh onWorker;
+    FillSquare(onWorker);
+    ASSERT_TRUE(onWorker.Build());
+    onWorker.Vertices().Clear();
+    onWorker.Triangles().Clear();
+    FillHills(onWorker);
+    ASSERT_TRUE(onWorker.StartBuild());
+    EXPECT_TRUE(onWorker.IsBuilding());
+    EXPECT_EQ(onWorker.GetBuiltTriangleCount(), 2);
+    dcPhysicsSphere onTheSquare(1.0f);
+    onTheSquare.SetPosition({3.0f, 0.5f, -3.0f});
+    EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &onWorker, &onTheSquare));
+    ASSERT_TRUE(onWorker.FinishBuild(true));
+    EXPECT_FALSE(onWorker.IsBuilding());
+    ASSERT_EQ(onWorker.GetBuiltTriangleCount(), inOneCall.GetBuiltTriangleCount());
+
+    for (int32_t t = 0; t < inOneCall.GetBuiltTriangleCount(); t += 97) {
+        dcVector3 a[3];
+        dcVector3 b[3];
+        ASSERT_TRUE(inOneCall.GetTriangle(t, a));
+        ASSERT_TRUE(onWorker.GetTriangle(t, b));
+        for (int k = 0; k < 3; ++k)
+            ExpectNear(b[k], a[k]);
+    }
+
+    struct Probe {
+        const char* name;
+        std::function<std::unique_ptr<dcPhysicsGeom>()> make;
+        dcVector3 at;
+        bool touches;
+    };
+    const auto sphere = [] { return std::make_unique<dcPhysicsSphere>(6.0f); };
+    const auto box = [] { return std::make_unique<dcPhysicsBox>(dcVector3{12.0f, 3.0f, 5.0f}); };
+    const auto ray = [] { return std::make_unique<dcPhysicsRay>(100.0f); };
+    const Probe probes[] = {
+        {"SphereOnAHill", sphere, {120.0f, 9.0f, 0.0f}, true},
+        {"SphereInAHollow", sphere, {-120.0f, 3.0f, 75.0f}, true},
+        {"SphereHighAbove", sphere, {0.0f, 40.0f, 0.0f}, false},
+        {"SphereBeyondTheEdge", sphere, {400.0f, 0.0f, 0.0f}, false},
+        {"BoxAcrossCells", box, {33.0f, 1.0f, -47.0f}, true},
+        {"BoxSunkIn", box, {-250.0f, -1.0f, 250.0f}, true},
+        {"RayDownOntoTheGround", ray, {17.0f, 50.0f, 23.0f}, true},
+    };
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        const std::unique_ptr<dcPhysicsGeom> other = p.make();
+        if (auto* r = dynamic_cast<dcPhysicsRay*>(other.get()))
+            r->Set(p.at, {0.0f, -1.0f, 0.0f});
+        else
+            other->SetPosition(p.at);
+        int32_t contacts[2] = {};
+        bool touched[2] = {};
+        dcPhysicsTriMesh* meshes[2] = {&inOneCall, &onWorker};
+        for (int m = 0; m < 2; ++m) {
+            dcPhysicsWorld world;
+            touched[m] = dcPhysicsCollideGeoms(&world, meshes[m], other.get());
+            contacts[m] = world.GetStats().contacts;
+        }
+        EXPECT_EQ(touched[0], p.touches);
+        EXPECT_EQ(touched[1], touched[0]);
+        EXPECT_EQ(contacts[1], contacts[0]);
+    }
+}
+
+TEST(PhysicsTriMesh, ABuildOrANewStartDropsAPendingWorkerBuild)
+{
+    dcPhysicsTriMesh mesh;
+    FillHills(mesh);
+    ASSERT_TRUE(mesh.StartBuild());
+    mesh.Vertices().Clear();
+    mesh.Triangles().Clear();
+    FillSquare(mesh);
+    // The start over the square replaces the one over the hills.
+    ASSERT_TRUE(mesh.StartBuild());
+    ASSERT_TRUE(mesh.FinishBuild(true));
+    EXPECT_EQ(mesh.GetBuiltTriangleCount(), 2);
+
+    mesh.Vertices().Clear();
+    mesh.Triangles().Clear();
+    FillHills(mesh);
+    ASSERT_TRUE(mesh.StartBuild());
+    mesh.Vertices().Clear();
+    mesh.Triangles().Clear();
+    FillSquare(mesh);
+    ASSERT_TRUE(mesh.Build());
+    EXPECT_FALSE(mesh.IsBuilding());
+    EXPECT_TRUE(mesh.FinishBuild());
+    EXPECT_EQ(mesh.GetBuiltTriangleCount(), 2);
+
+    // A mesh that ends with a build pending waits for its worker.
+    auto left = std::make_unique<dcPhysicsTriMesh>();
+    FillHills(*left);
+    ASSERT_TRUE(left->StartBuild());
+    left.reset();
 }
 
 // Receives triangle questions for the mesh.

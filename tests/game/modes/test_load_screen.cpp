@@ -339,6 +339,43 @@ TEST_F(LoadScreen, OfflineTrafficAndTramsAreMadeInTheSceneWithTheLevelsDensityAn
     EXPECT_EQ(trams->starts, 1) << "offline the trams start too";
 }
 
+// A traffic start made in slices holds the load step until it is done,
+// one slice a frame, the progress standing still meanwhile; the trams are
+// started once the traffic is.
+TEST_F(LoadScreen, ATrafficStartInSlicesHoldsItsLoadStepUntilDone)
+{
+    dcPopulationMakers& makers = dcGetPopulationMakers();
+    makers.makeTraffic = [](bool client) -> dcEntity* { return client ? nullptr : new Manager; };
+    makers.makeTrams = [](bool client) -> dcEntity* { return client ? nullptr : new Manager; };
+    makers.start = [](dcEntity* m) { ++static_cast<Manager*>(m)->starts; };
+    // Done at the third slice.
+    makers.startFor = [](dcEntity* m, float seconds) {
+        EXPECT_GT(seconds, 0.0f);
+        EXPECT_LT(seconds, 0.02f) << "a slice leaves most of the frame";
+        return ++static_cast<Manager*>(m)->starts == 3;
+    };
+    dcVurnLoadScreen screen(1);
+    for (int32_t i = 0; i < 7; ++i)
+        screen.Update();
+    ASSERT_EQ(screen.GetStep(), 7);
+    auto* traffic = static_cast<Manager*>(game->traffic);
+    auto* trams = static_cast<Manager*>(game->trams);
+    ASSERT_NE(traffic, nullptr);
+    ASSERT_NE(trams, nullptr);
+    for (int32_t slice = 1; slice <= 2; ++slice) {
+        screen.Update();
+        EXPECT_EQ(traffic->starts, slice);
+        EXPECT_EQ(screen.GetStep(), 7);
+        EXPECT_FLOAT_EQ(screen.GetProgress(), 0.07f);
+        EXPECT_EQ(trams->starts, 0);
+    }
+    screen.Update();
+    EXPECT_EQ(traffic->starts, 3);
+    EXPECT_EQ(screen.GetStep(), 8);
+    EXPECT_FLOAT_EQ(screen.GetProgress(), 0.08f);
+    EXPECT_EQ(trams->starts, 1);
+}
+
 // The game's makers: the simulating traffic on a host or alone, the
 // client's mirror on a network client; the density and the start reach
 // the traffic manager handed over.

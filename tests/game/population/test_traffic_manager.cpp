@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -88,6 +90,40 @@ TEST_F(TrafficManager, TheFleetIsOneCarPerTruckTypeAndAHundredAndTwentyEightOfTh
     // A second start makes nothing more.
     manager->Populate();
     EXPECT_EQ(manager->Parked().size(), 130u);
+}
+
+// The load screen's start in slices: a call with no time to spare still
+// makes a car, the fleet is done over many calls, and it is the fleet the
+// one-call start makes from the same draws, car for car.
+TEST_F(TrafficManager, AStartInSlicesMakesTheFleetTheOneCallStartMakes)
+{
+    LoadTypes({"CABA", "VAN", "TRUCKX", "TRUCKY"});
+    std::srand(77);
+    MakeManager(1.0f);
+    std::vector<dcCarType*> whole;
+    for (dcTrafficCar* car : manager->Parked())
+        whole.push_back(car->GetType());
+
+    auto* sliced = new dcTraffic_S;
+    ASSERT_TRUE(Scene()->Add(sliced));
+    std::srand(77);
+    int32_t calls = 0;
+    size_t lastCount = 0;
+    while (!sliced->PopulateFor(0.0f) && calls < 1000) {
+        ++calls;
+        EXPECT_GT(sliced->Parked().size(), lastCount) << "a car each call";
+        lastCount = sliced->Parked().size();
+        EXPECT_EQ(sliced->populated, 0);
+    }
+    EXPECT_GT(calls, 100);
+    EXPECT_EQ(sliced->populated, 1);
+    std::vector<dcCarType*> inSlices;
+    for (dcTrafficCar* car : sliced->Parked())
+        inSlices.push_back(car->GetType());
+    EXPECT_EQ(inSlices, whole);
+    // Done is done: another call makes nothing more.
+    EXPECT_TRUE(sliced->PopulateFor(0.0f));
+    EXPECT_EQ(sliced->Parked().size(), whole.size());
 }
 
 // A list of TRUCK types alone, or none at all, has nothing to draw the rest

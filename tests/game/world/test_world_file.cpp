@@ -1,7 +1,9 @@
 // The world file's nine load steps: the progress each returns, the tables,
 // graphs, chunks, materials and meshes they build from what was written,
 // and files refused at the header or for counts and indices that do not fit.
+#include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsTriMesh.h"
+#include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/IBuffer.h"
 #include "engine/render/VBuffer.h"
 #include "game/world/dcDecoObject.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -137,6 +140,70 @@ TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
         ASSERT_EQ(driver.values[c.step].size(), c.values.size());
         for (size_t i = 0; i < c.values.size(); ++i)
             EXPECT_FLOAT_EQ(driver.values[c.step][i], c.values[i]) << "value " << i;
+    }
+}
+
+// A city's collision mesh too large to make within a frame has its tree made
+// on a worker while the next steps read on; the props' step, the first that
+// needs the mesh, waits for it, and the world then collides as with a tree
+// made in one call.
+TEST_F(WorldFile, ALargeCollisionTreeIsMadeOnAWorkerAndCollidesAsOneMadeAtOnce)
+{
+    const DcwFile city = fixtures::MakeBigCity(dcWorldWorkerTreeTriangles + 2000, 20);
+    ASSERT_GE(city.triangles.size(), static_cast<size_t>(dcWorldWorkerTreeTriangles));
+    ASSERT_TRUE(dir.Write("Maps\\Test.DCW", city.Bytes()));
+    World().SetFileName(S("Maps\\Test.DCW"));
+    dcWorldCollision& collision = World().GetCollision();
+    LoadDriver driver;
+    std::set<int32_t> stepsWhileBuilding;
+    for (int32_t calls = 0; !driver.Loaded() && calls < 100000; ++calls) {
+        if (collision.IsBuilding()) {
+            stepsWhileBuilding.insert(driver.current);
+            // The props' step waits for the tree: it answers 0 and stays.
+            if (driver.current == 7) {
+                EXPECT_FLOAT_EQ(driver.Run(World()), 7.0f / dcWorldLoadStepCount);
+                EXPECT_EQ(driver.current, 7);
+                collision.WaitForWorker();
+            }
+        }
+        driver.Run(World());
+    }
+    ASSERT_TRUE(driver.Loaded());
+    EXPECT_TRUE(stepsWhileBuilding.count(2)) << "the graphs were read while the tree was made";
+    EXPECT_FALSE(collision.IsBuilding());
+    EXPECT_EQ(collision.GetWorld(), &World().GetPhysicsWorld()) << "the mesh is in the physics world";
+    const std::vector<float> collisionStep = {0.1f, 0.3f, 0.5f, 0.9f, 1.0f};
+    EXPECT_EQ(driver.values[1], collisionStep);
+
+    dcPhysicsTriMesh atOnce;
+    for (const fixtures::Vec3& v : city.collisionVertices)
+        atOnce.Vertices().Add({v[0], v[1], v[2]});
+    for (const auto& t : city.triangles)
+        atOnce.Triangles().Add({{t[0], t[1], t[2]}, t[3]});
+    ASSERT_TRUE(atOnce.Build());
+    ASSERT_EQ(collision.GetBuiltTriangleCount(), atOnce.GetBuiltTriangleCount());
+    for (int32_t t = 0; t < atOnce.GetBuiltTriangleCount(); t += 1009) {
+        SCOPED_TRACE(t);
+        dcVector3 a[3];
+        dcVector3 b[3];
+        ASSERT_TRUE(atOnce.GetTriangle(t, a));
+        ASSERT_TRUE(collision.GetTriangle(t, b));
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(b[k].x, a[k].x);
+            EXPECT_EQ(b[k].y, a[k].y);
+            EXPECT_EQ(b[k].z, a[k].z);
+        }
+        // A ball resting on the triangle's middle touches both, and one
+        // high above touches neither.
+        const dcVector3 middle = {(a[0].x + a[1].x + a[2].x) / 3.0f, (a[0].y + a[1].y + a[2].y) / 3.0f,
+                                  (a[0].z + a[1].z + a[2].z) / 3.0f};
+        for (const float lift : {0.5f, 50.0f}) {
+            dcPhysicsSphere ball(1.0f);
+            ball.SetPosition({middle.x, middle.y + lift, middle.z});
+            const bool touchesAtOnce = dcPhysicsCollideGeoms(nullptr, &atOnce, &ball);
+            EXPECT_EQ(touchesAtOnce, lift < 1.0f);
+            EXPECT_EQ(dcPhysicsCollideGeoms(nullptr, &collision, &ball), touchesAtOnce);
+        }
     }
 }
 

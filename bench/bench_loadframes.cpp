@@ -1,0 +1,303 @@
+// The test start's load as the game runs it: the program's own start-up with
+// "-TEST" (the front end's hooks installed as the program installs them, the
+// configuration saved and the display switched as the game layer is entered),
+// each load a process of its own. Every frame from the load screen's first to
+// the game layer's first drawn one is timed, the hand-over frame (the one that
+// switches to the game) included; the figures are the longest frame and the
+// number of frames over 33 ms, which should be none. Two cities: the demo
+// city, and a city of 100,000 collision triangles and 10,000 objects written
+// over the demo's test world (a loose file shadows the package). Each city
+// loads once with an empty shader cache (cold) and three times with the cache
+// the first load filled (warm).
+//
+// The program starts itself with "--load-frames CACHE FD": that process runs
+// the game with the test start on the shader cache folder CACHE in the current
+// folder and writes its frame times to FD. "--write-city FOLDER" writes the
+// demo data with the big city over its test world into FOLDER and ends, for
+// runs of the game itself on that city.
+#include "engine/core/dcWindow.h"
+#include "engine/render/D3D9Video.h"
+#include "engine/runtime/dcEngine.h"
+#include "frontend/dcGameMain.h"
+#include "frontend/dcScreens.h"
+#include "game/modes/dcVurnLoadScreen.h"
+#include "game/world/dcGameLayer.h"
+#include "os/osGpuDevice.h"
+#include "os/osHlsl.h"
+#include "tools/dcmkdata/DemoData.h"
+#include "tools/fixtures/DcwCity.h"
+#include "tools/fixtures/TempDir.h"
+#include "tools/fixtures/WorkDir.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* kChildFlag = "--load-frames";
+constexpr const char* kWriteFlag = "--write-city";
+constexpr double kFrameLimitMs = 33.0;
+constexpr int32_t kBigTriangles = 100000;
+constexpr int32_t kBigObjects = 10000;
+// A load that never reaches the game ends here.
+constexpr int32_t kFrameCap = 20000;
+
+// What a frame was doing when it began.
+enum Phase : int { kFadeIn, kLoadStep, kWorld, kPostStep, kFadeOut, kGame };
+const char* const kPhaseNames[] = {"fade-in", "load step", "world load", "post step", "fade-out", "game"};
+
+Phase PhaseOf(MLP* active, dcGameLayer* layer)
+{
+    if (active == layer)
+        return kGame;
+    auto* screen = dynamic_cast<dcVurnLoadScreen*>(active);
+    if (!screen || screen->transition < 1.0f)
+        return kFadeIn;
+    if (screen->GetStep() < dcVurnLoadScreen::kSteps)
+        return kLoadStep;
+    if (layer && !layer->IsLoaded())
+        return kWorld;
+    if (screen->GetPostStep() < dcVurnLoadScreen::kPostSteps)
+        return kPostStep;
+    return kFadeOut;
+}
+
+struct Frame {
+    double ms;
+    int phase;
+};
+
+// The started process: the test start to the game layer's first frame; one
+// line per frame ("ms phase") to the descriptor, then "end" when the game
+// was reached.
+int RunLoad(const char* cacheFolder, int reportFd)
+{
+    osHlslSetCacheFolder(cacheFolder);
+    // The dummy video driver never gives the window the focus, and the
+    // engine rests between frames of a window in the background: the
+    // player's window has it.
+    dcWindow::SetForegroundOverride(1);
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.movie = false;
+    cl.testStart = true;
+    std::vector<Frame> frames;
+    auto last = std::chrono::steady_clock::now();
+    int lastPhase = kFadeIn;
+    bool reached = false;
+    dcRunGame(cl, [&](int32_t frame) {
+        dcEngine* engine = dcGetEngine();
+        // The software GPU draws on threads of its own: a frame ends when
+        // its drawing has.
+        if (auto* video = dynamic_cast<D3D9Video*>(engine->GetVideo()); video && video->Gpu())
+            video->Gpu()->Finish();
+        const auto now = std::chrono::steady_clock::now();
+        if (frame > 0)
+            frames.push_back({std::chrono::duration<double, std::milli>(now - last).count(), lastPhase});
+        if (lastPhase == kGame) {
+            reached = true;
+            return false;
+        }
+        lastPhase = PhaseOf(engine->GetActiveMLP(), dcGetGameLayer());
+        last = std::chrono::steady_clock::now();
+        return frame < kFrameCap;
+    });
+    std::string text;
+    for (const Frame& f : frames)
+        text += std::to_string(f.ms) + " " + std::to_string(f.phase) + "\n";
+    if (reached)
+        text += "end\n";
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(reportFd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    return reached ? 0 : 1;
+}
+
+struct LoadRun {
+    bool reached = false;
+    std::vector<Frame> frames;
+};
+
+// Starts this program in `folder` on `cacheFolder` and reads its frames.
+LoadRun StartLoad(const std::string& folder, const std::string& cacheFolder)
+{
+    LoadRun run;
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        return run;
+    const int childEnd = fcntl(report[1], F_DUPFD, 10);
+    close(report[1]);
+    const std::string fd = std::to_string(childEnd);
+    char self[] = "/proc/self/exe";
+    std::vector<char*> argv = {self, const_cast<char*>(kChildFlag), const_cast<char*>(cacheFolder.c_str()),
+                               const_cast<char*>(fd.c_str()), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    // The game's own chatter is not the benchmark's output.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(childEnd);
+    if (spawned == 0) {
+        std::string text;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(report[0], buffer, sizeof(buffer));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        size_t at = 0;
+        while (at < text.size()) {
+            const size_t end = text.find('\n', at);
+            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? text.size() : end + 1;
+            if (line == "end") {
+                run.reached = true;
+                continue;
+            }
+            Frame f{};
+            if (std::sscanf(line.c_str(), "%lf %d", &f.ms, &f.phase) == 2 && f.phase >= 0 && f.phase <= kGame)
+                run.frames.push_back(f);
+        }
+    }
+    close(report[0]);
+    return run;
+}
+
+// The run's figures, with the longest frame of each phase.
+void Print(const char* city, const char* cache, const LoadRun& run)
+{
+    if (!run.reached || run.frames.empty()) {
+        std::printf("%s, %s shader cache: the game was not reached\n", city, cache);
+        return;
+    }
+    double longest = 0.0;
+    size_t longestAt = 0;
+    int over = 0;
+    double total = 0.0;
+    double phaseLongest[kGame + 1] = {};
+    int phaseFrames[kGame + 1] = {};
+    size_t handOver = 0;
+    for (size_t i = 0; i < run.frames.size(); ++i) {
+        const Frame& f = run.frames[i];
+        total += f.ms;
+        if (f.ms > longest) {
+            longest = f.ms;
+            longestAt = i;
+        }
+        over += f.ms > kFrameLimitMs ? 1 : 0;
+        phaseLongest[f.phase] = std::max(phaseLongest[f.phase], f.ms);
+        ++phaseFrames[f.phase];
+        if (f.phase != kGame)
+            handOver = i;
+    }
+    // The median frame tells how busy the machine was.
+    std::vector<double> sorted;
+    for (const Frame& f : run.frames)
+        sorted.push_back(f.ms);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    std::printf("%s, %s shader cache: %zu frames in %.0f ms, longest %.1f ms (frame %zu, %s), frames over 33 ms: "
+                "%d, hand-over frame %.1f ms, first game frame %.1f ms, median frame %.1f ms\n",
+                city, cache, run.frames.size(), total, longest, longestAt, kPhaseNames[run.frames[longestAt].phase],
+                over, run.frames[handOver].ms, run.frames.back().ms, sorted[sorted.size() / 2]);
+    std::printf("  longest by phase:");
+    for (int p = 0; p <= kGame; ++p)
+        if (phaseFrames[p] > 0)
+            std::printf(" %s %.1f ms (%d frames);", kPhaseNames[p], phaseLongest[p], phaseFrames[p]);
+    std::printf("\n");
+}
+
+// The demo data with the big city as its test world.
+bool WriteBigCity(const std::string& folder)
+{
+    if (!dcWriteDemoData(folder))
+        return false;
+    const std::string bytes = fixtures::MakeBigCity(kBigTriangles, kBigObjects).Bytes();
+    std::filesystem::create_directories(folder + "/Maps");
+    std::ofstream out(folder + "/Maps/Test.DCW", std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], kChildFlag) == 0)
+        return RunLoad(argv[2], std::atoi(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], kWriteFlag) == 0) {
+        const bool written = WriteBigCity(argv[2]);
+        std::printf(written ? "written: %s\n" : "not written: %s\n", argv[2]);
+        return written ? 0 : 1;
+    }
+    // Headless, as every run of the benchmarks.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("EGL_PLATFORM", "surfaceless", 0);
+
+    fixtures::TempDir caches;
+    int failures = 0;
+    {
+        fixtures::WorkDir dir;
+        if (!dcWriteDemoData(dir.Path())) {
+            std::printf("no demo data\n");
+            return 1;
+        }
+        const std::string cache = caches.Path() + "/demo";
+        for (const char* which : {"cold", "warm", "warm", "warm"}) {
+            const LoadRun run = StartLoad(dir.Path(), cache);
+            Print("demo city", which, run);
+            failures += run.reached ? 0 : 1;
+        }
+    }
+    {
+        fixtures::WorkDir dir;
+        if (!WriteBigCity(dir.Path())) {
+            std::printf("no big city\n");
+            return 1;
+        }
+        const std::string cache = caches.Path() + "/big";
+        char name[96];
+        std::snprintf(name, sizeof(name), "city of %d triangles and %d objects", kBigTriangles, kBigObjects);
+        for (const char* which : {"cold", "warm", "warm", "warm"}) {
+            const LoadRun run = StartLoad(dir.Path(), cache);
+            Print(name, which, run);
+            failures += run.reached ? 0 : 1;
+        }
+    }
+    std::printf("from the first load-screen frame to the first game frame, hand-over included; target: no frame "
+                "over 33 ms\n");
+    return failures == 0 ? 0 : 1;
+}
