@@ -81,7 +81,6 @@ void dcLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
 {
     const bool client = layer.GetClient() && !layer.GetServer();
     dcScene* scene = layer.GetScene();
-    dcPopulationMakers& makers = dcGetPopulationMakers();
     switch (step) {
     case 0:
         layer.Reset();
