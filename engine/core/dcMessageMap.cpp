@@ -30,8 +30,10 @@ void dcMessageMap::RegisterLocked(std::atomic<bool>& registered, int32_t id, dcM
             break;
         }
     }
-    if (!present)
+    if (!present) {
         m_table.Add({id, handler});
+        m_idBits.fetch_or(IdBit(id), std::memory_order_release);
+    }
     registered.store(true, std::memory_order_release);
 }
 

@@ -42,7 +42,10 @@ public:
     }
 
     // This class's table only; the caller falls back to the base class.
-    bool Handles(int32_t id) const { return (m_cache.id == id && m_cache.handler) || Search(id); }
+    bool Handles(int32_t id) const
+    {
+        return (m_cache.id == id && m_cache.handler) || ((m_idBits.load(std::memory_order_relaxed) & IdBit(id)) && Search(id));
+    }
 
     // Calls the handler bound to id with owner; false when this class's table
     // has none.
@@ -60,10 +63,16 @@ public:
 
 private:
     void RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler);
+    // Message ids are name hashes, so their low bits spread evenly.
+    static constexpr uint64_t IdBit(int32_t id) { return uint64_t{1} << (static_cast<uint32_t>(id) & 63u); }
     // Linear search from the start; a hit becomes the cache.
     bool Search(int32_t id) const;
 
     dcArray<dcMessageEntry> m_table;
+    // One bit per id in the table, by IdBit: most messages a class does not
+    // handle (every entity hears "dcSceneAdd", a node's base class its
+    // load) are turned away without a search.
+    std::atomic<uint64_t> m_idBits{0};
     // The last hit, shared by both lookups so that the HandleMessage that
     // follows a successful HandlesMessage finds it at once. A copy rather
     // than a pointer into the table, which moves when it grows. It starts

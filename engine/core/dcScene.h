@@ -6,11 +6,10 @@
 
 #include "engine/core/dcArray.h"
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcEntityMap.h"
 #include "engine/core/dcSceneListener.h"
 
 #include <cstdint>
-#include <map>
-#include <memory_resource>
 
 // Sent to an entity entering through Add or AddWithId (payload: a pointer to
 // the entity pointer, size 1) and leaving through Remove or DeferDelete.
@@ -19,9 +18,8 @@ extern const int32_t dcMsgSceneDel;
 
 class dcScene {
 public:
-    // Its nodes come from the scene's own pool: a script of thousands of
-    // nodes enters without an allocation per entry.
-    using EntityMap = std::pmr::map<uint32_t, dcEntity*>;
+    // Walked in ascending (unsigned) id order as (id, entity) pairs.
+    using EntityMap = dcEntityMap;
 
     dcScene() = default;
     // Does not own its entities: those still in it are detached (scene
@@ -114,8 +112,7 @@ private:
     void TakeOut(dcEntity* entity, bool queued);
     bool IsPending(const dcEntity* entity) const { return m_pending.IndexOf(const_cast<dcEntity*>(entity)) >= 0; }
 
-    std::pmr::unsynchronized_pool_resource m_entityPool;
-    EntityMap m_entities{&m_entityPool};
+    EntityMap m_entities;
     dcArray<dcSceneListener*> m_listeners;
     dcArray<dcEntity*> m_pending;
     int32_t m_broadcastDepth = 0;
