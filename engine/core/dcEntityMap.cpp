@@ -2,15 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// Holes are tolerated up to the number of entities plus this, so that a small
-// scene is not squeezed on every other insertion.
-constexpr size_t kSlack = 16;
-
-} // namespace
-
-dcEntity* dcEntityMap::Insert(uint32_t id, dcEntity* entity)
+dcEntity* dcEntityMap::InsertAnywhere(uint32_t id, dcEntity* entity)
 {
     if (m_count == 0)
         Clear();

@@ -59,7 +59,16 @@ public:
 
     // Files entity under id; null when it went in, else the entity that
     // already holds id (nothing changes then). Entity must not be null.
-    dcEntity* Insert(uint32_t id, dcEntity* entity);
+    dcEntity* Insert(uint32_t id, dcEntity* entity)
+    {
+        // The common case, inline: past the last id, no holes to squeeze out.
+        if (m_count != 0 && m_entries.back().first < id && m_holes + m_head <= m_count + kSlack) {
+            m_entries.emplace_back(id, entity);
+            ++m_count;
+            return nullptr;
+        }
+        return InsertAnywhere(id, entity);
+    }
     // Takes out the entry of id when it holds entity; false otherwise.
     bool Erase(uint32_t id, const dcEntity* entity);
     // The entity under id; null for a free id.
@@ -76,7 +85,13 @@ public:
     }
 
 private:
-    // The index of the live entry of id in [m_head, end), or npos.
+    // Holes are tolerated up to the number of entities plus this, so that a
+    // small scene is not squeezed on every other insertion.
+    static constexpr size_t kSlack = 16;
+
+    dcEntity* InsertAnywhere(uint32_t id, dcEntity* entity);
+    // The index of the entry of id in [m_head, end), live or a hole; npos
+    // when there is none.
     size_t IndexOf(uint32_t id) const;
     // Drops every hole, keeping the order.
     void Compact();

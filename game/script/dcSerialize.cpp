@@ -18,7 +18,7 @@ dcSerializeReader::~dcSerializeReader() = default;
 
 namespace {
 
-size_t CreatorSlot(int32_t classId, size_t mask)
+size_t SlotOf(int32_t classId, size_t mask)
 {
     // ClassIDs are name hashes, but a foreign one need not be: mixed first.
     return (static_cast<uint32_t>(classId) * 0x9E3779B1u >> 7) & mask;
@@ -30,20 +30,21 @@ void dcSerializeReader::RegisterCreator(const dcTriggerCreator* creator)
 {
     if (!creator || FindCreator(creator->GetClassId()))
         return;
-    if (static_cast<size_t>(m_creatorCount + 1) * 2 > m_creators.size()) {
-        std::vector<const dcTriggerCreator*> old(m_creators.size() < 32 ? 64 : m_creators.size() * 2, nullptr);
+    // At most a quarter full, so that a lookup rarely probes twice.
+    if (static_cast<size_t>(m_creatorCount + 1) * 4 > m_creators.size()) {
+        std::vector<CreatorSlot> old(m_creators.size() < 64 ? 128 : m_creators.size() * 2);
         old.swap(m_creators);
         m_creatorCount = 0;
-        for (const dcTriggerCreator* kept : old) {
-            if (kept)
-                RegisterCreator(kept);
+        for (const CreatorSlot& kept : old) {
+            if (kept.creator)
+                RegisterCreator(kept.creator);
         }
     }
     const size_t mask = m_creators.size() - 1;
-    size_t i = CreatorSlot(creator->GetClassId(), mask);
-    while (m_creators[i])
+    size_t i = SlotOf(creator->GetClassId(), mask);
+    while (m_creators[i].creator)
         i = (i + 1) & mask;
-    m_creators[i] = creator;
+    m_creators[i] = {creator->GetClassId(), creator};
     ++m_creatorCount;
 }
 
@@ -52,9 +53,9 @@ const dcTriggerCreator* dcSerializeReader::FindCreator(int32_t classId) const
     if (m_creators.empty())
         return nullptr;
     const size_t mask = m_creators.size() - 1;
-    for (size_t i = CreatorSlot(classId, mask); m_creators[i]; i = (i + 1) & mask) {
-        if (m_creators[i]->GetClassId() == classId)
-            return m_creators[i];
+    for (size_t i = SlotOf(classId, mask); m_creators[i].creator; i = (i + 1) & mask) {
+        if (m_creators[i].classId == classId)
+            return m_creators[i].creator;
     }
     return nullptr;
 }
@@ -74,9 +75,15 @@ const int32_t* dcSerializeReader::BoundId(int32_t handle) const
 void dcSerializeReader::Bind(int32_t handle, int32_t id)
 {
     if (handle >= 0 && static_cast<size_t>(handle) < m_size) {
+        // Writers hand out handles in the order they are read: the next one
+        // goes at the end.
         const size_t i = static_cast<size_t>(handle);
-        if (i >= m_handleSlots.size())
-            m_handleSlots.resize(std::max({i + 1, m_handleSlots.size() * 2, size_t{256}}));
+        if (i == m_handleSlots.size()) {
+            m_handleSlots.push_back({id, true});
+            return;
+        }
+        if (i > m_handleSlots.size())
+            m_handleSlots.resize(i + 1);
         m_handleSlots[i] = {id, true};
     } else {
         m_handles[handle] = id;
@@ -91,14 +98,8 @@ void dcSerializeReader::Stop(const char* why)
     dcLogger::Error(dcGetLogger(), "dcSerializeReader: %s in %s; the rest of it is not read", why, m_name.c_str());
 }
 
-bool dcSerializeReader::ReadBytes(void* buffer, int32_t count)
+bool dcSerializeReader::ReadPastEnd(void* buffer, int32_t count)
 {
-    if (!m_stopped && count >= 0 && count <= m_left) {
-        std::memcpy(buffer, m_bytes.get() + m_at, static_cast<size_t>(count));
-        m_at += static_cast<size_t>(count);
-        m_left -= count;
-        return true;
-    }
     Stop("a record runs past the end");
     if (count > 0)
         std::memset(buffer, 0, static_cast<size_t>(count));
@@ -175,6 +176,9 @@ bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roo
     m_left = static_cast<int32_t>(m_size);
     if (m_left < 10 || std::memcmp(m_bytes.get(), "DC2", 3) != 0)
         return false;
+    // Room for as many handles as the dump can hold nodes; only what is used
+    // is touched.
+    m_handleSlots.reserve(std::min(m_size / 8 + 1, size_t{1} << 20));
     m_at = 3;
     m_left -= 3;
     ReadInt();

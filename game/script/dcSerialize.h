@@ -71,7 +71,16 @@ public:
     // bytes left: one that does not fit stops the reading (log line) and
     // delivers zeros, an empty string or count 0.
     int32_t GetVersion() const { return m_version; }
-    bool ReadBytes(void* buffer, int32_t count);
+    bool ReadBytes(void* buffer, int32_t count)
+    {
+        if (!m_stopped && count >= 0 && count <= m_left) [[likely]] {
+            std::memcpy(buffer, m_bytes.get() + m_at, static_cast<size_t>(count));
+            m_at += static_cast<size_t>(count);
+            m_left -= count;
+            return true;
+        }
+        return ReadPastEnd(buffer, count);
+    }
     int32_t ReadInt() { return ReadWord<int32_t>(); }
     float ReadFloat() { return ReadWord<float>(); }
     bool ReadBool();
@@ -96,6 +105,9 @@ private:
     };
 
     void Stop(const char* why);
+    // What a read that does not fit does: stops the reading and delivers
+    // zeros; false.
+    bool ReadPastEnd(void* buffer, int32_t count);
     // The whole file into m_bytes; false when it could not be held.
     bool ReadWhole(dcFile& file);
     const dcTriggerCreator* FindCreator(int32_t classId) const;
@@ -113,14 +125,18 @@ private:
             m_at += 4;
             m_left -= 4;
         } else {
-            ReadBytes(&v, 4);
+            ReadPastEnd(&v, 4);
         }
         return v;
     }
 
+    struct CreatorSlot {
+        int32_t classId = 0;
+        const dcTriggerCreator* creator = nullptr;
+    };
     // The creators in an open-addressed table keyed by ClassID (a power of
-    // two in size, at most half full): one probe per node as a rule.
-    std::vector<const dcTriggerCreator*> m_creators;
+    // two in size): one probe per node as a rule.
+    std::vector<CreatorSlot> m_creators;
     int32_t m_creatorCount = 0;
     // Handles of this dump and the ids their nodes got, looked up once per
     // reference. Writers number handles from 0 up, so they index an array;
