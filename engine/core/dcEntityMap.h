@@ -69,6 +69,9 @@ public:
         }
         return InsertAnywhere(id, entity);
     }
+    // Room for more entries to come in at the end without the array growing
+    // step by step.
+    void Reserve(size_t more) { m_entries.reserve(m_entries.size() + more); }
     // Takes out the entry of id when it holds entity; false otherwise.
     bool Erase(uint32_t id, const dcEntity* entity);
     // The entity under id; null for a free id.

@@ -37,6 +37,9 @@ public:
     // entity that is already in a scene, or one that was destroyed, is
     // refused with a log line and nothing changes.
     bool Insert(dcEntity* entity, int32_t id);
+    // Room for about more entities to come (a script dump makes thousands at
+    // once), so the index does not grow step by step meanwhile.
+    void Reserve(int32_t more) { m_entities.Reserve(more > 0 ? static_cast<size_t>(more) : 0); }
     // Insert under NextId(), then "dcSceneAdd".
     bool Add(dcEntity* entity);
     // Insert under an id from elsewhere (a network record, a script dump),

@@ -48,7 +48,7 @@ void dcSerializeReader::RegisterCreator(const dcTriggerCreator* creator)
     ++m_creatorCount;
 }
 
-const dcTriggerCreator* dcSerializeReader::FindCreator(int32_t classId) const
+inline const dcTriggerCreator* dcSerializeReader::FindCreator(int32_t classId) const
 {
     if (m_creators.empty())
         return nullptr;
@@ -60,7 +60,7 @@ const dcTriggerCreator* dcSerializeReader::FindCreator(int32_t classId) const
     return nullptr;
 }
 
-const int32_t* dcSerializeReader::BoundId(int32_t handle) const
+inline const int32_t* dcSerializeReader::BoundId(int32_t handle) const
 {
     // A node takes at least 8 bytes, so no sound dump has more handles
     // than its size in bytes.
@@ -72,7 +72,7 @@ const int32_t* dcSerializeReader::BoundId(int32_t handle) const
     return known != m_handles.end() ? &known->second : nullptr;
 }
 
-void dcSerializeReader::Bind(int32_t handle, int32_t id)
+inline void dcSerializeReader::Bind(int32_t handle, int32_t id)
 {
     if (handle >= 0 && static_cast<size_t>(handle) < m_size) {
         // Writers hand out handles in the order they are read: the next one
@@ -141,16 +141,10 @@ dcColor dcSerializeReader::ReadColor()
     return {ReadFloat(), ReadFloat(), ReadFloat(), ReadFloat()};
 }
 
-int32_t dcSerializeReader::ReadCount(int32_t itemBytes)
+int32_t dcSerializeReader::CountOverruns()
 {
-    const int32_t n = ReadInt();
-    if (m_stopped)
-        return 0;
-    if (n < 0 || (itemBytes > 0 && static_cast<int64_t>(n) * itemBytes > m_left)) {
-        Stop("a count overruns the file");
-        return 0;
-    }
-    return n;
+    Stop("a count overruns the file");
+    return 0;
 }
 
 bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roots)
@@ -177,8 +171,12 @@ bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roo
     if (m_left < 10 || std::memcmp(m_bytes.get(), "DC2", 3) != 0)
         return false;
     // Room for as many handles as the dump can hold nodes; only what is used
-    // is touched.
-    m_handleSlots.reserve(std::min(m_size / 8 + 1, size_t{1} << 20));
+    // is touched. Every node record holds at least a handle, a ClassID and
+    // the base record, so the scene makes room once for as many as fit.
+    constexpr size_t kMostHandles = size_t{1} << 20;
+    m_handleSlots.reserve(std::min(m_size / 8 + 1, kMostHandles));
+    if (m_scene)
+        m_scene->Reserve(static_cast<int32_t>(std::min(m_size / kLeastNodeBytes, kMostHandles)));
     m_at = 3;
     m_left -= 3;
     ReadInt();

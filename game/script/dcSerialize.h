@@ -46,6 +46,8 @@ public:
     // References nest no deeper than this (a long chain written depth first
     // nests once per node).
     static constexpr int32_t kMaxNesting = 1000;
+    // A node's handle, ClassID, opaque block and target count.
+    static constexpr size_t kLeastNodeBytes = 28;
 
     dcSerializeReader();
     ~dcSerializeReader();
@@ -90,7 +92,15 @@ public:
     dcColor ReadColor();
     // A count of items of at least itemBytes bytes each; a negative count or
     // one whose items cannot fit in what is left stops the reading.
-    int32_t ReadCount(int32_t itemBytes);
+    int32_t ReadCount(int32_t itemBytes)
+    {
+        const int32_t n = ReadInt();
+        if (m_stopped)
+            return 0;
+        if (n < 0 || (itemBytes > 0 && static_cast<int64_t>(n) * itemBytes > m_left)) [[unlikely]]
+            return CountOverruns();
+        return n;
+    }
 
     // True once damage or an unknown class ended the reading.
     bool Stopped() const { return m_stopped; }
@@ -108,6 +118,8 @@ private:
     // What a read that does not fit does: stops the reading and delivers
     // zeros; false.
     bool ReadPastEnd(void* buffer, int32_t count);
+    // Stops the reading over a bad count; count 0.
+    int32_t CountOverruns();
     // The whole file into m_bytes; false when it could not be held.
     bool ReadWhole(dcFile& file);
     const dcTriggerCreator* FindCreator(int32_t classId) const;
