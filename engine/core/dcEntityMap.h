@@ -8,6 +8,7 @@
 // they outnumber the entities.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -70,8 +71,14 @@ public:
         return InsertAnywhere(id, entity);
     }
     // Room for more entries to come in at the end without the array growing
-    // step by step.
-    void Reserve(size_t more) { m_entries.reserve(m_entries.size() + more); }
+    // step by step; it still at least doubles, so that repeated calls do
+    // not grow it by a little each time.
+    void Reserve(size_t more)
+    {
+        const size_t wanted = m_entries.size() + more;
+        if (wanted > m_entries.capacity())
+            m_entries.reserve(std::max(wanted, m_entries.capacity() * 2));
+    }
     // Takes out the entry of id when it holds entity; false otherwise.
     bool Erase(uint32_t id, const dcEntity* entity);
     // The entity under id; null for a free id.
