@@ -32,6 +32,7 @@ void dcMessageMap::RegisterLocked(std::atomic<bool>& registered, int32_t id, dcM
     }
     if (!present) {
         m_table.Add({id, handler});
+        m_idBits.fetch_or(IdBit(id), std::memory_order_release);
         // A miss kept for this id would hide the handler.
         for (dcMessageEntry& recent : m_recent)
             recent = {0, nullptr};

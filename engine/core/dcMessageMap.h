@@ -67,14 +67,24 @@ private:
     dcMessageHandler Find(int32_t id) const
     {
         const dcMessageEntry recent = m_recent[Slot(id)];
-        return recent.id == id ? recent.handler : Search(id);
+        if (recent.id == id)
+            return recent.handler;
+        if (!(m_idBits.load(std::memory_order_relaxed) & IdBit(id)))
+            return nullptr;
+        return Search(id);
     }
+    // Message ids are name hashes, so their low bits spread evenly.
+    static constexpr uint64_t IdBit(int32_t id) { return uint64_t{1} << (static_cast<uint32_t>(id) & 63u); }
     void RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler);
     // Linear search from the start; the answer, found or not, becomes the
     // id's recent entry.
     dcMessageHandler Search(int32_t id) const;
 
     dcArray<dcMessageEntry> m_table;
+    // One bit per id in the table, by IdBit: most messages a class does not
+    // handle (every entity hears "dcSceneAdd", a node's base class its
+    // load) are turned away without a search.
+    std::atomic<uint64_t> m_idBits{0};
     // The last answers, by the id's slot, shared by both lookups so that the
     // HandleMessage that follows a successful HandlesMessage finds it at
     // once. Misses are kept as a null handler: a class asked in turn about

@@ -2,8 +2,7 @@
 
 #include "engine/core/dcLogger.h"
 
-#include <iterator>
-#include <tuple>
+#include <vector>
 
 const int32_t dcMsgSceneAdd = dcHashName("dcSceneAdd");
 const int32_t dcMsgSceneDel = dcHashName("dcSceneDel");
@@ -26,7 +25,7 @@ dcScene::~dcScene()
         if (entity->m_scene == this)
             entity->m_scene = nullptr;
     }
-    m_entities.clear();
+    m_entities.Clear();
     for (dcSceneListener* listener : m_listeners) {
         if (listener->m_scene == this)
             listener->m_scene = nullptr;
@@ -55,19 +54,9 @@ bool dcScene::Insert(dcEntity* entity, int32_t id)
         return false;
     }
     const auto key = static_cast<uint32_t>(id);
-    // Ids mostly come in ascending order (NextId, a script dump): past the
-    // last one, the entry goes at the end without a search.
-    auto it = m_entities.end();
-    bool inserted = false;
-    if (m_entities.empty() || std::prev(it)->first < key) {
-        it = m_entities.emplace_hint(it, key, entity);
-        inserted = true;
-    } else {
-        std::tie(it, inserted) = m_entities.try_emplace(key, entity);
-    }
-    if (!inserted) {
+    if (dcEntity* holder = m_entities.Insert(key, entity)) {
         dcLogger::Error(dcGetLogger(), "dcScene: Instance id %u is already taken by %s", key,
-                        it->second->GetClassName().c_str());
+                        holder->GetClassName().c_str());
         return false;
     }
     // The last id would wrap the counter to 0, an id the network scenes reserve.
@@ -126,9 +115,7 @@ void dcScene::TakeOut(dcEntity* entity, bool queued)
         return;
     for (int32_t i = 0; i < m_listeners.Count(); ++i)
         m_listeners[i]->OnRemove(entity);
-    auto it = m_entities.find(static_cast<uint32_t>(entity->m_id));
-    if (it != m_entities.end() && it->second == entity)
-        m_entities.erase(it);
+    m_entities.Erase(static_cast<uint32_t>(entity->m_id), entity);
     entity->m_scene = nullptr;
     // Top-bit ids are not kept outside a scene.
     if (static_cast<uint32_t>(entity->m_id) & kTopBit)
@@ -139,9 +126,7 @@ void dcScene::Unregister(dcEntity* entity)
 {
     for (int32_t i = 0; i < m_listeners.Count(); ++i)
         m_listeners[i]->OnDestroy(entity);
-    auto it = m_entities.find(static_cast<uint32_t>(entity->m_id));
-    if (it != m_entities.end() && it->second == entity)
-        m_entities.erase(it);
+    m_entities.Erase(static_cast<uint32_t>(entity->m_id), entity);
     // Destroyed and then deleted outright: it must not be deleted again.
     int32_t pending = m_pending.IndexOf(entity);
     if (pending >= 0)
@@ -240,16 +225,14 @@ void dcScene::MoveAllTo(dcScene* other)
     dcArray<dcEntity*> theirs;
     for (const auto& [key, entity] : other->m_entities)
         theirs.Add(entity);
-    for (auto it = m_entities.begin(); it != m_entities.end();) {
+    const std::vector<dcEntityMap::Entry> mine(m_entities.begin(), m_entities.end());
+    for (const auto& [key, entity] : mine) {
         // An entity the other scene refuses (its id is taken there) stays here.
-        dcEntity* entity = it->second;
         entity->m_scene = nullptr;
-        if (other->Insert(entity, static_cast<int32_t>(it->first))) {
-            it = m_entities.erase(it);
-        } else {
+        if (other->Insert(entity, static_cast<int32_t>(key)))
+            m_entities.Erase(key, entity);
+        else
             entity->m_scene = this;
-            ++it;
-        }
     }
     if (other->m_nextId < m_nextId)
         other->m_nextId = m_nextId;
@@ -308,6 +291,5 @@ dcEntity* dcScene::Find(int32_t id) const
 {
     if (id == 0)
         return nullptr;
-    auto it = m_entities.find(static_cast<uint32_t>(id));
-    return it == m_entities.end() ? nullptr : it->second;
+    return m_entities.Find(static_cast<uint32_t>(id));
 }

@@ -6,11 +6,10 @@
 
 #include "engine/core/dcArray.h"
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcEntityMap.h"
 #include "engine/core/dcSceneListener.h"
 
 #include <cstdint>
-#include <map>
-#include <memory_resource>
 
 // Sent to an entity entering through Add or AddWithId (payload: a pointer to
 // the entity pointer, size 1) and leaving through Remove or DeferDelete.
@@ -19,9 +18,8 @@ extern const int32_t dcMsgSceneDel;
 
 class dcScene {
 public:
-    // Its nodes come from the scene's own pool: a script of thousands of
-    // nodes enters without an allocation per entry.
-    using EntityMap = std::pmr::map<uint32_t, dcEntity*>;
+    // Walked in ascending (unsigned) id order as (id, entity) pairs.
+    using EntityMap = dcEntityMap;
 
     dcScene() = default;
     // Does not own its entities: those still in it are detached (scene
@@ -39,6 +37,9 @@ public:
     // entity that is already in a scene, or one that was destroyed, is
     // refused with a log line and nothing changes.
     bool Insert(dcEntity* entity, int32_t id);
+    // Room for about more entities to come (a script dump makes thousands at
+    // once), so the index does not grow step by step meanwhile.
+    void Reserve(int32_t more) { m_entities.Reserve(more > 0 ? static_cast<size_t>(more) : 0); }
     // Insert under NextId(), then "dcSceneAdd".
     bool Add(dcEntity* entity);
     // Insert under an id from elsewhere (a network record, a script dump),
@@ -114,8 +115,7 @@ private:
     void TakeOut(dcEntity* entity, bool queued);
     bool IsPending(const dcEntity* entity) const { return m_pending.IndexOf(const_cast<dcEntity*>(entity)) >= 0; }
 
-    std::pmr::unsynchronized_pool_resource m_entityPool;
-    EntityMap m_entities{&m_entityPool};
+    EntityMap m_entities;
     dcArray<dcSceneListener*> m_listeners;
     dcArray<dcEntity*> m_pending;
     int32_t m_broadcastDepth = 0;

@@ -7,17 +7,87 @@
 #include "game/script/dcScriptDepth.h"
 #include "game/script/dcScriptMessages.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 dcSerializeReader::dcSerializeReader() = default;
 
 dcSerializeReader::~dcSerializeReader() = default;
 
+namespace {
+
+size_t SlotOf(int32_t classId, size_t mask)
+{
+    // ClassIDs are name hashes, but a foreign one need not be: mixed first.
+    return (static_cast<uint32_t>(classId) * 0x9E3779B1u >> 7) & mask;
+}
+
+} // namespace
+
 void dcSerializeReader::RegisterCreator(const dcTriggerCreator* creator)
 {
-    if (creator)
-        m_creators.emplace(creator->GetClassId(), creator);
+    if (!creator || FindCreator(creator->GetClassId()))
+        return;
+    // At most a quarter full, so that a lookup rarely probes twice.
+    if (static_cast<size_t>(m_creatorCount + 1) * 4 > m_creators.size()) {
+        std::vector<CreatorSlot> old(m_creators.size() < 64 ? 128 : m_creators.size() * 2);
+        old.swap(m_creators);
+        m_creatorCount = 0;
+        for (const CreatorSlot& kept : old) {
+            if (kept.creator)
+                RegisterCreator(kept.creator);
+        }
+    }
+    const size_t mask = m_creators.size() - 1;
+    size_t i = SlotOf(creator->GetClassId(), mask);
+    while (m_creators[i].creator)
+        i = (i + 1) & mask;
+    m_creators[i] = {creator->GetClassId(), creator};
+    ++m_creatorCount;
+}
+
+inline const dcTriggerCreator* dcSerializeReader::FindCreator(int32_t classId) const
+{
+    if (m_creators.empty())
+        return nullptr;
+    const size_t mask = m_creators.size() - 1;
+    for (size_t i = SlotOf(classId, mask); m_creators[i].creator; i = (i + 1) & mask) {
+        if (m_creators[i].classId == classId)
+            return m_creators[i].creator;
+    }
+    return nullptr;
+}
+
+inline const int32_t* dcSerializeReader::BoundId(int32_t handle) const
+{
+    // A node takes at least 8 bytes, so no sound dump has more handles
+    // than its size in bytes.
+    if (handle >= 0 && static_cast<size_t>(handle) < m_size) {
+        const size_t i = static_cast<size_t>(handle);
+        return i < m_handleSlots.size() && m_handleSlots[i].known ? &m_handleSlots[i].id : nullptr;
+    }
+    auto known = m_handles.find(handle);
+    return known != m_handles.end() ? &known->second : nullptr;
+}
+
+inline void dcSerializeReader::Bind(int32_t handle, int32_t id)
+{
+    if (handle >= 0 && static_cast<size_t>(handle) < m_size) {
+        // Writers hand out handles in the order they are read: the next one
+        // goes at the end.
+        const size_t i = static_cast<size_t>(handle);
+        if (i == m_handleSlots.size()) {
+            m_handleSlots.push_back({id, true});
+            return;
+        }
+        if (i > m_handleSlots.size())
+            m_handleSlots.resize(i + 1);
+        m_handleSlots[i] = {id, true};
+    } else {
+        m_handles[handle] = id;
+    }
 }
 
 void dcSerializeReader::Stop(const char* why)
@@ -28,32 +98,12 @@ void dcSerializeReader::Stop(const char* why)
     dcLogger::Error(dcGetLogger(), "dcSerializeReader: %s in %s; the rest of it is not read", why, m_name.c_str());
 }
 
-bool dcSerializeReader::ReadBytes(void* buffer, int32_t count)
+bool dcSerializeReader::ReadPastEnd(void* buffer, int32_t count)
 {
-    if (!m_stopped && count >= 0 && count <= m_left) {
-        std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(count));
-        m_at += static_cast<size_t>(count);
-        m_left -= count;
-        return true;
-    }
     Stop("a record runs past the end");
     if (count > 0)
         std::memset(buffer, 0, static_cast<size_t>(count));
     return false;
-}
-
-int32_t dcSerializeReader::ReadInt()
-{
-    int32_t v = 0;
-    ReadBytes(&v, 4);
-    return v;
-}
-
-float dcSerializeReader::ReadFloat()
-{
-    float v = 0.0f;
-    ReadBytes(&v, 4);
-    return v;
 }
 
 bool dcSerializeReader::ReadBool()
@@ -91,16 +141,10 @@ dcColor dcSerializeReader::ReadColor()
     return {ReadFloat(), ReadFloat(), ReadFloat(), ReadFloat()};
 }
 
-int32_t dcSerializeReader::ReadCount(int32_t itemBytes)
+int32_t dcSerializeReader::CountOverruns()
 {
-    const int32_t n = ReadInt();
-    if (m_stopped)
-        return 0;
-    if (n < 0 || (itemBytes > 0 && n > m_left / itemBytes)) {
-        Stop("a count overruns the file");
-        return 0;
-    }
-    return n;
+    Stop("a count overruns the file");
+    return 0;
 }
 
 bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roots)
@@ -109,35 +153,30 @@ bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roo
     dcScriptDepth::NewBatch();
     roots.clear();
     m_handles.clear();
-    m_handleIds.clear();
-    m_handleKnown.clear();
+    m_handleSlots.clear();
     m_made = 0;
     m_nesting = 0;
     m_stopped = false;
     m_name = name;
-    m_bytes.clear();
+    m_bytes.reset();
+    m_size = 0;
     m_at = 0;
     m_left = 0;
     {
         std::unique_ptr<dcFile> file(dcOpenFile(name));
-        if (file->size < 10)
+        if (file->size < 10 || !ReadWhole(*file))
             return false;
-        // Grown as the bytes arrive, not to the size a package member claims.
-        constexpr int32_t kStep = 1 << 16;
-        for (int32_t want = file->Remaining(); want > 0;) {
-            const int32_t step = want < kStep ? want : kStep;
-            const size_t have = m_bytes.size();
-            m_bytes.resize(have + static_cast<size_t>(step));
-            const int32_t got = file->Read(m_bytes.data() + have, step);
-            m_bytes.resize(have + static_cast<size_t>(got > 0 ? got : 0));
-            if (got != step)
-                break;
-            want -= step;
-        }
     }
-    m_left = static_cast<int32_t>(m_bytes.size());
-    if (m_left < 10 || std::memcmp(m_bytes.data(), "DC2", 3) != 0)
+    m_left = static_cast<int32_t>(m_size);
+    if (m_left < 10 || std::memcmp(m_bytes.get(), "DC2", 3) != 0)
         return false;
+    // Room for as many handles as the dump can hold nodes; only what is used
+    // is touched. Every node record holds at least a handle, a ClassID and
+    // the base record, so the scene makes room once for as many as fit.
+    constexpr size_t kMostHandles = size_t{1} << 20;
+    m_handleSlots.reserve(std::min(m_size / 8 + 1, kMostHandles));
+    if (m_scene)
+        m_scene->Reserve(static_cast<int32_t>(std::min(m_size / kLeastNodeBytes, kMostHandles)));
     m_at = 3;
     m_left -= 3;
     ReadInt();
@@ -156,9 +195,42 @@ bool dcSerializeReader::ReadDump(const dcString& name, std::vector<int32_t>& roo
         ReadRef(id);
         roots[static_cast<size_t>(i)] = id;
     }
-    m_bytes.clear();
-    m_bytes.shrink_to_fit();
+    m_bytes.reset();
+    m_size = 0;
     return !m_stopped;
+}
+
+bool dcSerializeReader::ReadWhole(dcFile& file)
+{
+    // Held in one piece up to a size no script comes near, without clearing
+    // it first; past that it grows as the bytes arrive, not to the size a
+    // package member claims.
+    constexpr int32_t kStep = 1 << 16;
+    constexpr int32_t kTrusted = 64 << 20;
+    int32_t want = std::max(file.Remaining(), 0);
+    size_t capacity = static_cast<size_t>(want < kTrusted ? want : kTrusted);
+    m_bytes.reset(new (std::nothrow) char[capacity]);
+    if (!m_bytes)
+        return false;
+    while (want > 0) {
+        if (m_size == capacity) {
+            const size_t grown = capacity + std::max(capacity, static_cast<size_t>(kStep));
+            std::unique_ptr<char[]> bigger(new (std::nothrow) char[grown]);
+            if (!bigger)
+                break;
+            std::memcpy(bigger.get(), m_bytes.get(), m_size);
+            m_bytes = std::move(bigger);
+            capacity = grown;
+        }
+        const size_t room = capacity - m_size;
+        const int32_t step = static_cast<size_t>(want) < room ? want : static_cast<int32_t>(room);
+        const int32_t got = file.Read(m_bytes.get() + m_size, step);
+        m_size += static_cast<size_t>(got > 0 ? got : 0);
+        if (got != step)
+            break;
+        want -= step;
+    }
+    return true;
 }
 
 int32_t dcSerializeReader::ReadRef(int32_t& out)
@@ -168,19 +240,9 @@ int32_t dcSerializeReader::ReadRef(int32_t& out)
     const int32_t handle = ReadInt();
     if (m_stopped)
         return 0;
-    // A node takes at least 8 bytes, so no sound dump has more handles
-    // than its size in bytes.
-    const bool dense = handle >= 0 && static_cast<size_t>(handle) < m_bytes.size();
-    if (dense && static_cast<size_t>(handle) < m_handleKnown.size() && m_handleKnown[static_cast<size_t>(handle)]) {
-        out = m_handleIds[static_cast<size_t>(handle)];
+    if (const int32_t* known = BoundId(handle)) {
+        out = *known;
         return out;
-    }
-    if (!dense) {
-        auto known = m_handles.find(handle);
-        if (known != m_handles.end()) {
-            out = known->second;
-            return out;
-        }
     }
     const int32_t classId = ReadInt();
     if (m_stopped)
@@ -189,8 +251,8 @@ int32_t dcSerializeReader::ReadRef(int32_t& out)
         out = 0;
         return 0;
     }
-    auto creator = m_creators.find(classId);
-    if (creator == m_creators.end()) {
+    const dcTriggerCreator* creator = FindCreator(classId);
+    if (!creator) {
         dcLogger::Error(dcGetLogger(), "Unknown ClassID while reading %s", m_name.c_str());
         // No record lengths: nothing after this can be placed.
         m_stopped = true;
@@ -200,7 +262,7 @@ int32_t dcSerializeReader::ReadRef(int32_t& out)
         Stop("references nest too deep");
         return 0;
     }
-    dcEntity* entity = creator->second->Create();
+    dcEntity* entity = creator->Create();
     if (!entity || !m_scene) {
         delete entity;
         Stop(entity ? "there is no scene for the nodes" : "a node cannot be made");
@@ -213,16 +275,7 @@ int32_t dcSerializeReader::ReadRef(int32_t& out)
         return 0;
     }
     out = id;
-    if (dense) {
-        if (m_handleKnown.size() <= static_cast<size_t>(handle)) {
-            m_handleKnown.resize(static_cast<size_t>(handle) + 1, 0);
-            m_handleIds.resize(static_cast<size_t>(handle) + 1, 0);
-        }
-        m_handleKnown[static_cast<size_t>(handle)] = 1;
-        m_handleIds[static_cast<size_t>(handle)] = id;
-    } else {
-        m_handles[handle] = id;
-    }
+    Bind(handle, id);
     ++m_made;
     ++m_nesting;
     dcSerializeReader* self = this;

@@ -13,12 +13,15 @@
 #include "engine/files/dcWriteFile.h"
 
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class dcEntity;
+class dcFile;
 class dcScene;
 
 // The header's kind of a script dump.
@@ -43,6 +46,8 @@ public:
     // References nest no deeper than this (a long chain written depth first
     // nests once per node).
     static constexpr int32_t kMaxNesting = 1000;
+    // A node's handle, ClassID, opaque block and target count.
+    static constexpr size_t kLeastNodeBytes = 28;
 
     dcSerializeReader();
     ~dcSerializeReader();
@@ -68,9 +73,18 @@ public:
     // bytes left: one that does not fit stops the reading (log line) and
     // delivers zeros, an empty string or count 0.
     int32_t GetVersion() const { return m_version; }
-    bool ReadBytes(void* buffer, int32_t count);
-    int32_t ReadInt();
-    float ReadFloat();
+    bool ReadBytes(void* buffer, int32_t count)
+    {
+        if (!m_stopped && count >= 0 && count <= m_left) [[likely]] {
+            std::memcpy(buffer, m_bytes.get() + m_at, static_cast<size_t>(count));
+            m_at += static_cast<size_t>(count);
+            m_left -= count;
+            return true;
+        }
+        return ReadPastEnd(buffer, count);
+    }
+    int32_t ReadInt() { return ReadWord<int32_t>(); }
+    float ReadFloat() { return ReadWord<float>(); }
     bool ReadBool();
     dcString ReadString();
     dcVector3 ReadVector3();
@@ -78,7 +92,15 @@ public:
     dcColor ReadColor();
     // A count of items of at least itemBytes bytes each; a negative count or
     // one whose items cannot fit in what is left stops the reading.
-    int32_t ReadCount(int32_t itemBytes);
+    int32_t ReadCount(int32_t itemBytes)
+    {
+        const int32_t n = ReadInt();
+        if (m_stopped)
+            return 0;
+        if (n < 0 || (itemBytes > 0 && static_cast<int64_t>(n) * itemBytes > m_left)) [[unlikely]]
+            return CountOverruns();
+        return n;
+    }
 
     // True once damage or an unknown class ended the reading.
     bool Stopped() const { return m_stopped; }
@@ -86,18 +108,57 @@ public:
     int32_t MadeCount() const { return m_made; }
 
 private:
-    void Stop(const char* why);
+    // A bound handle: the id its node got.
+    struct HandleSlot {
+        int32_t id = 0;
+        bool known = false;
+    };
 
-    std::map<int32_t, const dcTriggerCreator*> m_creators;
+    void Stop(const char* why);
+    // What a read that does not fit does: stops the reading and delivers
+    // zeros; false.
+    bool ReadPastEnd(void* buffer, int32_t count);
+    // Stops the reading over a bad count; count 0.
+    int32_t CountOverruns();
+    // The whole file into m_bytes; false when it could not be held.
+    bool ReadWhole(dcFile& file);
+    const dcTriggerCreator* FindCreator(int32_t classId) const;
+    // The id bound to a handle, or null when the handle is new.
+    const int32_t* BoundId(int32_t handle) const;
+    void Bind(int32_t handle, int32_t id);
+
+    // Four bytes, inline: the reads of every node record go through here.
+    template <typename T>
+    T ReadWord()
+    {
+        T v{};
+        if (!m_stopped && m_left >= 4) [[likely]] {
+            std::memcpy(&v, m_bytes.get() + m_at, 4);
+            m_at += 4;
+            m_left -= 4;
+        } else {
+            ReadPastEnd(&v, 4);
+        }
+        return v;
+    }
+
+    struct CreatorSlot {
+        int32_t classId = 0;
+        const dcTriggerCreator* creator = nullptr;
+    };
+    // The creators in an open-addressed table keyed by ClassID (a power of
+    // two in size): one probe per node as a rule.
+    std::vector<CreatorSlot> m_creators;
+    int32_t m_creatorCount = 0;
     // Handles of this dump and the ids their nodes got, looked up once per
     // reference. Writers number handles from 0 up, so they index an array;
     // the map keeps any others a damaged or foreign dump holds.
-    std::vector<int32_t> m_handleIds;
-    std::vector<uint8_t> m_handleKnown;
+    std::vector<HandleSlot> m_handleSlots;
     std::unordered_map<int32_t, int32_t> m_handles;
     dcScene* m_scene = nullptr;
     // The whole dump, read before any record; m_at is the read position.
-    std::vector<char> m_bytes;
+    std::unique_ptr<char[]> m_bytes;
+    size_t m_size = 0;
     size_t m_at = 0;
     dcString m_name;
     int32_t m_version = 0;

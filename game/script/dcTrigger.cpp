@@ -3,6 +3,7 @@
 #include "engine/core/dcScene.h"
 #include "game/script/dcScriptDepth.h"
 #include "game/script/dcSerialize.h"
+#include "game/script/dcTriggerMemory.h"
 
 #include <climits>
 
@@ -19,6 +20,28 @@ dcTrigger::dcTrigger()
 }
 
 dcTrigger::~dcTrigger() = default;
+
+void* dcTrigger::operator new(size_t bytes)
+{
+    if (void* node = dcTriggerMemory::Allocate(bytes))
+        return node;
+    throw std::bad_alloc();
+}
+
+void* dcTrigger::operator new(size_t bytes, const std::nothrow_t&) noexcept
+{
+    return dcTriggerMemory::Allocate(bytes);
+}
+
+void dcTrigger::operator delete(void* node) noexcept
+{
+    dcTriggerMemory::Release(node);
+}
+
+void dcTrigger::operator delete(void* node, const std::nothrow_t&) noexcept
+{
+    dcTriggerMemory::Release(node);
+}
 
 void dcTrigger::Destroy(void*)
 {

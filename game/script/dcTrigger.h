@@ -8,7 +8,9 @@
 #include "game/script/dcScriptDepth.h"
 #include "game/script/dcScriptMessages.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 class dcScene;
@@ -24,6 +26,13 @@ public:
 
     dcTrigger();
     ~dcTrigger() override;
+
+    // Nodes come from shared blocks (dcTriggerMemory.h); one bigger than a
+    // block takes cannot be made.
+    static void* operator new(size_t bytes);
+    static void* operator new(size_t bytes, const std::nothrow_t&) noexcept;
+    static void operator delete(void* node) noexcept;
+    static void operator delete(void* node, const std::nothrow_t&) noexcept;
 
     using dcEntity::Destroy;
     // "dcTriggerDestroy": the node leaves its scene and is deleted.

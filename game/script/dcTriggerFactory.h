@@ -4,6 +4,7 @@
 #pragma once
 
 #include "game/script/dcSerialize.h"
+#include "game/script/dcTriggerMemory.h"
 
 #include <cstdint>
 #include <new>
@@ -13,6 +14,8 @@
 template <typename Node>
 class dcTriggerCreatorOf : public dcTriggerCreator {
 public:
+    static_assert(sizeof(Node) <= dcTriggerMemory::kLargest && alignof(Node) <= dcTriggerMemory::kAlignment,
+                  "a node must fit the blocks nodes are carved from");
     dcTriggerCreatorOf() : dcTriggerCreator(Node::s_classInfo.id) {}
     dcEntity* Create() const override { return new (std::nothrow) Node; }
 };

@@ -7,6 +7,7 @@
 #include "game/script/dcScreenTriggers.h"
 #include "game/script/dcStateTriggers.h"
 #include "tests/game/script/ScriptTestKit.h"
+#include "tools/fixtures/ByteWriter.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/ScriptDumpWriter.h"
 
@@ -297,6 +298,49 @@ TEST_F(ScriptDump, NestingIsBounded)
         EXPECT_EQ(clean, fits) << depth;
         EXPECT_EQ(scene.Count(), fits ? depth : dcSerializeReader::kMaxNesting) << depth;
         EXPECT_EQ(capture.Lines().size(), fits ? 0u : 1u) << depth;
+    }
+}
+
+// Our writer numbers handles 1, 2, 3... in the order it writes them; a
+// foreign one may skip numbers, go back, or use any int. Each handle binds the
+// node it introduced, and a later reference by it names that node.
+TEST_F(ScriptDump, HandlesOfAnyNumberingBindTheirNodes)
+{
+    struct Case {
+        const char* name;
+        int32_t first;
+        int32_t second;
+    };
+    const Case cases[] = {
+        {"in order", 1, 2},
+        {"from zero", 0, 1},
+        {"skipping and going back", 9, 3},
+        {"past the dump's size", 0x7FFFFFF0, 1000000},
+        {"negative", -7, 5},
+    };
+    const int32_t dummy = dcDummyTrigger::s_classInfo.id;
+    const std::string opaque(16, '\x5A');
+    for (const Case& c : cases) {
+        scene.Clear();
+        // Roots: A (targets B, new, and B again; B targets A) and B again.
+        fixtures::ByteWriter w;
+        w.Text("DC2").Int(0).Int(5).Int(2).Int(2);
+        w.Int(c.first).Int(dummy).Text(opaque).Int(2);
+        w.Int(c.second).Int(dummy).Text(opaque).Int(1).Int(c.first);
+        w.Int(c.second);
+        w.Int(c.second);
+        fixtures::LogCapture capture(1);
+        bool clean = false;
+        const std::vector<int32_t> roots = Read(w.Bytes(), &clean);
+        EXPECT_TRUE(clean) << c.name;
+        EXPECT_TRUE(capture.Lines().empty()) << c.name;
+        ASSERT_EQ(roots.size(), 2u) << c.name;
+        EXPECT_EQ(scene.Count(), 2) << c.name;
+        auto* a = scene.Get<dcDummyTrigger>(roots[0]);
+        auto* b = scene.Get<dcDummyTrigger>(roots[1]);
+        ASSERT_TRUE(a && b && a != b) << c.name;
+        EXPECT_EQ(a->targets, (std::vector<int32_t>{roots[1], roots[1]})) << c.name;
+        EXPECT_EQ(b->targets, (std::vector<int32_t>{roots[0]})) << c.name;
     }
 }
 
