@@ -197,7 +197,14 @@ void dcWorld::Render(dcCamera* camera, int32_t first, int32_t count)
         m_render->DrawPass(camera, p);
         if (p == 1 && m_decalRenderer)
             m_decalRenderer->Render(camera);
+        // The moving models of the pass (cars, trams, the fares' coins) wait
+        // in the mesh batch and are drawn together once the pass has walked them.
+        dcMeshBatch* batch = m_render->MeshBatch();
+        dcMeshBatch::SetOpen(batch);
         m_grid.RenderPass(camera, p, 1);
+        dcMeshBatch::SetOpen(nullptr);
+        if (batch)
+            batch->Flush();
     }
     if (first + count != 32)
         return;
