@@ -8,7 +8,6 @@
 #include "engine/render/dcMeshData.h"
 #include "os/osGpuResources.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace {
@@ -232,23 +231,24 @@ void dcMeshBatch::DrawRun(const std::vector<const Entry*>& run)
                                 (static_cast<size_t>(part.buffers[0]->GetBase()) + s.vertexRange.first) * stride;
         uint8_t* target = out + static_cast<size_t>(writtenVertices) * stride;
         std::memcpy(target, source, stride * static_cast<size_t>(s.vertexRange.count));
-        // p x World with w = 1, fused and summed from the last row up as the
-        // software renderer's vertex program does, so that the placed
-        // vertices land on the very pixels the per-instance draws filled.
+        // p x World with w = 1, summed from the last row up and without fused
+        // multiply-adds (the file is built so) as the software renderer's
+        // vertex program sums it, so that the placed vertices land on the
+        // very pixels the per-instance draws filled.
         for (int32_t v = 0; v < s.vertexRange.count; ++v) {
             uint8_t* vertex = target + static_cast<size_t>(v) * stride;
             float p[3];
             std::memcpy(p, vertex + e->position, sizeof(p));
             float placed[3];
             for (int c = 0; c < 3; ++c)
-                placed[c] = std::fma(p[0], m(0, c), std::fma(p[1], m(1, c), std::fma(p[2], m(2, c), m(3, c))));
+                placed[c] = p[0] * m(0, c) + (p[1] * m(1, c) + (p[2] * m(2, c) + m(3, c)));
             std::memcpy(vertex + e->position, placed, sizeof(placed));
             if (e->normal >= 0) {
                 float n[3];
                 std::memcpy(n, vertex + e->normal, sizeof(n));
                 float turned[3];
                 for (int c = 0; c < 3; ++c)
-                    turned[c] = std::fma(n[0], m(0, c), std::fma(n[1], m(1, c), n[2] * m(2, c)));
+                    turned[c] = n[0] * m(0, c) + (n[1] * m(1, c) + n[2] * m(2, c));
                 std::memcpy(vertex + e->normal, turned, sizeof(turned));
             }
         }

@@ -13,11 +13,13 @@
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameLayer.h"
+#include "game/world/dcWorldMessages.h"
 
 namespace {
 
 constexpr int32_t kParticleCapacity = 10000;
-constexpr int32_t kCarLightCapacity = 100;
+// Every car's lights of a pass are built at once.
+constexpr int32_t kCarLightCapacity = 2048;
 
 dcString S(const char* s)
 {
@@ -108,6 +110,16 @@ void dcGameEffectsSet::SetFlareDirection(const dcVector3& direction)
 void dcGameEffectsSet::RenderParticles(dcCamera* camera, const std::vector<dcParticle*>& particles)
 {
     m_particles->Render(camera, particles);
+}
+
+void dcGameEffectsSet::BeginPass(int32_t)
+{
+    m_carLights->BeginGather();
+}
+
+void dcGameEffectsSet::EndPass(dcCamera* camera, int32_t pass)
+{
+    m_carLights->DrawGathered({camera, pass, dcPassBit(pass)});
 }
 
 void dcGameEffectsSet::ReleaseProjectiles()
