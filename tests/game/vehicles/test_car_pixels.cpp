@@ -192,7 +192,10 @@ TEST_F(CarPixels, CarsInOnePassDrawEachMaterialOnceOnTheSamePixels)
     camera.Update();
     const auto [oneBatched, oneCalls] = shoot(true);
     second = new PlainCar(dcFindCarType(S("DEMO")));
-    ASSERT_TRUE(second->SpawnAt(0, beside, dcQuaternionIdentity, dcVector3Zero));
+    // Turned a little, so that its placement sums round: the batch must
+    // round them as the vertex program does.
+    const dcQuaternion turned = {0.0f, 0.3428978f, 0.0f, 0.9393727f};
+    ASSERT_TRUE(second->SpawnAt(0, beside, turned, dcVector3Zero));
     const auto [twoAlone, twoAloneCalls] = shoot(false);
     const auto [twoBatched, twoCalls] = shoot(true);
     EXPECT_GT(twoAloneCalls, oneCalls);
