@@ -18,8 +18,7 @@
 namespace {
 
 constexpr int32_t kParticleCapacity = 10000;
-// Every car's lights of a pass are built at once.
-constexpr int32_t kCarLightCapacity = 2048;
+constexpr int32_t kCarLightCapacity = 100;
 
 dcString S(const char* s)
 {

@@ -253,8 +253,26 @@ void dcParticleRenderer::DrawGathered(const dcRenderParams& params)
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (size_t i = 0; i < keyed.size(); ++i)
         m_gathered[i] = keyed[i].second;
-    BuildVertices(params.camera, m_gathered);
-    DrawBatches(params);
+    // In builds of at most the capacity's quads, so that none is dropped
+    // that the cars' own builds would have drawn.
+    std::vector<dcParticle*> build;
+    int32_t quads = 0;
+    auto flush = [&] {
+        if (build.empty())
+            return;
+        BuildVertices(params.camera, build);
+        DrawBatches(params);
+        build.clear();
+        quads = 0;
+    };
+    for (dcParticle* p : m_gathered) {
+        const int32_t n = static_cast<int32_t>(p->quads.size());
+        if (quads + n > m_capacity)
+            flush();
+        build.push_back(p);
+        quads += n;
+    }
+    flush();
     m_gathered.clear();
 }
 
