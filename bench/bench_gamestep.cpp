@@ -14,37 +14,16 @@
 // step of the same world, at the same moments, in plain library calls: the
 // main space collided into contact joints and the world stepped, then every
 // body put back where it was.
+#include "BenchDemoLevel.h"
 #include "BenchOneCore.h"
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcEntityGroup.h"
 #include "engine/core/dcMatrix.h"
-#include "engine/files/dcDirectoryFileSystem.h"
-#include "engine/files/dcFileSystem.h"
-#include "engine/files/dcPackageFileSystem.h"
-#include "engine/input/dcInputCode.h"
 #include "engine/physics/dcPhysicsSpace.h"
 #include "engine/physics/dcPhysicsWorld.h"
-#include "engine/runtime/dcEngine.h"
-#include "frontend/dcDisplayModes.h"
-#include "game/modes/dcGameFactory.h"
-#include "game/modes/dcVurnGame.h"
-#include "game/modes/dcVurnLoadScreen.h"
-#include "game/modes/dcVurn_S.h"
-#include "game/population/dcPedestrians.h"
-#include "game/population/dcTraffic.h"
-#include "game/vehicles/dcCar.h"
-#include "game/vehicles/dcCarType.h"
-#include "game/world/dcFixedStep.h"
-#include "game/world/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
-#include "game/world/dcKeyBindings.h"
 #include "game/world/dcWorldStep.h"
-#include "os/osClock.h"
-#include "tools/dcmkdata/DemoData.h"
-#include "tools/fixtures/KeyDevice.h"
-#include "tools/fixtures/WorkDir.h"
 
 #include <ode/ode.h>
 
@@ -60,39 +39,13 @@
 
 namespace {
 
-constexpr int32_t kOtherCars = 7;
-constexpr float kStepsPerSecond = 75.0f;
+constexpr int32_t kOtherCars = bench::DemoLevel::kOtherCars;
+constexpr float kStepsPerSecond = bench::StepClock::kStepsPerSecond;
 constexpr int32_t kTimedSteps = 3000;
 // Seconds of play before the timing, so that the traffic has driven in
 // from its ring and the pedestrians are all out.
 constexpr int32_t kWarmUpSteps = 75 * 40;
 constexpr double kTargetUs = 2000.0;
-
-dcString S(const char* s)
-{
-    return dcString::FromChars(s);
-}
-
-// A frame clock that moves exactly one fixed step per frame: its counter
-// counts steps, its milliseconds follow.
-class StepClock : public osClock {
-public:
-    uint32_t Milliseconds() const override
-    {
-        return 1000u + static_cast<uint32_t>(static_cast<double>(steps) * 1000.0 / kStepsPerSecond);
-    }
-    bool QueryFrequency(int64_t& frequency) const override
-    {
-        frequency = static_cast<int64_t>(kStepsPerSecond);
-        return true;
-    }
-    bool QueryCounter(int64_t& count) const override
-    {
-        count = steps;
-        return true;
-    }
-    int64_t steps = 0;
-};
 
 std::string Str(const dcString& s)
 {
@@ -148,84 +101,26 @@ private:
     dcEntityGroup& m_group;
 };
 
-struct Level {
-    fixtures::WorkDir dir;
-    fixtures::KeyDevice keys;
-    StepClock clock;
-    std::unique_ptr<dcGameLayer> layer;
-    std::unique_ptr<dcVurnLoadScreen> screen;
-    dcVurnGame* mode = nullptr;
-    struct Start {
-        dcVector3 at;
-        dcQuaternion rotation;
-    };
-    std::vector<dcCar_S*> cars;
-    std::vector<Start> starts;
+// The level with the cab driven round by held keys near its start.
+struct Level : bench::DemoLevel {
     // Where each car was at the last look, to find one stuck.
     std::vector<dcVector3> last;
     std::vector<double> stepUs;
-    std::string why;
     bool ok = false;
 
     Level()
     {
-        if (!dcWriteDemoData(dir.Path())) {
-            why = "the demo data could not be written";
+        if (!TakeCab())
             return;
-        }
-        // As the program starts: the folder over the package, the engine on
-        // the demo's language with the keys bound as shipped, the game's
-        // hooks (effects, population managers, pick-ups), the game layer.
-        dcMountFileSystem(new dcDirectoryFileSystem);
-        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
-        dcEngine* engine = dcGetEngine();
-        engine->Init(1);
-        dcSetInputDevice(&keys);
-        engine->Start(nullptr, nullptr, &keys, S("English"));
-        dcSetDefaultKeyBindings();
-        dcInstallGameHooks();
-        layer = std::make_unique<dcGameLayer>(nullptr);
-        engine->SetClock(&clock);
-        engine->Begin();
-
-        // Level 0 as the mission menu starts it.
-        dcGetConfig().currentLevel = 0;
-        screen = std::make_unique<dcVurnLoadScreen>(0);
-        screen->deleteOnPop = false;
-        engine->SwitchMLP(screen.get(), true);
-        for (int32_t i = 0; i < 5000 && engine->GetActiveMLP() != layer.get(); ++i)
-            Frame();
-        mode = dynamic_cast<dcVurnGame*>(layer->GetGame());
-        if (!mode || mode->Choice().Count() < 1) {
-            why = "level 0 did not load into the cab game";
-            return;
-        }
-        keys.Press(dcKeyReturn);
-        for (int32_t i = 0; i < 20 && mode->state != dcVurnGame::kPlaying; ++i)
-            Frame();
-        keys.Release(dcKeyReturn);
-        keys.EndStep();
-        if (mode->state != dcVurnGame::kPlaying || !mode->GetCab()) {
-            why = "Return did not take the cab";
-            return;
-        }
         // Round and round near the start.
         keys.Press(dcKeyUp);
         keys.Press(dcKeyLeft);
         Frame();
         keys.EndStep();
-
-        if (!AddCars())
+        if (!FillTheStreet())
             return;
-        // The demo data's traffic list at full density; every pedestrian out.
-        auto* traffic = dynamic_cast<dcTraffic_S*>(layer->traffic);
-        auto* peds = dynamic_cast<dcPedestrians*>(layer->pedestrians);
-        if (!traffic || !peds) {
-            why = "the level made no traffic or pedestrian manager";
-            return;
-        }
-        dcGetPopulationMakers().setDensity(traffic, 1.0f);
-        peds->density = 1.0f;
+        for (const Start& start : starts)
+            last.push_back(start.at);
         for (int32_t i = 0; i < kWarmUpSteps; ++i) {
             Frame();
             Tend(i);
@@ -233,52 +128,11 @@ struct Level {
         ok = true;
     }
 
-    // Seven more cars of the demo type on Main Street, each in its lane
-    // (eastward south of the middle, westward north of it) with the
-    // throttle held, as drivers would hold it.
-    bool AddCars()
-    {
-        dcCarType* demo = dcFindCarType(S("demo"));
-        if (!demo) {
-            why = "no demo car type";
-            return false;
-        }
-        for (int32_t i = 0; i < kOtherCars; ++i) {
-            const bool east = i % 2 == 0;
-            Start start;
-            start.at = {-900.0f + 300.0f * static_cast<float>(i), 5.0f, east ? -20.0f : 20.0f};
-            dcMatrix look = dcMatrixIdentity;
-            dcMatrixLookDirection(look, {east ? 1.0f : -1.0f, 0.0f, 0.0f});
-            start.rotation = dcQuatFromMatrix(look);
-            auto* car = new dcCar_S(demo);
-            if (!car->SpawnAt(0, start.at, start.rotation, dcVector3Zero)) {
-                why = "a car could not be spawned";
-                return false;
-            }
-            car->SetThrottle(0.7f);
-            cars.push_back(car);
-            starts.push_back(start);
-            last.push_back(start.at);
-        }
-        return true;
-    }
-
-    // One engine frame of one fixed step.
-    void Frame()
-    {
-        keys.asked.clear();
-        dcFixedStep::Accumulator() = -1e-5f;
-        ++clock.steps;
-        dcGetEngine()->Tick();
-    }
-
     // Outside the timing: the level's clock kept from running out, the cab
     // kept whole, and cars that drove off or were wrecked put back.
     void Tend(int32_t frame)
     {
-        mode->timeLeft = 170.0f;
-        if (dcVurn_S* cab = mode->GetCab())
-            cab->health = std::max(cab->health, 500.0f);
+        KeepPlaying();
         if (frame % 150 != 0)
             return;
         for (size_t i = 0; i < cars.size(); ++i) {
@@ -294,21 +148,6 @@ struct Level {
         }
     }
 
-    int32_t TrafficOut() const
-    {
-        auto* traffic = dynamic_cast<dcTraffic*>(layer->traffic);
-        return traffic ? static_cast<int32_t>(traffic->Active().size()) : 0;
-    }
-    int32_t TrafficFleet() const
-    {
-        auto* traffic = dynamic_cast<dcTraffic*>(layer->traffic);
-        return traffic ? static_cast<int32_t>(traffic->Active().size() + traffic->Parked().size()) : 0;
-    }
-    int32_t PedestriansOut() const
-    {
-        auto* peds = dynamic_cast<dcPedestrians*>(layer->pedestrians);
-        return peds ? static_cast<int32_t>(peds->Active().size()) : 0;
-    }
     bool StillPlaying() const { return mode && mode->state == dcVurnGame::kPlaying; }
 };
 

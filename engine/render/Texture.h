@@ -88,6 +88,10 @@ public:
     // {0, 0, image width, image height} of the texture (its ImageSize), the
     // area a sprite or screen quad takes it from; all zero for none.
     static dcRect GetRect(const Texture* texture);
+    // Whether binding one draws as binding the other: the same handle, or
+    // two plain handles on one resource with the same sampler settings
+    // (each car keeps its own handles on the shared light textures).
+    static bool DrawAlike(Texture* a, Texture* b);
 
     // The resource whose platform texture the device binds (the cube's for
     // a face, the volume's for a slice); null for none.

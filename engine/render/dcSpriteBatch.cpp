@@ -154,6 +154,9 @@ Shader* dcSpriteBatch::AddShader()
 
 bool dcSpriteBatch::Begin(int32_t quads, Texture* texture, Shader* shader)
 {
+    // What was queued goes first: the order of the batcher's draws stands.
+    if (!m_drawingQueue)
+        DrawQueued();
     if (!m_video || !shader || quads <= 0 || quads > MaxQuads)
         return false;
     Texture* resolved = texture ? texture->Resolve() : nullptr;
@@ -322,6 +325,67 @@ void dcSpriteBatch::DrawSpriteAligned(Texture* texture, const dcRect& source, in
         p.x -= source.maxX - source.minX;
     AddSprite(source, ToScreen(p, screenAnchor), Video::ColorToARGB(colour));
     Flush();
+}
+
+void dcSpriteBatch::QueueSpriteAligned(Texture* texture, const dcRect& source, int32_t spriteAnchor,
+                                       const dcVector2& position, int32_t screenAnchor, const dcColor& colour,
+                                       Shader* shader)
+{
+    Texture* resolved = texture ? texture->Resolve() : nullptr;
+    if (!resolved)
+        resolved = m_white;
+    const float halfWidth = (m_video ? m_video->viewport.maxX - m_video->viewport.minX : 0.0f) / 2.0f;
+    const float halfHeight = (m_video ? m_video->viewport.maxY - m_video->viewport.minY : 0.0f) / 2.0f;
+    if (!m_video || !shader || !resolved || !(halfWidth > 0.0f) || !(halfHeight > 0.0f))
+        return;
+    if (!m_queue.empty() && (shader != m_queuedShader || !Texture::DrawAlike(resolved, m_queuedTexture) ||
+                             halfWidth != m_queuedHalfWidth || halfHeight != m_queuedHalfHeight ||
+                             static_cast<int32_t>(m_queue.size()) == MaxQuads))
+        DrawQueued();
+    if (m_queue.empty()) {
+        m_queuedTexture = resolved;
+        m_queuedShader = shader;
+        m_queuedHalfWidth = halfWidth;
+        m_queuedHalfHeight = halfHeight;
+    }
+    // As DrawSpriteAligned places it.
+    dcVector2 p = position;
+    if (spriteAnchor & dcSpriteAnchor::CentreY)
+        p.y -= resolved->ImageHeight() / 2.0f;
+    else if (spriteAnchor & dcSpriteAnchor::Bottom)
+        p.y -= source.maxY - source.minY;
+    if (spriteAnchor & dcSpriteAnchor::CentreX)
+        p.x -= resolved->ImageWidth() / 2.0f;
+    else if (spriteAnchor & dcSpriteAnchor::Right)
+        p.x -= source.maxX - source.minX;
+    if (screenAnchor & dcSpriteAnchor::CentreY)
+        p.y += halfHeight;
+    else if (screenAnchor & dcSpriteAnchor::Bottom)
+        p.y += 2.0f * halfHeight;
+    if (screenAnchor & dcSpriteAnchor::CentreX)
+        p.x += halfWidth;
+    else if (screenAnchor & dcSpriteAnchor::Right)
+        p.x += 2.0f * halfWidth;
+    const float w = source.maxX - source.minX;
+    const float h = source.maxY - source.minY;
+    m_queue.push_back({{p, {p.x, p.y + h}, {p.x + w, p.y + h}, {p.x + w, p.y}}, source, Video::ColorToARGB(colour)});
+}
+
+void dcSpriteBatch::DrawQueued()
+{
+    if (m_queue.empty() || m_drawingQueue)
+        return;
+    m_drawingQueue = true;
+    const int32_t n = static_cast<int32_t>(m_queue.size());
+    if (Begin(n, m_queuedTexture, m_queuedShader)) {
+        m_halfWidth = m_queuedHalfWidth;
+        m_halfHeight = m_queuedHalfHeight;
+        for (const Queued& q : m_queue)
+            AddQuad(q.corners, &q.source, q.argb);
+        Flush();
+    }
+    m_queue.clear();
+    m_drawingQueue = false;
 }
 
 void dcSpriteBatch::DrawRectAligned(const dcRect& rect, int32_t screenAnchor, const dcColor& colour, Shader* shader)

@@ -12,6 +12,7 @@
 #include "engine/render/ShaderVarBlock.h"
 
 #include <cstdint>
+#include <vector>
 
 class IBuffer;
 class Shader;
@@ -61,6 +62,16 @@ public:
                     Shader* shader);
     void DrawSpriteStretched(Texture* texture, const dcRect& source, const dcRect& destination,
                              const dcColor& colour, Shader* shader);
+    // The sprite DrawSpriteAligned would draw, kept back to join the sprites
+    // queued right before it with a texture that draws alike and the same
+    // shader: the run is drawn with one call by this batcher's next draw of
+    // any other kind, a queued sprite it cannot join, or DrawQueued (every
+    // pedestrian's map dot in one draw).
+    void QueueSpriteAligned(Texture* texture, const dcRect& source, int32_t spriteAnchor, const dcVector2& position,
+                            int32_t screenAnchor, const dcColor& colour, Shader* shader);
+    // Draws the queued run, if any.
+    void DrawQueued();
+    int32_t QueuedSprites() const { return static_cast<int32_t>(m_queue.size()); }
     // Untextured (drawn with the white texture).
     void DrawRect(const dcRect& rect, const dcColor& colour, Shader* shader);
     void DrawSpriteAligned(Texture* texture, const dcRect& source, int32_t spriteAnchor, const dcVector2& position,
@@ -140,6 +151,20 @@ private:
     int32_t m_worldVar = -1;
     int32_t m_texVar = -1;
     Texture* m_white = nullptr;
+
+    // The queued run: corners in pixels, converted with the viewport's half
+    // size at queueing time.
+    struct Queued {
+        dcVector2 corners[4];
+        dcRect source;
+        uint32_t argb;
+    };
+    std::vector<Queued> m_queue;
+    Texture* m_queuedTexture = nullptr;
+    Shader* m_queuedShader = nullptr;
+    float m_queuedHalfWidth = 1.0f;
+    float m_queuedHalfHeight = 1.0f;
+    bool m_drawingQueue = false;
 
     // Which set of shared shaders this batcher counts as a user of.
     uint32_t m_sharedGeneration = 0;

@@ -410,6 +410,8 @@ void dcEngine::Tick()
     DrawOverlays();
 
     if (m_video) {
+        if (m_sprites)
+            m_sprites->DrawQueued();
         m_video->EndScene();
         m_video->Present();
     }

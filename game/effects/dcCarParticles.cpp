@@ -122,6 +122,10 @@ void DrawHalos(dcCar& car, const dcRenderParams& params)
 {
     if (!car.haloEmitter)
         return;
+    if (g_makers.lights->Gathering()) {
+        g_makers.lights->Gather(*car.haloEmitter);
+        return;
+    }
     g_makers.lights->RenderEmitter(params.camera, *car.haloEmitter);
     g_makers.lights->DrawBatches(params);
 }

@@ -13,6 +13,7 @@
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/world/dcGameLayer.h"
+#include "game/world/dcWorldMessages.h"
 
 namespace {
 
@@ -108,6 +109,16 @@ void dcGameEffectsSet::SetFlareDirection(const dcVector3& direction)
 void dcGameEffectsSet::RenderParticles(dcCamera* camera, const std::vector<dcParticle*>& particles)
 {
     m_particles->Render(camera, particles);
+}
+
+void dcGameEffectsSet::BeginPass(int32_t)
+{
+    m_carLights->BeginGather();
+}
+
+void dcGameEffectsSet::EndPass(dcCamera* camera, int32_t pass)
+{
+    m_carLights->DrawGathered({camera, pass, dcPassBit(pass)});
 }
 
 void dcGameEffectsSet::ReleaseProjectiles()

@@ -24,6 +24,8 @@ public:
     void RenderParticles(dcCamera* camera, const std::vector<dcParticle*>& particles) override;
     void ReleaseProjectiles() override;
     void LowerSoundCooldowns(float dt) override;
+    void BeginPass(int32_t pass) override;
+    void EndPass(dcCamera* camera, int32_t pass) override;
 
     dcLensFlare* GetLensFlare() const { return m_flare.get(); }
     dcParticleRenderer* GetParticleRenderer() const { return m_particles.get(); }

@@ -4,6 +4,7 @@
 #include "engine/core/dcQuaternion.h"
 #include "engine/render/IBuffer.h"
 #include "engine/render/Shader.h"
+#include "engine/render/Texture.h"
 #include "engine/render/VBuffer.h"
 #include "engine/render/VertexFormat.h"
 #include "engine/render/Video.h"
@@ -124,7 +125,7 @@ void dcParticleRenderer::BuildVertices(dcCamera* camera, const std::vector<dcPar
             break;
         if (!(p->flags & dcParticle::kDrawn) || p->quads.empty())
             continue;
-        if (p->texture != open.texture || p->shaderIndex != open.shaderIndex) {
+        if (!Texture::DrawAlike(p->texture, open.texture) || p->shaderIndex != open.shaderIndex) {
             close();
             open = {p->texture, p->shaderIndex, 0};
         }
@@ -215,6 +216,64 @@ void dcParticleRenderer::DrawLowestPasses()
         }
         start += batch.quads;
     }
+}
+
+void dcParticleRenderer::BeginGather()
+{
+    m_gathering = true;
+    m_gathered.clear();
+}
+
+void dcParticleRenderer::Gather(const dcParticleEmitter& emitter)
+{
+    const std::vector<dcParticle*>& active = emitter.GetActive();
+    m_gathered.insert(m_gathered.end(), active.begin(), active.end());
+}
+
+void dcParticleRenderer::DrawGathered(const dcRenderParams& params)
+{
+    m_gathering = false;
+    if (m_gathered.empty())
+        return;
+    // The cars' head, tail and reverse lights take turns in the list: each
+    // texture and shader's quads are put together, in the order each pair
+    // first came, so that each pair draws once.
+    std::vector<const dcParticle*> pairs;
+    std::vector<std::pair<size_t, dcParticle*>> keyed;
+    keyed.reserve(m_gathered.size());
+    for (dcParticle* p : m_gathered) {
+        size_t k = 0;
+        while (k < pairs.size() &&
+               !(pairs[k]->shaderIndex == p->shaderIndex && Texture::DrawAlike(pairs[k]->texture, p->texture)))
+            ++k;
+        if (k == pairs.size())
+            pairs.push_back(p);
+        keyed.emplace_back(k, p);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i)
+        m_gathered[i] = keyed[i].second;
+    // In builds of at most the capacity's quads, so that none is dropped
+    // that the cars' own builds would have drawn.
+    std::vector<dcParticle*> build;
+    int32_t quads = 0;
+    auto flush = [&] {
+        if (build.empty())
+            return;
+        BuildVertices(params.camera, build);
+        DrawBatches(params);
+        build.clear();
+        quads = 0;
+    };
+    for (dcParticle* p : m_gathered) {
+        const int32_t n = static_cast<int32_t>(p->quads.size());
+        if (quads + n > m_capacity)
+            flush();
+        build.push_back(p);
+        quads += n;
+    }
+    flush();
+    m_gathered.clear();
 }
 
 void dcParticleRenderer::Render(dcCamera* camera, const std::vector<dcParticle*>& particles)

@@ -52,6 +52,16 @@ public:
     // BuildVertices, then DrawLowestPasses.
     void Render(dcCamera* camera, const std::vector<dcParticle*>& particles);
 
+    // Gathering: from BeginGather the emitters handed to Gather wait, and
+    // DrawGathered builds them as one list and draws its batches in the
+    // pass, then stops gathering (every car's lights in a pass: one draw
+    // per texture and shader instead of one per car; the lights add to
+    // what is behind them, so their order does not show).
+    void BeginGather();
+    bool Gathering() const { return m_gathering; }
+    void Gather(const dcParticleEmitter& emitter);
+    void DrawGathered(const dcRenderParams& params);
+
     int32_t GetCapacity() const { return m_capacity; }
     const std::vector<Batch>& GetBatches() const { return m_batches; }
     const std::vector<std::unique_ptr<Shader>>& Shaders() const { return m_shaders; }
@@ -83,4 +93,6 @@ private:
     std::unique_ptr<IBuffer> m_indices;
     std::vector<Batch> m_batches;
     std::vector<std::unique_ptr<Shader>> m_shaders;
+    bool m_gathering = false;
+    std::vector<dcParticle*> m_gathered;
 };

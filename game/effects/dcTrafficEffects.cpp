@@ -22,6 +22,10 @@ dcParticle* Smoke()
 
 void DrawHalos(dcParticleEmitter& emitter, const dcRenderParams& params)
 {
+    if (g_makers.lights->Gathering()) {
+        g_makers.lights->Gather(emitter);
+        return;
+    }
     g_makers.lights->RenderEmitter(params.camera, emitter);
     g_makers.lights->DrawBatches(params);
 }

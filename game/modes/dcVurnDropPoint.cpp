@@ -26,8 +26,9 @@ void dcDrawMapDot(const dcVector3& point, const dcColor& colour)
     if (!layer || !sprites || !dot)
         return;
     const dcRect whole = {0.0f, 0.0f, dot->ImageWidth(), dot->ImageHeight()};
-    sprites->DrawSpriteAligned(dot, whole, kSpriteCentre, layer->WorldToScreen(point), kScreenTopLeft, colour,
-                               game->mapShader);
+    // Queued: the dots of a pass (one a pedestrian) join into one draw.
+    sprites->QueueSpriteAligned(dot, whole, kSpriteCentre, layer->WorldToScreen(point), kScreenTopLeft, colour,
+                                game->mapShader);
 }
 
 dcVurnDropPoint::dcVurnDropPoint() : m_model(std::make_unique<dcMesh>(dcString::FromChars("Models\\Droppoint.DCM")))

@@ -8,6 +8,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/render/dcAnimation.h"
 #include "engine/render/dcMesh.h"
+#include "engine/render/dcMeshBatch.h"
 #include "engine/render/dcSkeleton.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcSoundVoice.h"
@@ -638,7 +639,7 @@ void dcVurnPed::Render(dcRenderParams* params)
         world(3, 0) = at.x;
         world(3, 1) = at.y;
         world(3, 2) = at.z;
-        m_currency->Draw(world, params->pass);
+        dcMeshBatch::Draw(*m_currency, world, params->pass);
     }
     if (params->pass == kMapPass) {
         const dcGame* game = dynamic_cast<dcGame*>(dcGetGameMode());

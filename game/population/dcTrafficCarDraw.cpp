@@ -8,6 +8,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcMesh.h"
+#include "engine/render/dcMeshBatch.h"
 #include "game/population/dcFleetCar.h"
 #include "game/population/dcTrafficCar.h"
 #include "game/vehicles/dcCarDraw.h"
@@ -137,8 +138,12 @@ void dcTrafficCar::Render(void* payload, int32_t size, int32_t)
     const auto* params = static_cast<const dcRenderParams*>(payload);
     const int32_t pass = params->pass;
     const bool query = pass == 1 && !issued && countdown == 0;
-    if (query)
+    // The query counts this car's own pixels: it draws at once meanwhile.
+    dcMeshBatch* const batch = dcMeshBatch::Open();
+    if (query) {
+        dcMeshBatch::SetOpen(nullptr);
         Begin();
+    }
     const dcVector3 p = GetPosition();
     const dcQuaternion q = GetRotation();
     const dcMatrix world = dcPlacingMatrix(p + dcVector3{0.0f, type->wheelRadius[0], 0.0f}, q);
@@ -147,15 +152,15 @@ void dcTrafficCar::Render(void* payload, int32_t size, int32_t)
             dcMatrix m = dcMatrixIdentity;
             dcMatrixScale(m, type->collisionBox.halfExtents * 2.0f);
             if (dcMesh* box = layer->GetUnitBox())
-                box->Draw(m * world, pass);
+                dcMeshBatch::Draw(*box, m * world, pass);
         }
     } else if (health == 0.0f) {
         if (type->wreckMesh)
-            type->wreckMesh->Draw(world, pass);
+            dcMeshBatch::Draw(*type->wreckMesh, world, pass);
     } else {
         const float distanceSq = params->camera ? (params->camera->GetPosition() - p).LengthSq() : 0.0f;
         if (dcMesh* mesh = BodyMesh(distanceSq))
-            mesh->Draw(world, pass);
+            dcMeshBatch::Draw(*mesh, world, pass);
         if (wheelMesh) {
             for (int32_t i = 0; i < 4; ++i) {
                 dcMatrix m = dcMatrixIdentity;
@@ -163,12 +168,14 @@ void dcTrafficCar::Render(void* payload, int32_t size, int32_t)
                     dcMatrixRotateAxis(m, {0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float>);
                 dcMatrixRotateAxis(m, {1.0f, 0.0f, 0.0f}, wheelSpin + static_cast<float>(i));
                 dcMatrixTranslate(m, type->wheelPos[i]);
-                wheelMesh->Draw(m * world, pass);
+                dcMeshBatch::Draw(*wheelMesh, m * world, pass);
             }
         }
     }
-    if (query)
+    if (query) {
         End();
+        dcMeshBatch::SetOpen(batch);
+    }
     if (pass == 2 && !hidden && health != 0.0f && CarLightsOn())
         DrawHalos(*params);
 }

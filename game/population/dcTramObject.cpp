@@ -12,6 +12,7 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/Video.h"
 #include "engine/render/dcMesh.h"
+#include "engine/render/dcMeshBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcSoundVoice.h"
@@ -285,7 +286,7 @@ void dcTramObject::Render(void* payload, int32_t size, int32_t)
     world(3, 0) = p.x;
     world(3, 1) = p.y;
     world(3, 2) = p.z;
-    mesh->Draw(world, params->pass);
+    dcMeshBatch::Draw(*mesh, world, params->pass);
 }
 
 // ------------------------------------------------------------ collisions

@@ -5,6 +5,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsSpace.h"
 #include "engine/render/dcMesh.h"
+#include "engine/render/dcMeshBatch.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarEffects.h"
 #include "game/vehicles/dcCarShadow.h"
@@ -69,7 +70,7 @@ void dcDrawCarMesh(dcMesh* mesh, const dcMatrix& world, int32_t pass)
     if (g_meshDraw)
         g_meshDraw(mesh, world, pass);
     else
-        mesh->Draw(world, pass);
+        dcMeshBatch::Draw(*mesh, world, pass);
 }
 
 int32_t dcCarDoorMesh(int32_t count, float door)
@@ -233,8 +234,12 @@ void dcCar::Render(void* payload, int32_t size, int32_t)
         return;
     const int32_t pass = static_cast<const dcRenderParams*>(payload)->pass;
     const bool query = pass == 1 && !issued && countdown == 0;
-    if (query)
+    // The query counts this car's own pixels: it draws at once meanwhile.
+    dcMeshBatch* const batch = dcMeshBatch::Open();
+    if (query) {
+        dcMeshBatch::SetOpen(nullptr);
         Begin();
+    }
     const dcMatrix chassisPose = dcPlacingMatrix(m_chassis->GetPosition(), m_chassis->GetQuaternion());
     if (!hidden) {
         for (int32_t i = 0; i < 4; ++i) {
@@ -255,8 +260,10 @@ void dcCar::Render(void* payload, int32_t size, int32_t)
         dcMatrixScale(m, m_box ? m_box->GetHalfExtents() * 2.0f : m_type->collisionBox.halfExtents * 2.0f);
         dcDrawCarMesh(layer->GetUnitBox(), m * chassisPose, pass);
     }
-    if (query)
+    if (query) {
         End();
+        dcMeshBatch::SetOpen(batch);
+    }
     if (weapon && dcGetCarServices().renderWeapon)
         dcGetCarServices().renderWeapon(weapon, *static_cast<const dcRenderParams*>(payload));
     if (pass == 2 && dcGetConfig().effectsDetail != 0 && health > 0.0f)

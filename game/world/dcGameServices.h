@@ -57,6 +57,10 @@ public:
     virtual void ReleaseProjectiles() = 0;
     // The grenade and rocket explosion sounds' cooldowns, by the frame time.
     virtual void LowerSoundCooldowns(float dt) = 0;
+    // Around the world's walk of a render pass: what the effects gather
+    // while it walks (the cars' lights) is drawn together at its end.
+    virtual void BeginPass(int32_t /*pass*/) {}
+    virtual void EndPass(dcCamera* /*camera*/, int32_t /*pass*/) {}
 };
 
 // Called by the layer's constructor, after the commands and load steps;

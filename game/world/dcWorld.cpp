@@ -4,6 +4,8 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
+#include "engine/render/dcSpriteBatch.h"
+#include "engine/runtime/dcEngine.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcGameMode.h"
 #include "game/world/dcGameServices.h"
@@ -197,7 +199,22 @@ void dcWorld::Render(dcCamera* camera, int32_t first, int32_t count)
         m_render->DrawPass(camera, p);
         if (p == 1 && m_decalRenderer)
             m_decalRenderer->Render(camera);
+        // The moving models of the pass (cars, trams, the fares' coins) wait
+        // in the mesh batch, the cars' lights in the effects and the map's
+        // dots in the sprite queue; each is drawn together once the pass has
+        // walked them.
+        dcMeshBatch* batch = m_render->MeshBatch();
+        dcMeshBatch::SetOpen(batch);
+        if (m_effects)
+            m_effects->BeginPass(p);
         m_grid.RenderPass(camera, p, 1);
+        dcMeshBatch::SetOpen(nullptr);
+        if (batch)
+            batch->Flush();
+        if (m_effects)
+            m_effects->EndPass(camera, p);
+        if (dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch())
+            sprites->DrawQueued();
     }
     if (first + count != 32)
         return;

@@ -28,6 +28,7 @@ dcWorldRender::dcWorldRender(dcWorld* world, Video* video) : m_world(world), m_v
     if (m_video) {
         m_vertices = m_video->CreateDynamicVBuffer(static_cast<int32_t>(sizeof(dcWorldVertex)), kMaxVertices, true);
         m_indices = m_video->CreateDynamicIBuffer(kMaxIndices, kMaxVertices, true);
+        m_meshBatch = std::make_unique<dcMeshBatch>(m_video);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcVector.h"
 #include "engine/render/DynamicVBuffer.h"
+#include "engine/render/dcMeshBatch.h"
 #include "game/world/dcWorldConstants.h"
 
 #include <cstdint>
@@ -54,6 +55,9 @@ public:
     // The world geometry of one pass: the streamed batches, then each
     // queued chunked part with its object's world matrix.
     void DrawPass(dcCamera* camera, int32_t pass);
+    // Where the moving models of a pass go to be drawn together (null
+    // without a device).
+    dcMeshBatch* MeshBatch() { return m_meshBatch.get(); }
     // Publishes the world shader constants for this frame.
     void SetShaderConstants(dcCamera* camera);
 
@@ -86,6 +90,7 @@ private:
     DynamicVBuffer m_vertices;
     DynamicIBuffer m_indices;
     std::unique_ptr<VertexFormat> m_format;
+    std::unique_ptr<dcMeshBatch> m_meshBatch;
     std::vector<dcWorldVertex> m_sourceVertices;
     std::vector<int32_t> m_sourceIndices;
     std::vector<dcString> m_highlight;

@@ -8,6 +8,7 @@
 #include "engine/render/ShaderVarRegistry.h"
 #include "engine/render/dcAnimation.h"
 #include "engine/render/dcMesh.h"
+#include "engine/render/dcMeshBatch.h"
 #include "engine/render/dcSkeleton.h"
 #include "os/osGpuDevice.h"
 #include "tests/engine/render/RenderTestKit.h"
@@ -22,6 +23,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -297,6 +299,94 @@ dcVector3 SegmentMiddle(int32_t k, float angle)
     for (int32_t i = 0; i < k; ++i)
         p += dcVector3{std::cos((i + 1) * angle), std::sin((i + 1) * angle), 0};
     return p + dcVector3{std::cos((k + 1) * angle), std::sin((k + 1) * angle), 0} * 0.5f;
+}
+
+// Three boxes of one material through the batch: one draw, on the very
+// pixels the three draws one by one fill; a pass the material lacks queues
+// nothing, and the shader is left without a parent.
+TEST_F(MeshDraw, ABatchDrawsTheInstancesOfAMaterialWithOneCallOnTheSamePixels)
+{
+    ASSERT_TRUE(dir.Write("Models\\Box.DCM", fixtures::WriteDcm(fixtures::MakeBoxModel(1.0f))));
+    std::vector<std::unique_ptr<dcMesh>> boxes;
+    std::vector<dcMatrix> worlds;
+    for (int32_t i = 0; i < 3; ++i) {
+        boxes.push_back(std::make_unique<dcMesh>(S("Models\\Box.DCM")));
+        // Quarter size, stepped right and up: sums exact in any order.
+        dcMatrix world = dcMatrixIdentity;
+        world(0, 0) = world(1, 1) = world(2, 2) = 0.25f;
+        world(3, 0) = -0.5f + 0.5f * static_cast<float>(i);
+        world(3, 1) = -0.25f + 0.25f * static_cast<float>(i);
+        worlds.push_back(world);
+    }
+    Begin();
+    for (int32_t i = 0; i < 3; ++i)
+        boxes[i]->Draw(worlds[i], 2);
+    EXPECT_EQ(video->stats.drawCalls, 3);
+    const std::vector<uint32_t> oneByOne = scene->Shot();
+    int32_t lit = 0;
+    for (uint32_t p : oneByOne)
+        lit += p == kGreen ? 1 : 0;
+    EXPECT_GT(lit, 3 * 8 * 8);
+
+    dcMeshBatch batch(video);
+    Begin();
+    dcMeshBatch::SetOpen(&batch);
+    for (int32_t i = 0; i < 3; ++i)
+        dcMeshBatch::Draw(*boxes[i], worlds[i], 2);
+    dcMeshBatch::Draw(*boxes[0], worlds[0], 3);
+    dcMeshBatch::SetOpen(nullptr);
+    EXPECT_EQ(video->stats.drawCalls, 0);
+    EXPECT_EQ(batch.QueuedSubsets(), 3);
+    batch.Flush();
+    EXPECT_EQ(video->stats.drawCalls, 1);
+    EXPECT_EQ(video->stats.primitives, 36);
+    EXPECT_EQ(batch.QueuedSubsets(), 0);
+    EXPECT_EQ(scene->Shot(), oneByOne);
+    EXPECT_EQ(boxes[0]->GetData()->GetMaterials()[0].GetShader()->GetParent(), nullptr);
+
+    // More than the ring holds goes out in as many draws as it needs.
+    constexpr int32_t kMany = dcMeshBatch::kRingVertices / 24 + 10;
+    Begin();
+    for (int32_t i = 0; i < kMany; ++i)
+        ASSERT_TRUE(batch.Add(*boxes[i % 3], worlds[i % 3], 2));
+    batch.Flush();
+    EXPECT_EQ(video->stats.drawCalls, 2);
+    EXPECT_EQ(video->stats.primitives, 12 * kMany);
+}
+
+// What the batch cannot place on the CPU is refused whole and drawn at once
+// by dcMeshBatch::Draw.
+TEST_F(MeshDraw, ABatchRefusesWhatItCannotPlaceAndItIsDrawnAtOnce)
+{
+    ASSERT_TRUE(dir.Write("Models\\Box.DCM", fixtures::WriteDcm(fixtures::MakeBoxModel(1.0f))));
+    ASSERT_TRUE(dir.Write("Models\\Strip.DCM", fixtures::WriteDcm(fixtures::MakeSkinnedStripModel(4))));
+    dcMeshBatch noDevice(nullptr);
+    dcMeshBatch batch(video);
+    struct Case {
+        const char* what;
+        const char* model;
+        int32_t pass;
+        dcMeshBatch* into;
+        std::function<void(dcMesh&)> change;
+    };
+    const Case cases[] = {
+        {"bone weights", "Models\\Strip.DCM", 1, &batch, nullptr},
+        {"a variable of the instance's own", "Models\\Box.DCM", 2, &batch,
+         [](dcMesh& m) { m.AddVar(S("Tint"), 0, 0); }},
+        {"no device", "Models\\Box.DCM", 2, &noDevice, nullptr},
+    };
+    for (const Case& c : cases) {
+        dcMesh mesh(S(c.model));
+        if (c.change)
+            c.change(mesh);
+        Begin();
+        EXPECT_FALSE(c.into->Add(mesh, dcMatrixIdentity, c.pass)) << c.what;
+        EXPECT_EQ(c.into->QueuedSubsets(), 0) << c.what;
+        dcMeshBatch::SetOpen(c.into);
+        dcMeshBatch::Draw(mesh, dcMatrixIdentity, c.pass);
+        dcMeshBatch::SetOpen(nullptr);
+        EXPECT_EQ(video->stats.drawCalls, 1) << c.what;
+    }
 }
 
 TEST_F(MeshDraw, SkinnedStripBendsOnScreen)

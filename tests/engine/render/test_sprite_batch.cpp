@@ -844,6 +844,67 @@ TEST_F(SpriteBatchTest, SpritesRectanglesAndShadowedTextOnScreen)
                        ".................\n");
 }
 
+// Sprites queued one after another with textures that draw alike (one
+// handle, or another handle on its image with the same sampler) and one
+// shader go out in one draw, before the batcher's next draw of another
+// kind; a handle with other sampler settings starts a new run. The picture
+// is that of the sprites drawn one by one.
+TEST_F(SpriteBatchTest, QueuedSpritesDrawingAlikeJoinIntoOneDrawBeforeTheNextOtherDraw)
+{
+    Open(64, 32);
+    std::vector<uint32_t> texels(16);
+    for (int32_t i = 0; i < 16; ++i)
+        texels[static_cast<size_t>(i)] = 0xFF000000u | static_cast<uint32_t>(30 + 13 * i) << 8 | 0x40u;
+    Texture* t = MakeTexture(4, 4, texels);
+    t->minFilter = t->magFilter = osGpuValue::FilterPoint;
+    textures.emplace_back(t->NewInstance());
+    Texture* sameImage = textures.back().get();
+    sameImage->minFilter = sameImage->magFilter = osGpuValue::FilterPoint;
+    textures.emplace_back(t->NewInstance());
+    Texture* otherSampler = textures.back().get();
+    Texture* red = MakeTexture(2, 2, std::vector<uint32_t>(4, 0xFFFF0000u));
+    ASSERT_TRUE(Texture::DrawAlike(t, sameImage));
+    ASSERT_FALSE(Texture::DrawAlike(t, otherSampler));
+    ASSERT_FALSE(Texture::DrawAlike(t, red));
+
+    Shader* alpha = dcSpriteBatch::AlphaShader();
+    const Texture* sprites[4] = {t, sameImage, t, otherSampler};
+    auto frame = [&](bool queued) {
+        video->BeginScene();
+        video->Clear(ClearFlags::Target, {0.5f, 0.5f, 0.5f, 1.0f}, 1.0f, 0);
+        for (int32_t i = 0; i < 4; ++i) {
+            Texture* texture = const_cast<Texture*>(sprites[i]);
+            const dcVector2 at = {2.0f + 7.0f * static_cast<float>(i), 3.0f};
+            if (queued)
+                batch->QueueSpriteAligned(texture, {0, 0, 4, 4}, dcSpriteAnchor::None, at, dcSpriteAnchor::None,
+                                          kWhite, alpha);
+            else
+                batch->DrawSpriteAligned(texture, {0, 0, 4, 4}, dcSpriteAnchor::None, at, dcSpriteAnchor::None,
+                                         kWhite, alpha);
+        }
+        // Over the last two sprites: it must come after them.
+        batch->DrawRect({14, 4, 30, 6}, {1.0f, 1.0f, 1.0f, 0.5f}, alpha);
+        if (queued) {
+            batch->QueueSpriteAligned(red, {0, 0, 2, 2}, dcSpriteAnchor::None, {40, 10}, dcSpriteAnchor::None, kWhite,
+                                      alpha);
+            EXPECT_EQ(batch->QueuedSprites(), 1);
+            batch->DrawQueued();
+            EXPECT_EQ(batch->QueuedSprites(), 0);
+        } else {
+            batch->DrawSpriteAligned(red, {0, 0, 2, 2}, dcSpriteAnchor::None, {40, 10}, dcSpriteAnchor::None, kWhite,
+                                     alpha);
+        }
+        video->EndScene();
+        return std::make_pair(scene->Shot(), video->stats.drawCalls);
+    };
+    const auto [oneByOne, oneByOneCalls] = frame(false);
+    const auto [joined, joinedCalls] = frame(true);
+    EXPECT_EQ(oneByOneCalls, 6);
+    EXPECT_EQ(joinedCalls, 4) << "three sprites in one run, the other sampler's alone, the rectangle, the red one";
+    EXPECT_EQ(joined, oneByOne);
+    EXPECT_EQ(joined[static_cast<size_t>(10 * 64 + 40)] & 0x00FFFFFFu, 0xFF0000u);
+}
+
 TEST_F(SpriteBatchTest, RasterisedFontDrawsInsideItsMeasuredBox)
 {
     Open(128, 48);

@@ -4,6 +4,7 @@
 // the demo's night sky switches the lights on, and the tail lights glow red
 // behind the car.
 #include "engine/core/dcEngineMessages.h"
+#include "engine/render/Texture.h"
 #include "engine/render/dcMeshData.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/vehicles/dcCar.h"
@@ -210,6 +211,53 @@ TEST_F(CarHalos, TheTailLightsGlowRedBehindTheCarThroughTheOneRendererOfTheRun)
     EXPECT_EQ(lights->builds - builds, 2);
     EXPECT_GT(Reddish(again), 10);
     EXPECT_EQ(lights->quadsDropped, 0);
+}
+
+// Between the effects' BeginPass and EndPass the cars' lights wait and are
+// drawn together: one draw per light texture for both cars (each car keeps
+// its own handles on the shared textures), the picture of the cars drawn
+// one by one.
+TEST_F(CarHalos, APassDrawsEveryCarsLightsOncePerTextureOnTheSamePixels)
+{
+    dcGetConfig().effectsDetail = 2;
+    dcCar* other = Spawn(car->GetPosition() + dcVector3{0.0f, 0.0f, -110.0f});
+    ASSERT_NE(other, nullptr);
+    LookFromBehind(*car);
+    for (dcCar* c : {car, other}) {
+        c->flags |= dcCar::kLightsOn;
+        for (int32_t i = 0; i < 20; ++i)
+            dcUpdateCarHalos(*c, camera, 0.05f);
+    }
+    auto pass2 = [&](bool gathered) {
+        const int32_t draws = lights->draws;
+        BeginFrame();
+        dcRenderParams params = {&camera, 2, dcPassBit(2)};
+        if (gathered)
+            Effects().BeginPass(2);
+        for (dcCar* c : {car, other})
+            c->HandleMessage(dcMsgRender, &params, sizeof(params), 0);
+        if (gathered)
+            Effects().EndPass(&camera, 2);
+        const std::vector<uint32_t> shot = EndFrame();
+        return std::make_pair(shot, lights->draws - draws);
+    };
+    const auto [oneByOne, oneByOneDraws] = pass2(false);
+    const auto [together, togetherDraws] = pass2(true);
+    EXPECT_GT(Reddish(oneByOne), 10);
+    // The light textures one car's halos draw with.
+    std::vector<Texture*> kinds;
+    for (const dcParticle* p : car->haloEmitter->GetActive()) {
+        bool known = false;
+        for (Texture* k : kinds)
+            known = known || Texture::DrawAlike(k, p->texture);
+        if (!known)
+            kinds.push_back(p->texture);
+    }
+    ASSERT_GT(kinds.size(), 1u);
+    EXPECT_GE(oneByOneDraws, 2 * static_cast<int32_t>(kinds.size()));
+    EXPECT_EQ(togetherDraws, static_cast<int32_t>(kinds.size()));
+    EXPECT_EQ(together, oneByOne);
+    EXPECT_FALSE(lights->Gathering());
 }
 
 TEST_F(CarHalos, TheDemosNightSkySwitchesTheLightsOnAndTheDaySkyOff)

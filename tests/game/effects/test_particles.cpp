@@ -355,6 +355,42 @@ TEST_F(ParticlePixels, MoreQuadsThanTheRendererHoldsDrawsWhatFitsAndCountsTheRes
     EXPECT_TRUE(Is(At(shot, {2, 0, 0}), kBlack)) << "the third quad, beyond the ring";
 }
 
+// Emitters gathered for a pass are drawn together: each texture's quads
+// joined whatever emitter they came from, in builds of at most the
+// renderer's capacity, so none is dropped that the emitters' own builds
+// would have drawn.
+TEST_F(ParticlePixels, GatheredEmittersDrawTogetherByTextureInBuildsTheRendererHolds)
+{
+    auto renderer = MakeRenderer(2);
+    dcParticleEmitter other{0};
+    Make({-6, 0, 0}, red.get());
+    Make({2, 0, 0}, green.get());
+    const std::pair<dcVector3, Texture*> others[] = {{{-2, 0, 0}, red.get()}, {{6, 0, 0}, green.get()}};
+    for (const auto& [at, texture] : others) {
+        dcParticle* p = other.Spawn(dcParticleEmitter::kMakeNew);
+        p->position = at;
+        p->texture = texture;
+        p->shaderIndex = 0;
+        p->quads.push_back({0, 0, 1, 1, -0.5f, -0.5f, 1.0f, 1.0f});
+    }
+    EXPECT_FALSE(renderer->Gathering());
+    renderer->BeginGather();
+    EXPECT_TRUE(renderer->Gathering());
+    renderer->Gather(emitter);
+    renderer->Gather(other);
+    BeginFrame();
+    renderer->DrawGathered({&camera, 2, dcPassBit(2)});
+    const std::vector<uint32_t> shot = EndFrame();
+    EXPECT_FALSE(renderer->Gathering());
+    EXPECT_EQ(drawCalls, 2) << "the two reds, then the two greens";
+    EXPECT_EQ(renderer->quadsDropped, 0);
+    EXPECT_EQ(renderer->quadsDrawn, 4);
+    EXPECT_TRUE(Is(At(shot, {-6, 0, 0}), kRed));
+    EXPECT_TRUE(Is(At(shot, {-2, 0, 0}), kRed));
+    EXPECT_TRUE(Is(At(shot, {2, 0, 0}), kGreen));
+    EXPECT_TRUE(Is(At(shot, {6, 0, 0}), kGreen));
+}
+
 TEST_F(ParticlePixels, TheRingRestartsWhenABuildWouldReachItsEnd)
 {
     auto renderer = MakeRenderer(5);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/files/dcPackageFileSystem.h"
+#include "engine/render/dcMeshBatch.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcNodeGraph.h"
@@ -16,8 +17,9 @@ namespace gametest {
 
 // One frame of the cars as the game draws them, over white: the shared car
 // shadow emptied as the world's update does, the occlusion grid's
-// visibility test, then its passes; returns the picture.
-inline std::vector<uint32_t> ShootCarsOverWhite(dcWorld& world, Video& video, dcCamera& camera)
+// visibility test, then its passes (each through the world's mesh batch
+// when `batched`, as the world's render does); returns the picture.
+inline std::vector<uint32_t> ShootCarsOverWhite(dcWorld& world, Video& video, dcCamera& camera, bool batched = false)
 {
     float dt = 0.01f;
     if (dcCarShadow* shadow = dcCarShadow::Get())
@@ -31,7 +33,17 @@ inline std::vector<uint32_t> ShootCarsOverWhite(dcWorld& world, Video& video, dc
     world.SetMatrix(world.ViewVar(), &view);
     world.SetMatrix(world.ProjVar(), &proj);
     world.GetRender().SetShaderConstants(&camera);
-    world.GetGrid().RenderPass(&camera, 1, 31);
+    if (batched) {
+        dcMeshBatch* batch = world.GetRender().MeshBatch();
+        for (int32_t pass = 1; pass < 32; ++pass) {
+            dcMeshBatch::SetOpen(batch);
+            world.GetGrid().RenderPass(&camera, pass, 1);
+            dcMeshBatch::SetOpen(nullptr);
+            batch->Flush();
+        }
+    } else {
+        world.GetGrid().RenderPass(&camera, 1, 31);
+    }
     video.EndScene();
     video.Present();
     dcArray<uint32_t> pixels;

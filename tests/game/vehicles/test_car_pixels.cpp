@@ -77,9 +77,11 @@ protected:
     }
     void TearDown() override
     {
-        if (car) {
-            car->driver = nullptr;
-            car->Destroy();
+        for (dcCar* c : {car, second}) {
+            if (!c)
+                continue;
+            c->driver = nullptr;
+            c->Destroy();
             Scene()->FlushDeletions();
         }
         if (game)
@@ -105,6 +107,7 @@ protected:
     }
 
     dcCar* car = nullptr;
+    dcCar* second = nullptr;
 };
 
 TEST_F(CarPixels, CarDrawsWhereItStandsWithItsShadowAroundIt)
@@ -164,6 +167,47 @@ TEST_F(CarPixels, ACameraSlotWithoutTheCarHidesCarAndShadow)
     EXPECT_GT(NotWhite(Shoot()), 0) << "a slot that views the car shows it";
     car->driver = nullptr;
     game->SetCamera(nullptr);
+}
+
+// A second car beside the first, both drawn through the world's mesh
+// batch: it adds no draw call, and the picture is the one the cars drawn
+// one by one make. A car whose query is due draws at once meanwhile, so
+// the query counts its pixels.
+TEST_F(CarPixels, CarsInOnePassDrawEachMaterialOnceOnTheSamePixels)
+{
+    dcMeshBatch* batch = World().GetRender().MeshBatch();
+    ASSERT_NE(batch, nullptr);
+    auto shoot = [&](bool batched) {
+        for (dcCar* c : {car, second})
+            if (c)
+                c->issued = true; // no query due: the cars may wait for the batch
+        const std::vector<uint32_t> p = gametest::ShootCarsOverWhite(World(), *video, camera, batched);
+        return std::make_pair(p, video->stats.drawCalls);
+    };
+    // Wider, over the first car and the place of the second, far enough
+    // for the place to count as free.
+    const dcVector3 beside = dcGetRoadGraph().Nodes()[0].position + dcVector3{110.0f, 0.0f, 0.0f};
+    camera.SetPosition(car->GetPosition() + dcVector3{55.0f, 600.0f, 0.0f});
+    camera.SetFieldOfView(0.45f);
+    camera.Update();
+    const auto [oneBatched, oneCalls] = shoot(true);
+    second = new PlainCar(dcFindCarType(S("DEMO")));
+    // Turned a little, so that its placement sums round: the batch must
+    // round them as the vertex program does.
+    const dcQuaternion turned = {0.0f, 0.3428978f, 0.0f, 0.9393727f};
+    ASSERT_TRUE(second->SpawnAt(0, beside, turned, dcVector3Zero));
+    const auto [twoAlone, twoAloneCalls] = shoot(false);
+    const auto [twoBatched, twoCalls] = shoot(true);
+    EXPECT_GT(twoAloneCalls, oneCalls);
+    EXPECT_EQ(twoCalls, oneCalls) << "the second car's meshes join the first's draws";
+    EXPECT_GT(NotWhite(twoBatched), NotWhite(oneBatched)) << "the second car shows";
+    EXPECT_EQ(twoBatched, twoAlone);
+
+    // A query due: that car's meshes are drawn at once, inside its query.
+    second->issued = false;
+    second->countdown = 0;
+    EXPECT_EQ(gametest::ShootCarsOverWhite(World(), *video, camera, true), twoAlone);
+    EXPECT_GT(video->stats.drawCalls, twoCalls);
 }
 
 TEST_F(CarPixels, ACarWhoseQuerySawNothingDrawsTheUnitBox)
