@@ -149,6 +149,52 @@ struct Level : bench::DemoLevel {
     }
 
     bool StillPlaying() const { return mode && mode->state == dcVurnGame::kPlaying; }
+
+    // Where every geometry of the main space lies and how it is turned, as
+    // one sum, so that a change meant only to speed the step up can show it
+    // leaves the game as it was. The level's order follows addresses: two
+    // runs agree only with the address space laid out alike (setarch -R).
+    void StateHash()
+    {
+        struct Sum {
+            uint64_t hash = 1469598103934665603ull;
+            int32_t count = 0;
+            dGeomID probe = nullptr;
+        } sum;
+        struct Walk {
+            static void Visit(void* data, dGeomID, dGeomID g)
+            {
+                auto* s = static_cast<Sum*>(data);
+                if (dGeomIsSpace(g)) {
+                    dSpaceCollide2(s->probe, g, data, Visit);
+                    return;
+                }
+                // The city stands still (and a plane has no place).
+                if (dGeomGetClass(g) == dTriMeshClass || dGeomGetClass(g) == dPlaneClass)
+                    return;
+                dReal v[7];
+                std::copy(dGeomGetPosition(g), dGeomGetPosition(g) + 3, v);
+                dGeomGetQuaternion(g, v + 3);
+                uint64_t h = 0;
+                const auto* bytes = reinterpret_cast<const unsigned char*>(v);
+                for (size_t i = 0; i < sizeof(v); ++i)
+                    h = (h ^ bytes[i]) * 1099511628211ull;
+                // A sum, so that the order of the walk does not count.
+                s->hash += h * 0x9E3779B97F4A7C15ull;
+                ++s->count;
+            }
+        };
+        const dcPhysicsSpace* space = layer->GetWorld().GetPhysicsWorld().GetMainSpace();
+        if (!space)
+            return;
+        sum.probe = dCreateBox(nullptr, 1e7, 1e7, 1e7);
+        dSpaceCollide2(sum.probe, reinterpret_cast<dGeomID>(space->GetODESpace()), &sum, Walk::Visit);
+        dGeomDestroy(sum.probe);
+        stateHash = sum.hash;
+        stateGeoms = sum.count;
+    }
+    uint64_t stateHash = 0;
+    int32_t stateGeoms = 0;
 };
 
 Level& TheLevel()
@@ -178,6 +224,7 @@ void GameStep(benchmark::State& state)
     }
     if (!level.StillPlaying())
         state.SkipWithError("the level ended during the timing");
+    level.StateHash();
     state.counters["traffic"] = level.TrafficOut();
     state.counters["pedestrians"] = level.PedestriansOut();
 }
@@ -472,6 +519,8 @@ void AfterRun(const BenchReport& report)
     const double plainNs = report.CpuNs(plain);
     std::printf("game step / plain physics step, one core (target at most 1.3): %.3f\n",
                 plainNs > 0.0 ? report.CpuNs(game) / plainNs : 0.0);
+    std::printf("state after the warm-up and the timed steps: %016llx over %d geometries\n",
+                static_cast<unsigned long long>(level.stateHash), level.stateGeoms);
     Breakdown(level);
 }
 

@@ -539,6 +539,7 @@ void dcPhysicsWorld::ReadState(BodyEntry& entry, dxBody* b, dReal out[13])
 void dcPhysicsWorld::GuardBody(BodyEntry& entry)
 {
     dxBody* b = entry.body->m_body;
+    entry.restedIntoStep = false;
     if (!b)
         return;
     dReal s[13];
@@ -550,6 +551,7 @@ void dcPhysicsWorld::GuardBody(BodyEntry& entry)
         return;
     }
     StopUnsteppable(b, s, true);
+    entry.restedIntoStep = dBodyIsEnabled(b) == 0;
 }
 
 // After the solver: repair, then sleep, reading the state once.
@@ -590,7 +592,8 @@ void dcPhysicsWorld::SettleBody(BodyEntry& entry, float dt)
             body->m_idleTime = 0.0f;
         }
     }
-    if (!reset)
+    // A body asleep through the step is as the guard left it, which passes.
+    if (!reset && !(entry.restedIntoStep && !enabled))
         StopUnsteppable(b, s, false);
 }
 

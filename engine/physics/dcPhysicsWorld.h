@@ -133,6 +133,9 @@ private:
         const double* quaternion = nullptr;
         const double* linear = nullptr;
         const double* angular = nullptr;
+        // Disabled when the solver started: the solver leaves such a body as
+        // the guard before it left it, unless it wakes the body.
+        bool restedIntoStep = false;
     };
 
     // Body list, kept by the bodies themselves.

@@ -459,6 +459,45 @@ TEST_F(PhysicsWorld, OnlySpeedsAndForcesBeyondTheSolversLimitStopABody)
     }
 }
 
+TEST_F(PhysicsWorld, ASleepingBodyGivenAStateTheSolverCannotTakeIsStoppedBeforeTheStep)
+{
+    // The check after the solver passes over bodies asleep through the
+    // step, so the one before it must catch what the game set on them.
+    struct Case {
+        const char* name;
+        dcVector3 linear;
+        dcVector3 angular;
+        dcVector3 force;
+    };
+    const Case cases[] = {
+        {"lost speed", {NAN, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {"lost turn speed", {0.0f, 0.0f, 0.0f}, {0.0f, INFINITY, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {"speed beyond the limit", {0.0f, 0.0f, -3e12f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {"force beyond the limit", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {3e12f, 0.0f, 0.0f}},
+    };
+    world.SetGravity({0.0f, -10.0f, 0.0f});
+    float z = 0.0f;
+    for (const Case& c : cases) {
+        Thing& ball = Sphere({0.0f, 5.0f, z += 100.0f});
+        Run(2);
+        ball.body->Disable();
+        Run(2);
+        ball.body->SetLinearVel(c.linear);
+        ball.body->SetAngularVel(c.angular);
+        ball.body->AddForce(c.force);
+        ball.body->Disable();
+        fixtures::LogCapture log(2);
+        Run(3);
+        EXPECT_TRUE(log.Contains("dcPhysicsWorld: Stopped a body whose state could not be stepped")) << c.name;
+        const dcVector3 p = ball.Position();
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << c.name;
+        EXPECT_EQ(ball.body->GetLinearVel().Length() + ball.body->GetAngularVel().Length(), 0.0f) << c.name;
+        // Asleep, it stays where it fell to.
+        EXPECT_NEAR(p.z, z, 1e-3f) << c.name;
+        ball.body->Disable();
+    }
+}
+
 TEST_F(PhysicsWorld, ABadStateWithoutHistoryIsLeftAsItIs)
 {
     world.SetGravity({0.0f, 0.0f, 0.0f});
