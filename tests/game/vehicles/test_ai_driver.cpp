@@ -84,8 +84,10 @@ protected:
     }
     void TearDown() override
     {
-        for (dcCar* car : cars)
-            car->weapon = nullptr;
+        // A driver that went took its car with it; only those left are cleared.
+        for (int32_t id : cars)
+            if (auto* car = dynamic_cast<dcCar*>(Scene()->Find(id)))
+                car->weapon = nullptr;
         game->SetGame(nullptr);
         dcGetAIWeaponServices() = dcAIWeaponServices();
         // The quarries left in the scene go with the game.
@@ -100,7 +102,7 @@ protected:
     {
         auto* car = new dcCar_S(demo);
         EXPECT_TRUE(car->SpawnAt(0, at, facing, dcVector3Zero));
-        cars.push_back(car);
+        cars.push_back(car->GetInstanceId());
         auto* driver = new dcAIDriver;
         EXPECT_TRUE(Scene()->Add(driver));
         driver->AssignCar(car);
@@ -155,7 +157,7 @@ protected:
 
     layertest::TestGameMode mode;
     dcNodeGraph own;
-    std::vector<dcCar*> cars;
+    std::vector<int32_t> cars; // ids: a car may go with its driver
 };
 
 // More than 50 units off its segment the driver aims at the road ahead of
