@@ -5,11 +5,11 @@
 // the game layer's first drawn one is timed, the hand-over frame (the one that
 // switches to the game) included; the figures are the longest frame and the
 // number of frames over 33 ms, which should be none. The 30 game frames
-// after the first are timed apart, as a plain game frame to set them by. Two cities: the demo
-// city, and a city of 100,000 collision triangles and 10,000 objects written
-// over the demo's test world (a loose file shadows the package). Each city
-// loads once with an empty shader cache (cold) and three times with the cache
-// the first load filled (warm).
+// after the first are timed apart, as a plain game frame to set them by.
+// Two cities: the demo city, and a city of 100,000 collision triangles and
+// 10,000 objects written over the demo's test world (a loose file shadows
+// the package). Each city loads once with an empty shader cache (cold) and
+// three times with the cache the first load filled (warm).
 //
 // The program starts itself with "--load-frames CACHE FD": that process runs
 // the game with the test start on the shader cache folder CACHE in the current
