@@ -4,11 +4,12 @@
 // each load a process of its own. Every frame from the load screen's first to
 // the game layer's first drawn one is timed, the hand-over frame (the one that
 // switches to the game) included; the figures are the longest frame and the
-// number of frames over 33 ms, which should be none. Two cities: the demo
-// city, and a city of 100,000 collision triangles and 10,000 objects written
-// over the demo's test world (a loose file shadows the package). Each city
-// loads once with an empty shader cache (cold) and three times with the cache
-// the first load filled (warm).
+// number of frames over 33 ms, which should be none. The 30 game frames
+// after the first are timed apart, as a plain game frame to set them by.
+// Two cities: the demo city, and a city of 100,000 collision triangles and
+// 10,000 objects written over the demo's test world (a loose file shadows
+// the package). Each city loads once with an empty shader cache (cold) and
+// three times with the cache the first load filled (warm).
 //
 // The program starts itself with "--load-frames CACHE FD": that process runs
 // the game with the test start on the shader cache folder CACHE in the current
@@ -58,9 +59,12 @@ constexpr int32_t kBigObjects = 10000;
 // A load that never reaches the game ends here.
 constexpr int32_t kFrameCap = 20000;
 
-// What a frame was doing when it began.
-enum Phase : int { kFadeIn, kLoadStep, kWorld, kPostStep, kFadeOut, kGame };
-const char* const kPhaseNames[] = {"fade-in", "load step", "world load", "post step", "fade-out", "game"};
+// What a frame was doing when it began; the game frames after the first are
+// timed too, as the measure of a plain game frame on the machine as busy.
+enum Phase : int { kFadeIn, kLoadStep, kWorld, kPostStep, kFadeOut, kGame, kLaterGame };
+const char* const kPhaseNames[] = {"fade-in", "load step", "world load", "post step", "fade-out", "game",
+                                   "later game"};
+constexpr int kLaterGameFrames = 30;
 
 Phase PhaseOf(MLP* active, dcGameLayer* layer)
 {
@@ -101,6 +105,7 @@ int RunLoad(const char* cacheFolder, int reportFd)
     auto last = std::chrono::steady_clock::now();
     int lastPhase = kFadeIn;
     bool reached = false;
+    int gameFrames = 0;
     dcRunGame(cl, [&](int32_t frame) {
         dcEngine* engine = dcGetEngine();
         // The software GPU draws on threads of its own: a frame ends when
@@ -110,9 +115,13 @@ int RunLoad(const char* cacheFolder, int reportFd)
         const auto now = std::chrono::steady_clock::now();
         if (frame > 0)
             frames.push_back({std::chrono::duration<double, std::milli>(now - last).count(), lastPhase});
-        if (lastPhase == kGame) {
+        if (lastPhase == kGame || lastPhase == kLaterGame) {
             reached = true;
-            return false;
+            if (++gameFrames > kLaterGameFrames)
+                return false;
+            lastPhase = kLaterGame;
+            last = std::chrono::steady_clock::now();
+            return true;
         }
         lastPhase = PhaseOf(engine->GetActiveMLP(), dcGetGameLayer());
         last = std::chrono::steady_clock::now();
@@ -187,7 +196,7 @@ LoadRun StartLoad(const std::string& folder, const std::string& cacheFolder)
                 continue;
             }
             Frame f{};
-            if (std::sscanf(line.c_str(), "%lf %d", &f.ms, &f.phase) == 2 && f.phase >= 0 && f.phase <= kGame)
+            if (std::sscanf(line.c_str(), "%lf %d", &f.ms, &f.phase) == 2 && f.phase >= 0 && f.phase <= kLaterGame)
                 run.frames.push_back(f);
         }
     }
@@ -195,10 +204,19 @@ LoadRun StartLoad(const std::string& folder, const std::string& cacheFolder)
     return run;
 }
 
-// The run's figures, with the longest frame of each phase.
+// The run's figures, with the longest frame of each phase, and beside them
+// the game frames after the first.
 void Print(const char* city, const char* cache, const LoadRun& run)
 {
-    if (!run.reached || run.frames.empty()) {
+    std::vector<Frame> load;
+    std::vector<double> later;
+    for (const Frame& f : run.frames) {
+        if (f.phase == kLaterGame)
+            later.push_back(f.ms);
+        else
+            load.push_back(f);
+    }
+    if (!run.reached || load.empty()) {
         std::printf("%s, %s shader cache: the game was not reached\n", city, cache);
         return;
     }
@@ -209,8 +227,8 @@ void Print(const char* city, const char* cache, const LoadRun& run)
     double phaseLongest[kGame + 1] = {};
     int phaseFrames[kGame + 1] = {};
     size_t handOver = 0;
-    for (size_t i = 0; i < run.frames.size(); ++i) {
-        const Frame& f = run.frames[i];
+    for (size_t i = 0; i < load.size(); ++i) {
+        const Frame& f = load[i];
         total += f.ms;
         if (f.ms > longest) {
             longest = f.ms;
@@ -222,20 +240,28 @@ void Print(const char* city, const char* cache, const LoadRun& run)
         if (f.phase != kGame)
             handOver = i;
     }
+    auto median = [](std::vector<double> ms) {
+        if (ms.empty())
+            return 0.0;
+        std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
+        return ms[ms.size() / 2];
+    };
     // The median frame tells how busy the machine was.
-    std::vector<double> sorted;
-    for (const Frame& f : run.frames)
-        sorted.push_back(f.ms);
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    std::vector<double> loadMs;
+    for (const Frame& f : load)
+        loadMs.push_back(f.ms);
     std::printf("%s, %s shader cache: %zu frames in %.0f ms, longest %.1f ms (frame %zu, %s), frames over 33 ms: "
                 "%d, hand-over frame %.1f ms, first game frame %.1f ms, median frame %.1f ms\n",
-                city, cache, run.frames.size(), total, longest, longestAt, kPhaseNames[run.frames[longestAt].phase],
-                over, run.frames[handOver].ms, run.frames.back().ms, sorted[sorted.size() / 2]);
+                city, cache, load.size(), total, longest, longestAt, kPhaseNames[load[longestAt].phase], over,
+                load[handOver].ms, load.back().ms, median(loadMs));
     std::printf("  longest by phase:");
     for (int p = 0; p <= kGame; ++p)
         if (phaseFrames[p] > 0)
             std::printf(" %s %.1f ms (%d frames);", kPhaseNames[p], phaseLongest[p], phaseFrames[p]);
     std::printf("\n");
+    if (!later.empty())
+        std::printf("  the %zu game frames after the first: median %.1f ms, longest %.1f ms\n", later.size(),
+                    median(later), *std::max_element(later.begin(), later.end()));
 }
 
 // The demo data with the big city as its test world.

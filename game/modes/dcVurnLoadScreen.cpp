@@ -287,6 +287,8 @@ void dcVurnLoadScreen::Render()
             layer->Render();
     }
     dcGUIScreen::Render();
+    if (m_handingOver)
+        HandOver();
 }
 
 void dcVurnLoadScreen::SendProgress(dcGameLayer& layer, float dt)
@@ -498,10 +500,25 @@ void dcVurnLoadScreen::FadeOut(dcGameLayer& layer, float dt)
             return;
         }
     }
-    SwapMusic();
+    // The last frame under the screen draws the game's reflection cube for
+    // the view the game opens on (the display has its mode now, so the cube
+    // stays as drawn); the screen is drawn, then the game layer takes over,
+    // its first update and drawing in a frame of their own.
     m_switched = 1;
-    layer.fadeIn = kLayerFadeIn;
-    dcGetEngine()->SwitchMLP(&layer, true);
+    m_handingOver = true;
+    if (layer.GetCamera())
+        layer.RenderReflectionCube();
+}
+
+void dcVurnLoadScreen::HandOver()
+{
+    m_handingOver = false;
+    dcGameLayer* layer = dcGameLayer::Get();
+    if (!layer)
+        return;
+    SwapMusic();
+    layer->fadeIn = kLayerFadeIn;
+    dcGetEngine()->SwitchMLP(layer, true);
 }
 
 void dcVurnLoadScreen::SwapMusic()

@@ -223,6 +223,9 @@ private:
     // The host: the start once every player has loaded or gone silent.
     void StartWhenAllLoaded(dcServerScene& server);
     void FadeOut(dcGameLayer& layer, float dt);
+    // After the screen's last frame is drawn: the level's music and the
+    // switch to the game layer.
+    void HandOver();
     // Text n of the level; null (with a warning) when the language has none.
     const dcString* LevelText(int32_t n) const;
     // The level being loaded: the code of a single-player level, else the
@@ -243,6 +246,9 @@ private:
     bool m_stepAgain = false;
     // The game's world is drawn once under the screen this frame.
     bool m_warmDrawing = false;
+    // The screen's last frame is being drawn: the game layer takes over
+    // once it is.
+    bool m_handingOver = false;
     // The game's display mode was prepared behind the black fade.
     uint8_t m_prepared = 0;
     // The host sent the start record (it is sent once).

@@ -247,8 +247,15 @@ void dcGameLayer::Update()
             dcGetPedestrianSoundGroup()->SetVolume(volume * v);
         }
     }
-    if (dcGetConfig().reflectionOption == 1 || !started || time < 1.0f)
-        RenderReflectionCube();
+    if (dcGetConfig().reflectionOption == 1 || !started || time < 1.0f) {
+        // A cube drawn ahead for the same view holds what this draw would.
+        const bool current = m_cubeAhead && m_camera && m_cubeSky == m_world->GetSky() &&
+                             m_cubeFar == m_camera->GetFarPlane() &&
+                             std::memcmp(&m_cubeTurn, &m_camera->GetOrientation(), sizeof(m_cubeTurn)) == 0;
+        if (!current)
+            RenderReflectionCube();
+    }
+    m_cubeAhead = false;
 }
 
 void dcGameLayer::Input()
@@ -271,6 +278,10 @@ void dcGameLayer::RenderReflectionCube()
     }
     dcWorld& world = *m_world;
     world.GetReflectionCube().Render(world, *m_camera, [&world](dcCamera& c) { world.RenderSky(c); });
+    m_cubeAhead = true;
+    m_cubeTurn = m_camera->GetOrientation();
+    m_cubeFar = m_camera->GetFarPlane();
+    m_cubeSky = world.GetSky();
 }
 
 void dcGameLayer::Reset()

@@ -58,7 +58,8 @@ public:
     void Leave() override;
 
     void OnDeviceLost(Video*) override {}
-    void OnDeviceReset(Video*) override {}
+    // A reset may lose what the render targets held.
+    void OnDeviceReset(Video*) override { m_cubeAhead = false; }
 
     // One call of the current load step; the overall progress 0..1. The
     // first call makes the lens flare.
@@ -68,7 +69,9 @@ public:
 
     // The render of a pass range: the world's passes and the overlays.
     void RenderPasses(int32_t first, int32_t count);
-    // The six faces of the world's reflection cube around the camera.
+    // The six faces of the world's reflection cube around the camera. Drawn
+    // by a load screen just before the game, it stands for the game's first
+    // refresh when the view it was drawn for is still the camera's.
     void RenderReflectionCube();
 
     // The end of a game: "dcGameReset" to the scene, free camera off, the
@@ -173,6 +176,12 @@ private:
     dcGameInput m_input;
     dcGamePasses m_passes;
     mutable dcMissingLog m_missing;
+    // The cube was drawn since the layer's last frame (ahead of it), for
+    // this camera turn, far plane and sky: what alone its faces depend on.
+    bool m_cubeAhead = false;
+    dcQuaternion m_cubeTurn{};
+    float m_cubeFar = 0.0f;
+    const dcSky* m_cubeSky = nullptr;
 };
 
 // The game layer's world, null without a game layer.

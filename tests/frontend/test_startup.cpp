@@ -479,6 +479,63 @@ TEST(StartUp, TheGameDisplayIsSwitchedBehindTheBlackFadeBeforeTheGameBegins)
     dcGetConfig().resolution = 0;
 }
 
+// The load screen's last frame is a frame of its own: it draws the game's
+// reflection cube for the view the game opens on and the black screen, and
+// only then hands over, so the game layer's first update and drawing come
+// in the next frame. That frame takes the cube as drawn; the frames after
+// refresh it as ever in the game's first second.
+TEST(StartUp, TheGameLayersFirstFrameComesAfterTheHandOverAndTakesTheCubeAsDrawn)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.testStart = true;
+    fixtures::HandClock clock;
+    // After each frame: the cube's draws, the frame's draw calls and
+    // whether the game layer is active.
+    struct Seen {
+        int32_t cubes;
+        int32_t drawCalls;
+        bool game;
+        float layerTime;
+    };
+    std::vector<Seen> seen;
+    int32_t gameFrames = 0;
+    dcRunGame(
+        cl,
+        [&](int32_t frame) {
+            clock.ms += 100;
+            dcEngine* engine = dcGetEngine();
+            dcGameLayer* layer = dcGetGameLayer();
+            if (frame > 0 && layer) {
+                const bool game = engine->GetActiveMLP() == layer;
+                seen.push_back({layer->GetWorld().GetReflectionCube().renders, engine->GetVideo()->stats.drawCalls,
+                                game, layer->time});
+                gameFrames += game ? 1 : 0;
+            }
+            return gameFrames < 3 && frame < 4000;
+        },
+        [&] { dcGetEngine()->SetClock(&clock); });
+    ASSERT_EQ(gameFrames, 3);
+    ASSERT_GE(seen.size(), 5u);
+    // The frames: ..., the last with the screen alone, the hand-over, the
+    // game's first, its second.
+    const Seen& before = seen[seen.size() - 4];
+    const Seen& handOver = seen[seen.size() - 3];
+    const Seen& first = seen[seen.size() - 2];
+    const Seen& second = seen.back();
+    ASSERT_FALSE(before.game);
+    ASSERT_TRUE(handOver.game);
+    EXPECT_EQ(handOver.cubes, before.cubes + 1) << "the screen's last frame draws the cube";
+    EXPECT_EQ(handOver.drawCalls, before.drawCalls) << "the hand-over frame draws the black screen, not the world";
+    EXPECT_EQ(handOver.layerTime, 0.0f) << "the game layer ran no frame in the hand-over";
+    EXPECT_GT(first.drawCalls, handOver.drawCalls) << "the game's first frame draws the world";
+    EXPECT_GT(first.layerTime, 0.0f);
+    EXPECT_EQ(first.cubes, handOver.cubes) << "the game's first frame takes the cube as drawn";
+    EXPECT_EQ(second.cubes, first.cubes + 1) << "the first second refreshes it every frame";
+}
+
 // The test start makes no game object, so no game mode brings a camera:
 // the layer flies its own over the demo city's start (SPAWN_1, facing
 // along its street), free and with the free camera on. The frame shows the

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <cstdlib>
 
@@ -315,6 +316,50 @@ TEST_F(LayerPixels, TheLayerRefreshesTheCubeOnlyInTheFirstSecondOfAStartedGame)
     mode.started = 0;
     frames.Frame(100);
     EXPECT_EQ(cube.renders, firstSecond + 2);
+    game->SetGame(nullptr);
+}
+
+// A cube drawn ahead of the layer's frame (a load screen's last frame draws
+// it for the view the game opens on) stands for that frame's refresh while
+// the view it was drawn for holds: its faces depend on nothing else. A
+// turned camera, another far plane, another sky or a device reset in
+// between draws it anew; the frame after refreshes it as ever.
+TEST_F(LayerPixels, ACubeDrawnAheadForTheSameViewStandsForTheNextRefresh)
+{
+    layertest::TestGameMode mode;
+    mode.started = 1;
+    game->SetGame(&mode);
+    dcWorld& world = game->GetWorld();
+    dcReflectionCube& cube = world.GetReflectionCube();
+    const struct {
+        const char* between;
+        std::function<void()> change;
+        int32_t draws;
+    } cases[] = {
+        {"nothing", [] {}, 0},
+        {"a turn",
+         [&] {
+             // The free camera takes its pose from its free orientation.
+             camera.freeOrientation = {0, std::sqrt(0.5f), 0, std::sqrt(0.5f)};
+             camera.SetOrientation(camera.freeOrientation);
+         },
+         1},
+        {"another far plane", [&] { camera.SetFarPlane(camera.GetFarPlane() * 2.0f); }, 1},
+        {"another sky", [&] { world.SetSky(std::make_unique<dcSky>(S("Skies\\Day"), &world)); }, 1},
+        {"a device reset", [&] { game->OnDeviceReset(video); }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.between);
+        // A layer just made active: its first second refreshes the cube.
+        gametest::EngineFrames frames(game.get());
+        game->RenderReflectionCube();
+        const int32_t ahead = cube.renders;
+        c.change();
+        frames.Frame(100);
+        EXPECT_EQ(cube.renders - ahead, c.draws);
+        frames.Frame(100);
+        EXPECT_EQ(cube.renders - ahead, c.draws + 1);
+    }
     game->SetGame(nullptr);
 }
 
