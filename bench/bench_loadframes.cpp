@@ -16,6 +16,8 @@
 // folder and writes its frame times to FD. "--write-city FOLDER" writes the
 // demo data with the big city over its test world into FOLDER and ends, for
 // runs of the game itself on that city.
+#include "BenchChild.h"
+
 #include "engine/core/dcWindow.h"
 #include "engine/render/D3D9Video.h"
 #include "engine/runtime/dcEngine.h"
@@ -30,9 +32,6 @@
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,8 +45,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -153,54 +150,28 @@ struct LoadRun {
 LoadRun StartLoad(const std::string& folder, const std::string& cacheFolder)
 {
     LoadRun run;
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
+    benchchild::Child child = benchchild::Start(kChildFlag, cacheFolder, folder.c_str());
+    if (child.report < 0)
         return run;
-    const int childEnd = fcntl(report[1], F_DUPFD, 10);
-    close(report[1]);
-    const std::string fd = std::to_string(childEnd);
-    char self[] = "/proc/self/exe";
-    std::vector<char*> argv = {self, const_cast<char*>(kChildFlag), const_cast<char*>(cacheFolder.c_str()),
-                               const_cast<char*>(fd.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    // The game's own chatter is not the benchmark's output.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(childEnd);
-    if (spawned == 0) {
-        std::string text;
-        char buffer[4096];
-        for (;;) {
-            const ssize_t n = read(report[0], buffer, sizeof(buffer));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            text.append(buffer, static_cast<size_t>(n));
+    std::string text;
+    char buffer[4096];
+    ssize_t n = 0;
+    while ((n = benchchild::Read(child, buffer, sizeof(buffer))) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    benchchild::Reap(child);
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (line == "end") {
+            run.reached = true;
+            continue;
         }
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        size_t at = 0;
-        while (at < text.size()) {
-            const size_t end = text.find('\n', at);
-            const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            at = end == std::string::npos ? text.size() : end + 1;
-            if (line == "end") {
-                run.reached = true;
-                continue;
-            }
-            Frame f{};
-            if (std::sscanf(line.c_str(), "%lf %d", &f.ms, &f.phase) == 2 && f.phase >= 0 && f.phase <= kLaterGame)
-                run.frames.push_back(f);
-        }
+        Frame f{};
+        if (std::sscanf(line.c_str(), "%lf %d", &f.ms, &f.phase) == 2 && f.phase >= 0 && f.phase <= kLaterGame)
+            run.frames.push_back(f);
     }
-    close(report[0]);
     return run;
 }
 

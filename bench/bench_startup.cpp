@@ -8,6 +8,7 @@
 // The program starts itself with "--start-to-menu CACHE FD": that process runs
 // the game as its main does, on the shader cache folder CACHE, writes a byte to
 // FD once the main menu's first frame is drawn, and ends the game.
+#include "BenchChild.h"
 #include "BenchReport.h"
 
 #include "engine/runtime/dcEngine.h"
@@ -20,9 +21,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -32,8 +30,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -65,39 +61,15 @@ int RunToMenu(const char* cacheFolder, int reportFd)
 // first frame, negative when it was not reached. Waits for the process to end.
 double StartToMenu(const std::string& cacheFolder)
 {
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0)
-        return -1.0;
-    // The child's end, kept open across its exec.
-    const int childEnd = fcntl(report[1], F_DUPFD, 10);
-    close(report[1]);
-    const std::string fd = std::to_string(childEnd);
-    char self[] = "/proc/self/exe";
-    std::vector<char*> argv = {self, const_cast<char*>(kChildFlag), const_cast<char*>(cacheFolder.c_str()),
-                               const_cast<char*>(fd.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    // The game's own chatter (audio, logging) is not the benchmark's output.
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, self, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(childEnd);
+    benchchild::Child child = benchchild::Start(kChildFlag, cacheFolder);
+    if (child.report < 0)
+        return -1.0;
     double seconds = -1.0;
-    if (spawned == 0) {
-        char byte = 0;
-        ssize_t got = 0;
-        while ((got = read(report[0], &byte, 1)) < 0 && errno == EINTR) {
-        }
-        if (got == 1)
-            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }
-    close(report[0]);
+    char byte = 0;
+    if (benchchild::Read(child, &byte, 1) == 1)
+        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    benchchild::Reap(child);
     return seconds;
 }
 
