@@ -10,10 +10,11 @@
 // effects; then the camera and the visibility of the frame) and its render
 // pass, which draws nothing without a device. The program pins itself to
 // one core; the breakdown after the run times the plain step's two halves,
-// the step's stages and the "dcUpdate" receivers by class. The baseline is the physics library's own
-// step of the same world, at the same moments, in plain library calls: the
-// main space collided into contact joints and the world stepped, then every
-// body put back where it was.
+// the step's stages and the "dcUpdate" receivers by class. The baseline is
+// the physics library's own step of the same world, in plain library calls:
+// the main space collided into contact joints and the world stepped, then
+// every body put back where it was. The ratio takes the game step at the
+// same moments: the frames the plain benchmark runs between its steps.
 #include "BenchDemoLevel.h"
 #include "BenchOneCore.h"
 
@@ -21,8 +22,11 @@
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcEntityGroup.h"
 #include "engine/core/dcMatrix.h"
+#include "engine/core/dcScene.h"
+#include "engine/physics/dcPhysicsGeom.h"
 #include "engine/physics/dcPhysicsSpace.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "game/population/dcSmartPed.h"
 #include "game/world/dcWorldStep.h"
 
 #include <ode/ode.h>
@@ -410,10 +414,87 @@ private:
     dContact m_contacts[kPairContacts] = {};
 };
 
-// The plain step of the game's world, at the moments of the game's own
-// steps: each timed iteration steps the world plainly and puts it back,
-// then (untimed) runs a game frame so that the world moves on as in
-// GameStep.
+// What the rules ask of the physics library beyond the plain step: every
+// pedestrian falling under gravity has its box dropped by this step's fall
+// and collided with the main space at each of its updates. Here in plain
+// library calls, each box dropped as its update drops it, its pairs collided
+// into a buffer with nothing asked of anyone, and the box put back; so the
+// figure after the ratio says how much of the allowance above the plain
+// step this library work alone takes.
+class PlainGroundTests {
+public:
+    // The tests of the pedestrians falling now; their time in us.
+    double Run(dcScene& scene, dcPhysicsWorld& physics, float dt)
+    {
+        const dcPhysicsSpace* space = physics.GetMainSpace();
+        if (!space)
+            return 0.0;
+        m_falls.clear();
+        for (const auto& [id, e] : scene.Entities()) {
+            auto* ped = dynamic_cast<dcSmartPed*>(e);
+            if (ped && ped->gravity && ped->GetBox() && ped->GetBox()->GetODEGeom()) {
+                // The pedestrians' gravity, 275 units/s².
+                const float velocity = ped->fallingVelocity + 275.0f * dt;
+                m_falls.push_back({ped->GetBox()->GetODEGeom(), velocity * dt});
+            }
+        }
+        double us = 0.0;
+        for (const Fall& fall : m_falls) {
+            // What others moved is cleaned in the space first: the collision
+            // pass would do that work, not the test.
+            dSpaceClean(reinterpret_cast<dSpaceID>(space->GetODESpace()));
+            dVector3 at;
+            dGeomCopyPosition(fall.box, at);
+            const unsigned long bits = dGeomGetCollideBits(fall.box);
+            dGeomSetPosition(fall.box, at[0], at[1] - fall.drop, at[2]);
+            // The rules' collide-with bits while falling (the world's among them).
+            dGeomSetCollideBits(fall.box, 0x1203);
+            const auto t0 = std::chrono::steady_clock::now();
+            dSpaceCollide2(fall.box, reinterpret_cast<dGeomID>(space->GetODESpace()), this, Near);
+            const auto t1 = std::chrono::steady_clock::now();
+            dGeomSetCollideBits(fall.box, bits);
+            dGeomSetPosition(fall.box, at[0], at[1], at[2]);
+            us += std::chrono::duration<double, std::micro>(t1 - t0).count();
+        }
+        tests += static_cast<int64_t>(m_falls.size());
+        return us;
+    }
+
+    int64_t tests = 0;
+    int64_t contacts = 0;
+
+private:
+    static void Near(void* data, dGeomID a, dGeomID b)
+    {
+        auto* self = static_cast<PlainGroundTests*>(data);
+        if (a == b)
+            return;
+        if (dGeomIsSpace(a) || dGeomIsSpace(b)) {
+            dSpaceCollide2(a, b, data, Near);
+            return;
+        }
+        self->contacts += dCollide(a, b, dcPhysicsWorld::kMaxContacts, self->m_buffer, sizeof(dContactGeom));
+    }
+
+    struct Fall {
+        dGeomID box;
+        float drop;
+    };
+    std::vector<Fall> m_falls;
+    dContactGeom m_buffer[dcPhysicsWorld::kMaxContacts] = {};
+};
+
+double g_groundUs = 0.0;
+double g_frameUs = 0.0;
+double g_groundTests = 0.0;
+double g_groundContacts = 0.0;
+
+// The plain step of the game's world: each timed iteration steps the world
+// plainly and puts it back, then (untimed by the benchmark, timed on its
+// own for the ratio) runs a game frame so that the world moves on as in
+// GameStep. How busy a moment is varies as the play goes on (pedestrians
+// that flee fall and are tested against the world), so the game frames of
+// the ratio are these, not GameStep's earlier ones.
 void PlainPhysicsStep(benchmark::State& state)
 {
     Level& level = TheLevel();
@@ -422,6 +503,9 @@ void PlainPhysicsStep(benchmark::State& state)
         return;
     }
     PlainWorldStep plain(level.layer->GetWorld().GetPhysicsWorld());
+    auto ground = std::make_unique<PlainGroundTests>();
+    double groundUs = 0.0;
+    double frameUs = 0.0;
     int32_t frame = 0;
     double joints = 0.0;
     double bodies = 0.0;
@@ -434,10 +518,20 @@ void PlainPhysicsStep(benchmark::State& state)
         joints += plain.joints;
         bodies += static_cast<double>(plain.BodyCount());
         plain.Restore();
+        if (level.layer->GetScene())
+            groundUs += ground->Run(*level.layer->GetScene(), level.layer->GetWorld().GetPhysicsWorld(),
+                                    1.0f / kStepsPerSecond);
+        const auto f0 = std::chrono::steady_clock::now();
         level.Frame();
+        frameUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - f0).count();
         level.Tend(frame++);
         state.ResumeTiming();
     }
+    const double n = static_cast<double>(state.iterations());
+    g_groundUs = groundUs / n;
+    g_frameUs = frameUs / n;
+    g_groundTests = static_cast<double>(ground->tests) / n;
+    g_groundContacts = static_cast<double>(ground->contacts) / n;
     state.counters["joints"] = joints / static_cast<double>(state.iterations());
     state.counters["bodies"] = bodies / static_cast<double>(state.iterations());
 }
@@ -515,10 +609,18 @@ void AfterRun(const BenchReport& report)
     std::printf("  target under %.0f us: %s\n", kTargetUs, median < kTargetUs ? "met" : "MISSED");
     const std::string plain = "PlainPhysicsStep/iterations:" + std::to_string(kTimedSteps);
     const std::string game = "GameStep/iterations:" + std::to_string(kTimedSteps);
-    std::printf("  plain physics library step of the same world: %.1f us (CPU)\n", report.CpuNs(plain) / 1e3);
     const double plainNs = report.CpuNs(plain);
-    std::printf("game step / plain physics step, one core (target at most 1.3): %.3f\n",
-                plainNs > 0.0 ? report.CpuNs(game) / plainNs : 0.0);
+    std::printf("  plain physics library step of the same world: %.1f us (CPU)\n", plainNs / 1e3);
+    // The game's frames run between the plain steps too, each timed there:
+    // the ratio takes both at the same moments of the same play.
+    std::printf("game step / plain physics step at the same moments, one core (target at most 1.3): %.3f\n",
+                plainNs > 0.0 ? g_frameUs * 1e3 / plainNs : 0.0);
+    std::printf("  the game steps between the plain steps: %.1f us (wall) each\n", g_frameUs);
+    std::printf("  the game step timed on its own, over the frames before: %.1f us = %.3f of the plain step\n",
+                report.CpuNs(game) / 1e3, plainNs > 0.0 ? report.CpuNs(game) / plainNs : 0.0);
+    std::printf("  the falling pedestrians' ground tests alone, in plain library calls: %.1f us per step "
+                "(%.1f tests, %.1f contacts) = %.3f of the plain step\n",
+                g_groundUs, g_groundTests, g_groundContacts, plainNs > 0.0 ? g_groundUs * 1e3 / plainNs : 0.0);
     std::printf("state after the warm-up and the timed steps: %016llx over %d geometries\n",
                 static_cast<unsigned long long>(level.stateHash), level.stateGeoms);
     Breakdown(level);

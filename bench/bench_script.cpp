@@ -1,12 +1,17 @@
 // Reading a script dump of 10,000 nodes (ReadDump: every node made, put into
 // the scene and read from its record) against a plain read of the same file
-// into memory, measured in the same run; and their ratio.
+// into memory, measured in the same run; and their ratio. MakeAndFile is the
+// floor under any reader that makes every node: the same nodes of the same
+// classes made and filed in a scene as the reader files them, with nothing
+// read and no message sent.
 #include "BenchReport.h"
 
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/net/dcServerScene.h"
+#include "game/script/dcRelayTriggers.h"
 #include "game/script/dcSerialize.h"
+#include "game/script/dcStateTriggers.h"
 #include "game/script/dcTriggerFactory.h"
 #include "tools/fixtures/ScriptDumpWriter.h"
 #include "tools/fixtures/WorkDir.h"
@@ -69,6 +74,32 @@ void ReadDump(benchmark::State& state)
 }
 BENCHMARK(ReadDump)->Unit(benchmark::kMillisecond);
 
+void MakeAndFile(benchmark::State& state)
+{
+    TheSetup();
+    for (auto _ : state) {
+        dcServerScene scene;
+        // As the reader makes room: one slot per least node record.
+        scene.Reserve(static_cast<int32_t>(TheSetup().bytes.size() / dcSerializeReader::kLeastNodeBytes));
+        for (int32_t i = 0; i < kNodes; ++i) {
+            // The dump's mix of classes, in its order.
+            dcEntity* node = nullptr;
+            switch (i == 0 ? -1 : i % 4) {
+            case 0: node = new dcDummyTrigger; break;
+            case 1: node = new dcCountTrigger; break;
+            case 2: node = new dcTimeTrigger; break;
+            case 3: node = new dcDelayTrigger; break;
+            default: node = new dcStartTrigger; break;
+            }
+            scene.Insert(node, static_cast<int32_t>(scene.NextId()));
+        }
+        state.PauseTiming();
+        Clear(scene);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(MakeAndFile)->Unit(benchmark::kMillisecond);
+
 void PlainRead(benchmark::State& state)
 {
     const std::string& bytes = TheSetup().bytes;
@@ -89,6 +120,8 @@ void AfterRun(const BenchReport& report)
     std::printf("  ReadDump: %.3f ms\n", report.Ns("ReadDump") / 1e6);
     std::printf("  plain read: %.3f ms\n", report.Ns("PlainRead") / 1e6);
     report.PrintRatio("ReadDump / plain read", "ReadDump", "PlainRead");
+    std::printf("  the nodes made and filed, nothing read: %.3f ms\n", report.Ns("MakeAndFile") / 1e6);
+    report.PrintRatio("the floor: making and filing alone / plain read", "MakeAndFile", "PlainRead");
 }
 
 } // namespace
