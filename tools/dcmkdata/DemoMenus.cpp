@@ -71,6 +71,15 @@ std::string CreditsPage()
     return demokit::LetteredPicture(800, 600, PanelPaint(800, 600, 0xFF101830u, 0xFF304878u, 0xFFE0C060u, 255), lines);
 }
 
+// The mission screen's gold button that starts the free cruising game,
+// labelled so that a player knows what it does.
+std::string InstantButton()
+{
+    using demokit::Lettering;
+    return demokit::LetteredPicture(150, 60, PanelPaint(150, 60, 0xFFE0B020u, 0xFFA07010u, 0xFFFFF0C0u, 255),
+                                    {Lettering{"FREE", 6, 20, 0xFFFFFFu, true}, Lettering{"CRUISING", 29, 20, 0xFFFFFFu, true}});
+}
+
 // A round button with a triangle pointing left (-1) or right (+1).
 std::string ArrowButton(int32_t size, int32_t direction, uint32_t rgb)
 {
@@ -164,7 +173,7 @@ void dcAppendDemoMenus(std::vector<fixtures::ZipMember>& members, std::vector<st
         {"Menu/sp_back.dct", ArrowButton(75, -1, 0xB03020u), true},
         {"Menu/sp_next.dct", ArrowButton(75, 1, 0x30A040u), true},
         {"Menu/sp_mapback.dct", Panel(430, 280, 0xFF202830u, 0xFF101418u, 0xFFC0C8D0u, 255), true},
-        {"Menu/sp_instant.dct", Panel(150, 60, 0xFFE0B020u, 0xFFA07010u, 0xFFFFF0C0u, 255), true},
+        {"Menu/sp_instant.dct", InstantButton(), true},
         {"Menu/sp_bottom.dct", Panel(800, 200, 0xFF283038u, 0xFF101418u, 0xFF80A0C0u, 200), true},
         {"Menu/sp_borderline.dct", Panel(820, 6, 0xFFE0C060u, 0xFFE0C060u, 0xFFE0C060u, 255), true},
         {"Menu/spnext.dct", Arrow(40, 60, 1), true},
