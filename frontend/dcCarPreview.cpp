@@ -16,7 +16,9 @@ bool dcDrawCarPreview(dcCamera& camera, dcCarType& type, const dcCarPreviewView&
     dcWorld& world = layer->GetWorld();
     const dcRect whole = video->viewport;
     video->SetViewport(&world, view.window, 0.0f, 1.0f);
-    video->Clear(view.clearFlags, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+    // Opaque black: a screen's picture goes out with its own alpha, so a
+    // clear one would open a hole onto whatever the back buffer held last.
+    video->Clear(view.clearFlags, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     camera.SetViewport(static_cast<int32_t>(view.window.minX), static_cast<int32_t>(view.window.minY),
                        static_cast<int32_t>(view.window.maxX), static_cast<int32_t>(view.window.maxY));
     camera.SetFieldOfView(view.fieldOfView);

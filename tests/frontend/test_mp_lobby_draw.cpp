@@ -106,6 +106,9 @@ TEST_F(LobbyPixels, TheCarPanelShowsTheTurningCarAndThePlayerListTheNames)
     EXPECT_GT(Count(390, 128, 470, 150, White), 10) << "the player's name";
     const uint32_t corner = At(232, 320);
     EXPECT_GT(Count(228, 316, 572, 538, [corner](uint32_t px) { return px != corner; }), 500) << "the car";
+    // Round the car the window is black: the lobby page drawn there before
+    // the panel opened does not show through it.
+    EXPECT_EQ(corner & 0xFFFFFFu, 0u) << std::hex << corner;
     // Escape closes it; the player list shows the name at its first row.
     Tap("Escape");
     for (int32_t i = 0; i < 60; ++i)
