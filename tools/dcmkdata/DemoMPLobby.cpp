@@ -32,7 +32,8 @@ std::string LobbyPage()
 }
 
 // A panel laid over the page: a frame with a close box at its top right
-// (screen 615..639, 57..81 when centred on 800 x 600).
+// (screen 615..639, 57..81 when centred on 800 x 600) and, for the car
+// panel, the two arrow boxes beside the preview.
 std::string Overlay(const char* title, bool arrows)
 {
     using demokit::Lettering;
@@ -41,9 +42,17 @@ std::string Overlay(const char* title, bool arrows)
             return 0xFFB03020u;
         if (x < 4 || y < 4 || x > 507 || y > 507)
             return 0xFFD0C090u;
-        if (arrows && (In(x, y, 19, 256, 78, 477) || In(x, y, 441, 256, 500, 477)))
-            return 0xFF506070u;
-        return 0xE0182028u;
+        if (arrows && (In(x, y, 19, 256, 78, 477) || In(x, y, 441, 256, 500, 477))) {
+            // The boxes that step through the cars, each with its arrow.
+            const bool left = x < 256;
+            const int32_t tip = left ? 34 : 485;
+            const int32_t reach = left ? x - tip : tip - x;
+            const int32_t off = y < 366 ? 366 - y : y - 366;
+            return reach >= 0 && reach <= 26 && off * 26 <= reach * 24 ? 0xFFE0D8B0u : 0xFF506070u;
+        }
+        // Nearly opaque, so the page's text under it does not crowd the
+        // panel's own.
+        return 0xF4182028u;
     }, {{title, 16, 20, 0xF0E0B0u}});
 }
 
