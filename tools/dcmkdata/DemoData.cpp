@@ -701,11 +701,18 @@ uint32_t Mix(uint32_t a, uint32_t b, float t)
 // a hazy white at the horizon (row 32), then a grey-blue haze below it, with
 // a few soft clouds in the upper half. The last rows repeat the zenith,
 // since the texture wraps and the filter at the top pole reaches them.
-uint32_t SkyPixel(int32_t x, int32_t y)
+struct SkyColours {
+    uint32_t zenith;
+    uint32_t horizon;
+    uint32_t below;
+    uint32_t cloud;
+};
+
+uint32_t SkyPixelOf(const SkyColours& sky, int32_t x, int32_t y)
 {
-    const uint32_t zenith = Rgb(38, 92, 196);
-    const uint32_t horizon = Rgb(206, 226, 244);
-    const uint32_t below = Rgb(168, 184, 204);
+    const uint32_t zenith = sky.zenith;
+    const uint32_t horizon = sky.horizon;
+    const uint32_t below = sky.below;
     if (y >= 62)
         return zenith;
     if (y >= 32)
@@ -717,8 +724,13 @@ uint32_t SkyPixel(int32_t x, int32_t y)
     const float cy = static_cast<float>(y % 12) - 6.0f;
     const float puff = 1.0f - (cx * cx / 36.0f + cy * cy / 9.0f);
     if (y > 8 && y < 30 && puff > 0.0f && (x / 16 + y / 12) % 3 == 0)
-        colour = Mix(colour, Rgb(250, 250, 252), 0.6f * puff);
+        colour = Mix(colour, sky.cloud, 0.6f * puff);
     return colour;
+}
+
+uint32_t SkyPixel(int32_t x, int32_t y)
+{
+    return SkyPixelOf({Rgb(38, 92, 196), Rgb(206, 226, 244), Rgb(168, 184, 204), Rgb(250, 250, 252)}, x, y);
 }
 
 // A light record of the sky's lighting file, its quaternion turning +Z to
@@ -738,23 +750,21 @@ fixtures::McsLight SkyLight(const float (&q)[4], float intensity, const float (&
 }
 
 // A multiplayer game names its sky by the lobby's number (morning, noon,
-// evening, night): the demo lends the day's sky to the first three and the
-// night's to the last.
+// evening, night): noon is the day's sky and night the night's; morning and
+// evening have their own (EveningAndMorning), so the lobby's choice shows.
 void AddNumberedSkies(std::vector<ZipMember>& members)
 {
     std::vector<ZipMember> numbered;
     for (const ZipMember& m : members) {
-        const auto lend = [&](const std::string& from, std::initializer_list<const char*> to) {
+        const auto lend = [&](const std::string& from, const char* to) {
             if (m.name.rfind(from, 0) != 0)
                 return;
-            for (const char* n : to) {
-                ZipMember copy = m;
-                copy.name = std::string("Skies/") + n + "/" + m.name.substr(from.size());
-                numbered.push_back(copy);
-            }
+            ZipMember copy = m;
+            copy.name = std::string("Skies/") + to + "/" + m.name.substr(from.size());
+            numbered.push_back(copy);
         };
-        lend("Skies/Day/", {"0", "1", "2"});
-        lend("Skies/Night/", {"3"});
+        lend("Skies/Day/", "1");
+        lend("Skies/Night/", "3");
     }
     members.insert(members.end(), numbered.begin(), numbered.end());
 }
@@ -790,6 +800,57 @@ std::vector<ZipMember> SkyMembers()
         {"Skies/Day/Flare.MCS", fixtures::MakeFlareMcs(0.42f, 0.64f, 0.64f), true},
         {"Skies/Day/Lighting.MCS", fixtures::MakeLightingMcs(day), true},
     };
+}
+
+// The lobby's morning ("Skies\0") and evening ("Skies\2"): the day's dome
+// painted pale and peach in the morning, dusky blue over an orange horizon
+// in the evening, each lit by a low sun (east, then west) with a cooler
+// fill and fog of the horizon's colour.
+std::vector<ZipMember> EveningAndMorning()
+{
+    struct Time {
+        const char* folder;
+        SkyColours colours;
+        float sun[4];
+        float sunColour[3];
+        float ambient[3];
+        float fog[4];
+        float flare[3];
+    };
+    const Time times[] = {
+        {"0",
+         {Rgb(96, 146, 214), Rgb(246, 222, 196), Rgb(176, 178, 190), Rgb(255, 244, 236)},
+         {0.6533f, 0.2706f, 0.2706f, 0.6533f},
+         {1.0f, 0.88f, 0.72f},
+         {0.34f, 0.34f, 0.40f},
+         {0.93f, 0.87f, 0.80f, 1.0f},
+         {0.93f, 0.36f, 0.0f}},
+        {"2",
+         {Rgb(44, 52, 120), Rgb(250, 156, 84), Rgb(104, 78, 84), Rgb(244, 178, 150)},
+         {-0.6533f, 0.2706f, -0.2706f, 0.6533f},
+         {1.0f, 0.62f, 0.38f},
+         {0.26f, 0.24f, 0.34f},
+         {0.78f, 0.56f, 0.44f, 1.0f},
+         {-0.95f, 0.3f, 0.0f}},
+    };
+    std::vector<ZipMember> members;
+    for (const Time& t : times) {
+        fixtures::McsLighting l;
+        l.version = 1;
+        l.lights[0] = SkyLight(t.sun, 0.9f, t.ambient, t.sunColour, 0.6f);
+        l.lights[1] = SkyLight({-0.5f, 0.0f, 0.0f, 0.866f}, 0.3f, {0.0f, 0.0f, 0.0f}, {0.45f, 0.5f, 0.75f}, 0.0f);
+        l.lights[2] = SkyLight({0.0f, 1.0f, 0.0f, 0.0f}, 0.2f, {0.0f, 0.0f, 0.0f}, {0.7f, 0.6f, 0.6f}, 0.0f);
+        l.fogRange = 1.0f;
+        std::copy(t.fog, t.fog + 4, l.fogColour);
+        l.fogIntensity = 1.0f;
+        const SkyColours colours = t.colours;
+        const std::string folder = std::string("Skies/") + t.folder + "/";
+        members.push_back({folder + "Sky.DCT",
+                           PaintedTexture([colours](int32_t x, int32_t y) { return SkyPixelOf(colours, x, y); }), true});
+        members.push_back({folder + "Flare.MCS", fixtures::MakeFlareMcs(t.flare[0], t.flare[1], t.flare[2]), true});
+        members.push_back({folder + "Lighting.MCS", fixtures::MakeLightingMcs(l), true});
+    }
+    return members;
 }
 
 } // namespace
@@ -854,6 +915,8 @@ bool dcWriteDemoData(const std::string& folder)
     members.insert(members.end(), life.begin(), life.end());
     const std::vector<ZipMember> sky = SkyMembers();
     members.insert(members.end(), sky.begin(), sky.end());
+    const std::vector<ZipMember> times = EveningAndMorning();
+    members.insert(members.end(), times.begin(), times.end());
     dcAppendDemoCarEffects(members);
     dcAppendDemoTraffic(members);
     // The tuning commands save into these folders, and files are written
