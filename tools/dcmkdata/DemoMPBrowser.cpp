@@ -10,11 +10,12 @@ namespace {
 // text and selection bar stand out.
 uint32_t BrowserPixel(int32_t x, int32_t y)
 {
-    const bool frame = (x >= 22 && x < 768) && (y >= 148 && y < 532) &&
-                       (x < 25 || x >= 765 || y < 151 || y >= 529);
+    // Wide enough on the right for the last header (x 720) to clear it.
+    const bool frame = (x >= 22 && x < 782) && (y >= 148 && y < 532) &&
+                       (x < 25 || x >= 779 || y < 151 || y >= 529);
     if (frame)
         return 0xFF3A7A8Au;
-    if (x >= 25 && x < 765 && y >= 151 && y < 529) {
+    if (x >= 25 && x < 779 && y >= 151 && y < 529) {
         const uint32_t v = y >= 150 && y < 184 ? 34u : 16u;
         return 0xFF000000u | v << 16 | (v + 10) << 8 | (v + 14);
     }
