@@ -12,6 +12,7 @@
 #include "game/world/dcGameLayer.h"
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -45,6 +46,8 @@ void MakeShadow()
     if (dcScene* scene = layer->GetScene())
         scene->Add(shadow);
     dcCarShadow::Set(shadow);
+    // It draws with the layer's device and world: it goes with them.
+    layer->AdoptPart(std::unique_ptr<dcEntity>(shadow));
 }
 
 void AddEffects(dcCar& car)

@@ -1,6 +1,7 @@
 // One textured quad under every visible car, collected during the frame's
 // visibility tests and drawn with one shader in one draw. One object serves
-// all cars; the first car set up makes it.
+// all cars; the first car set up in a game layer makes it, and the layer
+// deletes it with its world and device.
 #pragma once
 
 #include "engine/core/dcEntity.h"
@@ -44,7 +45,8 @@ public:
     bool OnUpdate(void* payload, int32_t size, int32_t extra);
     bool Render(void* payload, int32_t size, int32_t extra);
 
-    // The shared one, or null before the first car makes it.
+    // The shared one, or null before the first car makes it and after its
+    // layer has gone.
     static dcCarShadow* Get();
     static void Set(dcCarShadow* shadow);
 

@@ -23,6 +23,7 @@
 namespace {
 
 dcGameLayer* g_gameLayer = nullptr;
+uint64_t g_nextLayerSerial = 1;
 
 dcVector2 TextureSize(const Texture* texture)
 {
@@ -78,7 +79,8 @@ void StartPose(dcWorld& world, dcVector3& position, dcVector3& direction)
 
 } // namespace
 
-dcGameLayer::dcGameLayer(Video* video) : m_loadSteps(dcWorldLoadSteps()), m_video(video)
+dcGameLayer::dcGameLayer(Video* video)
+    : m_loadSteps(dcWorldLoadSteps()), m_video(video), m_serial(g_nextLayerSerial++)
 {
     if (m_video)
         m_video->AddDeviceListener(this);
@@ -116,6 +118,9 @@ dcGameLayer::~dcGameLayer()
     CloseConnections();
     if (m_video)
         m_video->RemoveDeviceListener(this);
+    // Last made, first gone; each leaves the scene, which is still here.
+    while (!m_parts.empty())
+        m_parts.pop_back();
     m_fonts.reset();
     m_world->SetParticles(nullptr, nullptr);
     m_effects.reset();
@@ -128,6 +133,12 @@ dcGameLayer::~dcGameLayer()
     m_world.reset();
     if (g_gameLayer == this)
         g_gameLayer = nullptr;
+}
+
+void dcGameLayer::AdoptPart(std::unique_ptr<dcEntity> part)
+{
+    if (part)
+        m_parts.push_back(std::move(part));
 }
 
 dcGameLayer* dcGameLayer::Get()
