@@ -12,7 +12,6 @@
 #include "game/world/dcGameLayer.h"
 
 #include <map>
-#include <memory>
 
 namespace {
 
@@ -47,7 +46,7 @@ void MakeShadow()
         scene->Add(shadow);
     dcCarShadow::Set(shadow);
     // It draws with the layer's device and world: it goes with them.
-    layer->AdoptPart(std::unique_ptr<dcEntity>(shadow));
+    shadow->GiveTo(*layer);
 }
 
 void AddEffects(dcCar& car)

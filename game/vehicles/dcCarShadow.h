@@ -14,6 +14,7 @@
 #include <vector>
 
 class Shader;
+class dcGameLayer;
 class Texture;
 class Video;
 
@@ -49,9 +50,13 @@ public:
     // layer has gone.
     static dcCarShadow* Get();
     static void Set(dcCarShadow* shadow);
+    // The layer whose world and device it draws with deletes it when it
+    // goes; deleted before, it tells the layer.
+    void GiveTo(dcGameLayer& layer);
 
 private:
     Video* m_video;
+    dcGameLayer* m_owner = nullptr;
     int32_t m_texVar;
     dcEffectMesh m_mesh;
     std::unique_ptr<Texture> m_texture;

@@ -119,8 +119,11 @@ dcGameLayer::~dcGameLayer()
     if (m_video)
         m_video->RemoveDeviceListener(this);
     // Last made, first gone; each leaves the scene, which is still here.
-    while (!m_parts.empty())
+    while (!m_parts.empty()) {
+        dcEntity* part = m_parts.back();
         m_parts.pop_back();
+        delete part;
+    }
     m_fonts.reset();
     m_world->SetParticles(nullptr, nullptr);
     m_effects.reset();
@@ -135,10 +138,15 @@ dcGameLayer::~dcGameLayer()
         g_gameLayer = nullptr;
 }
 
-void dcGameLayer::AdoptPart(std::unique_ptr<dcEntity> part)
+void dcGameLayer::AdoptPart(dcEntity* part)
 {
-    if (part)
-        m_parts.push_back(std::move(part));
+    if (part && std::find(m_parts.begin(), m_parts.end(), part) == m_parts.end())
+        m_parts.push_back(part);
+}
+
+void dcGameLayer::DropPart(dcEntity* part)
+{
+    m_parts.erase(std::remove(m_parts.begin(), m_parts.end(), part), m_parts.end());
 }
 
 dcGameLayer* dcGameLayer::Get()

@@ -135,8 +135,10 @@ public:
     dcGameEffects* GetEffects() const { return m_effects.get(); }
     // What a folder above makes once for the layer's run on its world and
     // device (the cars' shared shadow): owned from now on, deleted with the
-    // layer before its scene, world and effects.
-    void AdoptPart(std::unique_ptr<dcEntity> part);
+    // layer before its scene, world and effects. A part deleted before
+    // (whoever empties the scene) drops itself first.
+    void AdoptPart(dcEntity* part);
+    void DropPart(dcEntity* part);
     // What was skipped for a missing part.
     dcMissingLog& Missing() const { return m_missing; }
 
@@ -180,7 +182,7 @@ private:
     std::unique_ptr<dcMesh> m_unitBox;
     std::unique_ptr<dcMesh> m_unitSphere;
     std::unique_ptr<dcGameEffects> m_effects;
-    std::vector<std::unique_ptr<dcEntity>> m_parts;
+    std::vector<dcEntity*> m_parts;
     uint64_t m_serial;
     std::unique_ptr<dcHudFonts> m_fonts;
     dcGameInput m_input;
