@@ -118,7 +118,10 @@ dcGameLayer::~dcGameLayer()
     CloseConnections();
     if (m_video)
         m_video->RemoveDeviceListener(this);
-    // Last made, first gone; each leaves the scene, which is still here.
+    // A part already destroyed in the scene is deleted by it, as at the end
+    // of a frame; the rest, last made first, leave the scene still here.
+    if (m_scene)
+        m_scene->FlushDeletions();
     while (!m_parts.empty()) {
         dcEntity* part = m_parts.back();
         m_parts.pop_back();

@@ -133,10 +133,11 @@ public:
     dcShadowMap& GetShadowMap() { return m_shadowMap; }
     // Null unless the front end installed the effects' maker.
     dcGameEffects* GetEffects() const { return m_effects.get(); }
-    // What a folder above makes once for the layer's run on its world and
-    // device (the cars' shared shadow): owned from now on, deleted with the
-    // layer before its scene, world and effects. A part deleted before
-    // (whoever empties the scene) drops itself first.
+    // What a folder above makes for the layer's run in its scene or on its
+    // world and device (the cars' shared shadow, the message ticker): owned
+    // from now on, deleted with the layer before its scene, world and
+    // effects. A part deleted before (a game reset, whoever empties the
+    // scene) drops itself first.
     void AdoptPart(dcEntity* part);
     void DropPart(dcEntity* part);
     // What was skipped for a missing part.
