@@ -9,6 +9,18 @@
 #include <cstdint>
 #include <map>
 
+class MLP;
+
+// Told of every MLP as it is deleted: whoever keeps MLPs by pointer beyond
+// their owners' reach (the engine's stack and active one) lets it go.
+class MLPKeeper {
+public:
+    virtual void OnMLPDeleted(const MLP* mlp) = 0;
+
+protected:
+    ~MLPKeeper() = default;
+};
+
 class MLP {
 public:
     enum Flags : uint32_t {
@@ -27,6 +39,10 @@ public:
     virtual void Enter() {}
     virtual void Leave() {}
     virtual void OnPop() {}
+
+    // Main thread only, as MLPs are.
+    static void AddKeeper(MLPKeeper* keeper);
+    static void RemoveKeeper(MLPKeeper* keeper);
 
     // Keeps the first command of a name; a later one of the same name is not stored.
     void AddCommand(dcConsoleCommand* command);

@@ -70,12 +70,14 @@ dcVolumeGroup* dcGetGUIVolumeGroup()
 dcEngine::dcEngine()
 {
     SetName("dcEngine");
+    MLP::AddKeeper(this);
     // Five quick presses of Shift must not pop a system dialog over the game.
     osDisableStickyKeys();
 }
 
 dcEngine::~dcEngine()
 {
+    MLP::RemoveKeeper(this);
     // The window's handlers call back into this object.
     dcUnregisterWindowHandlers();
 }
@@ -294,6 +296,17 @@ void dcEngine::SetMLP(MLP* mlp, bool callEnter)
             mlp->Enter();
     }
     m_active = mlp;
+}
+
+void dcEngine::OnMLPDeleted(const MLP* mlp)
+{
+    for (MLP*& stacked : m_stack)
+        if (stacked == mlp)
+            stacked = nullptr;
+    if (m_active == mlp)
+        m_active = nullptr;
+    if (m_previous == mlp)
+        m_previous = nullptr;
 }
 
 void dcEngine::PushMLP(MLP* mlp, bool fadeIn)

@@ -24,7 +24,7 @@ class dcWindow;
 class dcConsole;
 class osClock;
 
-class dcEngine : public MLP {
+class dcEngine : public MLP, public MLPKeeper {
 public:
     enum Flags : uint32_t {
         Running = 1u << 0,
@@ -61,6 +61,9 @@ public:
     void SetMLP(MLP* mlp, bool callEnter);
     void PushMLP(MLP* mlp, bool fadeIn);
     void SwitchMLP(MLP* mlp, bool callEnter);
+    // An MLP deleted while active or stacked (its owner went first, as a
+    // screen may in mid-fade) is no longer one: its place holds null.
+    void OnMLPDeleted(const MLP* mlp) override;
 
     void SelectLanguage(int32_t index);
     // Selects the table whose file name, without folder and extension, is

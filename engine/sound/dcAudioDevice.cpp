@@ -5,6 +5,18 @@
 #include "engine/sound/Sound.h"
 #include "engine/sound/dcSoundLoader.h"
 
+#include <atomic>
+
+namespace {
+
+std::atomic<uint64_t> g_nextSerial{1};
+
+} // namespace
+
+dcAudioDevice::dcAudioDevice(dcAudioListener* listener) : m_listener(listener), m_serial(g_nextSerial.fetch_add(1))
+{
+}
+
 void dcSoundRequest::Release()
 {
     delete source;

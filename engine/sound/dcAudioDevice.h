@@ -82,6 +82,10 @@ public:
     void SetVoiceCount(int32_t count) { SetMaxMixedVoices(count); }
 
     dcAudioListener* GetListener() const { return m_listener; }
+    // No other device of the run has it, not even one made later at this
+    // one's address: what is kept for a device beyond its life (shared
+    // voices) is keyed by it.
+    uint64_t GetSerial() const { return m_serial; }
 
     // Resolves the name through the sound factory and makes the source for
     // it; false when the name resolves to nothing or no loader takes it.
@@ -101,9 +105,12 @@ public:
                           float volume, dcSoundHandle* handle);
 
 protected:
-    explicit dcAudioDevice(dcAudioListener* listener) : m_listener(listener) {}
+    explicit dcAudioDevice(dcAudioListener* listener);
 
     dcAudioListener* m_listener;
+
+private:
+    uint64_t m_serial;
 };
 
 // The program's audio device (a DS8Audio on the machine's sound output).

@@ -25,6 +25,8 @@ dcMessageTicker::dcMessageTicker()
 
 dcMessageTicker::~dcMessageTicker()
 {
+    if (m_owner)
+        m_owner->DropPart(this);
     if (g_ticker == this)
         g_ticker = nullptr;
 }
@@ -43,6 +45,9 @@ dcMessageTicker* dcMessageTicker::Get()
         delete ticker;
         return nullptr;
     }
+    // Not left behind, nor found again, when the layer goes without a reset.
+    ticker->m_owner = layer;
+    layer->AdoptPart(ticker);
     g_ticker = ticker;
     return ticker;
 }

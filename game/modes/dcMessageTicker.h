@@ -1,7 +1,7 @@
 // The game's on-screen message ticker: script texts cut into lines that fit
 // the HUD, shown one line at a time at the top left of the screen by the
 // driving HUD, the first for 6 s, each later one for 4 s. An entity of the
-// game scene that goes with a game reset.
+// game scene that goes with a game reset, or with its game layer.
 #pragma once
 
 #include "engine/core/dcEntity.h"
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+class dcGameLayer;
 
 class dcMessageTicker : public dcEntity {
     DC_DECLARE_ENTITY(dcMessageTicker);
@@ -50,4 +52,5 @@ private:
 
     std::vector<Line> m_lines;
     float m_timer = 0.0f;
+    dcGameLayer* m_owner = nullptr;
 };

@@ -40,8 +40,11 @@ const int32_t dcMsgCamMode = dcHashName("dcCamMode");
 
 namespace {
 
-// Set when the first car ever is set up.
-bool g_shadowMade = false;
+// The game layer whose first car asked for the shared shadow (its serial;
+// ~0 for cars set up without a layer, 0 when none has asked yet). The
+// shadow goes with its layer, so a later layer's first car asks again.
+constexpr uint64_t kNoLayer = ~uint64_t{0};
+uint64_t g_shadowLayer = 0;
 
 // Every car's chassis slides on one material; each wheel grips with its own.
 dcPhysicsMaterial& ChassisMaterial()
@@ -112,17 +115,31 @@ dcBulletHitVoices& dcGetBulletHitVoices()
 void dcMakeBulletHitVoices(dcAudioDevice* audio)
 {
     dcBulletHitVoices& shared = dcGetBulletHitVoices();
-    if (!audio || shared.device == audio)
+    if (!audio || shared.deviceSerial == audio->GetSerial())
         return;
+    // Another device's voices went with it, even where this one took its
+    // address.
+    shared = dcBulletHitVoices{};
     const dcStringArray files = dcListFiles(dcString::FromChars("Audio\\bullethit_impact*.WAV"));
     if (files.Count() == 0)
         return;
     shared.device = audio;
-    shared.next = 0;
+    shared.deviceSerial = audio->GetSerial();
     for (int32_t j = 0; j < dcBulletHitVoices::kCount; ++j) {
         const dcString name = dcFormat("Audio\\%s", files[j % files.Count()].c_str());
         shared.voices[j] = dcMakeCarVoice(audio, name, 100.0f, 250.0f);
     }
+}
+
+dcSoundVoice* dcNextBulletHitVoice()
+{
+    dcBulletHitVoices& hits = dcGetBulletHitVoices();
+    const dcAudioDevice* audio = dcGetEngine()->GetAudio();
+    if (!audio || hits.deviceSerial != audio->GetSerial())
+        return nullptr;
+    dcSoundVoice* voice = hits.voices[hits.next];
+    hits.next = (hits.next + 1) % dcBulletHitVoices::kCount;
+    return voice;
 }
 
 dcCarServices& dcGetCarServices()
@@ -173,14 +190,16 @@ void dcCar::OnQueryResult(bool hiddenNow)
 
 void dcCar::ForgetSharedShadow()
 {
-    g_shadowMade = false;
+    g_shadowLayer = 0;
 }
 
 void dcCar::Setup(dcCarType* type)
 {
     m_type = type;
-    if (!g_shadowMade && dcGetCarServices().makeShadow) {
-        g_shadowMade = true;
+    const dcGameLayer* layer = dcGameLayer::Get();
+    const uint64_t shadowLayer = layer ? layer->GetSerial() : kNoLayer;
+    if (g_shadowLayer != shadowLayer && dcGetCarServices().makeShadow) {
+        g_shadowLayer = shadowLayer;
         dcGetCarServices().makeShadow();
     }
     const bool grummer = type && dcString::EndsWith(type->fileName, dcString::FromChars("Grummer"));

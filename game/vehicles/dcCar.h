@@ -59,10 +59,12 @@ extern const int32_t dcMsgCamModeOverride; // "dcCamModeOverride": int32 mode, m
 extern const int32_t dcMsgCamMode;         // "dcCamMode": a dcCameraSlot whose first int32 is the mode
 
 // The 32 voices every car shares for bullet hits, made by the first car set
-// up on an audio device; `next` cycles through them.
+// up on an audio device; `next` cycles through them. The device deletes
+// them, so they count only while `deviceSerial` is the engine's device's.
 struct dcBulletHitVoices {
     static constexpr int32_t kCount = 32;
     dcAudioDevice* device = nullptr;
+    uint64_t deviceSerial = 0;
     dcSoundVoice* voices[kCount] = {};
     int32_t next = 0;
 };
@@ -70,6 +72,9 @@ dcBulletHitVoices& dcGetBulletHitVoices();
 // Once per device: voice j plays file j modulo the number of files of
 // "Audio\bullethit_impact*.WAV", range 100 to 250, in the effects group.
 void dcMakeBulletHitVoices(dcAudioDevice* audio);
+// The next of them in turn; null when they were made on another device
+// than the engine's current one (that device has gone, and its voices).
+dcSoundVoice* dcNextBulletHitVoice();
 // A voice a car (or traffic car) makes from a sound file: positional, not
 // streamed, in the sound-effects group; null without a device.
 dcSoundVoice* dcMakeCarVoice(dcAudioDevice* audio, const dcString& name, float nearDistance, float farDistance);
@@ -146,8 +151,8 @@ public:
     void OnQueryResult(bool visible) override;
     // Binds a type: health, controls, voices of the crashes.
     virtual void Setup(dcCarType* type);
-    // The first car set up makes the one shared shadow; after this the next
-    // one does again, for a game scene that no longer holds the old shadow.
+    // The first car set up in a game layer makes the one shared shadow,
+    // which goes with that layer; after this the next car does again.
     static void ForgetSharedShadow();
     // Voices of fire, idle, engine, slip and gear (the idle, engine and skid
     // voices looping).

@@ -590,12 +590,10 @@ void dcCar::OnDamage(dcDamageMessage* damage, int32_t size, int32_t)
     const dcCarServices& services = dcGetCarServices();
     health -= Finite(dcScaleDamage(damage->amount, damage->damageClass, kDamageTargetCar));
     if (damage->damageClass == dcDamageMessage::kBullet) {
-        dcBulletHitVoices& hits = dcGetBulletHitVoices();
-        if (dcSoundVoice* voice = hits.voices[hits.next]) {
+        if (dcSoundVoice* voice = dcNextBulletHitVoice()) {
             voice->Set3DPosition(GetPosition());
             voice->Play(false);
         }
-        hits.next = (hits.next + 1) % dcBulletHitVoices::kCount;
     }
     AddCrash(damage->amount);
     if ((damage->damageClass == dcDamageMessage::kBullet || damage->damageClass == dcDamageMessage::kImpact) &&

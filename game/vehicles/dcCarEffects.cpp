@@ -45,6 +45,8 @@ void MakeShadow()
     if (dcScene* scene = layer->GetScene())
         scene->Add(shadow);
     dcCarShadow::Set(shadow);
+    // It draws with the layer's device and world: it goes with them.
+    shadow->GiveTo(*layer);
 }
 
 void AddEffects(dcCar& car)

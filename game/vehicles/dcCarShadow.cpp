@@ -7,6 +7,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/VertexFormat.h"
 #include "engine/render/Video.h"
+#include "game/world/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <vector>
@@ -44,8 +45,18 @@ dcCarShadow::dcCarShadow(Video* video)
 
 dcCarShadow::~dcCarShadow()
 {
+    if (m_owner)
+        m_owner->DropPart(this);
     if (g_shadow == this)
         g_shadow = nullptr;
+}
+
+void dcCarShadow::GiveTo(dcGameLayer& layer)
+{
+    if (m_owner)
+        m_owner->DropPart(this);
+    m_owner = &layer;
+    layer.AdoptPart(this);
 }
 
 dcCarShadow* dcCarShadow::Get()

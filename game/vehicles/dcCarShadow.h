@@ -1,6 +1,7 @@
 // One textured quad under every visible car, collected during the frame's
 // visibility tests and drawn with one shader in one draw. One object serves
-// all cars; the first car set up makes it.
+// all cars; the first car set up in a game layer makes it, and the layer
+// deletes it with its world and device.
 #pragma once
 
 #include "engine/core/dcEntity.h"
@@ -13,6 +14,7 @@
 #include <vector>
 
 class Shader;
+class dcGameLayer;
 class Texture;
 class Video;
 
@@ -44,12 +46,17 @@ public:
     bool OnUpdate(void* payload, int32_t size, int32_t extra);
     bool Render(void* payload, int32_t size, int32_t extra);
 
-    // The shared one, or null before the first car makes it.
+    // The shared one, or null before the first car makes it and after its
+    // layer has gone.
     static dcCarShadow* Get();
     static void Set(dcCarShadow* shadow);
+    // The layer whose world and device it draws with deletes it when it
+    // goes; deleted before, it tells the layer.
+    void GiveTo(dcGameLayer& layer);
 
 private:
     Video* m_video;
+    dcGameLayer* m_owner = nullptr;
     int32_t m_texVar;
     dcEffectMesh m_mesh;
     std::unique_ptr<Texture> m_texture;

@@ -311,6 +311,12 @@ dcVurnRocket::dcVurnRocket()
 
 dcVurnRocket::~dcVurnRocket() = default;
 
+void dcVurnRocket::ToPool()
+{
+    m_rocket.reset();
+    dcSpecialPool<dcVurnRocket>::Give(this);
+}
+
 void dcVurnRocket::OnTrigger(bool, bool pressed)
 {
     if (pressed) {
@@ -376,6 +382,8 @@ void dcVurnRocket::Render(void* payload, int32_t size, int32_t)
     carPose(3, 2) = at.z;
     carPose(3, 3) = 1.0f;
     ++draws;
+    if (!m_rocket)
+        m_rocket = std::make_unique<dcMesh>(dcString::FromChars("Models\\Rocket.DCM"));
     m_rocket->Draw(onMount * carPose, static_cast<const dcRenderParams*>(payload)->pass);
 }
 

@@ -244,8 +244,11 @@ protected:
         active = false;
         charges = 10;
     }
-    void ToPool() override { dcSpecialPool<dcVurnRocket>::Give(this); }
+    // Its mesh is of the device of the game it was in: it does not wait in
+    // the pool, which outlives devices, for a later game's.
+    void ToPool() override;
 
 private:
+    // Made with the object and again at the first draw after the pool.
     std::unique_ptr<dcMesh> m_rocket;
 };

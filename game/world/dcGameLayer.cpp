@@ -23,6 +23,7 @@
 namespace {
 
 dcGameLayer* g_gameLayer = nullptr;
+uint64_t g_nextLayerSerial = 1;
 
 dcVector2 TextureSize(const Texture* texture)
 {
@@ -78,7 +79,8 @@ void StartPose(dcWorld& world, dcVector3& position, dcVector3& direction)
 
 } // namespace
 
-dcGameLayer::dcGameLayer(Video* video) : m_loadSteps(dcWorldLoadSteps()), m_video(video)
+dcGameLayer::dcGameLayer(Video* video)
+    : m_loadSteps(dcWorldLoadSteps()), m_video(video), m_serial(g_nextLayerSerial++)
 {
     if (m_video)
         m_video->AddDeviceListener(this);
@@ -116,6 +118,15 @@ dcGameLayer::~dcGameLayer()
     CloseConnections();
     if (m_video)
         m_video->RemoveDeviceListener(this);
+    // A part already destroyed in the scene is deleted by it, as at the end
+    // of a frame; the rest, last made first, leave the scene still here.
+    if (m_scene)
+        m_scene->FlushDeletions();
+    while (!m_parts.empty()) {
+        dcEntity* part = m_parts.back();
+        m_parts.pop_back();
+        delete part;
+    }
     m_fonts.reset();
     m_world->SetParticles(nullptr, nullptr);
     m_effects.reset();
@@ -128,6 +139,17 @@ dcGameLayer::~dcGameLayer()
     m_world.reset();
     if (g_gameLayer == this)
         g_gameLayer = nullptr;
+}
+
+void dcGameLayer::AdoptPart(dcEntity* part)
+{
+    if (part && std::find(m_parts.begin(), m_parts.end(), part) == m_parts.end())
+        m_parts.push_back(part);
+}
+
+void dcGameLayer::DropPart(dcEntity* part)
+{
+    m_parts.erase(std::remove(m_parts.begin(), m_parts.end(), part), m_parts.end());
 }
 
 dcGameLayer* dcGameLayer::Get()

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "engine/core/MLP.h"
+#include "engine/core/dcEntity.h"
 #include "engine/core/dcEntityGroup.h"
 #include "engine/render/Video.h"
 #include "game/world/dcGameInput.h"
@@ -45,6 +46,9 @@ public:
 
     // The one game layer, null when none exists.
     static dcGameLayer* Get();
+    // No other layer of the run has it, not even one made later at this
+    // one's address: what is made once per layer is keyed by it.
+    uint64_t GetSerial() const { return m_serial; }
     // Where one process plays several machines (a host and its clients in
     // tests and tools), each with a layer of its own: the layer Get gives
     // from now on. A layer is current from its construction.
@@ -129,6 +133,13 @@ public:
     dcShadowMap& GetShadowMap() { return m_shadowMap; }
     // Null unless the front end installed the effects' maker.
     dcGameEffects* GetEffects() const { return m_effects.get(); }
+    // What a folder above makes for the layer's run in its scene or on its
+    // world and device (the cars' shared shadow, the message ticker): owned
+    // from now on, deleted with the layer before its scene, world and
+    // effects. A part deleted before (a game reset, whoever empties the
+    // scene) drops itself first.
+    void AdoptPart(dcEntity* part);
+    void DropPart(dcEntity* part);
     // What was skipped for a missing part.
     dcMissingLog& Missing() const { return m_missing; }
 
@@ -172,6 +183,8 @@ private:
     std::unique_ptr<dcMesh> m_unitBox;
     std::unique_ptr<dcMesh> m_unitSphere;
     std::unique_ptr<dcGameEffects> m_effects;
+    std::vector<dcEntity*> m_parts;
+    uint64_t m_serial;
     std::unique_ptr<dcHudFonts> m_fonts;
     dcGameInput m_input;
     dcGamePasses m_passes;

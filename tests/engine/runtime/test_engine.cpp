@@ -210,6 +210,40 @@ TEST_F(EngineFixture, OnlyEntriesFromTheTopmostFadedInOneRender)
     EXPECT_EQ(engine.GetStack().size(), 2u);
 }
 
+// An MLP its owner deletes while the engine still holds it (a screen gone
+// in mid-fade, the active one of a run that ended) leaves a null place: the
+// next frames neither draw, update nor pop it, and other engines let it go
+// as well.
+TEST_F(EngineFixture, AnMLPDeletedWhileActiveOrStackedLeavesANullPlace)
+{
+    dcEngine other;
+    auto* a = new JournalMLP("A", &journal);
+    auto* b = new JournalMLP("B", &journal);
+    JournalMLP c("C", &journal);
+    engine.SetMLP(a, true);
+    engine.SwitchMLP(b, true); // stack: A
+    engine.SwitchMLP(&c, true); // stack: A B
+    other.SetMLP(a, false);
+    b->SetFlags(MLP::UpdatesWhileStacked);
+    delete a;
+    delete b;
+    EXPECT_EQ(engine.GetStack(), (std::vector<MLP*>{nullptr, nullptr}));
+    EXPECT_EQ(other.GetActiveMLP(), nullptr);
+    journal.clear();
+    Frame(10);
+    c.transition = 1.0f;
+    Frame(10);
+    EXPECT_EQ(journal, (std::vector<std::string>{"C.Input", "C.Update", "C.Render", "C.Input", "C.Update",
+                                                 "C.Render"}));
+    EXPECT_TRUE(engine.GetStack().empty());
+    auto* d = new JournalMLP("D", &journal);
+    engine.SetMLP(d, true);
+    delete d;
+    EXPECT_EQ(engine.GetActiveMLP(), nullptr);
+    EXPECT_EQ(engine.GetPreviousMLP(), &c);
+    Frame(10);
+}
+
 TEST_F(EngineFixture, ChangeDuringUpdateRestartsTheFrame)
 {
     JournalMLP first("First", &journal), second("Second", &journal);

@@ -84,6 +84,30 @@ TEST_F(GameBase, LinesLeaveAtSixSecondsThenEveryFour)
     EXPECT_EQ(after(4), 0u); // 14 s
 }
 
+// Leaving a game for the menu: the ticker goes with its layer, whether a
+// reset destroyed it first or not, and the next layer makes its own. One
+// left behind (unreachable once the next is made) fails the leak check of
+// the sanitizer build; one deleted twice fails at once.
+TEST_F(GameBase, TheTickerGoesWithItsLayerAndTheNextLayerMakesItsOwn)
+{
+    for (const bool resetFirst : {false, true}) {
+        SCOPED_TRACE(resetFirst ? "reset first" : "no reset");
+        dcMessageTicker* ticker = dcMessageTicker::Get();
+        ASSERT_TRUE(ticker);
+        ticker->Add(0, S("old game"));
+        if (resetFirst)
+            game->Reset();
+        game.reset();
+        EXPECT_EQ(dcMessageTicker::Find(), nullptr);
+        game = std::make_unique<dcGameLayer>(nullptr);
+        EXPECT_EQ(dcMessageTicker::Find(), nullptr);
+        dcMessageTicker* next = dcMessageTicker::Get();
+        ASSERT_TRUE(next);
+        EXPECT_TRUE(next->Lines().empty()) << "nothing of the old game";
+        EXPECT_EQ(dcMessageTicker::Find(), next);
+    }
+}
+
 // Ahead of the camera as far as it looks, yet never at or above the eye
 // line, where a flat arrow is a thin bar against the sky: below it by at
 // least the least angle, with its face turned to meet the line of sight at

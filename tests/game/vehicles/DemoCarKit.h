@@ -53,6 +53,8 @@ inline std::vector<uint32_t> ShootCarsOverWhite(dcWorld& world, Video& video, dc
 
 class DemoCityTest : public WorldFileTest {
 protected:
+    explicit DemoCityTest(bool withVideo = false) : WorldFileTest(withVideo) {}
+
     void SetUp() override
     {
         WorldFileTest::SetUp();

@@ -9,7 +9,12 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsSpace.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/DS8Audio.h"
 #include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/world/dcFrontEndServices.h"
+#include "os/osSound.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcDriver.h"
@@ -402,6 +407,69 @@ TEST_F(CarSounds, VoicesOfTheCrashesTheEngineAndTheSharedBulletHits)
     EXPECT_EQ(car->GetChassis(), nullptr);
     delete car;
     delete other;
+}
+
+// Every one is made at the same address, as a device made after another
+// was deleted may well be.
+class SameAddressAudio : public DS8Audio {
+public:
+    SameAddressAudio() : DS8Audio(new osManualSoundOutput) {}
+    static void* operator new(size_t size);
+    static void operator delete(void*) {}
+};
+
+alignas(SameAddressAudio) unsigned char g_sameAddressPlace[sizeof(SameAddressAudio)];
+
+void* SameAddressAudio::operator new(size_t size)
+{
+    EXPECT_LE(size, sizeof(g_sameAddressPlace));
+    return g_sameAddressPlace;
+}
+
+// The shared bullet-hit voices go with their device: a car set up on the
+// next device (at the same address) hears its hits from that device's
+// voices, and without a device a hit plays nothing of the gone one's.
+TEST_F(CarSounds, BulletHitVoicesFollowTheDeviceTheyWereMadeOn)
+{
+    dcGetEngine()->Shutdown(); // the fixture's device goes
+    audio = nullptr;
+    const struct {
+        const char* what;
+        bool withDevice;
+    } steps[] = {{"first device", true}, {"no device", false}, {"second device at its address", true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        DS8Audio* device = nullptr;
+        if (step.withDevice) {
+            device = new SameAddressAudio;
+            ASSERT_EQ(static_cast<void*>(device), static_cast<void*>(g_sameAddressPlace));
+            dcGetEngine()->Start(nullptr, device, nullptr, S("English"));
+        }
+        auto* car = new TestCar(demo);
+        const dcBulletHitVoices& hits = dcGetBulletHitVoices();
+        std::vector<dcSoundVoice*> playing;
+        if (device) {
+            // Compared before any is used: a stale one would be freed memory.
+            for (dcSoundVoice* voice : hits.voices) {
+                ASSERT_TRUE(dcGetSoundEffectsGroup()->HasMember(voice)) << "a voice of this device";
+                for (const std::vector<dcSoundVoice*>& crash : car->crashVoices)
+                    ASSERT_EQ(std::count(crash.begin(), crash.end(), voice), 0) << "not one of the car's own";
+            }
+            for (dcSoundVoice* voice : hits.voices)
+                EXPECT_EQ(voice->Device(), device);
+        }
+        dcDamageMessage hit{nullptr, nullptr, 10.0f, dcDamageMessage::kBullet, 0};
+        car->HandleMessage(dcMsgDamage, &hit, sizeof(hit), 0);
+        if (device) {
+            for (dcSoundVoice* voice : hits.voices)
+                if (voice->IsPlaying())
+                    playing.push_back(voice);
+            EXPECT_EQ(playing.size(), 1u) << "the hit is heard once";
+        }
+        delete car;
+        if (device)
+            dcGetEngine()->Shutdown(); // deletes the device and its voices
+    }
 }
 
 } // namespace

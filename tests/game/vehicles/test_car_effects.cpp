@@ -1,10 +1,14 @@
-// The car's ground and trail effects: the shared shadow's frame of quads,
-// the skid strips' ring, fading and texture run, and the speed trail's
-// rings and section ageing. Their ring logic runs without a device.
+// The car's ground and trail effects: the shared shadow's frame of quads
+// and its life with its game layer, the skid strips' ring, fading and
+// texture run, and the speed trail's rings and section ageing. Their ring
+// logic runs without a device.
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarEffects.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcSkidMarks.h"
 #include "game/vehicles/dcSmokeTrail.h"
 #include "game/vehicles/dcSpeedTrail.h"
+#include "tests/game/GameTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +51,41 @@ TEST(CarShadow, EveryQuadUpToTheBufferIsKeptTheRestDroppedAndCounted)
     EXPECT_EQ(shadow.GetQuadCount(), 0);
     AddQuadAt(shadow, 0.0f);
     EXPECT_EQ(shadow.GetQuadCount(), 1);
+}
+
+// The shadow draws with its layer's world and device, so it goes with the
+// layer, and the next layer's first car makes another; one deleted first
+// (by whoever empties the scene) is not deleted again by the layer.
+using CarShadowLayer = gametest::GameTest;
+
+class ShadowedCar : public dcCar {
+public:
+    explicit ShadowedCar(dcCarType* type) { Setup(type); }
+};
+
+TEST_F(CarShadowLayer, TheShadowGoesWithItsLayerUnlessItWentFirst)
+{
+    dcInstallCarEffects();
+    ASSERT_NE(dcGetCarServices().makeShadow, nullptr);
+    for (const bool deletedFirst : {false, true, false}) {
+        SCOPED_TRACE(deletedFirst ? "deleted first" : "deleted with the layer");
+        game.reset();
+        game = std::make_unique<dcGameLayer>(nullptr);
+        dcCarType type;
+        {
+            ShadowedCar first(&type);
+        }
+        dcCarShadow* shadow = dcCarShadow::Get();
+        ASSERT_NE(shadow, nullptr) << "the layer's first car made it";
+        EXPECT_EQ(shadow->GetScene(), Scene());
+        if (deletedFirst) {
+            shadow->Destroy();
+            Scene()->FlushDeletions();
+            EXPECT_EQ(dcCarShadow::Get(), nullptr);
+        }
+        game.reset();
+        EXPECT_EQ(dcCarShadow::Get(), nullptr);
+    }
 }
 
 TEST(SkidMarks, StripsAreOpaqueFor20SecondsAndFadeToNothingAt40)

@@ -41,6 +41,20 @@ protected:
         ASSERT_TRUE(dcTestDemoData(dir.Path()));
         dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
         gametest::AddFolderOnce(dcResourceFactory(), "Models");
+        ASSERT_NO_FATAL_FAILURE(StartGame());
+        dcInstallCarEffects();
+        car = new PlainCar(demo);
+        // Only the first car of the process makes the shadow: an earlier
+        // test's layer took that one along.
+        if (!dcCarShadow::Get())
+            dcGetCarServices().makeShadow();
+        ASSERT_NO_FATAL_FAILURE(PlaceCarUnderCamera());
+        ASSERT_NE(dcCarShadow::Get(), nullptr);
+    }
+    // A new game layer on the device with the demo city loaded, and the car
+    // types read anew.
+    void StartGame()
+    {
         // The meshes load onto the device; the layer loads its unit box when
         // made: after the package.
         dcMeshData::SetVideo(video.get());
@@ -56,19 +70,16 @@ protected:
         ASSERT_TRUE(driver.Loaded());
         dcLoadCarTypes();
         dcMeshData::SetVideo(nullptr);
-        dcCarType* demo = dcFindCarType(S("DEMO"));
+        demo = dcFindCarType(S("DEMO"));
         ASSERT_NE(demo, nullptr);
         ASSERT_GT(dcGetRoadGraph().Count(), 1);
-        dcInstallCarEffects();
-        car = new PlainCar(demo);
-        // Only the first car of the process makes the shadow: an earlier
-        // test's layer took that one along.
-        if (!dcCarShadow::Get())
-            dcGetCarServices().makeShadow();
+    }
+    // The car on the first road node, the camera straight above it looking
+    // down at it.
+    void PlaceCarUnderCamera()
+    {
         const dcVector3 at = dcGetRoadGraph().Nodes()[0].position;
         ASSERT_TRUE(car->SpawnAt(0, at, dcQuaternionIdentity, dcVector3Zero));
-        ASSERT_NE(dcCarShadow::Get(), nullptr);
-        // Straight above the car, looking down at it.
         camera.SetPosition(car->GetPosition() + dcVector3{0.0f, 600.0f, 0.0f});
         camera.SetOrientation({0.70710678f, 0.0f, 0.0f, 0.70710678f});
         camera.SetFarPlane(1000.0f);
@@ -106,9 +117,35 @@ protected:
         return n;
     }
 
+    dcCarType* demo = nullptr;
     dcCar* car = nullptr;
     dcCar* second = nullptr;
 };
+
+// Leaving a game for the menu and starting another: the shadow goes with
+// its layer, and the next layer's first car makes one that draws there.
+TEST_F(CarPixels, TheNextGameLayersFirstCarMakesAShadowThatDraws)
+{
+    car->Destroy();
+    Scene()->FlushDeletions();
+    car = nullptr;
+    game.reset();
+    EXPECT_EQ(dcCarShadow::Get(), nullptr) << "gone with its layer";
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    car = new PlainCar(demo);
+    ASSERT_NO_FATAL_FAILURE(PlaceCarUnderCamera());
+    ASSERT_NE(dcCarShadow::Get(), nullptr) << "the first car of the new layer made it";
+    EXPECT_EQ(dcCarShadow::Get()->GetScene(), Scene());
+    const std::vector<uint32_t> p = Shoot();
+    EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 1);
+    car->health = 0.0f;
+    const std::vector<uint32_t> wreck = Shoot();
+    int32_t shadow = 0;
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            shadow += Rgb(wreck, x, y) == kWhite && Rgb(p, x, y) != kWhite;
+    EXPECT_GT(shadow, 20) << "the shadow shows around the car";
+}
 
 TEST_F(CarPixels, CarDrawsWhereItStandsWithItsShadowAroundIt)
 {

@@ -6,6 +6,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "engine/render/dcMeshData.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
@@ -215,6 +216,65 @@ TEST_F(Specials, ARockAttachedButNotStartedLeavesTheCarFreeAndDrawsNoShovel)
     // Taken off, the car is free again.
     car->SetSpecial(nullptr);
     EXPECT_EQ(car->flags & dcCar::kFrozen, 0u);
+}
+
+// The free list outlives games and their devices: a rocket back from it in
+// a game on a new device draws with that device's mesh, none of the old's.
+class RocketOnDevices : public gametest::DemoCityTest {
+protected:
+    RocketOnDevices() : DemoCityTest(true) {}
+    void TearDown() override
+    {
+        dcMeshData::SetVideo(nullptr);
+        DemoCityTest::TearDown();
+    }
+    // The last game and its device gone, the demo city loaded in a new game
+    // on a new device.
+    void NextGame()
+    {
+        dcMeshData::SetVideo(nullptr);
+        DemoCityTest::TearDown();
+        DemoCityTest::SetUp();
+    }
+};
+
+TEST_F(RocketOnDevices, ARocketBackFromThePoolDrawsWithTheNewDevicesMesh)
+{
+    dcInstallSpecials();
+    const dcVurnRocket* first = nullptr;
+    for (int32_t game = 0; game < 2; ++game) {
+        SCOPED_TRACE(game == 0 ? "first game" : "next game");
+        if (game > 0) {
+            ASSERT_NO_FATAL_FAILURE(NextGame());
+        }
+        if (IsSkipped())
+            return;
+        dcMeshData::SetVideo(video.get());
+        auto* car = new dcCar_S(demo);
+        ASSERT_TRUE(car->SpawnAt(0, Road(0), dcQuaternionIdentity, dcVector3Zero));
+        // Round the free list to the first game's rocket.
+        dcVurnRocket* rocket = dcGiveSpecialRocket(car, static_cast<int32_t>(Scene()->NextId()));
+        for (size_t i = 0; first && rocket != first && i <= dcSpecialPool<dcVurnRocket>::Free().size(); ++i) {
+            car->SetSpecial(nullptr);
+            rocket = dcGiveSpecialRocket(car, static_cast<int32_t>(Scene()->NextId()));
+        }
+        ASSERT_NE(rocket, nullptr);
+        if (first) {
+            ASSERT_EQ(rocket, first) << "the first game's, from the pool";
+        }
+        first = rocket;
+        video->BeginScene();
+        const int32_t calls = video->stats.drawCalls;
+        for (int32_t pass = 1; pass < 32; ++pass) {
+            dcRenderParams params{nullptr, pass, dcPassBit(pass)};
+            rocket->HandleMessage(dcMsgRender, &params, sizeof(params), 0);
+        }
+        EXPECT_GT(video->stats.drawCalls, calls) << "the rocket drew on this device";
+        video->EndScene();
+        car->SetSpecial(nullptr);
+        car->Destroy();
+        Scene()->FlushDeletions();
+    }
 }
 
 TEST_F(Specials, GravityPressesTheCarDownInTheAir)
