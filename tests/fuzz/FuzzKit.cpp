@@ -177,4 +177,11 @@ int64_t LoggedLines()
     return g_console ? g_console->lines : 0;
 }
 
+Payload::Payload(const uint8_t* data, size_t size)
+{
+    if (size > 1)
+        m_bytes.assign(data + 1, data + size);
+    m_bytes.reserve(m_bytes.size() + 1);
+}
+
 } // namespace fuzzkit

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class dcFileSystem;
 
@@ -32,6 +33,19 @@ const std::string& TempFolder();
 // Writes the bytes to a file of that folder and returns its full path;
 // empty when it cannot be written.
 std::string WriteTemp(const std::string& name, const uint8_t* data, size_t size);
+
+// A game record's payload: the input's bytes after the first (which picks
+// the record and its way), copied where the handlers may write into them,
+// as into a scene's receive buffer. Null and 0 when there are none.
+class Payload {
+public:
+    Payload(const uint8_t* data, size_t size);
+    void* Bytes() { return m_bytes.empty() ? nullptr : m_bytes.data(); }
+    int32_t Count() const { return static_cast<int32_t>(m_bytes.size()); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
 
 // Lines the quiet output took (it touches every byte of each, so a line
 // formatted from damaged data is checked by the sanitizers).

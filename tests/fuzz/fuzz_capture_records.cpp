@@ -27,11 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t ids[] = {dcMsgCaptureCreate,  dcMsgCaptureEnterCar, dcMsgCaptureLeaveCar, dcMsgCapturePlace,
                            dcMsgCaptureRespawn, dcMsgCaptureUpdate,   dcMsgCaptureDriveCar, dcMsgCaptureScore,
                            dcMsgCaptureSwitch,  dcMsgCaptureState,    dcMsgCaptureSet};
-    // A copy the handlers may write into, as a scene's receive buffer.
-    std::vector<uint8_t> payload(data + 1, data + size);
-    payload.reserve(payload.size() + 1);
-    void* bytes = payload.empty() ? nullptr : payload.data();
-    const auto count = static_cast<int32_t>(payload.size());
+    fuzzkit::Payload payload(data, size);
+    void* bytes = payload.Bytes();
+    const int32_t count = payload.Count();
     const bool toHost = (data[0] & 16) != 0;
     const bool throughScene = (data[0] & 32) != 0;
     if (!toHost && (data[0] & 128)) {

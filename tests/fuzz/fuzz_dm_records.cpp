@@ -21,11 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     mpfuzz::Match<dcMPDMGame_S, dcMPDMGame_C> match([] { return new dcMPDMGame_S; });
     const int32_t ids[] = {dcMsgDMInit, dcMsgEntityKilled};
-    // A copy the handlers may write into, as a scene's receive buffer.
-    std::vector<uint8_t> payload(data + 1, data + size);
-    payload.reserve(payload.size() + 1);
-    void* bytes = payload.empty() ? nullptr : payload.data();
-    const auto count = static_cast<int32_t>(payload.size());
+    fuzzkit::Payload payload(data, size);
+    void* bytes = payload.Bytes();
+    const int32_t count = payload.Count();
     const bool toHost = (data[0] & 16) != 0;
     const bool throughScene = (data[0] & 32) != 0;
     match.Deliver(toHost, throughScene, ids[data[0] & 1], bytes, count,

@@ -43,10 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     dcCarWeapon* const weapons[] = {flamer, launcher, gun};
     const int32_t ids[] = {dcMsgFlamerFire, dcMsgGrenadeFire, dcMsgMiniGunFire};
     const int32_t pick = data[0] % 3;
-    std::vector<uint8_t> payload(data + 1, data + size);
-    payload.reserve(payload.size() + 1);
-    void* bytes = payload.empty() ? nullptr : payload.data();
-    const auto count = static_cast<int32_t>(payload.size());
+    fuzzkit::Payload payload(data, size);
+    void* bytes = payload.Bytes();
+    const int32_t count = payload.Count();
 
     dcClientScene scene;
     scene.Insert(weapons[pick], kWeaponId);

@@ -70,11 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     layer->trams = &managers[2];
     const int32_t ids[] = {dcMsgVurnInitLoad, dcMsgVurnLoadingMessage, dcMsgVurnStartMessage,
                            dcMsgVurnLoadingMessage};
-    // A copy the handlers may write into, as a scene's receive buffer.
-    std::vector<uint8_t> payload(data + 1, data + size);
-    payload.reserve(payload.size() + 1);
-    void* bytes = payload.empty() ? nullptr : payload.data();
-    const auto count = static_cast<int32_t>(payload.size());
+    fuzzkit::Payload payload(data, size);
+    void* bytes = payload.Bytes();
+    const int32_t count = payload.Count();
     const int32_t testIds[] = {dcMsgInitLoad, dcMsgLoadingMessage, dcMsgStartMessage, dcMsgLoadingMessage};
     const bool test = (data[0] & 32) != 0;
     const int32_t id = test ? testIds[data[0] & 3] : ids[data[0] & 3];

@@ -72,10 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                            dcMsgLeaveMessage, dcMsgPingMessage,  dcMsgChatMessage,     dcMsgConnectMessage,
                            dcMsgDisconnectMessage};
     const int32_t id = ids[(data[0] & 15) % 9];
-    std::vector<uint8_t> payload(data + 1, data + size);
-    payload.reserve(payload.size() + 1);
-    void* bytes = payload.empty() ? nullptr : payload.data();
-    const auto count = static_cast<int32_t>(payload.size());
+    fuzzkit::Payload payload(data, size);
+    void* bytes = payload.Bytes();
+    const int32_t count = payload.Count();
     dcVurnMPLobby& lobby = (data[0] & 16) || (data[0] & 32) ? lobbies->host : lobbies->client;
     if (data[0] & 64)
         lobby.HandleMessage(id, bytes, count, (data[0] & 16) ? 5 : 0);

@@ -59,10 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         t->fileName = dcString::FromChars("POLICE");
         return t;
     }();
-    std::vector<uint8_t> payload(data + 1, data + size);
-    payload.reserve(payload.size() + 1);
-    void* bytes = payload.empty() ? nullptr : payload.data();
-    const auto count = static_cast<int32_t>(payload.size());
+    fuzzkit::Payload payload(data, size);
+    void* bytes = payload.Bytes();
+    const int32_t count = payload.Count();
     const int32_t which = data[0] & 7;
 
     dcClientScene scene;

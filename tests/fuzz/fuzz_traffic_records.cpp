@@ -58,11 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)ready;
     (void)layer;
     const int32_t ids[] = {dcMsgCreateCar, dcMsgAddCar, dcMsgDelCar, dcMsgTrafficCarData};
-    // A copy the handlers may write into, as a scene's receive buffer.
-    std::vector<uint8_t> payload(data + 1, data + size);
-    payload.reserve(payload.size() + 1);
-    void* bytes = payload.empty() ? nullptr : payload.data();
-    const auto count = static_cast<int32_t>(payload.size());
+    fuzzkit::Payload payload(data, size);
+    void* bytes = payload.Bytes();
+    const int32_t count = payload.Count();
     const int32_t id = ids[data[0] % 4];
     const bool throughScene = (data[0] & 4) != 0;
 

@@ -42,10 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static dcCarType type;
     const int32_t which = data[0] % 3;
     const int32_t ids[] = {dcMsgAirStrikeFire, dcMsgMissileFire, dcMsgRocketFire};
-    std::vector<uint8_t> payload(data + 1, data + size);
-    payload.reserve(payload.size() + 1);
-    void* bytes = payload.empty() ? nullptr : payload.data();
-    const auto count = static_cast<int32_t>(payload.size());
+    fuzzkit::Payload payload(data, size);
+    void* bytes = payload.Bytes();
+    const int32_t count = payload.Count();
 
     auto* car = new dcCar_C(&type);
     dcClientScene scene;
