@@ -141,10 +141,15 @@ void dcMPScoreScreen::DrawBackground()
             for (const Cell& cell : RowCells(kind, static_cast<int32_t>(i) + 1, rows[i]))
                 sprites->DrawTextAligned(cell.text, font, kAnchor, {cell.x, y}, kAnchor, kWhite, dcGUIShader(), false);
         }
+    // The cursor is part of the page, so it comes out of the black with the
+    // table.
+    dcGUIScreen::DrawCursor();
     if (fade > 0.0f)
         sprites->DrawRect({0.0f, 0.0f, static_cast<float>(video->screenWidth), static_cast<float>(video->screenHeight)},
                           {0.0f, 0.0f, 0.0f, std::min(fade, 1.0f)}, dcGUIShader());
 }
+
+void dcMPScoreScreen::DrawCursor() {}
 
 void dcShowMPScores(const std::vector<dcMPScoreRow>& rows)
 {

@@ -34,8 +34,10 @@ public:
     // 4 s.
     void Update() override;
     void OnPop() override;
-    // The page, the headers and rows of the layout, the fade.
+    // The page, the headers and rows of the layout, the cursor, the fade.
     void DrawBackground() override;
+    // Nothing over the page: the cursor is drawn on it, under the fade.
+    void DrawCursor() override;
 
     // The texts of one row in the layout of the game kind (0 and 1 race, 2
     // capture, others deathmatch), with the column each stands in.

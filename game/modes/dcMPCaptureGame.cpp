@@ -283,8 +283,13 @@ void dcMPCaptureGame_S::OnUpdate(float* dtIn)
     scoreTimer += dt;
     if (capture.state != dcCapture::kPlaying)
         return;
-    dcCar* car = FindPlayerCar(capture.holder, nullptr);
-    if (!car) {
+    if (dcCar* car = FindPlayerCar(capture.holder, nullptr)) {
+        capture.Seat(GetScene(), *car);
+        dcMPPlayerData* holder = PlayerOfCar(capture.holder);
+        if (holder && car->GetPosition().y > kLowest)
+            holder->modeScore =
+                std::min(holder->modeScore + car->GetLinearVelocity().Length() * kDistancePerUnit * dt, kMostDistance);
+    } else {
         // The holder left: a random player still in the game takes over.
         std::vector<int32_t> cars;
         for (const dcMPPlayerData* player : players)
@@ -292,19 +297,15 @@ void dcMPCaptureGame_S::OnUpdate(float* dtIn)
                 cars.push_back(player->GetCarId());
         if (capture.holder != -1 && !cars.empty())
             SwitchTo(cars[static_cast<size_t>(std::rand()) % cars.size()]);
-        return;
     }
-    capture.Seat(GetScene(), *car);
-    if (IsOver())
-        return;
-    dcMPPlayerData* holder = PlayerOfCar(capture.holder);
-    if (holder && car->GetPosition().y > kLowest)
-        holder->modeScore =
-            std::min(holder->modeScore + car->GetLinearVelocity().Length() * kDistancePerUnit * dt, kMostDistance);
-    if (scoreTimer > 1.0f && holder) {
+    // The clients hear the holder's distance once a second, whoever holds
+    // the passenger by then.
+    if (scoreTimer > 1.0f) {
         scoreTimer = 0.0f;
-        const dcCaptureScoreRecord record{capture.holder, holder->modeScore};
-        Tell(dcMsgCaptureScore, &record, sizeof(record));
+        if (const dcMPPlayerData* holder = PlayerOfCar(capture.holder)) {
+            const dcCaptureScoreRecord record{capture.holder, holder->modeScore};
+            Tell(dcMsgCaptureScore, &record, sizeof(record));
+        }
     }
 }
 

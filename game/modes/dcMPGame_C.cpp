@@ -167,7 +167,7 @@ void dcMPGame_C::OnCreatePlayer(void* payload, int32_t size, int32_t)
     for (int32_t i = 0; i < 4; ++i)
         player->colour[i] = std::isfinite(record.colour[i]) ? std::clamp(record.colour[i], 0.0f, 1.0f) : 1.0f;
     player->SetCarId(record.carId);
-    player->carTypeName = type->fileName;
+    player->carTypeName = type->name;
     if (!scene->AddWithId(player, record.playerId)) {
         delete player;
         car->Destroy();

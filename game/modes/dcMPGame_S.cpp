@@ -157,7 +157,7 @@ void dcMPGame_S::CreatePlayers(const std::vector<PlayerRow>& rows)
         player->name = record.GetName();
         std::memcpy(player->colour, record.colour, sizeof(player->colour));
         player->SetCarId(car->GetInstanceId());
-        player->carTypeName = type->fileName;
+        player->carTypeName = type->name;
         if (!scene->AddWithId(player, record.playerId)) {
             delete player;
             continue;

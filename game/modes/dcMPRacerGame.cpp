@@ -151,8 +151,7 @@ void dcMPRacerGame_S::RestartPopulation()
 void dcMPRacerGame_S::OnUpdate(float* dt)
 {
     dcMPGame_S::OnUpdate(dt);
-    if (!IsOver())
-        Checkpoints();
+    Checkpoints();
 }
 
 void dcMPRacerGame_S::Checkpoints()

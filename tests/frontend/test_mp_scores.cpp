@@ -1,6 +1,6 @@
 // The table that ends a multiplayer game: its order, each layout's texts and
 // columns (by pixels on the headless device), the table without rows, the
-// fade from black and the way back to the main menu.
+// fade from black (the cursor under it) and the way back to the main menu.
 #include "engine/render/D3D9Video.h"
 #include "frontend/dcDisplayModes.h"
 #include "frontend/dcMPScoreScreen.h"
@@ -145,6 +145,11 @@ protected:
     void Shoot(dcMPScoreScreen* screen)
     {
         screen->fade = 0.0f;
+        Take();
+    }
+    // Two frames as they come, then the picture.
+    void Take()
+    {
         Frame();
         Frame();
         dcArray<uint32_t> p;
@@ -215,6 +220,21 @@ TEST_F(MPScorePixels, TheTableFadesInFromBlack)
     for (uint32_t px : p)
         lit += (px & 0xFFFFFFu) > 0x101010u;
     EXPECT_LT(lit, 200) << "black at first";
+}
+
+TEST_F(MPScorePixels, TheCursorComesOutOfTheBlackWithTheTable)
+{
+    // The cursor's white arrow over a part of the page where nothing else
+    // is white.
+    Point(600, 400);
+    dcMPScoreScreen* screen = Show(0, {ScoreRow("Ann", 3.0f)});
+    ASSERT_NE(screen, nullptr);
+    Take();
+    ASSERT_GT(screen->fade, 0.95f);
+    EXPECT_EQ(White(596, 640, 396, 440), 0) << "under the black with the rest";
+    screen->fade = 0.0f;
+    Take();
+    EXPECT_GT(White(596, 640, 396, 440), 20) << "shown once the black has gone";
 }
 
 } // namespace

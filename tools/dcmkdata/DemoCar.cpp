@@ -143,6 +143,11 @@ fixtures::TxcCar Handling()
 
 } // namespace
 
+fixtures::TxcCar dcDemoCarHandling()
+{
+    return Handling();
+}
+
 void dcAppendDemoCar(std::vector<ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& texts)
 {
     const std::string folder = kFolder;

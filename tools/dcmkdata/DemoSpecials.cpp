@@ -1,5 +1,6 @@
 #include "tools/dcmkdata/DemoSpecials.h"
 
+#include "tools/dcmkdata/DemoCar.h"
 #include "tools/dcmkdata/DemoKit.h"
 
 #include <algorithm>
@@ -50,13 +51,17 @@ std::string PoliceChassis()
 void dcAppendDemoSpecials(std::vector<ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& texts)
 {
     // The police car: the demo car's handling, wheels, doors, cameras and
-    // sounds under its own name, with a body that carries the lights.
+    // sounds under its own name, with a body that carries the lights. The
+    // name in its file is its own too: the lobby and the score table both
+    // show it.
     const std::string demo = "Vehicles/DEMO/";
     std::vector<ZipMember> police;
     for (const ZipMember& m : members) {
-        if (m.name == "Vehicles/DEMO.TXC")
-            police.push_back({"Vehicles/POLICE.TXC", m.bytes, m.deflate});
-        else if (m.name.rfind(demo, 0) == 0 && m.name != demo + "Chassis0.DCM")
+        if (m.name == "Vehicles/DEMO.TXC") {
+            fixtures::TxcCar car = dcDemoCarHandling();
+            car.name = "Police";
+            police.push_back({"Vehicles/POLICE.TXC", fixtures::MakeTxc(car), m.deflate});
+        } else if (m.name.rfind(demo, 0) == 0 && m.name != demo + "Chassis0.DCM")
             police.push_back({"Vehicles/POLICE/" + m.name.substr(demo.size()), m.bytes, m.deflate});
     }
     members.insert(members.end(), police.begin(), police.end());

@@ -1,8 +1,10 @@
 // The capture game on loopback: the passenger in the holder's car on every
 // machine, the hand-over between the holder and a car it damages or is
 // damaged by (never within 2 s), a dropped holder's passenger going on, the
-// distance a holder drives, a holder under water, a game without
-// pedestrian types and a type outside the table.
+// distance a holder drives (told once a second, also in the step that loses
+// the holder, and counted on by the host after the clock while the clients
+// keep theirs), a holder under water, a game without pedestrian types and a
+// type outside the table.
 #include "game/modes/dcMPCaptureGame.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/population/dcPedType.h"
@@ -12,15 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 class Capture : public mptest::MPTest {
 protected:
-    void Play()
+    void Play(bool withListener = false)
     {
-        ASSERT_NO_FATAL_FAILURE(Host(32, 2));
+        ASSERT_NO_FATAL_FAILURE(Host(32, 2, withListener));
         ASSERT_TRUE(Start());
         ASSERT_TRUE(FramesUntil(
             [&] {
@@ -115,10 +119,73 @@ TEST_F(Capture, ADroppedHoldersPassengerGoesToAPlayerStillInTheGame)
     silent = {1};
     ASSERT_TRUE(FramesUntil([&] { return !game.players[2]->active; }, 20.0f, 100));
     EXPECT_GE(game.players[2]->modeScore, 1234.0f) << "the player who left keeps the distance it drove";
+    const std::vector<dcMPScoreRow> rows = game.ScoreRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_GE(rows[2].score, 1234.0f) << "and the table shows it";
     Frame(20);
     EXPECT_NE(game.capture.holder, gone);
     EXPECT_TRUE(game.capture.holder == CarId(0) || game.capture.holder == CarId(1));
     ASSERT_TRUE(FramesUntil([&] { return Client(0).capture.holder == game.capture.holder; }, 1.0f, 20));
+}
+
+TEST_F(Capture, TheStepThatLosesTheHoldersCarStillTellsTheNewHoldersDistance)
+{
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    dcMPCaptureGame_S& game = Game();
+    game.capture.holder = CarId(2);
+    game.players[0]->modeScore = 300.0f;
+    game.players[1]->modeScore = 500.0f;
+    Settle();
+    const size_t before = listener->game.Of(dcMsgCaptureScore).size();
+    // The holder's client falls silent for good in the step in which the
+    // score is due.
+    game.pingTimers[2] = dcMPGame_S::kSilenceLimit - 0.001f;
+    game.scoreTimer = 0.995f;
+    float dt = 0.01f;
+    game.HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    ASSERT_FALSE(game.players[2]->active);
+    const int32_t holder = game.capture.holder;
+    ASSERT_TRUE(holder == CarId(0) || holder == CarId(1));
+    EXPECT_EQ(game.scoreTimer, 0.0f);
+    Settle();
+    const std::vector<nettest::Received> scores = listener->game.Of(dcMsgCaptureScore);
+    ASSERT_EQ(scores.size(), before + 1) << "sent in that step";
+    dcCaptureScoreRecord record;
+    ASSERT_EQ(scores.back().bytes.size(), sizeof(record));
+    std::memcpy(&record, scores.back().bytes.data(), sizeof(record));
+    EXPECT_EQ(record.holder, holder);
+    EXPECT_EQ(record.distance, holder == CarId(0) ? 300.0f : 500.0f);
+}
+
+TEST_F(Capture, AfterTheClockTheHostCountsOnAndTheClientsKeepWhatTheyHad)
+{
+    ASSERT_NO_FATAL_FAILURE(Play(true));
+    dcMPCaptureGame_S& game = Game();
+    game.capture.holder = CarId(1);
+    Drive(1, {100.0f, 0.0f, 0.0f}, 150);
+    Settle();
+    const float told = Client(0).players[1]->modeScore;
+    ASSERT_GT(told, 5.0f);
+    game.timeLeft = 0.001f;
+    Drive(1, {0.0f, 0.0f, 0.0f}, 1);
+    ASSERT_TRUE(game.IsOver());
+    Settle();
+    ASSERT_TRUE(Client(0).IsOver());
+    // A second's drive in the end fade: 10 more on the host, told to the
+    // clients, which keep what they had.
+    const size_t sent = listener->game.Of(dcMsgCaptureScore).size();
+    const float before = game.players[1]->modeScore;
+    Drive(1, {100.0f, 0.0f, 0.0f}, 75);
+    EXPECT_NEAR(game.players[1]->modeScore - before, 10.0f, 0.1f);
+    Settle();
+    const std::vector<nettest::Received> scores = listener->game.Of(dcMsgCaptureScore);
+    ASSERT_GT(scores.size(), sent);
+    dcCaptureScoreRecord record;
+    ASSERT_EQ(scores.back().bytes.size(), sizeof(record));
+    std::memcpy(&record, scores.back().bytes.data(), sizeof(record));
+    EXPECT_GT(record.distance, before);
+    EXPECT_EQ(Client(0).players[1]->modeScore, told);
+    EXPECT_EQ(Client(1).players[1]->modeScore, told);
 }
 
 TEST_F(Capture, AHolderScoresItsDistanceButNotUnderWater)

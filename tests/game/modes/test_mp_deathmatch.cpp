@@ -1,25 +1,32 @@
 // The deathmatch on loopback: cars of 300 health with locked rockets that
 // never run out on every machine, the scores of a kill by a player's car,
-// of a wreck without a killer and of a kill by a car of no player, on the
-// host and on the clients alike, and a locked rocket that another special
-// cannot replace.
+// of a wreck without a killer and of a kill by a traffic car that runs into
+// the player's car, on the host and on the clients alike, and a locked
+// rocket that another special cannot replace.
 #include "game/modes/dcMPDMGame.h"
+#include "game/modes/dcVurnCarChoice.h"
+#include "game/population/dcTrafficCar.h"
+#include "game/script/dcScriptMessages.h"
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcDamageMessage.h"
+#include "game/world/dcNodeGraph.h"
 #include "tests/game/modes/MPKit.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 class Deathmatch : public mptest::MPTest {
 protected:
-    void Play()
+    void Play(bool withListener = false)
     {
-        ASSERT_NO_FATAL_FAILURE(Host(33, 2));
+        ASSERT_NO_FATAL_FAILURE(Host(33, 2, withListener));
         ASSERT_TRUE(Start());
         ASSERT_TRUE(FramesUntil([&] { return Armed(*clients[0]->Game()) && Armed(*clients[1]->Game()); }, 3.0f, 20));
     }
@@ -47,6 +54,42 @@ protected:
         dcDamageMessage blow{source, nullptr, 1.0e6f, dcDamageMessage::kExplosion, 0};
         car->Kill(&blow);
     }
+    void TearDown() override
+    {
+        // Out of the scene and the physics while both are there.
+        m_rammer.reset();
+        MPTest::TearDown();
+    }
+    // A traffic car on the road beside the player's car, knocked loose by a
+    // tap and sent at speed into the car, which is battered down to its last
+    // point of health; the physics steps and the cars' damage intake do the
+    // rest.
+    dcTrafficCar* Ram(size_t player)
+    {
+        dcCar* car = CarOf(Game(), player);
+        dcCarType* type = nullptr;
+        for (const auto& t : dcTrafficCarTypes())
+            if (!dcVurnUpper(t->fileName).starts_with("TRUCK"))
+                type = t.get();
+        dcScene* scene = Game().GetScene();
+        dcNodeGraph& roads = dcGetRoadGraph();
+        dcGraphNode* node = car ? roads.Node(roads.FindNearestNode(car->GetPosition(), false, false)) : nullptr;
+        if (!type || !scene || !node)
+            return nullptr;
+        m_rammer = std::make_unique<dcTrafficCar_S>(type);
+        dcTrafficCar* rammer = m_rammer.get();
+        rammer->Place(node, 1, static_cast<int32_t>(scene->NextId()), scene);
+        const dcDamageMessage tap{nullptr, nullptr, 1.0f, dcDamageMessage::kImpact, 0};
+        dcSendDamage(rammer, tap);
+        if (rammer->state != dcTrafficCar::kHit || !rammer->GetBody())
+            return nullptr;
+        rammer->SetRotation(car->GetRotation());
+        rammer->SetPosition(car->GetPosition() + dcVector3{60.0f, 0.0f, 0.0f});
+        rammer->GetBody()->SetLinearVel({-600.0f, 0.0f, 0.0f});
+        rammer->GetBody()->SetAngularVel(dcVector3Zero);
+        car->health = 1.0f;
+        return rammer;
+    }
     struct Tally {
         int32_t score, kills, deaths;
     };
@@ -55,6 +98,9 @@ protected:
         const dcMPPlayerData& p = *game.players[player];
         return {p.score, p.kills, p.deaths};
     }
+
+private:
+    std::unique_ptr<dcTrafficCar_S> m_rammer;
 };
 
 TEST_F(Deathmatch, CarsOfThreeHundredHealthWithLockedEndlessRocketsOnEveryMachine)
@@ -83,15 +129,11 @@ TEST_F(Deathmatch, CarsOfThreeHundredHealthWithLockedEndlessRocketsOnEveryMachin
 
 TEST_F(Deathmatch, KillsScoreWrecksWithoutAKillerCostAndTrafficChangesNothing)
 {
-    ASSERT_NO_FATAL_FAILURE(Play());
-    // A car of no player stands in for a traffic car.
-    auto* stranger = new dcCar_S(CarOf(Game(), 0)->GetCarType());
-    ASSERT_TRUE(stranger->SpawnAt(0, CarOf(Game(), 0)->GetPosition() + dcVector3{0.0f, 0.0f, 400.0f},
-                                  dcQuaternionIdentity, dcVector3Zero));
+    ASSERT_NO_FATAL_FAILURE(Play(true));
     struct Step {
         const char* what;
         size_t victim;
-        int killer; // a player, -1 none, -2 the stranger
+        int killer; // a player, -1 none, -2 a traffic car running into it
         Tally tallies[3];
     };
     const Step steps[] = {
@@ -102,9 +144,18 @@ TEST_F(Deathmatch, KillsScoreWrecksWithoutAKillerCostAndTrafficChangesNothing)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
-        dcEntity* source = s.killer >= 0 ? CarOf(Game(), static_cast<size_t>(s.killer))
-                                         : (s.killer == -2 ? stranger : nullptr);
-        ASSERT_NO_FATAL_FAILURE(Wreck(s.victim, source));
+        const int32_t victim = CarOf(Game(), s.victim)->GetInstanceId();
+        int32_t killer = 0;
+        if (s.killer == -2) {
+            dcTrafficCar* rammer = Ram(s.victim);
+            ASSERT_NE(rammer, nullptr) << "a traffic car knocked loose beside the victim";
+            killer = rammer->GetInstanceId();
+            ASSERT_TRUE(FramesUntil([&] { return CarOf(Game(), s.victim)->health == 0.0f; }, 2.0f, 20));
+        } else {
+            dcEntity* source = s.killer >= 0 ? CarOf(Game(), static_cast<size_t>(s.killer)) : nullptr;
+            killer = source ? source->GetInstanceId() : 0;
+            ASSERT_NO_FATAL_FAILURE(Wreck(s.victim, source));
+        }
         auto agrees = [&](const dcMPGame& game) {
             for (size_t p = 0; p < 3; ++p) {
                 const Tally t = Of(game, p);
@@ -115,6 +166,15 @@ TEST_F(Deathmatch, KillsScoreWrecksWithoutAKillerCostAndTrafficChangesNothing)
         };
         EXPECT_TRUE(agrees(Game()));
         ASSERT_TRUE(FramesUntil([&] { return agrees(*clients[0]->Game()) && agrees(*clients[1]->Game()); }, 2.0f, 20));
+        // The death the clients were told of names the killer.
+        Settle();
+        const std::vector<nettest::Received> kills = listener->game.Of(dcMsgEntityKilled);
+        ASSERT_FALSE(kills.empty());
+        dcEntityKilledMessage told{};
+        ASSERT_EQ(kills.back().bytes.size(), sizeof(told));
+        std::memcpy(&told, kills.back().bytes.data(), sizeof(told));
+        EXPECT_EQ(told.victim, victim);
+        EXPECT_EQ(told.killer, killer == 0 ? victim : killer);
         // Back on the road for the next blow.
         ASSERT_TRUE(FramesUntil([&] { return CarOf(Game(), s.victim)->health > 0.0f; }, 8.0f, 50));
     }
@@ -124,7 +184,6 @@ TEST_F(Deathmatch, KillsScoreWrecksWithoutAKillerCostAndTrafficChangesNothing)
     EXPECT_EQ(rows[0].score, -2.0f);
     EXPECT_EQ(rows[0].count, 2);
     EXPECT_EQ(rows[2].score, 0.0f);
-    stranger->Destroy();
 }
 
 } // namespace

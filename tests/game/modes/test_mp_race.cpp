@@ -1,7 +1,8 @@
 // The race to drop points on loopback: the fixed sequence of points, the
-// reach of a checkpoint, the shared race moving everyone on, the separate
-// race telling only the scorer's machine, a world without drop points and
-// an index outside the list, and the score table at the end.
+// reach of a checkpoint (also in the end fade), the shared race moving
+// everyone on, the separate race telling only the scorer's machine, a world
+// without drop points and an index outside the list, and the score table at
+// the end.
 #include "game/modes/dcMPRacerGame.h"
 #include "game/modes/dcVurnCarChoice.h"
 #include "tests/game/modes/MPKit.h"
@@ -148,6 +149,26 @@ TEST_F(Race, InTheSeparateRaceOnlyTheScorersMachineIsSentItsNextPoint)
     EXPECT_EQ(game.players[0]->score, 1);
 }
 
+TEST_F(Race, APointReachedInTheEndFadeScoresOnEveryMachine)
+{
+    ASSERT_NO_FATAL_FAILURE(Play(31));
+    dcMPRacerGame_S& game = Game();
+    AwayFromThePoints();
+    game.timeLeft = 0.0005f;
+    GameStep();
+    ASSERT_TRUE(game.IsOver());
+    Settle();
+    ASSERT_TRUE(Client(0).IsOver() && Client(1).IsOver());
+    const int32_t first = game.targets[1];
+    Put(1, first, 10.0f);
+    GameStep();
+    EXPECT_EQ(game.players[1]->score, 1);
+    EXPECT_EQ(game.targets[0], dcNextRacePoint(first, game.points.Count()));
+    Settle();
+    EXPECT_EQ(Client(0).players[1]->score, 1);
+    EXPECT_EQ(Client(1).players[1]->score, 1);
+}
+
 TEST_F(Race, AWorldWithoutDropPointsHasNoCheckpoint)
 {
     ASSERT_NO_FATAL_FAILURE(Host(31, 1));
@@ -207,7 +228,7 @@ TEST_F(Race, TheEndShowsTheScoresOnEveryMachineOnce)
     EXPECT_EQ(std::string(host[2].name.c_str()), "Client 2");
     EXPECT_EQ(host[2].score, 4.0f);
     EXPECT_EQ(host[2].count, 2);
-    EXPECT_EQ(std::string(host[2].secondText.c_str()), std::string(dcPlayerCarTypes().front()->fileName.c_str()));
+    EXPECT_EQ(std::string(host[2].secondText.c_str()), std::string(dcPlayerCarTypes().front()->name.c_str()));
 }
 
 } // namespace
