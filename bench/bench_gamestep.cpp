@@ -156,8 +156,8 @@ struct Level : bench::DemoLevel {
 
     // Where every geometry of the main space lies and how it is turned, as
     // one sum, so that a change meant only to speed the step up can show it
-    // leaves the game as it was. The level's order follows addresses: two
-    // runs agree only with the address space laid out alike (setarch -R).
+    // leaves the game as it was. Two runs of one build give the same sum,
+    // wherever the system puts the program's memory.
     void StateHash()
     {
         struct Sum {

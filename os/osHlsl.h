@@ -160,9 +160,10 @@ bool osCompileHlsl(const osHlslSource& src, osHlslResult& out);
 // Compiles run by this process; a result taken from the cache is none.
 int64_t osHlslCompileCount();
 
-// The time one compile may take, in milliseconds (20000 unless set; 0 or
-// less: no limit); a compiler that takes longer is stopped and the compile
-// fails.
+// The time one compile may take, in milliseconds of the compiler's
+// processor time (20000 unless set; 0 or less: no limit); a compiler that
+// works longer is stopped and the compile fails. Time it spends waiting for
+// a processor on a busy machine does not count.
 void osHlslSetCompileTimeout(int32_t milliseconds);
 
 // The folder of the compile cache; empty (the start) means the default,
@@ -170,8 +171,9 @@ void osHlslSetCompileTimeout(int32_t milliseconds);
 void osHlslSetCacheFolder(const std::string& folder);
 std::string osHlslCacheFolder();
 
-// For tests of the time limit: the compiler waits this long before it
-// starts compiling (0, the start, means not at all).
+// For tests of the time limit: the compiler works this long (processor
+// time, spinning) before it starts compiling (0, the start, means not at
+// all).
 void osHlslSetCompilerStall(int32_t milliseconds);
 
 // Ends and reaps the compiler program kept for the run, if one runs; the

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,10 +169,34 @@ osHlslStage StageOfProfile(const std::string& profile)
     return !profile.empty() && (profile[0] == 'p' || profile[0] == 'P') ? osHlslStage::Pixel : osHlslStage::Vertex;
 }
 
+// The clock of a compile's time limit: the compiler's processor time, so
+// that a compiler waiting for a processor on a busy machine is not stopped,
+// only one that works on and on. The steady clock where the system gives no
+// clock of the process; the last reading when one fails (the compiler has
+// gone: its closed socket tells).
+class WorkClock {
+public:
+    explicit WorkClock(pid_t pid) { m_known = clock_getcpuclockid(pid, &m_clock) == 0; }
+    int64_t operator()()
+    {
+        if (!m_known)
+            return osHlslNowNs();
+        timespec t{};
+        if (clock_gettime(m_clock, &t) == 0)
+            m_last = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+        return m_last;
+    }
+
+private:
+    clockid_t m_clock{};
+    bool m_known = false;
+    int64_t m_last = 0;
+};
+
 // Answers one #include request; false when the request is malformed or
 // over the limit of includes.
 bool AnswerInclude(const Child& child, const osHlslSource& src, const std::string& payload, osHlslRun& run,
-                   int64_t& deadlineNs, std::string& error)
+                   int64_t& deadlineNs, const std::function<int64_t()>& now, std::string& error)
 {
     osHlslReader r(payload);
     std::string name;
@@ -193,10 +218,10 @@ bool AnswerInclude(const Child& child, const osHlslSource& src, const std::strin
         osHlslIncludeRecord added;
         added.name = name;
         // The callback's time is the game's, not the compiler's.
-        const int64_t before = osHlslNowNs();
+        const int64_t before = now();
         added.found = src.include && src.include(name, added.bytes);
         if (deadlineNs >= 0)
-            deadlineNs += osHlslNowNs() - before;
+            deadlineNs += now() - before;
         if (!added.found || added.bytes.size() > osHlslWireMaxText) {
             added.found = false;
             added.bytes.clear();
@@ -321,11 +346,13 @@ osHlslRun osHlslRunCompiler(const osHlslSource& src, int32_t timeoutMs, int32_t 
         return fail("could not be started: " + error);
     Child& child = *kept.child;
 
-    int64_t deadlineNs = timeoutMs > 0 ? osHlslNowNs() + int64_t(timeoutMs) * 1000000 : -1;
+    WorkClock work(child.pid);
+    const std::function<int64_t()> now = [&work] { return work(); };
+    int64_t deadlineNs = timeoutMs > 0 ? now() + int64_t(timeoutMs) * 1000000 : -1;
     for (;;) {
         osHlslMessage kind = osHlslMessage::Result;
         std::string payload;
-        const osHlslReceive status = osHlslReceiveMessage(child.fd, deadlineNs, kind, payload);
+        const osHlslReceive status = osHlslReceiveMessage(child.fd, deadlineNs, kind, payload, now);
         if (status == osHlslReceive::TimedOut) {
             child.KillAndReap();
             return fail("took longer than " + std::to_string(timeoutMs) + " ms and was stopped");
@@ -343,7 +370,7 @@ osHlslRun osHlslRunCompiler(const osHlslSource& src, int32_t timeoutMs, int32_t 
         if (status == osHlslReceive::Damaged)
             return fail("sent a damaged message");
         if (kind == osHlslMessage::Include) {
-            if (!AnswerInclude(child, src, payload, run, deadlineNs, error))
+            if (!AnswerInclude(child, src, payload, run, deadlineNs, now, error))
                 return fail(error);
             continue;
         }

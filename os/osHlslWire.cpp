@@ -299,12 +299,12 @@ bool SendAll(int fd, const char* p, size_t n)
 }
 
 // Reads up to `n` bytes into `out` (appending), waiting until the deadline.
-osHlslReceive ReceiveSome(int fd, int64_t deadlineNs, std::string& out, size_t n)
+osHlslReceive ReceiveSome(int fd, int64_t deadlineNs, const std::function<int64_t()>& now, std::string& out, size_t n)
 {
     for (;;) {
         int timeoutMs = -1;
         if (deadlineNs >= 0) {
-            const int64_t left = deadlineNs - osHlslNowNs();
+            const int64_t left = deadlineNs - now();
             if (left <= 0)
                 return osHlslReceive::TimedOut;
             timeoutMs = static_cast<int>(left / 1000000 + 1);
@@ -328,11 +328,12 @@ osHlslReceive ReceiveSome(int fd, int64_t deadlineNs, std::string& out, size_t n
     }
 }
 
-osHlslReceive ReceiveExactly(int fd, int64_t deadlineNs, std::string& out, size_t n)
+osHlslReceive ReceiveExactly(int fd, int64_t deadlineNs, const std::function<int64_t()>& now, std::string& out,
+                             size_t n)
 {
     out.clear();
     while (out.size() < n) {
-        const osHlslReceive status = ReceiveSome(fd, deadlineNs, out, n - out.size());
+        const osHlslReceive status = ReceiveSome(fd, deadlineNs, now, out, n - out.size());
         if (status != osHlslReceive::Ok)
             return status;
     }
@@ -351,11 +352,12 @@ bool osHlslSendMessage(int fd, osHlslMessage kind, const std::string& payload)
     return SendAll(fd, header.bytes.data(), header.bytes.size()) && SendAll(fd, payload.data(), payload.size());
 }
 
-osHlslReceive osHlslReceiveMessage(int fd, int64_t deadlineNs, osHlslMessage& kind, std::string& payload)
+osHlslReceive osHlslReceiveMessage(int fd, int64_t deadlineNs, osHlslMessage& kind, std::string& payload,
+                                   const std::function<int64_t()>& now)
 {
     payload.clear();
     std::string header;
-    osHlslReceive status = ReceiveExactly(fd, deadlineNs, header, 8);
+    osHlslReceive status = ReceiveExactly(fd, deadlineNs, now, header, 8);
     if (status != osHlslReceive::Ok)
         return status;
     osHlslReader r(header);
@@ -366,5 +368,5 @@ osHlslReceive osHlslReceiveMessage(int fd, int64_t deadlineNs, osHlslMessage& ki
         return osHlslReceive::Damaged;
     kind = static_cast<osHlslMessage>(k);
     // The buffer grows as the bytes arrive, never by the announced length.
-    return ReceiveExactly(fd, deadlineNs, payload, length);
+    return ReceiveExactly(fd, deadlineNs, now, payload, length);
 }

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 // Largest message or cache entry; a source, an include or a GLSL text is
@@ -74,7 +75,7 @@ bool osHlslGetResult(osHlslReader& r, bool& ok, osHlslResult& result);
 
 // Messages on the compiler's socket: {u32 kind, u32 length, payload}.
 enum class osHlslMessage : uint32_t {
-    Compile = 1,      // game -> compiler: stall (u32 ms, a test hook), source
+    Compile = 1,      // game -> compiler: stall (u32 ms of work, a test hook), source
     Include = 2,      // compiler -> game: the name of a file to #include
     IncludeReply = 3, // game -> compiler: found (u8), its bytes
     Result = 4,       // compiler -> game: the outcome
@@ -82,13 +83,18 @@ enum class osHlslMessage : uint32_t {
 
 enum class osHlslReceive { Ok, Closed, TimedOut, Damaged };
 
+// Nanoseconds on the steady clock, the time base of the deadlines.
+int64_t osHlslNowNs();
+
 // Sends one message; false when the peer has gone (never raises SIGPIPE).
 bool osHlslSendMessage(int fd, osHlslMessage kind, const std::string& payload);
 
-// Waits for one message until `deadlineNs` on the steady clock (negative:
-// no limit). Closed when the peer closed before a whole message arrived;
-// Damaged for an unknown kind or a length over osHlslWireMaxMessage.
-osHlslReceive osHlslReceiveMessage(int fd, int64_t deadlineNs, osHlslMessage& kind, std::string& payload);
+// Waits for one message until `deadlineNs` on the clock `now` (the steady
+// clock unless given; negative: no limit). A clock that runs slower than the
+// steady clock (a process's processor time) is looked at again whenever as
+// much steady time as was left has passed. Closed when the peer closed
+// before a whole message arrived; Damaged for an unknown kind or a length
+// over osHlslWireMaxMessage.
+osHlslReceive osHlslReceiveMessage(int fd, int64_t deadlineNs, osHlslMessage& kind, std::string& payload,
+                                   const std::function<int64_t()>& now = osHlslNowNs);
 
-// Nanoseconds on the steady clock, the time base of the deadlines.
-int64_t osHlslNowNs();

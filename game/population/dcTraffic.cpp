@@ -12,9 +12,9 @@
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcWorldMessages.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
-#include <chrono>
 #include <limits>
 
 DC_DEFINE_ENTITY(dcTraffic, dcFleetManager)
@@ -148,7 +148,10 @@ void dcTraffic_S::Populate()
 
 bool dcTraffic_S::PopulateFor(float seconds)
 {
-    const auto start = std::chrono::steady_clock::now();
+    // The nearest whole count, at least one; a huge budget (Populate) is
+    // the rest.
+    const float share = seconds > 0.0f ? seconds / kCarSeconds : 0.0f;
+    const int32_t cars = share >= static_cast<float>(kFleet) ? kFleet : std::max(static_cast<int32_t>(share + 0.5f), 1);
     if (m_fleetMade < 0) {
         dcLoadCarTypes();
         if (dcPlayerCarTypes().empty() || !parkedCars.empty())
@@ -167,11 +170,9 @@ bool dcTraffic_S::PopulateFor(float seconds)
         // Only TRUCK types: the fleet is the trucks alone.
         m_fleetMade = m_fleetPool.empty() ? kFleet : 0;
     }
-    while (m_fleetMade < kFleet) {
+    for (int32_t made = 0; m_fleetMade < kFleet && made < cars; ++made) {
         Make(m_fleetPool[static_cast<size_t>(std::rand()) % m_fleetPool.size()]);
         ++m_fleetMade;
-        if (std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count() >= seconds)
-            break;
     }
     if (m_fleetMade < kFleet)
         return false;

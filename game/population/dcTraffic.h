@@ -94,10 +94,14 @@ public:
     // eight times as likely), each announced on a host; then populated.
     void Populate() override;
     // The same in slices, for a load screen that must keep drawing: the car
-    // types and the trucks at the first call, then cars until `seconds` have
-    // passed in this call (at least one a call). True once done, as Populate
+    // types and the trucks at the first call, then as many cars as `seconds`
+    // hold at kCarSeconds a car (at least one a call). Counted, not timed: a
+    // busy machine takes the same calls as an idle one, so the frames of a
+    // load and the random draws after it repeat. True once done, as Populate
     // would have left it; the cars come in the order Populate makes them.
     bool PopulateFor(float seconds);
+    // What one car is reckoned to take to make.
+    static constexpr float kCarSeconds = 0.0005f;
     // Every fixed step: the rings around the players' cars, then the spawn
     // and despawn pass.
     void Update(float dt) override;

@@ -453,7 +453,10 @@ void dcCar::OrientWheels()
 {
     if (!m_chassis || !m_type)
         return;
-    dcMatrix C;
+    // GetRotation leaves the fourth row as it was, and the product below
+    // reads it: from the identity, not whatever the stack held (a NaN there
+    // made every wheel keep its old turn, and the steps differed by address).
+    dcMatrix C = dcMatrixIdentity;
     m_chassis->GetRotation(C);
     const float c = Clamp(steerAngle * std::fabs(steerAngle), -3.0f * kPi / 8.0f, 3.0f * kPi / 8.0f);
     const float lost = maxHealth > 0.0f ? 1.0f - health / maxHealth : 0.0f;
@@ -462,7 +465,7 @@ void dcCar::OrientWheels()
         dcPhysicsBody* wheel = m_wheelBody[i].get();
         if (!wheel)
             continue;
-        dcMatrix W;
+        dcMatrix W = dcMatrixIdentity;
         wheel->GetRotation(W);
         // Relative to the chassis: W x C^T (rows are axes).
         dcMatrix rel = dcMatrixMultiply(W, dcMatrixTranspose(C));

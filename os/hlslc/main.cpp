@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 
 namespace {
@@ -17,6 +16,13 @@ namespace {
 constexpr int kChannel = 3;
 // A stall asked for by a test never outlives the game's patience by much.
 constexpr uint32_t kMaxStallMs = 10 * 60 * 1000;
+
+int64_t WorkNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
 
 // Fetches an #include from the game. A game that has gone ends the
 // program: nobody waits for its result any more.
@@ -54,10 +60,12 @@ int main()
         osHlslSource src;
         if (!osHlslGetSource(r, src) || !r.Done())
             _exit(2);
+        // The stall works, as a compiler caught in a loop would: the game's
+        // limit counts the compiler's processor time.
         if (stallMs > 0) {
             const uint32_t ms = stallMs < kMaxStallMs ? stallMs : kMaxStallMs;
-            timespec wait = {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-            while (nanosleep(&wait, &wait) != 0 && errno == EINTR) {
+            const int64_t until = WorkNs() + int64_t{ms} * 1000000;
+            while (WorkNs() < until) {
             }
         }
         src.include = Include;

@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -129,15 +130,13 @@ TEST_F(HlslProcess, SourcesThatCrashTheCompilerFailAndAreRemembered)
 
 TEST_F(HlslProcess, CompilerPastItsTimeLimitIsStoppedAndNotRemembered)
 {
+    // 30 s of work against a limit of 300 ms: a compile that waited the
+    // stall out would have succeeded.
     osHlslSetCompileTimeout(300);
     osHlslSetCompilerStall(30000);
-    const auto start = std::chrono::steady_clock::now();
     osHlslResult r;
     EXPECT_FALSE(Compile(kProgram, r));
-    const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_NE(r.log.find("the HLSL compiler took longer than 300 ms and was stopped"), std::string::npos) << r.log;
-    // Well short of the stall, with room for a slow start of the compiler.
-    EXPECT_LT(took, std::chrono::seconds(25)) << "the stall of 30 s was not waited out";
     EXPECT_EQ(ChildCount(), 0u) << "the stopped compiler is reaped";
     EXPECT_TRUE(CacheFiles().empty()) << "a time-out may not repeat, so it is not kept";
 
@@ -146,6 +145,39 @@ TEST_F(HlslProcess, CompilerPastItsTimeLimitIsStoppedAndNotRemembered)
     const int64_t before = osHlslCompileCount();
     EXPECT_TRUE(Compile(kProgram, r)) << r.log;
     EXPECT_EQ(osHlslCompileCount(), before + 1);
+}
+
+// The limit counts the compiler's work: one held from every processor (as
+// on a machine many times busier than its cores) for three times the limit
+// answers when it runs again.
+TEST_F(HlslProcess, ACompilerHeldFromTheProcessorPastTheLimitIsNotStopped)
+{
+    osHlslResult first;
+    ASSERT_TRUE(Compile(kProgram, first)) << first.log;
+    const std::vector<std::string> pids = ChildPids();
+    ASSERT_EQ(pids.size(), 1u);
+    const pid_t compiler = static_cast<pid_t>(std::stol(pids[0]));
+    osHlslSetCompileTimeout(300);
+    osHlslSetCacheFolder(folder + "-miss");
+    ASSERT_EQ(kill(compiler, SIGSTOP), 0);
+    osHlslResult r;
+    bool ok = false;
+    std::thread compile([&] { ok = Compile(kProgram, r); });
+    // Three times the limit passes while the compiler is stopped: this
+    // thread works that long, and its processor time runs no faster than
+    // the steady clock.
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    const int64_t until = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec + 900000000;
+    for (int64_t worked = 0; worked < until;) {
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        worked = static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    kill(compiler, SIGCONT);
+    compile.join();
+    EXPECT_TRUE(ok) << r.log;
+    EXPECT_EQ(Answer(ok, r), Answer(true, first));
+    EXPECT_EQ(ChildPids(), pids) << "the same compiler answered";
 }
 
 TEST_F(HlslProcess, RepeatedCompileComesFromTheCache)

@@ -36,6 +36,7 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
+#include "os/osClock.h"
 #include "os/osSocket.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/KeyDevice.h"
@@ -77,9 +78,16 @@ constexpr float kHostileThrottle = 0.6f;
 // Its input after the horns' and specials' records: once the host holds it,
 // the host has read every record before it.
 constexpr float kSentinelSteer = 0.25f;
-// Bounds on a match that goes wrong, in host frames.
+// Bounds on a match that goes wrong, in host frames (each a fixed step of
+// game time, however long the machine takes over it) and in polls of the
+// sockets; generous, for a sanitizer build on a machine many times busier
+// than its cores.
 constexpr int32_t kMostLoadFrames = 20000;
-constexpr int32_t kMostFrames = 3000;
+constexpr int32_t kMostFrames = 20000;
+constexpr int32_t kMostPolls = 60000;
+// What the match waits for after the first flood was read: a second of
+// host frames, in which a host that wrongly started would have.
+constexpr float kSettleSeconds = 1.0f;
 
 dcString S(const char* text)
 {
@@ -108,6 +116,27 @@ struct Longest {
         wall = std::max(wall, wallMs);
         cpu = std::max(cpu, cpuMs);
     }
+};
+
+// The host's frame clock: each frame one fixed step of the match's frame
+// rate, so that the host's game time, the timers of its load screen and the
+// frames the match plays are the same on a busy machine as on an idle one.
+class StepClock : public osClock {
+public:
+    uint32_t Milliseconds() const override { return static_cast<uint32_t>(1000 + micros / 1000); }
+    bool QueryFrequency(int64_t& frequency) const override
+    {
+        frequency = 1000000;
+        return true;
+    }
+    bool QueryCounter(int64_t& count) const override
+    {
+        count = micros;
+        return true;
+    }
+    void Advance(double seconds) { micros += static_cast<int64_t>(seconds * 1e6); }
+
+    int64_t micros = 0;
 };
 
 // Takes every message and keeps its id, size, sender and bytes.
@@ -222,10 +251,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_frames += blob.frames;
         m_queue.push_back(std::move(blob.bytes));
-        m_idle = false;
     }
-    // Everything given was sent (or the connection is gone).
-    bool Idle() const { return m_idle; }
     void Stop()
     {
         m_stop = true;
@@ -256,8 +282,6 @@ private:
                 if (!m_queue.empty()) {
                     bytes = std::move(m_queue.front());
                     m_queue.pop_front();
-                } else {
-                    m_idle = true;
                 }
             }
             size_t at = 0;
@@ -286,7 +310,6 @@ private:
     std::thread m_thread;
     std::mutex m_mutex;
     std::deque<std::vector<uint8_t>> m_queue;
-    std::atomic<bool> m_idle{true};
     std::atomic<bool> m_stop{false};
     std::atomic<int64_t> m_frames{0};
     std::atomic<int64_t> m_bytes{0};
@@ -416,6 +439,7 @@ private:
         m_screen->rows.push_back({m_hostileId, S("Hostile")});
         if (!m_screen->Register(kScreenId))
             return Fail("the load screen could not be registered");
+        engine->SetClock(&m_clock);
         engine->Begin();
         engine->SetAveraging(1);
         engine->SetMLP(m_screen.get(), true);
@@ -425,11 +449,12 @@ private:
     int32_t NextConnection()
     {
         const size_t before = Connections();
-        // Polled until it comes; on a loaded machine that can take seconds.
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-        while (Connections() == before && Clock::now() < deadline) {
+        // Polled until it comes (the connect returned, but the host's side
+        // of it may still wait for a processor on a loaded machine).
+        for (int32_t polls = 0; Connections() == before && polls < kMostPolls; ++polls) {
             m_layer->GetServer()->Update(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (Connections() == before)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (auto it = m_hostLobby.got.rbegin(); it != m_hostLobby.got.rend(); ++it)
             if (it->id == dcMsgConnectMessage)
@@ -447,6 +472,8 @@ private:
     // frames.
     void Frame(Longest longest)
     {
+        const float step = 1.0f / std::max(m_options.framesPerSecond, 1.0f);
+        m_clock.Advance(step);
         const Clock::time_point start = Clock::now();
         const double cpuStart = ThreadCpuMs();
         dcGetEngine()->Tick();
@@ -456,7 +483,7 @@ private:
         m_hostSeconds += dt;
         Honest(dt);
         CheckCars();
-        const auto period = std::chrono::duration<double>(1.0 / std::max(m_options.framesPerSecond, 1.0f));
+        const auto period = std::chrono::duration<double>(step);
         const auto left = std::chrono::duration_cast<Clock::duration>(period) - (Clock::now() - start);
         if (left > Clock::duration::zero())
             std::this_thread::sleep_for(left);
@@ -523,25 +550,31 @@ private:
         return Fail("the host never finished loading");
     }
 
+    // Every frame the hostile peer was given has reached the host's scene.
+    bool HostReadThePeer() const
+    {
+        const dcSocketServer* server = m_layer->GetServer();
+        return server && server->ClientCounters(m_hostileId).framesReceived >= m_peer.Frames();
+    }
+
     // Loaded, the host waits for the players; the first flood comes.
     bool Wait()
     {
         m_floodStart = m_hostSeconds;
         m_peer.Send(LoadAttack());
-        float after = 0.0f;
         int32_t frames = 0;
         auto frame = [&] {
             Frame({m_result.maxWaitFrameMs, m_result.maxWaitFrameCpuMs});
             ++m_result.waitFrames;
             return ++frames < kMostFrames;
         };
-        // Until it was all sent and a second more.
-        while (after < 1.0f) {
+        // Until the host has read all of it, and a second of frames more.
+        while (!HostReadThePeer())
             if (!frame())
-                return Fail("the first flood was never sent");
-            if (m_peer.Idle())
-                after += dcGetEngine()->GetFrameTime();
-        }
+                return Fail("the host never read the whole first flood");
+        const int32_t settle = static_cast<int32_t>(std::ceil(kSettleSeconds * m_options.framesPerSecond));
+        for (int32_t i = 0; i < settle; ++i)
+            frame();
         if (m_screen->IsStarting())
             return Fail("the host started before the honest player had loaded");
         m_honestDone = true;
@@ -616,21 +649,26 @@ private:
         for (dcCar_S* car : {HonestCar(), HostileCar(), HostCar()})
             car->HandleMessage(dcMsgAddEntityListener, &witness, sizeof(witness), 0);
         m_peer.Send(GameAttack());
-        float after = 0.0f;
-        for (int32_t frames = 0; after < m_options.gameSeconds; ++frames) {
-            if (frames >= kMostFrames)
-                return Fail("the game records were never sent");
+        // Until the host has read every game record, then the game's
+        // seconds in frames, the hostile car looked at in each: once its
+        // last, sane record is applied (the wild ones before it may have
+        // wrecked the car or put it in the canal, and a respawn lets go of
+        // the pedal) it holds that throttle.
+        int32_t frames = 0;
+        auto frame = [&] {
             Frame({m_result.maxGameFrameMs, m_result.maxGameFrameCpuMs});
             ++m_result.gameFrames;
-            if (m_peer.Idle()) {
-                after += dcGetEngine()->GetFrameTime();
-                // Once its last, sane record is applied; on a slow machine
-                // the wild ones before it may since have wrecked the car or
-                // put it in the canal, and a respawn lets go of the pedal.
-                if (HostileCar() && HostileCar()->throttle == kHostileThrottle)
-                    m_hostileDrove = true;
-            }
-        }
+            if (HostileHeld().throttleKey == kHostileThrottle && HostileCar() &&
+                HostileCar()->throttle == kHostileThrottle)
+                m_hostileDrove = true;
+            return ++frames < kMostFrames;
+        };
+        while (!HostReadThePeer())
+            if (!frame())
+                return Fail("the host never read all of the hostile peer's game records");
+        const int32_t play = static_cast<int32_t>(std::ceil(m_options.gameSeconds * m_options.framesPerSecond));
+        for (int32_t i = 0; i < play; ++i)
+            frame();
         if (!SpecialPhase())
             return false;
         SettleTraffic();
@@ -764,9 +802,9 @@ private:
                     return false;
             return true;
         };
-        // Polled until it holds; on a loaded machine that can take seconds.
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(60);
-        while (!m_result.trafficMirrored && Clock::now() < deadline) {
+        // Read until it holds: the host's lists stand still meanwhile (no
+        // frame runs), and the honest client waits for the host's records.
+        for (int32_t polls = 0; !m_result.trafficMirrored && polls < kMostPolls; ++polls) {
             m_layer->GetServer()->Update(0.0f);
             m_honestSocket.Update(0.0f, true);
             m_result.trafficMirrored = same(host->Parked(), m_honestTraffic->Parked(), false) &&
@@ -1101,6 +1139,7 @@ private:
         }
         if (m_engineStarted) {
             engine->SetMLP(nullptr, false);
+            engine->SetClock(nullptr);
             engine->Shutdown();
         }
         for (dcCar_C* mirror : m_mirrors)
@@ -1130,6 +1169,7 @@ private:
     // The demo data's folder, current while the match runs.
     fixtures::WorkDir m_dir;
     fixtures::KeyDevice m_keys;
+    StepClock m_clock;
     PrintConsole m_print;
     bool m_engineStarted = false;
     bool m_torn = false;

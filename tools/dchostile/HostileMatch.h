@@ -24,10 +24,12 @@ namespace hostile {
 struct Options {
     // Load reports in each of the two floods.
     int32_t floodReports = 100000;
-    // Seconds the host plays on in the city once the hostile peer's game
-    // records are all sent.
+    // Seconds the host plays on in the city once it has read every one of
+    // the hostile peer's game records: frames at framesPerSecond, counted.
     float gameSeconds = 2.0f;
-    // Host frames are paced to this many a second, as a game's are.
+    // Each host frame is one step of 1 / framesPerSecond of game time, and
+    // the frames are paced to this many a second of real time, as a game's
+    // are (the pace only shapes the frame times reported).
     float framesPerSecond = 60.0f;
     // Copies the game's log lines to standard output.
     bool verbose = false;

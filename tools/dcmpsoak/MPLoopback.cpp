@@ -47,6 +47,9 @@
 namespace mploop {
 namespace {
 
+// Polls of the host's listener for a connection, 200 us apart.
+constexpr int32_t kMostPolls = 300000;
+
 dcString S(const char* text)
 {
     return dcString::FromChars(text);
@@ -403,8 +406,8 @@ bool Host::Serve(int32_t gameCode)
     if (!own->Connect("127.0.0.1", server->GetPort()))
         return Fail("the host's own client could not connect");
     m_ownId = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while ((m_ownId = NewConnection()) == 0 && std::chrono::steady_clock::now() < deadline) {
+    // Polled until it comes, counted (a minute or more), not timed.
+    for (int32_t polls = 0; (m_ownId = NewConnection()) == 0 && polls < kMostPolls; ++polls) {
         server->Update(0.0f);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
@@ -434,9 +437,8 @@ bool Host::Admit(ClientMachine& machine)
     dcSocketServer* server = Server();
     if (!server)
         return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int32_t id = 0;
-    while ((id = NewConnection()) == 0 && std::chrono::steady_clock::now() < deadline) {
+    for (int32_t polls = 0; (id = NewConnection()) == 0 && polls < kMostPolls; ++polls) {
         server->Update(0.0f);
         machine.Pump();
         if ((id = NewConnection()) != 0)

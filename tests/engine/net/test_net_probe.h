@@ -92,19 +92,18 @@ inline int32_t Record(const char* name)
     return shape.Id();
 }
 
-// Pumps until cond holds, at most a minute; loopback delivery is quick but
-// not synchronous, and a sanitizer build on two busy cores can be slow.
+// Pumps until cond holds, at most 60,000 times a millisecond apart (a
+// minute or more: counted, not timed); loopback delivery is quick but not
+// synchronous, and a sanitizer build on a busy machine can be slow.
 inline bool PumpUntil(const std::function<bool()>& cond, const std::function<void()>& pump)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
+    for (int pumps = 0; pumps < 60000; ++pumps) {
         pump();
         if (cond())
             return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    return false;
 }
 
 // Pumps a few times with short pauses, for checks that nothing arrives.

@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <queue>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -50,16 +50,42 @@ public:
         const int32_t goal = Nearest(b);
         if (start < 0 || goal < 0)
             return {};
+        // The search's tables are kept between searches: a cell counts as
+        // unreached unless this search stamped it, so no search clears the
+        // whole grid (a ride searches many times).
         const size_t n = m_free.size();
-        std::vector<float> cost(n, 1e30f);
-        std::vector<int32_t> from(n, -1);
+        if (m_stamp.size() != n) {
+            m_stamp.assign(n, 0);
+            m_cost.resize(n);
+            m_from.resize(n);
+        }
+        const uint32_t search = ++m_search;
+        const auto cost = [&](int32_t cell) {
+            return m_stamp[static_cast<size_t>(cell)] == search ? m_cost[static_cast<size_t>(cell)] : 1e30f;
+        };
+        const auto from = [&](int32_t cell) {
+            return m_stamp[static_cast<size_t>(cell)] == search ? m_from[static_cast<size_t>(cell)] : -1;
+        };
+        const auto reach = [&](int32_t cell, float c, int32_t previous) {
+            m_stamp[static_cast<size_t>(cell)] = search;
+            m_cost[static_cast<size_t>(cell)] = c;
+            m_from[static_cast<size_t>(cell)] = previous;
+        };
+        // The open list as a heap, lowest estimate first.
         using Item = std::pair<float, int32_t>;
-        std::priority_queue<Item, std::vector<Item>, std::greater<Item>> open;
-        cost[static_cast<size_t>(start)] = 0.0f;
-        open.push({Distance(start, goal), start});
+        std::vector<Item>& open = m_open;
+        const std::greater<Item> later;
+        const auto push = [&](const Item& item) {
+            open.push_back(item);
+            std::push_heap(open.begin(), open.end(), later);
+        };
+        open.clear();
+        reach(start, 0.0f, -1);
+        push({Distance(start, goal), start});
         while (!open.empty()) {
-            const int32_t at = open.top().second;
-            open.pop();
+            std::pop_heap(open.begin(), open.end(), later);
+            const int32_t at = open.back().second;
+            open.pop_back();
             if (at == goal)
                 break;
             const int32_t i = at % m_side;
@@ -73,19 +99,18 @@ public:
                     const int32_t next = nj * m_side + ni;
                     if (!m_free[static_cast<size_t>(next)])
                         continue;
-                    const float c = cost[static_cast<size_t>(at)] + Distance(at, next);
-                    if (c < cost[static_cast<size_t>(next)]) {
-                        cost[static_cast<size_t>(next)] = c;
-                        from[static_cast<size_t>(next)] = at;
-                        open.push({c + Distance(next, goal), next});
+                    const float c = cost(at) + Distance(at, next);
+                    if (c < cost(next)) {
+                        reach(next, c, at);
+                        push({c + Distance(next, goal), next});
                     }
                 }
             }
         }
-        if (from[static_cast<size_t>(goal)] < 0 && goal != start)
+        if (from(goal) < 0 && goal != start)
             return {};
         std::vector<int32_t> cells;
-        for (int32_t c = goal; c >= 0; c = from[static_cast<size_t>(c)])
+        for (int32_t c = goal; c >= 0; c = from(c))
             cells.push_back(c);
         std::reverse(cells.begin(), cells.end());
         // Corners only: from each kept point on to the farthest cell still
@@ -189,6 +214,12 @@ private:
 
     int32_t m_side = 0;
     std::vector<uint8_t> m_free;
+    // The search's tables (see Way).
+    mutable std::vector<uint32_t> m_stamp;
+    mutable std::vector<float> m_cost;
+    mutable std::vector<int32_t> m_from;
+    mutable std::vector<std::pair<float, int32_t>> m_open;
+    mutable uint32_t m_search = 0;
 };
 
 
@@ -463,13 +494,23 @@ TEST_F(CabDelivery, EveryFareReachesTheHarbourWithAQuarterOfItsTimeLeft)
     EveryRideFits("Harbour");
 }
 
-// The drop points the races added are fares' destinations too.
-TEST_F(CabDelivery, EveryFareReachesEachOtherDropPointWithAQuarterOfItsTimeLeft)
+// The drop points the races added are fares' destinations too: one test
+// each, so that each fits its time on a busy machine.
+class CabDeliveryTo : public CabDelivery, public testing::WithParamInterface<const char*> {};
+
+TEST_P(CabDeliveryTo, EveryFareReachesTheDropPointWithAQuarterOfItsTimeLeft)
 {
-    for (const char* name : {"Market Square", "North Gate", "Canal Street", "West Park", "Old Town"}) {
-        SCOPED_TRACE(name);
-        EveryRideFits(name);
-    }
+    EveryRideFits(GetParam());
 }
+
+INSTANTIATE_TEST_SUITE_P(RaceDropPoints, CabDeliveryTo,
+                         testing::Values("Market Square", "North Gate", "Canal Street", "West Park", "Old Town"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (*c != ' ')
+                                     name += *c;
+                             return name;
+                         });
 
 } // namespace

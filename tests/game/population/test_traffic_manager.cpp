@@ -126,6 +126,38 @@ TEST_F(TrafficManager, AStartInSlicesMakesTheFleetTheOneCallStartMakes)
     EXPECT_EQ(sliced->Parked().size(), whole.size());
 }
 
+// A slice of the start is a share of the fleet, not of the clock: the load
+// screen's 8 ms make the same 16 cars at every call however busy the
+// machine, so a load takes the same frames and the draws after it repeat.
+TEST_F(TrafficManager, ASliceOfTheStartMakesTheSameCarsHoweverBusyTheMachine)
+{
+    LoadTypes({"CABA", "VAN", "TRUCKX", "TRUCKY"});
+    auto* sliced = new dcTraffic_S;
+    ASSERT_TRUE(Scene()->Add(sliced));
+    const size_t perCall = static_cast<size_t>(0.008f / dcTraffic_S::kCarSeconds + 0.5f);
+    ASSERT_EQ(perCall, 16u);
+    std::vector<size_t> counts;
+    for (int32_t calls = 0; calls < 1000; ++calls) {
+        const bool done = sliced->PopulateFor(0.008f);
+        counts.push_back(sliced->Parked().size());
+        if (done)
+            break;
+    }
+    std::vector<size_t> expected;
+    for (size_t made = perCall; made <= 128; made += perCall)
+        expected.push_back(2 + made);
+    EXPECT_EQ(counts, expected) << "the trucks, then 16 drawn cars a call";
+    EXPECT_EQ(sliced->populated, 1);
+    // Nothing, not even NaN, makes a call make no car.
+    auto* starved = new dcTraffic_S;
+    ASSERT_TRUE(Scene()->Add(starved));
+    for (float seconds : {0.0f, -1.0f, std::nanf("")}) {
+        const size_t before = starved->Parked().size();
+        starved->PopulateFor(seconds);
+        EXPECT_EQ(starved->Parked().size(), before + (before == 0 ? 3 : 1)) << seconds;
+    }
+}
+
 // A list of TRUCK types alone, or none at all, has nothing to draw the rest
 // of the fleet from: the trucks alone, never a draw from an empty pool.
 TEST_F(TrafficManager, AListOfTrucksAloneMakesOnlyTheTrucks)

@@ -24,6 +24,7 @@
 #include "game/world/dcPlayer.h"
 #include "engine/input/dcInputDevice.h"
 #include "tools/fixtures/KeyDevice.h"
+#include "tools/fixtures/LogCapture.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameMode.h"
@@ -36,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -194,6 +197,41 @@ TEST_F(DrivingOnTheDemoRoad, AtRestTheFrontWheelsHold)
     EXPECT_EQ(car->motorSpin, 0.0f);
     EXPECT_EQ(car->motorForce, 30000.0f);
     EXPECT_EQ(car->gear, 1);
+}
+
+// Leaves NaN where the next call's locals will lie, as earlier calls may
+// leave any bits there.
+[[gnu::noinline]] void SpoilTheStack()
+{
+    volatile float junk[16384];
+    for (volatile float& f : junk)
+        f = std::numeric_limits<float>::quiet_NaN();
+}
+
+// Each step sets the wheels square to the chassis again, the front ones
+// turned by the steering; the step reads only what it set, whatever stood
+// on the stack before it.
+TEST_F(DrivingOnTheDemoRoad, EachStepSquaresTheWheelsWithTheChassisWhateverTheStackHeld)
+{
+    fixtures::LogCapture log(3);
+    car->SetThrottle(0.0f);
+    for (int32_t i = 0; i < 4; ++i)
+        car->GetWheelBody(i)->SetQuaternion({0.0f, 0.258819f, 0.0f, 0.9659258f}); // 30 degrees about y
+    float dt = kDt;
+    SpoilTheStack();
+    car->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+    dcMatrix chassis = dcMatrixIdentity;
+    car->GetChassis()->GetRotation(chassis);
+    for (int32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(testing::Message() << "wheel " << i);
+        dcMatrix wheel = dcMatrixIdentity;
+        car->GetWheelBody(i)->GetRotation(wheel);
+        // The axle lies along the chassis's side (either way round).
+        EXPECT_NEAR(std::fabs(wheel(0, 0) * chassis(0, 0) + wheel(0, 1) * chassis(0, 1) + wheel(0, 2) * chassis(0, 2)),
+                    1.0f, 1e-4f);
+    }
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("Refused"), std::string::npos) << line;
 }
 
 TEST_F(DrivingOnTheDemoRoad, FullThrottleClimbsOneGearAStepUpToTheTop)
