@@ -91,7 +91,7 @@ void dcCarGrenade::OnFire(dcGrenadeFire* record, int32_t size, int32_t)
     if (!record || size != static_cast<int32_t>(sizeof(dcGrenadeFire)))
         return;
     m_fireVoice.PlayOnceAt(record->origin);
-    dcPhysicsGeom* owner = m_car ? static_cast<dcPhysicsGeom*>(m_car->GetSpace()) : nullptr;
+    const dcWeaponTarget owner = m_car ? dcWeaponTarget::Of(m_car->GetSpace(), m_car) : dcWeaponTarget();
     for (const dcGrenadeFire::Grenade& g : record->grenades)
         dcGrenadeProjectile::Spawn(owner, record->origin, g.velocity, g.fuse, m_damageFactor);
 }
