@@ -1,8 +1,8 @@
 // What a car fired outlives the car: grenades, the flamer's damage spheres
 // and chain-gun bullets still in the world when their car is deleted go on
-// to explode, burn and hit, blaming nobody and never reading the car. A
-// weapon's hold on a car lets go when the car leaves its scene or the scene
-// goes.
+// to explode, burn and hit, blaming nobody and never reading the car. And
+// the flamer's first burst leaves from the car that fires it. A weapon's
+// hold on a car lets go when the car leaves its scene or the scene goes.
 #include "engine/core/dcScene.h"
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcServerScene.h"
@@ -182,6 +182,41 @@ TEST_F(WeaponOwners, WhatADeletedCarFiredStillActsAndBlamesNobody)
             EXPECT_EQ(witness.sources[i], nullptr) << "nobody is blamed once the car has gone";
         witness.box.RemoveFromWorld(&World().GetPhysicsWorld());
         Scene()->Remove(&witness);
+    }
+}
+
+// A new flamer and one the last car dropped both burst first from the car
+// that fires them: 21 particles and 7 spheres, all a step's flight from it.
+TEST_F(WeaponOwners, TheFlamersFirstBurstLeavesFromTheCarThatFiresIt)
+{
+    dcCar_S* second = MakeCar({0.0f, 300.0f, 0.0f});
+    second->SetFrozen(true);
+    dcCarFlamer* first = nullptr;
+    const struct {
+        const char* name;
+        dcCar_S* shooter;
+    } cases[] = {{"a new flamer", car}, {"one the last car dropped", second}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* flamer = static_cast<dcCarFlamer*>(dcGiveWeaponByCode(c.shooter, dcCarWeapon::kFlamer));
+        ASSERT_NE(flamer, nullptr);
+        if (first) {
+            EXPECT_EQ(flamer, first) << "the one the first car dropped";
+        }
+        first = flamer;
+        const dcVector3 at = c.shooter->GetPosition();
+        flamer->Fire();
+        Step();
+        const dcFlameThrower& flame = flamer->Flame();
+        ASSERT_EQ(flame.Particles().size(), 21u);
+        ASSERT_EQ(flame.Spheres().size(), 7u);
+        // One step at 500 units a second carries them less than 7 units.
+        for (const dcFlameParticle* p : flame.Particles())
+            EXPECT_LT(Distance(p->position, at), 10.0f);
+        for (const dcFlameSphere* s : flame.Spheres())
+            EXPECT_LT(Distance(s->GetPosition(), at), 10.0f);
+        c.shooter->SetWeapon(nullptr);
+        ASSERT_TRUE(StepUntil([&] { return !flame.IsStepping(); }, 2.0f));
     }
 }
 
