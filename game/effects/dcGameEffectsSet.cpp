@@ -124,6 +124,7 @@ void dcGameEffectsSet::EndPass(dcCamera* camera, int32_t pass)
 void dcGameEffectsSet::ReleaseProjectiles()
 {
     dcExplosion::ReleaseAll();
+    dcGrenadeProjectile::ReleaseAll();
     dcRocketProjectile::ReleaseAll();
     dcHomingMissile::ReleaseAll();
 }

@@ -136,7 +136,7 @@ dcBullet* dcBullet::Spawn(dcPhysicsGeom* owner, const dcVector3& start, const dc
     dcBullet* bullet = dcTakeFirstFree(shared.free, shared.all);
     bullet->m_start = start;
     bullet->m_direction = direction;
-    bullet->m_owner = owner;
+    bullet->m_owner = dcWeaponTarget::Of(owner);
     bullet->m_damage = damage;
     bullet->m_age = 0.0f;
     bullet->m_hitGeometry = nullptr;
@@ -156,6 +156,7 @@ void dcBullet::Release()
     if (!m_live)
         return;
     m_live = false;
+    m_owner.Clear();
     if (dcScene* scene = GetScene())
         scene->Remove(this);
     shared.live.erase(std::find(shared.live.begin(), shared.live.end(), this));
@@ -221,7 +222,7 @@ void dcBullet::Resolve()
         const dcVector3 reflected = (d - m_hitNormal * (2.0f * dcVec3Dot(d, m_hitNormal))) * kRicochetLength;
         Ricochet(m_hitPoint, reflected);
     } else if (dcEntity* receiver = m_hitGeometry->GetOwner()) {
-        const dcDamageMessage damage = {m_owner ? m_owner->GetOwner() : nullptr, nullptr, m_damage * kDamage,
+        const dcDamageMessage damage = {m_owner.Entity(), nullptr, m_damage * kDamage,
                                         dcDamageMessage::kBullet, dcDamageMessage::kCauseBullet};
         dcSendDamage(receiver, damage);
     }
@@ -253,7 +254,7 @@ void dcBullet::SetListener(const dcVector3& point)
 
 bool dcBullet::Cull(dcPhysicsGeom*, dcPhysicsGeom* other)
 {
-    return other == m_owner;
+    return other && other == m_owner.Get();
 }
 
 bool dcBullet::OnContact(dcPhysicsGeom*, dcPhysicsGeom* other, dcVector3& position, dcVector3& normal, float& depth)

@@ -8,6 +8,7 @@
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcVector.h"
 #include "engine/physics/dcCollisionHandler.h"
+#include "game/weapons/dcWeaponTarget.h"
 
 #include <cstdint>
 #include <vector>
@@ -33,6 +34,8 @@ public:
     ~dcBullet() override;
 
     // From the free list (or new), into the game scene; null without one.
+    // The owner is the firing car's chassis, held by the car: a bullet that
+    // outlives its car blames nobody for its hit.
     static dcBullet* Spawn(dcPhysicsGeom* owner, const dcVector3& start, const dcVector3& direction, float damage);
     // The ray, the tracer, the hole decals and the whines; nothing when
     // made for this world already.
@@ -63,7 +66,7 @@ private:
     void Resolve();
     void Release();
 
-    dcPhysicsGeom* m_owner = nullptr;
+    dcWeaponTarget m_owner;
     float m_age = 0.0f;
     dcVector3 m_start = {0.0f, 0.0f, 0.0f};
     dcVector3 m_direction = {0.0f, 0.0f, -1.0f};

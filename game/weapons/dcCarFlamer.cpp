@@ -53,6 +53,10 @@ void dcCarFlamer::OnFire(dcFlamerFire*, int32_t size, int32_t)
 {
     if (size != static_cast<int32_t>(sizeof(dcFlamerFire)))
         return;
+    // The first burst leaves from the car, not from wherever the flame last
+    // burned (or the world's origin, for a new one).
+    if (m_car && !m_flame.IsBurning())
+        m_flame.Follow(m_car->GetPosition(), m_car->GetRotation(), m_car->GetLinearVelocity());
     m_flame.Light();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/dcMathUtil.h"
 #include "engine/core/dcMatrix.h"
+#include "engine/net/dcClientScene.h"
 #include "engine/physics/dcPhysicsSpace.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
@@ -29,6 +30,7 @@ void dcCarGrenade::Attach(dcCar* car)
     if (car) {
         m_car = car;
         m_throwsLeft = kThrows;
+        m_recordsCarried = 0;
         m_charging = false;
         m_holdTime = 0.0f;
         m_activeVoice.PlayOnceAt(car->GetPosition());
@@ -90,8 +92,18 @@ void dcCarGrenade::OnFire(dcGrenadeFire* record, int32_t size, int32_t)
 {
     if (!record || size != static_cast<int32_t>(sizeof(dcGrenadeFire)))
         return;
+    // Throws are counted where they are thrown; a client's copy carries out
+    // no more records than a full launcher throws.
+    if (!IsSimulating()) {
+        if (m_recordsCarried >= kThrows) {
+            if (auto* scene = dynamic_cast<dcClientScene*>(GetScene()))
+                scene->RefuseRecord(dcMsgGrenadeFire, "the launcher has thrown all it holds");
+            return;
+        }
+        ++m_recordsCarried;
+    }
     m_fireVoice.PlayOnceAt(record->origin);
-    dcPhysicsGeom* owner = m_car ? static_cast<dcPhysicsGeom*>(m_car->GetSpace()) : nullptr;
+    const dcWeaponTarget owner = m_car ? dcWeaponTarget::Of(m_car->GetSpace(), m_car) : dcWeaponTarget();
     for (const dcGrenadeFire::Grenade& g : record->grenades)
         dcGrenadeProjectile::Spawn(owner, record->origin, g.velocity, g.fuse, m_damageFactor);
 }

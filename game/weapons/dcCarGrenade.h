@@ -39,6 +39,8 @@ private:
     bool m_charging = false;
     float m_holdTime = 0.0f;
     int32_t m_throwsLeft = kThrows;
+    // Records carried out by a copy that does not throw itself.
+    int32_t m_recordsCarried = 0;
     float m_damageFactor = 1.0f;
 };
 

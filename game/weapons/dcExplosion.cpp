@@ -4,7 +4,6 @@
 #include "engine/core/dcMathUtil.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcQuaternion.h"
-#include "engine/core/dcScene.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/render/dcMesh.h"
@@ -127,9 +126,7 @@ dcExplosion* dcExplosion::Spawn(dcPhysicsGeom* owner, const dcVector3& position,
         e = shared.all.back().get();
     }
 
-    e->m_owner = owner;
-    e->m_source = owner ? owner->GetOwner() : nullptr;
-    e->m_sourceId = e->m_source ? e->m_source->GetInstanceId() : 0;
+    e->m_owner = dcWeaponTarget::Of(owner);
     e->SetPosition(position);
     e->SetRadius(startRadius);
     e->m_startRadius = startRadius;
@@ -272,15 +269,6 @@ void dcExplosion::SendDamage(dcEntity* receiver, float amount, int32_t cause) co
 {
     const dcDamageMessage damage = {Source(), nullptr, amount, dcDamageMessage::kExplosion, cause};
     dcSendDamage(receiver, damage);
-}
-
-dcEntity* dcExplosion::Source() const
-{
-    if (!m_source || m_sourceId == 0)
-        return nullptr;
-    const dcGameLayer* layer = dcGameLayer::Get();
-    const dcScene* scene = layer ? layer->GetScene() : nullptr;
-    return scene && scene->Find(m_sourceId) == m_source ? m_source : nullptr;
 }
 
 void dcExplosion::Render(dcCamera*)

@@ -13,13 +13,13 @@
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "game/weapons/dcWeaponTarget.h"
 #include "game/world/dcWorldRenderable.h"
 
 #include <cstdint>
 #include <vector>
 
 class dcMesh;
-class dcScene;
 class dcWorld;
 
 class dcExplosion : public dcWorldRenderable,
@@ -44,7 +44,8 @@ public:
     // start to end, its square by `growth` per second. With the sound flag
     // the named sound plays there, or, without a name, a random
     // "Audio\Explosion*.WAV" ("Explosion.WAV" when there is none). Null
-    // without a world.
+    // without a world. The owner is read now, so it must still live; the
+    // explosion holds it only while its entity does.
     static dcExplosion* Spawn(dcPhysicsGeom* owner, const dcVector3& position, float startRadius, float endRadius,
                               float growth, bool playSound, const dcString& soundName);
     // The same with a damage factor other than 1.
@@ -83,8 +84,9 @@ public:
     float GetGrowth() const { return m_growth; }
     float GetYaw() const { return m_yaw; }
     float GetDamageFactor() const { return m_damageFactor; }
-    // The geometry of whatever caused it, as given to Spawn.
-    dcPhysicsGeom* GetOwnerGeometry() const { return m_owner; }
+    // The geometry of whatever caused it, as given to Spawn (compare it; it
+    // may have gone since).
+    dcPhysicsGeom* GetOwnerGeometry() const { return m_owner.geometry; }
     // In the physics world: it can touch things.
     bool IsTouching() const { return m_touching; }
     // The sound chosen at its spawn (played only with the sound flag).
@@ -97,9 +99,9 @@ public:
     static const std::vector<dcString>& SoundNames();
 
 private:
-    // The entity that caused the explosion, while the game scene still
-    // holds it; none once it has gone (its geometry may be gone with it).
-    dcEntity* Source() const;
+    // The entity that caused the explosion, while its scene still holds it;
+    // none once it has gone (its geometry may be gone with it).
+    dcEntity* Source() const { return m_owner.Entity(); }
     void SendDamage(dcEntity* receiver, float amount, int32_t cause) const;
 
     float m_startRadius = 0.0f;
@@ -108,10 +110,8 @@ private:
     // Radians, fixed for the explosion's life.
     float m_yaw = 0.0f;
     float m_damageFactor = 1.0f;
-    dcPhysicsGeom* m_owner = nullptr;
-    // The owner geometry's entity as it stood in its scene at the spawn.
-    dcEntity* m_source = nullptr;
-    int32_t m_sourceId = 0;
+    // Held by its entity, which may leave while the explosion grows.
+    dcWeaponTarget m_owner;
     dcWorld* m_world = nullptr;
     bool m_touching = false;
     dcString m_soundName;

@@ -47,10 +47,10 @@ bool dcFlameSphere::Cull(dcPhysicsGeom*, dcPhysicsGeom* other)
 {
     if (!other)
         return true;
-    if (other == owner)
+    if (other == owner.Get())
         return true;
     // The car's other parts (its wheels) are the car too.
-    if (owner && owner->GetOwner() && other->GetOwner() == owner->GetOwner())
+    if (dcEntity* car = owner.Entity(); car && other->GetOwner() == car)
         return true;
     return (other->GetCategoryBits() & kPedestrianBit) && dcNoBlood();
 }
@@ -58,7 +58,7 @@ bool dcFlameSphere::Cull(dcPhysicsGeom*, dcPhysicsGeom* other)
 bool dcFlameSphere::OnContact(dcPhysicsGeom*, dcPhysicsGeom* other, dcVector3&, dcVector3&, float&)
 {
     if (dcEntity* receiver = other ? other->GetOwner() : nullptr) {
-        const dcDamageMessage damage = {owner ? owner->GetOwner() : nullptr, nullptr, kDamage,
+        const dcDamageMessage damage = {owner.Entity(), nullptr, kDamage,
                                         dcDamageMessage::kFlame, dcDamageMessage::kCauseFlame};
         dcSendDamage(receiver, damage);
     }
@@ -82,7 +82,7 @@ void dcFlameThrower::Attach(dcPhysicsGeom* ownerGeometry)
 {
     m_attached = true;
     m_burning = false;
-    m_owner = ownerGeometry;
+    m_owner = dcWeaponTarget::Of(ownerGeometry);
     dcWorld* world = dcGetWorld();
     if (!world || m_gameWorld == world)
         return;

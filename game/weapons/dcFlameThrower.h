@@ -10,6 +10,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/weapons/dcCarWeapon.h"
+#include "game/weapons/dcWeaponTarget.h"
 #include "game/world/dcParticle.h"
 #include "game/world/dcWorldRenderable.h"
 
@@ -38,7 +39,9 @@ public:
     bool OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVector3& position, dcVector3& normal,
                    float& depth) override;
 
-    dcPhysicsGeom* owner = nullptr;
+    // The car's chassis, held by the car: a sphere that outlives its car
+    // blames nobody for what it burns.
+    dcWeaponTarget owner;
     dcVector3 velocity = {0.0f, 0.0f, 0.0f};
     float life = 0.0f;
 };
@@ -56,7 +59,8 @@ public:
     dcFlameThrower();
     ~dcFlameThrower() override;
 
-    // On a car: stepping in the game world, drawn from its late list.
+    // On a car (its chassis geometry): stepping in the game world, drawn
+    // from its late list.
     void Attach(dcPhysicsGeom* ownerGeometry);
     // Off the car: put out; steps on until its particles and spheres died.
     void Detach();
@@ -93,7 +97,7 @@ private:
     std::vector<std::unique_ptr<dcFlameSphere>> m_spheres;
     std::vector<dcFlameSphere*> m_freeSpheres;
     std::vector<dcFlameSphere*> m_activeSpheres;
-    dcPhysicsGeom* m_owner = nullptr;
+    dcWeaponTarget m_owner;
     bool m_burning = false;
     bool m_attached = false;
     dcVector3 m_position = {0.0f, 0.0f, 0.0f};

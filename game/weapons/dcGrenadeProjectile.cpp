@@ -70,7 +70,7 @@ dcGrenadeProjectile::~dcGrenadeProjectile()
     SetCollisionHandler(nullptr);
 }
 
-dcGrenadeProjectile* dcGrenadeProjectile::Spawn(dcPhysicsGeom* owner, const dcVector3& origin,
+dcGrenadeProjectile* dcGrenadeProjectile::Spawn(const dcWeaponTarget& owner, const dcVector3& origin,
                                                 const dcVector3& velocity, float fuse, float damageFactor)
 {
     dcWorld* world = dcGetWorld();
@@ -138,7 +138,7 @@ void dcGrenadeProjectile::OnStep(dcPhysicsWorld* physics, float dt)
         ++shared.soundsPlayed;
     }
     const dcVector3 at = m_body ? m_body->GetPosition() : GetPosition();
-    dcExplosion::SpawnWithFactor(m_owner, at, 5.0f, 200.0f, 50000.0f, m_damageFactor, loud, sound);
+    dcExplosion::SpawnWithFactor(m_owner.Get(), at, 5.0f, 200.0f, 50000.0f, m_damageFactor, loud, sound);
     Release();
 }
 
@@ -164,6 +164,7 @@ void dcGrenadeProjectile::Release()
             m_gameWorld->RemoveRenderable(this);
     }
     m_gameWorld = nullptr;
+    m_owner.Clear();
     shared.free.push_back(this);
     shared.active.erase(std::find(shared.active.begin(), shared.active.end(), this));
 }

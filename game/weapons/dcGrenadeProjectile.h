@@ -9,6 +9,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/weapons/dcCarWeapon.h"
+#include "game/weapons/dcWeaponTarget.h"
 #include "game/world/dcWorldRenderable.h"
 
 #include <cstdint>
@@ -32,9 +33,10 @@ public:
     ~dcGrenadeProjectile() override;
 
     // From the free list (or new), rolling in the game world; null without
-    // one.
-    static dcGrenadeProjectile* Spawn(dcPhysicsGeom* owner, const dcVector3& origin, const dcVector3& velocity,
-                                      float fuse, float damageFactor);
+    // one. The owner is the launching car's collision space, held by the
+    // car: a grenade that outlives its car explodes with no owner.
+    static dcGrenadeProjectile* Spawn(const dcWeaponTarget& owner, const dcVector3& origin,
+                                      const dcVector3& velocity, float fuse, float damageFactor);
     // Every rolling grenade back to the free list (a game's reset).
     static void ReleaseAll();
     // The game layer is going: all released, the mesh and lists let go.
@@ -49,6 +51,8 @@ public:
 
     dcPhysicsBody* Body() const { return m_body.get(); }
     float Fuse() const { return m_fuse; }
+    // The launcher's space while its car lives.
+    dcPhysicsGeom* Owner() const { return m_owner.Get(); }
     dcWeaponVoice& HitVoice() { return *m_hitVoice; }
 
     static const std::vector<dcGrenadeProjectile*>& Active();
@@ -61,7 +65,7 @@ private:
     void Release();
 
     std::unique_ptr<dcPhysicsBody> m_body;
-    dcPhysicsGeom* m_owner = nullptr;
+    dcWeaponTarget m_owner;
     float m_sinceClick = 1.0f;
     float m_fuse = 0.0f;
     float m_damageFactor = 1.0f;

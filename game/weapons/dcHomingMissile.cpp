@@ -156,7 +156,7 @@ void dcHomingMissile::OnStep(dcPhysicsWorld*, float dt)
 
 bool dcHomingMissile::Cull(dcPhysicsGeom*, dcPhysicsGeom* other)
 {
-    return other && other == m_owner.geometry;
+    return other && other == m_owner.Get();
 }
 
 bool dcHomingMissile::OnContact(dcPhysicsGeom*, dcPhysicsGeom* other, dcVector3& position, dcVector3&, float&)

@@ -1,34 +1,6 @@
 #include "game/weapons/dcLockOnRay.h"
 
-#include "engine/core/dcEntity.h"
-#include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsSpace.h"
-
-dcWeaponTarget dcWeaponTarget::Of(dcPhysicsGeom* geometry)
-{
-    dcWeaponTarget t;
-    t.geometry = geometry;
-    t.entity = geometry ? geometry->GetOwner() : nullptr;
-    t.scene = t.entity ? t.entity->GetScene() : nullptr;
-    t.id = t.entity ? t.entity->GetInstanceId() : 0;
-    return t;
-}
-
-dcEntity* dcWeaponTarget::Entity() const
-{
-    if (!entity || !scene || id == 0)
-        return nullptr;
-    return scene->Find(id) == entity ? entity : nullptr;
-}
-
-dcPhysicsGeom* dcWeaponTarget::Get() const
-{
-    if (!geometry)
-        return nullptr;
-    if (!entity)
-        return geometry;
-    return Entity() ? geometry : nullptr;
-}
 
 dcLockOnRay::dcLockOnRay() : dcPhysicsRay(5000.0f), dcCollisionHandler(kCull | kForceListener)
 {

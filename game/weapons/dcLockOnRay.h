@@ -5,32 +5,9 @@
 
 #include "engine/physics/dcCollisionHandler.h"
 #include "engine/physics/dcPhysicsShapes.h"
+#include "game/weapons/dcWeaponTarget.h"
 
 #include <cstdint>
-
-class dcEntity;
-class dcScene;
-
-// A geometry held across steps (a weapon's target, a projectile's owner)
-// with the entity that owned it when it was taken, that entity's scene and
-// id. A geometry goes with its entity, so once the entity has left its scene
-// or been destroyed the target is let go rather than read.
-struct dcWeaponTarget {
-    dcPhysicsGeom* geometry = nullptr;
-    dcEntity* entity = nullptr;
-    dcScene* scene = nullptr;
-    int32_t id = 0;
-
-    // Reads the geometry's owner now, while the geometry is known to live.
-    static dcWeaponTarget Of(dcPhysicsGeom* geometry);
-    // The geometry while its owner is still in its scene under its id (a
-    // geometry without an owner has nothing to outlive); null otherwise.
-    dcPhysicsGeom* Get() const;
-    // The owner while it is still in its scene under its id.
-    dcEntity* Entity() const;
-    void Clear() { *this = dcWeaponTarget(); }
-    bool Is(const dcWeaponTarget& other) const { return geometry && geometry == other.geometry; }
-};
 
 class dcLockOnRay : public dcPhysicsRay, public dcCollisionHandler {
 public:

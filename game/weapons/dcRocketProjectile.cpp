@@ -178,7 +178,7 @@ void dcRocketProjectile::OnStep(dcPhysicsWorld*, float dt)
 
 bool dcRocketProjectile::Cull(dcPhysicsGeom*, dcPhysicsGeom* other)
 {
-    return other && (other == m_owner.geometry || (other->GetCategoryBits() & kPedestrianBit) != 0);
+    return other && (other == m_owner.Get() || (other->GetCategoryBits() & kPedestrianBit) != 0);
 }
 
 bool dcRocketProjectile::OnContact(dcPhysicsGeom*, dcPhysicsGeom* other, dcVector3& position, dcVector3&, float&)

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -38,9 +39,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static dcGameLayer* layer = new dcGameLayer(nullptr);
     (void)layer;
     static dcCarFlamer* flamer = new dcCarFlamer;
-    static dcCarGrenade* launcher = new dcCarGrenade;
     static dcCarMiniGun* gun = new dcCarMiniGun;
-    dcCarWeapon* const weapons[] = {flamer, launcher, gun};
+    // A client's launcher carries out no more records than it throws: a new
+    // one for every input, so that each may make grenades.
+    std::unique_ptr<dcCarGrenade> launcher = std::make_unique<dcCarGrenade>();
+    dcCarWeapon* const weapons[] = {flamer, launcher.get(), gun};
     const int32_t ids[] = {dcMsgFlamerFire, dcMsgGrenadeFire, dcMsgMiniGunFire};
     const int32_t pick = data[0] % 3;
     fuzzkit::Payload payload(data, size);

@@ -1,13 +1,14 @@
 // The effects the game layer makes through the front end's maker: the
 // particle makers (the smokes in the scene), the world's decal renderer,
-// the lens flare of the first load step, the projectiles a reset returns,
-// the sound cooldowns a frame runs down, and what the world draws after
-// pass 31.
+// the lens flare of the first load step, the projectiles a reset returns
+// (explosions, grenades, rockets and missiles), the sound cooldowns a frame
+// runs down, and what the world draws after pass 31.
 #include "engine/core/dcScene.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
+#include "game/weapons/dcGrenadeProjectile.h"
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponSounds.h"
@@ -130,11 +131,14 @@ TEST_F(GameEffects, AResetReturnsTheExplosionsAndProjectilesButNotTheDebris)
     const dcVector3 ahead = {0.0f, 0.0f, -1.0f};
     ASSERT_NE(dcRocketProjectile::Spawn(nullptr, {0.0f, 500.0f, 0.0f}, ahead, ahead, 0.0f, 0.0f), nullptr);
     ASSERT_NE(dcHomingMissile::Spawn(nullptr, {0.0f, 500.0f, 0.0f}, ahead, ahead, 0.0f, nullptr), nullptr);
+    ASSERT_NE(dcGrenadeProjectile::Spawn(dcWeaponTarget(), {0.0f, 500.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 100.0f, 1.0f),
+              nullptr);
     EXPECT_EQ(dcDebris::LiveCount(), 2);
     game->Reset();
     EXPECT_EQ(dcExplosion::LiveCount(), 0);
     EXPECT_TRUE(dcRocketProjectile::Active().empty());
     EXPECT_TRUE(dcHomingMissile::Active().empty());
+    EXPECT_EQ(dcGrenadeProjectile::LiveCount(), 0);
     EXPECT_EQ(dcDebris::LiveCount(), 2);
     EXPECT_EQ(World().Renderables().size(), 2u) << "only the showers are left to draw";
     // The explosions and showers end with the layer that ran them.

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -107,7 +108,13 @@ TEST_F(GunTest, TheChainGunFiresOnlyOnceSpunUpAndOnUntilItRunsDown)
         firing += dt;
     }
     EXPECT_NEAR(firing, 0.52f, 0.05f);
-    EXPECT_GT(gun->bulletsFired - atRelease, 10);
+    // The credit grows by dt x spin while the spin falls by 4 dt of itself
+    // each step, from 1 to 0.125: 0.96 + 0.96^2 + ... + 0.96^50, about 20.9
+    // bullets' worth, one more or fewer by the credit left at the release.
+    double due = 0.0;
+    for (double spin = 0.96; spin > dcCarMiniGun::kFiringSpin; spin *= 0.96)
+        due += spin;
+    EXPECT_NEAR(static_cast<double>(gun->bulletsFired - atRelease), due, 1.0);
     const int64_t after = gun->bulletsFired;
     StepFor(0.5f, dt);
     EXPECT_EQ(gun->bulletsFired, after);
@@ -156,13 +163,27 @@ TEST_F(GunTest, TheChainGunReleasesItsSphereOnce)
     auto* gun = static_cast<dcCarMiniGun*>(dcGiveWeaponByCode(car, dcCarWeapon::kMiniGun));
     ASSERT_NE(gun, nullptr);
     const int32_t live = dcBouncingSphere::LiveCount();
+    // A sphere is live exactly while the gun or a bouncing shell holds it:
+    // one let go twice would be free under its shells, one never let go
+    // would stay live.
+    auto held = [&] {
+        std::set<dcBouncingSphere*> spheres;
+        if (gun->CurrentSphere())
+            spheres.insert(gun->CurrentSphere());
+        for (dcShellCasing* shell : dcShellCasing::Active())
+            if (shell->Sphere())
+                spheres.insert(shell->Sphere());
+        return static_cast<int32_t>(spheres.size());
+    };
     gun->Input(true, true, false, false);
     StepFor(0.5f, 0.01f);
     dcBouncingSphere* last = gun->CurrentSphere();
     ASSERT_NE(last, nullptr);
+    EXPECT_EQ(dcBouncingSphere::LiveCount() - live, held());
     gun->Input(false, false, true, false);
     StepFor(1.0f, 0.01f);
     EXPECT_EQ(gun->CurrentSphere(), nullptr);
+    EXPECT_EQ(dcBouncingSphere::LiveCount() - live, held());
     // The shells made under the last sphere keep it while they bounce.
     int32_t users = 0;
     for (dcShellCasing* shell : dcShellCasing::Active())
@@ -175,6 +196,7 @@ TEST_F(GunTest, TheChainGunReleasesItsSphereOnce)
     for (dcShellCasing* shell : dcShellCasing::Active())
         stillUsing += shell->Sphere() == last ? 1 : 0;
     EXPECT_EQ(last->Users(), stillUsing);
+    EXPECT_EQ(dcBouncingSphere::LiveCount() - live, held());
     // Taken off while firing: its sphere goes with the shells' last use.
     dcBouncingSphere* current = gun->CurrentSphere();
     ASSERT_NE(current, nullptr);
@@ -183,7 +205,10 @@ TEST_F(GunTest, TheChainGunReleasesItsSphereOnce)
     for (dcShellCasing* shell : dcShellCasing::Active())
         currentUsers += shell->Sphere() == current ? 1 : 0;
     EXPECT_EQ(current->Users(), currentUsers);
-    (void)live;
+    EXPECT_EQ(dcBouncingSphere::LiveCount() - live, held());
+    // Once the shells on the road have stopped, their spheres are free.
+    StepFor(3.0f, 0.01f);
+    EXPECT_EQ(dcBouncingSphere::LiveCount() - live, held());
 }
 
 // ---------------------------------------------------------------- shells

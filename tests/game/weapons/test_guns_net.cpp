@@ -1,7 +1,8 @@
 // The guns over loopback: a host's car and a client's mirror of it. Only the
 // chain gun's trigger travels, and it starts and stops the client's copy;
 // a grenade record makes the same three grenades on the client, which blow
-// up where the host's do; the client's launcher counts no throws of its own.
+// up where the host's do; the client's launcher counts no throws of its own
+// but carries out no more records than a launcher throws.
 #include "engine/net/dcClientScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/weapons/dcCarGrenade.h"
@@ -117,6 +118,39 @@ TEST_F(GunsOverLoopback, AGrenadeRecordMakesTheSameGrenadesThereAndTheyBlowUpInT
     // The host takes it away: the copy goes with it.
     hostCar->SetWeapon(nullptr);
     ASSERT_TRUE(net.PumpUntil([&] { return clientCar->weapon == nullptr; }));
+}
+
+// A host that sends more throws than a launcher holds: the client's copy
+// carries out nine records, refuses the rest through the record check's
+// count, and a launcher given anew carries out its own nine again.
+TEST_F(GunsOverLoopback, AClientsLauncherCarriesOutNoMoreThrowsThanItHolds)
+{
+    dcCarGrenade* copy = nullptr;
+    dcCarGrenade* launcher = GiveBoth<dcCarGrenade>(dcCarWeapon::kGrenade, copy);
+    ASSERT_NE(copy, nullptr);
+    dcGrenadeProjectile::ReleaseAll();
+    dcGrenadeFire record = {};
+    record.origin = hostCar->GetPosition() + dcVector3{0.0f, 40.0f, 0.0f};
+    for (dcGrenadeFire::Grenade& g : record.grenades)
+        g = {{0.0f, 0.0f, 0.0f}, 10.0f};
+    constexpr int32_t kSent = 12;
+    const int32_t dropped = net.client.GetDroppedRecords();
+    for (int32_t i = 0; i < kSent; ++i)
+        ASSERT_EQ(net.host->Send(launcher->GetInstanceId(), dcMsgGrenadeFire, &record, sizeof(record), 0), 1);
+    // The refusals are the last records to arrive.
+    ASSERT_TRUE(net.PumpUntil(
+        [&] { return net.client.GetDroppedRecords() - dropped == kSent - dcCarGrenade::kThrows; }));
+    EXPECT_EQ(dcGrenadeProjectile::LiveCount(), 3 * dcCarGrenade::kThrows);
+    EXPECT_EQ(copy->ThrowsLeft(), dcCarGrenade::kThrows) << "throws are counted where they are thrown";
+
+    hostCar->SetWeapon(nullptr);
+    ASSERT_TRUE(net.PumpUntil([&] { return clientCar->weapon == nullptr; }));
+    launcher = GiveBoth<dcCarGrenade>(dcCarWeapon::kGrenade, copy);
+    ASSERT_NE(copy, nullptr);
+    dcGrenadeProjectile::ReleaseAll();
+    ASSERT_EQ(net.host->Send(launcher->GetInstanceId(), dcMsgGrenadeFire, &record, sizeof(record), 0), 1);
+    ASSERT_TRUE(net.PumpUntil([&] { return dcGrenadeProjectile::LiveCount() == 3; }));
+    EXPECT_EQ(net.client.GetDroppedRecords() - dropped, kSent - dcCarGrenade::kThrows);
 }
 
 } // namespace
