@@ -207,7 +207,9 @@ void dcVurnJump::Restore()
 
 void dcVurnJump::OnTrigger(bool, bool pressed)
 {
-    if (pressed && jumpTime <= 0.0f) {
+    // Two presses before the car's step would otherwise spend a charge it
+    // does not have, and a count below 0 never ends the special.
+    if (pressed && jumpTime <= 0.0f && charges > 0) {
         SendOn();
         --charges;
     }
@@ -230,7 +232,7 @@ void dcVurnJump::Update(float dt)
         for (int32_t i = 0; i < 4; ++i)
             if (dcPhysicsBody* wheel = car->GetWheelBody(i))
                 wheel->AddForce({0.0f, 60000.0f, 0.0f});
-    } else if (charges != 0) {
+    } else if (charges > 0) {
         car->downforceScale = 1.0f;
     } else {
         Leave();
@@ -319,7 +321,9 @@ void dcVurnRocket::ToPool()
 
 void dcVurnRocket::OnTrigger(bool, bool pressed)
 {
-    if (pressed) {
+    // Every press fires while a charge is left; several presses may come
+    // before the step that takes the empty special off.
+    if (pressed && charges > 0) {
         SendOn();
         --charges;
     }
@@ -327,7 +331,7 @@ void dcVurnRocket::OnTrigger(bool, bool pressed)
 
 void dcVurnRocket::Update(float)
 {
-    if (charges == 0)
+    if (charges <= 0)
         Leave();
 }
 
@@ -354,7 +358,7 @@ void dcVurnRocket::Start()
 
 void dcVurnRocket::Render(void* payload, int32_t size, int32_t)
 {
-    if (!payload || size < static_cast<int32_t>(sizeof(dcRenderParams)) || !car || charges == 0
+    if (!payload || size < static_cast<int32_t>(sizeof(dcRenderParams)) || !car || charges <= 0
         || !car->GetCarType())
         return;
     const dcCarMount& mount = car->GetCarType()->rocketMounts[0];
