@@ -144,8 +144,8 @@ bool dcBonus::OnGeometryCollision(dcPhysicsGeom*, dcPhysicsGeom* other)
     auto* car = other ? dynamic_cast<dcCar*>(other->GetOwner()) : nullptr;
     if (!car || !IsEnabled())
         return true;
-    bool taken = true;
-    if (Simulating()) {
+    bool taken = Takes(*car);
+    if (taken && Simulating()) {
         taken = Apply(*car);
         if (taken)
             ++gifts;
@@ -159,10 +159,20 @@ bool dcBonus::OnGeometryCollision(dcPhysicsGeom*, dcPhysicsGeom* other)
     return true;
 }
 
-bool dcRepairBonus::Apply(dcCar& car)
+bool dcBonus::Takes(const dcCar&) const
+{
+    return true;
+}
+
+bool dcRepairBonus::Takes(const dcCar& car) const
 {
     // A wreck is not mended here; the pick-up comes straight back.
-    if (car.health == 0.0f)
+    return car.health != 0.0f;
+}
+
+bool dcRepairBonus::Apply(dcCar& car)
+{
+    if (!Takes(car))
         return false;
     car.health = car.maxHealth;
     if (car.driver)

@@ -34,8 +34,12 @@ public:
     dcDynamicObject* GetStand() const { return m_stand; }
     // Seconds hidden after a touch.
     virtual float RespawnTime() const { return 20.0f; }
-    // The gift, on the simulating machine only; false when the car takes
-    // nothing and the pick-up stays (a wrecked car at a repair).
+    // Whether the car takes the pick-up at all, asked on every machine (a
+    // client knows the car's health from its records): false leaves the
+    // timer alone, so the pick-up shows again at the next update everywhere.
+    virtual bool Takes(const dcCar& car) const;
+    // The gift, on the simulating machine only, to a car that takes it;
+    // false when the car takes nothing and the pick-up stays.
     virtual bool Apply(dcCar& car) = 0;
 
     // The touch: the car's gift, then hidden on every machine.
@@ -73,7 +77,16 @@ private:
         bool Apply(dcCar& car) override;                              \
     }
 
-DC_BONUS_CLASS(dcRepairBonus);
+// A wreck is not mended: it takes nothing, on any machine.
+class dcRepairBonus : public dcBonus {
+    DC_DECLARE_ENTITY(dcRepairBonus);
+
+public:
+    explicit dcRepairBonus(dcDynamicObject* stand) : dcBonus(stand) {}
+    bool Takes(const dcCar& car) const override;
+    bool Apply(dcCar& car) override;
+};
+
 DC_BONUS_CLASS(dcGravityBonus);
 DC_BONUS_CLASS(dcBrakeBonus);
 DC_BONUS_CLASS(dcJumpBonus);
