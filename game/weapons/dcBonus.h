@@ -15,6 +15,7 @@
 class dcCar;
 class dcDynamicObject;
 class dcPhysicsWorld;
+class dcSoundVoice;
 
 class dcBonus : public dcPhysicsSphere, public dcCollisionHandler, public dcEntity {
     DC_DECLARE_ENTITY(dcBonus);
@@ -106,6 +107,11 @@ public:
     // 100 for a cab; a car without a purse (any other) gets nothing.
     bool Apply(dcCar& car) override;
 };
+
+// "Repair.WAV", the one voice every repair pick-up plays (not positional,
+// in the effects group), on the engine's audio device: made there at first
+// use. Null without a device.
+dcSoundVoice* dcRepairVoice();
 
 // The pick-up a kind letter makes: 'A' repair, 'B' gravity, 'C' cash, 'D'
 // brake, 'E' jump, 'F' boost, 'I' fat, 'J' rocket, any other a rock.

@@ -2,11 +2,17 @@
 // gift of each kind, a repair that a wreck cannot take (on the host and a
 // client alike), the cash only a cab is paid, the respawn on the simulating
 // machine and on a client alike, geometries without the cars' bit and the
-// real traffic cars, trams and pedestrians that never take one.
+// real traffic cars, trams and pedestrians that never take one, and the
+// repair's voice on each new audio device.
 #include "engine/core/dcEngineMessages.h"
+#include "engine/files/ResourceFactory.h"
 #include "engine/net/dcSocketClient.h"
 #include "engine/physics/dcPhysicsGeom.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcSoundLoader.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedType.h"
 #include "game/population/dcTrafficCar.h"
@@ -16,11 +22,14 @@
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcDynamicObject.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcNodeGraph.h"
+#include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -310,6 +319,48 @@ TEST_F(PickUps, TrafficCarsTramsAndPedestriansNeverTakeOne)
         bonus->GetScene()->Remove(bonus);
     walker->Destroy();
     Scene()->FlushDeletions();
+}
+
+// The repairs' one voice belongs to the engine's device: on the next
+// device, made at the freed one's address, a repair plays a voice of that
+// device, never a freed one nor a car's that took a freed one's place.
+TEST_F(PickUps, ARepairOnTheNextDeviceAtTheFreedOnesAddressPlaysThatDevicesVoice)
+{
+    gametest::AddFolderOnce(dcSoundFactory(), "Audio");
+    static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
+    (void)loaders;
+    for (const char* device : {"first device", "next device at its address"}) {
+        SCOPED_TRACE(device);
+        auto* audio = new soundtest::SameAddressAudio;
+        ASSERT_EQ(static_cast<void*>(audio), soundtest::SameAddressAudio::Place());
+        dcGetEngine()->Start(nullptr, audio, nullptr, gametest::S("English"));
+        struct Stop {
+            ~Stop() { dcGetEngine()->Shutdown(); } // deletes the device and its voices
+        } stop;
+        // Its voices and others may well take the places of the last device's.
+        dcCar_S* car = CarAt(0);
+        std::vector<dcSoundVoice*> carVoices = gametest::CarVoices(*car);
+        for (dcSoundVoice* other : soundtest::MakeVoices(*audio, *dcGetSoundEffectsGroup()))
+            carVoices.push_back(other);
+        car->health = 10.0f;
+        car->driver = car; // a driver hears the repair
+        dcBonus* bonus = Place('A', car);
+        Step();
+        ASSERT_EQ(bonus->gifts, 1);
+        // Looked at before it is used: a stale one would be freed memory.
+        dcSoundVoice* voice = dcRepairVoice();
+        ASSERT_NE(voice, nullptr);
+        ASSERT_TRUE(dcGetSoundEffectsGroup()->HasMember(voice)) << "a voice there is";
+        ASSERT_EQ(std::count(carVoices.begin(), carVoices.end(), voice), 0) << "not one of the others'";
+        EXPECT_EQ(voice->Device(), audio);
+        EXPECT_TRUE(voice->IsPlaying()) << "the repair played it";
+        car->driver = nullptr;
+        bonus->GetScene()->Remove(bonus);
+        // The car and its voices go with their device.
+        car->Destroy();
+        Scene()->FlushDeletions();
+        cars.erase(std::find(cars.begin(), cars.end(), car));
+    }
 }
 
 TEST_F(PickUps, AShownPickUpSpinsAtFourRadiansASecond)
