@@ -20,10 +20,12 @@ constexpr int32_t kGrabY = 5;
 constexpr float kSoundFade = 10.0f; // per second
 
 // What every slider shares: the bar picture and one sound voice with its
-// timer, made on first use and kept for the run.
+// timer, made on first use and kept for the run. The voice is kept by the
+// serial of its device, which a later device at a freed one's address does
+// not share.
 struct SliderShared {
     dcGUISharedTexture bar{"Slider.DCT"};
-    dcAudioDevice* device = nullptr;
+    uint64_t deviceSerial = 0;
     dcSoundVoice* voice = nullptr;
     float timer = 0.0f;
 };
@@ -40,7 +42,7 @@ dcSoundVoice* LiveVoice()
 {
     SliderShared& s = Shared();
     dcAudioDevice* audio = dcGetEngine()->GetAudio();
-    if (s.voice && s.device == audio && dcGetGUIVolumeGroup()->HasMember(s.voice))
+    if (s.voice && audio && s.deviceSerial == audio->GetSerial() && dcGetGUIVolumeGroup()->HasMember(s.voice))
         return s.voice;
     return nullptr;
 }
@@ -51,7 +53,7 @@ dcSoundVoice* VoiceToPlay()
         return voice;
     SliderShared& s = Shared();
     dcAudioDevice* audio = dcGetEngine()->GetAudio();
-    s.device = audio;
+    s.deviceSerial = audio ? audio->GetSerial() : 0;
     s.voice = audio ? audio->PlaySound("Slider.WAV", false, false) : nullptr;
     // A new voice is silent: the next change must start it.
     s.timer = 0.0f;

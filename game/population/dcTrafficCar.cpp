@@ -160,8 +160,8 @@ void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
     SetupHalos();
 
     Horns& horns = SharedHorns();
-    if (m_audio && horns.device != m_audio) {
-        horns.device = m_audio;
+    if (m_audio && horns.deviceSerial != m_audio->GetSerial()) {
+        horns.deviceSerial = m_audio->GetSerial();
         horns.voices.clear();
         for (const dcString& file : dcListFiles(dcString::FromChars("Audio\\Traffic\\Horn*.WAV")))
             if (dcSoundVoice* voice = dcMakeCarVoice(m_audio, dcFormat("Audio\\Traffic\\%s", file.c_str()), 250.0f, 1000.0f))
@@ -320,7 +320,11 @@ void dcTrafficCar::BaseStep(float dt)
 void dcTrafficCar::Horn()
 {
     Horns& horns = SharedHorns();
-    if (!(health > 0.25f) || std::rand() % 100 != 0 || horns.voices.empty() || horns.device != m_audio)
+    if (!(health > 0.25f) || std::rand() % 100 != 0 || horns.voices.empty())
+        return;
+    // Made on another device than the engine's: that one took them with it.
+    const dcAudioDevice* audio = dcGetEngine()->GetAudio();
+    if (!audio || horns.deviceSerial != audio->GetSerial())
         return;
     dcSoundVoice* horn = horns.voices[static_cast<size_t>(std::rand()) % horns.voices.size()];
     if (horn && !horn->IsPlaying()) {

@@ -175,9 +175,11 @@ public:
     float smokeAccumulator = 0.0f;
 
     // The horn voices every traffic car shares, made by the first car set
-    // up on an audio device.
+    // up on an audio device. The device deletes them, so they count only
+    // while `deviceSerial` is the engine's device's: a later device at a
+    // freed one's address has voices of its own where these were.
     struct Horns {
-        dcAudioDevice* device = nullptr;
+        uint64_t deviceSerial = 0;
         std::vector<dcSoundVoice*> voices;
     };
     static Horns& SharedHorns();

@@ -257,19 +257,21 @@ void dcAIDriver::Update(float dt)
         steer = 0.0f;
     steer = AISign(steer) * std::sqrt(std::fabs(steer));
 
-    // The road ahead, or the chase's boost.
+    // The road ahead, or the chase's boost through the boost's own start
+    // and stop: an empty store or a run still cooling down refuses, as it
+    // does the player's button.
     if (!chasing) {
-        car->GetBoost()->engaged = false;
+        car->GetBoost()->Stop();
         FollowRoad(lookAhead, p);
     } else {
         const float targetSpeed = target.velocity.Length();
         if (lookAhead > 300.0f && targetSpeed < 50.0f)
             assistTimer = 0.5f;
         if (targetSpeed > 1.25f * lookAhead) {
-            car->GetBoost()->engaged = true;
+            car->GetBoost()->Start();
             boostTimer = 0.0f;
         } else if (boostTimer > 1.0f) {
-            car->GetBoost()->engaged = false;
+            car->GetBoost()->Stop();
         }
     }
     boostTimer += dt;

@@ -12,15 +12,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool VoiceAlive(dcSoundVoice* voice)
-{
-    return voice && dcSoundEffectAlive(dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr, voice);
-}
-
-} // namespace
-
 dcCarHorn::dcCarHorn(const dcString& soundName) : m_soundName(soundName)
 {
     MakeVoice(soundName.c_str());
@@ -50,9 +41,9 @@ void dcCarHorn::Update(float)
 
 void dcCarHorn::Start()
 {
-    if (VoiceAlive(sound)) {
+    if (dcSoundVoice* voice = LiveVoice()) {
         FollowCar();
-        sound->Play(true);
+        voice->Play(true);
     }
     active = true;
 }
@@ -125,11 +116,11 @@ void dcPoliceSiren::OnTrigger(bool, bool pressed)
 void dcPoliceSiren::Start()
 {
     const float r = dcRandomFloat(0.0f, 1.0f);
-    if (VoiceAlive(sound)) {
+    if (dcSoundVoice* voice = LiveVoice()) {
         // A random place in the wail, so that two sirens do not sound as one.
-        sound->Seek(r * sound->Length());
+        voice->Seek(r * voice->Length());
         FollowCar();
-        sound->Play(true);
+        voice->Play(true);
     }
     for (size_t i = 0; i < halos.size(); ++i)
         halos[i].phase = r + static_cast<float>(i);

@@ -32,9 +32,8 @@ dcCarSpecialImpl::dcCarSpecialImpl()
 dcCarSpecialImpl::~dcCarSpecialImpl()
 {
     StopVoice();
-    dcAudioDevice* audio = dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr;
-    if (m_ownVoice && dcSoundEffectAlive(audio, m_ownVoice))
-        audio->DestroyVoice(m_ownVoice);
+    if (dcSoundVoice* voice = LiveVoice(); voice && voice == m_ownVoice)
+        dcGetEngine()->GetAudio()->DestroyVoice(voice);
     m_ownVoice = sound = nullptr;
 }
 
@@ -65,35 +64,64 @@ void dcCarSpecialImpl::Send(uint8_t on)
     HandleMessage(dcMsgSpecialMessage, &record, 1, 0);
 }
 
+namespace {
+
+dcAudioDevice* EngineAudio()
+{
+    return dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr;
+}
+
+} // namespace
+
 void dcCarSpecialImpl::MakeVoice(const char* name)
 {
-    dcAudioDevice* audio = dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr;
-    m_ownVoice = sound = dcMakeCarVoice(audio, dcString::FromChars(name), 500.0f, 1000.0f);
+    m_voiceName = dcString::FromChars(name);
+    dcAudioDevice* audio = EngineAudio();
+    m_ownVoice = sound = dcMakeCarVoice(audio, m_voiceName, 500.0f, 1000.0f);
+    m_voiceDevice = audio ? audio->GetSerial() : 0;
+}
+
+void dcCarSpecialImpl::RenewVoice()
+{
+    dcAudioDevice* audio = EngineAudio();
+    if (!audio || m_voiceName.IsEmpty() || audio->GetSerial() == m_voiceDevice)
+        return;
+    MakeVoice(m_voiceName.c_str());
+}
+
+dcSoundVoice* dcCarSpecialImpl::LiveVoice() const
+{
+    dcAudioDevice* audio = EngineAudio();
+    if (!sound || !audio || audio->GetSerial() != m_voiceDevice || !dcSoundEffectAlive(audio, sound))
+        return nullptr;
+    return sound;
 }
 
 void dcCarSpecialImpl::FollowCar()
 {
-    if (!sound || !car || !dcSoundEffectAlive(dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr, sound))
+    dcSoundVoice* voice = LiveVoice();
+    if (!voice || !car)
         return;
-    sound->Set3DPosition(car->GetPosition());
+    voice->Set3DPosition(car->GetPosition());
     if (dcPhysicsBody* chassis = car->GetChassis())
-        sound->Set3DVelocity(chassis->GetLinearVel());
+        voice->Set3DVelocity(chassis->GetLinearVel());
 }
 
 void dcCarSpecialImpl::PlayOnce(const dcVector3* at)
 {
-    if (!sound || !dcSoundEffectAlive(dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr, sound))
+    dcSoundVoice* voice = LiveVoice();
+    if (!voice)
         return;
-    sound->StopAndRewind();
+    voice->StopAndRewind();
     if (at)
-        sound->Set3DPosition(*at);
+        voice->Set3DPosition(*at);
     else if (car)
-        sound->Set3DPosition(car->GetPosition());
-    sound->Play(false);
+        voice->Set3DPosition(car->GetPosition());
+    voice->Play(false);
 }
 
 void dcCarSpecialImpl::StopVoice()
 {
-    if (sound && dcSoundEffectAlive(dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr, sound))
-        sound->StopAndRewind();
+    if (dcSoundVoice* voice = LiveVoice())
+        voice->StopAndRewind();
 }

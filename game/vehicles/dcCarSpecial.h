@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
 #include "engine/net/dcNetRecordShape.h"
 
@@ -62,6 +63,13 @@ protected:
     // A positional voice in the effects group (range 500 to 1000); none
     // without an audio device.
     void MakeVoice(const char* name);
+    // The voice made again when the engine's device is not the one it was
+    // made on (that device took its voices with it): a pooled special
+    // outlives devices.
+    void RenewVoice();
+    // The voice, while it is of the engine's device and still there; null
+    // otherwise.
+    dcSoundVoice* LiveVoice() const;
     // The voice at the car, moving with its chassis.
     void FollowCar();
     // Once from the start, at the car or at the given place.
@@ -71,4 +79,8 @@ protected:
 private:
     void Send(uint8_t on);
     dcSoundVoice* m_ownVoice = nullptr;
+    dcString m_voiceName;
+    // The serial of the device the voice was made on (0: none), which no
+    // later device shares even at a freed one's address.
+    uint64_t m_voiceDevice = 0;
 };

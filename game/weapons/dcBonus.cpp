@@ -38,24 +38,25 @@ bool Simulating()
     return !layer || !layer->GetClient() || layer->GetServer();
 }
 
-// "Repair.WAV", one voice for every repair pick-up, not positional.
-dcSoundVoice* RepairVoice()
+} // namespace
+
+// Kept by the serial of the device that made it: a later device at a freed
+// one's address may have put a voice of its own where this one was.
+dcSoundVoice* dcRepairVoice()
 {
-    static dcAudioDevice* device = nullptr;
+    static uint64_t device = 0;
     static dcSoundVoice* voice = nullptr;
     dcAudioDevice* audio = dcGetEngine() ? dcGetEngine()->GetAudio() : nullptr;
     if (!audio)
         return nullptr;
-    if (device != audio || !dcSoundEffectAlive(audio, voice)) {
-        device = audio;
+    if (device != audio->GetSerial() || !dcSoundEffectAlive(audio, voice)) {
+        device = audio->GetSerial();
         voice = audio->PlaySound("Repair.WAV", false, false);
         if (voice)
             dcGetSoundEffectsGroup()->AddMember(voice);
     }
     return voice;
 }
-
-} // namespace
 
 dcBonus::dcBonus(dcDynamicObject* stand) : dcPhysicsSphere(1.0f), dcCollisionHandler(kGeometryCollision), m_stand(stand)
 {
@@ -144,8 +145,8 @@ bool dcBonus::OnGeometryCollision(dcPhysicsGeom*, dcPhysicsGeom* other)
     auto* car = other ? dynamic_cast<dcCar*>(other->GetOwner()) : nullptr;
     if (!car || !IsEnabled())
         return true;
-    bool taken = true;
-    if (Simulating()) {
+    bool taken = Takes(*car);
+    if (taken && Simulating()) {
         taken = Apply(*car);
         if (taken)
             ++gifts;
@@ -159,14 +160,24 @@ bool dcBonus::OnGeometryCollision(dcPhysicsGeom*, dcPhysicsGeom* other)
     return true;
 }
 
-bool dcRepairBonus::Apply(dcCar& car)
+bool dcBonus::Takes(const dcCar&) const
+{
+    return true;
+}
+
+bool dcRepairBonus::Takes(const dcCar& car) const
 {
     // A wreck is not mended here; the pick-up comes straight back.
-    if (car.health == 0.0f)
+    return car.health != 0.0f;
+}
+
+bool dcRepairBonus::Apply(dcCar& car)
+{
+    if (!Takes(car))
         return false;
     car.health = car.maxHealth;
     if (car.driver)
-        if (dcSoundVoice* voice = RepairVoice()) {
+        if (dcSoundVoice* voice = dcRepairVoice()) {
             voice->StopAndRewind();
             voice->Play(false);
         }

@@ -15,6 +15,7 @@
 class dcCar;
 class dcDynamicObject;
 class dcPhysicsWorld;
+class dcSoundVoice;
 
 class dcBonus : public dcPhysicsSphere, public dcCollisionHandler, public dcEntity {
     DC_DECLARE_ENTITY(dcBonus);
@@ -34,8 +35,12 @@ public:
     dcDynamicObject* GetStand() const { return m_stand; }
     // Seconds hidden after a touch.
     virtual float RespawnTime() const { return 20.0f; }
-    // The gift, on the simulating machine only; false when the car takes
-    // nothing and the pick-up stays (a wrecked car at a repair).
+    // Whether the car takes the pick-up at all, asked on every machine (a
+    // client knows the car's health from its records): false leaves the
+    // timer alone, so the pick-up shows again at the next update everywhere.
+    virtual bool Takes(const dcCar& car) const;
+    // The gift, on the simulating machine only, to a car that takes it;
+    // false when the car takes nothing and the pick-up stays.
     virtual bool Apply(dcCar& car) = 0;
 
     // The touch: the car's gift, then hidden on every machine.
@@ -73,7 +78,16 @@ private:
         bool Apply(dcCar& car) override;                              \
     }
 
-DC_BONUS_CLASS(dcRepairBonus);
+// A wreck is not mended: it takes nothing, on any machine.
+class dcRepairBonus : public dcBonus {
+    DC_DECLARE_ENTITY(dcRepairBonus);
+
+public:
+    explicit dcRepairBonus(dcDynamicObject* stand) : dcBonus(stand) {}
+    bool Takes(const dcCar& car) const override;
+    bool Apply(dcCar& car) override;
+};
+
 DC_BONUS_CLASS(dcGravityBonus);
 DC_BONUS_CLASS(dcBrakeBonus);
 DC_BONUS_CLASS(dcJumpBonus);
@@ -93,6 +107,11 @@ public:
     // 100 for a cab; a car without a purse (any other) gets nothing.
     bool Apply(dcCar& car) override;
 };
+
+// "Repair.WAV", the one voice every repair pick-up plays (not positional,
+// in the effects group), on the engine's audio device: made there at first
+// use. Null without a device.
+dcSoundVoice* dcRepairVoice();
 
 // The pick-up a kind letter makes: 'A' repair, 'B' gravity, 'C' cash, 'D'
 // brake, 'E' jump, 'F' boost, 'I' fat, 'J' rocket, any other a rock.

@@ -90,15 +90,24 @@ dcWeaponVoice::~dcWeaponVoice()
     Release();
 }
 
-dcSoundVoice* dcWeaponVoice::Get()
+bool dcWeaponVoice::Live() const
 {
     dcEngine* engine = dcGetEngine();
-    dcAudioDevice* audio = engine ? engine->GetAudio() : nullptr;
-    if (m_voice && m_device == audio && dcSoundEffectAlive(m_device, m_voice))
+    const dcAudioDevice* audio = engine ? engine->GetAudio() : nullptr;
+    return m_voice && audio && audio == m_device && audio->GetSerial() == m_deviceSerial
+        && dcSoundEffectAlive(m_device, m_voice);
+}
+
+dcSoundVoice* dcWeaponVoice::Get()
+{
+    if (Live())
         return m_voice;
     // The device that made it is gone, and the voice with it.
+    dcEngine* engine = dcGetEngine();
+    dcAudioDevice* audio = engine ? engine->GetAudio() : nullptr;
     m_voice = nullptr;
     m_device = audio;
+    m_deviceSerial = audio ? audio->GetSerial() : 0;
     if (audio)
         m_voice = dcMakeCarVoice(audio, m_name, m_near, m_far);
     return m_voice;
@@ -127,7 +136,7 @@ void dcWeaponVoice::PlayLoopAt(const dcVector3& position, const dcVector3& veloc
 
 void dcWeaponVoice::MoveTo(const dcVector3& position, const dcVector3& velocity)
 {
-    if (m_voice && dcSoundEffectAlive(m_device, m_voice)) {
+    if (Live()) {
         m_voice->Set3DPosition(position);
         m_voice->Set3DVelocity(velocity);
     }
@@ -135,16 +144,17 @@ void dcWeaponVoice::MoveTo(const dcVector3& position, const dcVector3& velocity)
 
 void dcWeaponVoice::StopAndRewind()
 {
-    if (m_voice && dcSoundEffectAlive(m_device, m_voice))
+    if (Live())
         m_voice->StopAndRewind();
 }
 
 void dcWeaponVoice::Release()
 {
-    if (m_voice && dcSoundEffectAlive(m_device, m_voice)) {
+    if (Live()) {
         m_voice->StopAndRewind();
         m_device->DestroyVoice(m_voice);
     }
     m_voice = nullptr;
     m_device = nullptr;
+    m_deviceSerial = 0;
 }

@@ -112,10 +112,16 @@ public:
     void Release();
 
 private:
+    // The voice, made on the engine's present device and still there.
+    bool Live() const;
+
     dcString m_name;
     float m_near;
     float m_far;
     dcAudioDevice* m_device = nullptr;
+    // The device's serial: a later device at a freed one's address has
+    // another.
+    uint64_t m_deviceSerial = 0;
     dcSoundVoice* m_voice = nullptr;
     int32_t m_plays = 0;
 };

@@ -9,6 +9,8 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarDraw.h"
+#include "game/world/dcGameLayer.h"
+#include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>
@@ -46,6 +48,15 @@ float Length(const dcVector3& v)
     return std::sqrt(dcVec3Dot(v, v));
 }
 
+// A mesh drawn in the game world, under its view and projection.
+std::unique_ptr<dcMesh> WorldMesh(const char* name)
+{
+    auto mesh = std::make_unique<dcMesh>(dcString::FromChars(name));
+    if (dcWorld* world = dcGetWorld())
+        mesh->SetParent(world);
+    return mesh;
+}
+
 } // namespace
 
 // ---- the common part ----
@@ -61,6 +72,8 @@ void dcVurnSpecial::Attach(dcCar* newCar)
 {
     if (newCar) {
         car = newCar;
+        RenewVoice();
+        MakeMeshes();
         Reset();
         return;
     }
@@ -207,7 +220,9 @@ void dcVurnJump::Restore()
 
 void dcVurnJump::OnTrigger(bool, bool pressed)
 {
-    if (pressed && jumpTime <= 0.0f) {
+    // Two presses before the car's step would otherwise spend a charge it
+    // does not have, and a count below 0 never ends the special.
+    if (pressed && jumpTime <= 0.0f && charges > 0) {
         SendOn();
         --charges;
     }
@@ -230,7 +245,7 @@ void dcVurnJump::Update(float dt)
         for (int32_t i = 0; i < 4; ++i)
             if (dcPhysicsBody* wheel = car->GetWheelBody(i))
                 wheel->AddForce({0.0f, 60000.0f, 0.0f});
-    } else if (charges != 0) {
+    } else if (charges > 0) {
         car->downforceScale = 1.0f;
     } else {
         Leave();
@@ -247,11 +262,22 @@ void dcVurnJump::GetHudText(dcString& out)
 dcVurnRock::dcVurnRock()
 {
     MakeVoice("Rock.WAV");
-    m_shovel = std::make_unique<dcMesh>(dcString::FromChars("Models\\Shovel.dcm"));
     DC_MESSAGE(dcMsgRender, Render);
 }
 
 dcVurnRock::~dcVurnRock() = default;
+
+void dcVurnRock::MakeMeshes()
+{
+    if (!m_shovel)
+        m_shovel = WorldMesh("Models\\Shovel.dcm");
+}
+
+void dcVurnRock::ToPool()
+{
+    m_shovel.reset();
+    dcSpecialPool<dcVurnRock>::Give(this);
+}
 
 void dcVurnRock::Restore()
 {
@@ -292,6 +318,7 @@ void dcVurnRock::Render(void* payload, int32_t size, int32_t)
     world(3, 2) = at.z;
     world(3, 3) = 1.0f;
     ++draws;
+    MakeMeshes();
     m_shovel->Draw(world, static_cast<const dcRenderParams*>(payload)->pass);
 }
 
@@ -305,11 +332,16 @@ void dcVurnRock::GetHudText(dcString& out)
 dcVurnRocket::dcVurnRocket()
 {
     MakeVoice("Rocket.WAV");
-    m_rocket = std::make_unique<dcMesh>(dcString::FromChars("Models\\Rocket.DCM"));
     DC_MESSAGE(dcMsgRender, Render);
 }
 
 dcVurnRocket::~dcVurnRocket() = default;
+
+void dcVurnRocket::MakeMeshes()
+{
+    if (!m_rocket)
+        m_rocket = WorldMesh("Models\\Rocket.DCM");
+}
 
 void dcVurnRocket::ToPool()
 {
@@ -319,7 +351,9 @@ void dcVurnRocket::ToPool()
 
 void dcVurnRocket::OnTrigger(bool, bool pressed)
 {
-    if (pressed) {
+    // Every press fires while a charge is left; several presses may come
+    // before the step that takes the empty special off.
+    if (pressed && charges > 0) {
         SendOn();
         --charges;
     }
@@ -327,7 +361,7 @@ void dcVurnRocket::OnTrigger(bool, bool pressed)
 
 void dcVurnRocket::Update(float)
 {
-    if (charges == 0)
+    if (charges <= 0)
         Leave();
 }
 
@@ -354,7 +388,7 @@ void dcVurnRocket::Start()
 
 void dcVurnRocket::Render(void* payload, int32_t size, int32_t)
 {
-    if (!payload || size < static_cast<int32_t>(sizeof(dcRenderParams)) || !car || charges == 0
+    if (!payload || size < static_cast<int32_t>(sizeof(dcRenderParams)) || !car || charges <= 0
         || !car->GetCarType())
         return;
     const dcCarMount& mount = car->GetCarType()->rocketMounts[0];
@@ -382,8 +416,7 @@ void dcVurnRocket::Render(void* payload, int32_t size, int32_t)
     carPose(3, 2) = at.z;
     carPose(3, 3) = 1.0f;
     ++draws;
-    if (!m_rocket)
-        m_rocket = std::make_unique<dcMesh>(dcString::FromChars("Models\\Rocket.DCM"));
+    MakeMeshes();
     m_rocket->Draw(onMount * carPose, static_cast<const dcRenderParams*>(payload)->pass);
 }
 

@@ -42,6 +42,10 @@ protected:
     // What it changed on the car, put back (the car still set).
     virtual void Restore() {}
     virtual void ToPool() = 0;
+    // The meshes it draws, made for the game it is given in: the device
+    // and world of a game go with it, while the free list outlives them, so
+    // a special waits there without any and makes them when given again.
+    virtual void MakeMeshes() {}
     // The common start: the sound once, elapsed 0, active.
     void CommonStart();
     // Takes itself off its car (also when locked).
@@ -196,9 +200,12 @@ protected:
         elapsed = 30.0f;
     }
     void Restore() override;
-    void ToPool() override { dcSpecialPool<dcVurnRock>::Give(this); }
+    void MakeMeshes() override;
+    // Its mesh goes: it is of the game it was in.
+    void ToPool() override;
 
 private:
+    // Made when given (or at a draw without one), bound to the game world.
     std::unique_ptr<dcMesh> m_shovel;
 };
 
@@ -244,11 +251,11 @@ protected:
         active = false;
         charges = 10;
     }
-    // Its mesh is of the device of the game it was in: it does not wait in
-    // the pool, which outlives devices, for a later game's.
+    void MakeMeshes() override;
+    // Its mesh goes: it is of the game it was in.
     void ToPool() override;
 
 private:
-    // Made with the object and again at the first draw after the pool.
+    // Made when given (or at a draw without one), bound to the game world.
     std::unique_ptr<dcMesh> m_rocket;
 };

@@ -43,6 +43,7 @@ dcMusicMaker::dcMusicMaker()
         it->spots.push_back({locator.a, std::sqrt(dcVec3Dot(locator.b, locator.b))});
     }
     m_device = dcGetEngine()->GetAudio();
+    m_deviceSerial = m_device ? m_device->GetSerial() : 0;
     for (dcMusicTape& tape : m_tapes) {
         dcStringArray files;
         dcFindFiles(files, dcFormat("Audio\\Music\\%s\\*.ogg", tape.name.c_str()), true, true);
@@ -76,7 +77,9 @@ dcMusicMaker::~dcMusicMaker()
 
 bool dcMusicMaker::Alive(const dcSoundVoice* voice) const
 {
-    return voice && m_device && m_device == dcGetEngine()->GetAudio() && dcGetMusicGroup()->HasMember(voice);
+    const dcAudioDevice* audio = dcGetEngine()->GetAudio();
+    return voice && m_device && m_device == audio && audio->GetSerial() == m_deviceSerial
+        && dcGetMusicGroup()->HasMember(voice);
 }
 
 void dcMusicMaker::OnGameReset()
@@ -115,6 +118,10 @@ void dcMusicMaker::Update(float* dtp)
     // voice is not touched again.
     m_playing.erase(std::remove_if(m_playing.begin(), m_playing.end(), [&](const Playing& p) { return !Alive(p.voice); }),
                     m_playing.end());
+    // Its tapes' voices went with the device they were made on.
+    const dcAudioDevice* audio = dcGetEngine()->GetAudio();
+    if (!m_device || m_device != audio || audio->GetSerial() != m_deviceSerial)
+        return;
     if (dcGetMusicGroup()->GetEffectiveVolume() == 0.0f) {
         // The current track stops too: raising the volume later starts a new
         // one, which must not play beside a forgotten one.

@@ -76,4 +76,7 @@ private:
     std::vector<dcMusicTape> m_tapes;
     std::vector<Playing> m_playing;
     dcAudioDevice* m_device = nullptr;
+    // Its serial, which a later device at a freed one's address does not
+    // share.
+    uint64_t m_deviceSerial = 0;
 };

@@ -121,6 +121,15 @@ uint32_t HolePixel(int32_t x, int32_t y)
     return Argb(1.0f, shade, shade, shade);
 }
 
+// The grenade's skin (its sphere model names "Sphere.DCT"): olive drab
+// cut into the squares of a fragmentation casing.
+uint32_t GrenadeSkin(int32_t x, int32_t y)
+{
+    const bool groove = x % 8 == 0 || y % 8 == 0;
+    const float shade = groove ? 0.55f : 1.0f;
+    return Argb(1.0f, 0.33f * shade, 0.38f * shade, 0.18f * shade);
+}
+
 // The icons: a flame, a grenade and a gun's barrels, on clear ground.
 uint32_t FlamerIcon(int32_t x, int32_t y)
 {
@@ -170,6 +179,7 @@ void dcAppendDemoGuns(std::vector<fixtures::ZipMember>& members, std::vector<std
         {"Models/Grenade.DCM", demokit::LitModelFile(fixtures::MakeSphereModel(6, 10, 1.0f), "Model.DCS"), true},
         {"Models/Bullet_Trail.DCM", SmallBox(0.1f, 0.1f, 6.0f, "Model.DCS"), true},
         {"Models/Shell.DCM", SmallBox(0.15f, 0.15f, 0.4f, "Model.DCS"), true},
+        {"Textures/Sphere.DCT", demokit::Picture(32, 32, GrenadeSkin), true},
         {"Textures/BulletHole.DCT", demokit::Picture(32, 32, HolePixel), true},
         {"Textures/Hud_Flamer.DCT", demokit::Picture(64, 64, FlamerIcon), true},
         {"Textures/Hud_Grenade.DCT", demokit::Picture(64, 64, GrenadeIcon), true},

@@ -1,6 +1,6 @@
 // The controls on the engine: focus and enabling, clicks with key repeat,
 // the other mouse buttons, list steps over unselectable and stale items, the
-// slider's keys, pointer and sound, and the glow.
+// slider's keys, pointer and sound (on each new audio device), and the glow.
 #include "engine/gui/dcGUIButton.h"
 #include "engine/gui/dcGUIList.h"
 #include "engine/gui/dcGUIScreen.h"
@@ -8,10 +8,13 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "tests/engine/gui/GuiTestKit.h"
+#include "tests/engine/sound/SameAddressAudio.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -293,6 +296,34 @@ TEST_F(Controls, SliderFollowsHeldArrowsWithItsSound)
         Frame(50);
         EXPECT_EQ(dcGUISlider::SoundTimer(), 0.0f);
         EXPECT_FALSE(voice->IsPlaying());
+    }
+}
+
+// The sliders' one voice belongs to the device it was made on: on the next
+// device, made at the freed one's address, a change plays a voice of that
+// device, never a freed one nor another menu sound that took its place.
+TEST(SliderSound, OnTheNextDeviceAtTheFreedOnesAddressAChangePlaysThatDevicesVoice)
+{
+    for (const char* device : {"first device", "next device at its address"}) {
+        SCOPED_TRACE(device);
+        auto* audio = new soundtest::SameAddressAudio;
+        ASSERT_EQ(static_cast<void*>(audio), soundtest::SameAddressAudio::Place());
+        dcGetEngine()->Start(nullptr, audio, nullptr, S("English"));
+        struct Stop {
+            ~Stop() { dcGetEngine()->Shutdown(); } // deletes the device and its voices
+        } stop;
+        // Menu sounds of this device, which may well take freed places.
+        const std::vector<dcSoundVoice*> others = soundtest::MakeVoices(*audio, *dcGetGUIVolumeGroup());
+        dcGUISliderValue value(0.5f);
+        dcGUISlider slider(S("Volume"), &value);
+        slider.SetValue(0.8f);
+        // Looked at before it is used again: a stale one would be freed memory.
+        dcSoundVoice* voice = dcGUISlider::SoundVoice();
+        ASSERT_NE(voice, nullptr);
+        ASSERT_TRUE(dcGetGUIVolumeGroup()->HasMember(voice));
+        ASSERT_EQ(std::count(others.begin(), others.end(), voice), 0) << "not another menu sound";
+        EXPECT_EQ(voice->Device(), audio);
+        EXPECT_TRUE(voice->IsPlaying());
     }
 }
 

@@ -15,6 +15,9 @@
 #include "engine/sound/dcSoundLoader.h"
 #include "engine/files/ResourceFactory.h"
 #include "os/osSound.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "tests/engine/sound/SameAddressAudio.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +191,55 @@ TEST_F(TrafficCar, ItsEngineAndFireVoicesGoWithIt)
     delete car;
     for (dcSoundVoice* voice : voices)
         EXPECT_FALSE(dcSoundEffectAlive(audio, voice));
+}
+
+// The horns every traffic car shares belong to the device they were made
+// on: a car set up on the next device, made at the freed one's address,
+// hears that device's horns, never freed ones nor its own engine's voice
+// that took a freed one's place.
+TEST_F(TrafficCar, TheSharedHornsFollowTheDeviceTheyWereMadeOn)
+{
+    const std::string wav = fixtures::MakeWav16(std::vector<int16_t>(2205, 1000), 1, 22050);
+    for (const char* name : {"Engine", "Horn1", "Horn2"})
+        ASSERT_TRUE(dir.Write(std::string("Audio\\Traffic\\") + name + ".WAV", wav));
+    ASSERT_TRUE(dir.Write("Audio\\Fire.WAV", wav));
+    gametest::AddFolderOnce(dcSoundFactory(), "Audio");
+    static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
+    (void)loaders;
+    LoadTypes();
+    Road({{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 3000.0f}});
+    for (const char* device : {"first device", "next device at its address"}) {
+        SCOPED_TRACE(device);
+        auto* audio = new soundtest::SameAddressAudio;
+        ASSERT_EQ(static_cast<void*>(audio), soundtest::SameAddressAudio::Place());
+        dcGetEngine()->Start(nullptr, audio, nullptr, gametest::S("English"));
+        struct Stop {
+            ~Stop() { dcGetEngine()->Shutdown(); } // deletes the device and its voices
+        } stop;
+        dcTrafficCar_S* car = PlaceCar("CABA", 0);
+        const dcTrafficCar::Horns& horns = dcTrafficCar::SharedHorns();
+        ASSERT_EQ(horns.voices.size(), 2u);
+        // Looked at before any is used: a stale one would be freed memory.
+        for (dcSoundVoice* horn : horns.voices) {
+            ASSERT_TRUE(dcGetSoundEffectsGroup()->HasMember(horn)) << "a voice there is";
+            ASSERT_NE(horn, car->engineVoice) << "not the car's own";
+            ASSERT_NE(horn, car->fireVoice) << "not the car's own";
+            EXPECT_EQ(horn->Device(), audio);
+        }
+        // One step in a hundred sounds a horn.
+        int32_t steps = 0;
+        auto sounding = [&] {
+            return std::any_of(horns.voices.begin(), horns.voices.end(), [](dcSoundVoice* h) { return h->IsPlaying(); });
+        };
+        while (!sounding() && steps < 3000) {
+            Steps(1);
+            ++steps;
+        }
+        EXPECT_TRUE(sounding()) << "no horn in " << steps << " steps";
+        // The car and its voices go with their device.
+        cars.erase(std::find(cars.begin(), cars.end(), car));
+        delete car;
+    }
 }
 
 TEST_F(TrafficCar, SmokesAndBurnsOnlyWhileSeen)

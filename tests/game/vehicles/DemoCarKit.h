@@ -4,6 +4,9 @@
 
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/render/dcMeshBatch.h"
+#include "game/vehicles/dcCar.h"
+#include "game/vehicles/dcCarBoost.h"
+#include "game/vehicles/dcCarHorn.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcNodeGraph.h"
@@ -13,7 +16,24 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace gametest {
+
+// Every voice a car made for itself, and the cars' shared bullet-hit ones:
+// what a voice kept elsewhere must not turn out to be.
+inline std::vector<dcSoundVoice*> CarVoices(dcCar& car)
+{
+    std::vector<dcSoundVoice*> voices = {car.idleVoice, car.engineVoice, car.skidVoice, car.gearVoice,
+                                         car.fireVoice, car.GetBoost()->sound};
+    if (car.horn)
+        voices.push_back(car.horn->sound);
+    for (const std::vector<dcSoundVoice*>& crash : car.crashVoices)
+        voices.insert(voices.end(), crash.begin(), crash.end());
+    for (dcSoundVoice* hit : dcGetBulletHitVoices().voices)
+        voices.push_back(hit);
+    return voices;
+}
 
 // One frame of the cars as the game draws them, over white: the shared car
 // shadow emptied as the world's update does, the occlusion grid's

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -519,6 +520,55 @@ TEST_F(AIDriving, AHardHitPausesTheTurnAssist)
         driver->Destroy();
         Scene()->FlushDeletions();
     }
+}
+
+// The chase asks the boost to start as the boost button does, and the
+// boost runs only from what its store holds: with an empty store a car
+// chasing a fast target on Main Street goes no faster in a second than one
+// whose slow target asks for no boost; with a full store the boost runs.
+TEST_F(AIDriving, AChaseBoostsOnlyFromWhatTheStoreHolds)
+{
+    const dcQuaternion east = {0.0f, 0.7071068f, 0.0f, 0.7071068f};
+    const struct {
+        const char* what;
+        float store;
+        float targetSpeed;
+        bool runs;
+    } cases[] = {{"a slow target asks for none", 0.0f, 0.0f, false},
+                 {"a fast target, an empty store", 0.0f, 5000.0f, false},
+                 {"a fast target, a full store", 1.0f, 5000.0f, true}};
+    float slowTop = 0.0f;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dcAIDriver* driver = Driven({-400.0f, 10.0f, -20.0f}, east);
+        dcCar* car = driver->GetCar();
+        // No road segment: it heads straight for the target, east along the street.
+        driver->currentNode = driver->nextNode = nullptr;
+        Quarry* quarry = AddQuarry(car->GetPosition() + dcVector3{3000.0f, 0.0f, 0.0f});
+        quarry->velocity = {c.targetSpeed, 0.0f, 0.0f};
+        driver->candidates = {quarry->GetInstanceId()};
+        car->GetBoost()->amount = c.store;
+        float top = 0.0f;
+        for (int32_t i = 0; i < 75; ++i) {
+            Steps(1);
+            EXPECT_GE(car->GetBoost()->amount, 0.0f);
+            top = std::max(top, car->GetChassis()->GetLinearVel().Length());
+        }
+        EXPECT_EQ(driver->chasing, 1);
+        if (c.runs) {
+            EXPECT_LT(car->GetBoost()->amount, c.store) << "the boost ran and spent from its store";
+        } else {
+            EXPECT_EQ(car->GetBoost()->amount, c.store);
+            if (c.targetSpeed == 0.0f)
+                slowTop = top;
+            else
+                EXPECT_LT(top, slowTop * 1.02f) << "no push from an empty store";
+        }
+        driver->Destroy();
+        quarry->Destroy();
+        Scene()->FlushDeletions();
+    }
+    EXPECT_GT(slowTop, 50.0f) << "the cars drove";
 }
 
 // Two computer drivers each with the other as its one candidate, on the

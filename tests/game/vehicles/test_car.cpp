@@ -21,6 +21,7 @@
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/game/vehicles/DemoCarKit.h"
+#include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/world/WorldFileKit.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/LogCapture.h"
@@ -409,22 +410,7 @@ TEST_F(CarSounds, VoicesOfTheCrashesTheEngineAndTheSharedBulletHits)
     delete other;
 }
 
-// Every one is made at the same address, as a device made after another
-// was deleted may well be.
-class SameAddressAudio : public DS8Audio {
-public:
-    SameAddressAudio() : DS8Audio(new osManualSoundOutput) {}
-    static void* operator new(size_t size);
-    static void operator delete(void*) {}
-};
-
-alignas(SameAddressAudio) unsigned char g_sameAddressPlace[sizeof(SameAddressAudio)];
-
-void* SameAddressAudio::operator new(size_t size)
-{
-    EXPECT_LE(size, sizeof(g_sameAddressPlace));
-    return g_sameAddressPlace;
-}
+using soundtest::SameAddressAudio;
 
 // The shared bullet-hit voices go with their device: a car set up on the
 // next device (at the same address) hears its hits from that device's
@@ -442,7 +428,7 @@ TEST_F(CarSounds, BulletHitVoicesFollowTheDeviceTheyWereMadeOn)
         DS8Audio* device = nullptr;
         if (step.withDevice) {
             device = new SameAddressAudio;
-            ASSERT_EQ(static_cast<void*>(device), static_cast<void*>(g_sameAddressPlace));
+            ASSERT_EQ(static_cast<void*>(device), SameAddressAudio::Place());
             dcGetEngine()->Start(nullptr, device, nullptr, S("English"));
         }
         auto* car = new TestCar(demo);

@@ -1,6 +1,8 @@
 // The horn slot of the networked car forms: a police type gets a siren,
 // every other type a horn, each with the type's horn sound and bound to the
-// car, and released when the car leaves the scene or is deleted built.
+// car, following the horn button's rule (held or toggled, one record per
+// change, the siren's fade and halos), and released when the car leaves the
+// scene or is deleted built.
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarHorn.h"
@@ -11,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,53 @@ dcCar* MakeCar(Form form, dcCarType* type)
     if (form == Form::Simulating)
         return new dcCar_S(type);
     return new dcCar_C(type);
+}
+
+// The horn button's rule, through the on and off records the object sends
+// itself: a horn sounds while the button is held, one record on the press
+// and one on the release; a siren toggles on each press, fades in while on
+// and out while off, its halos' phases running at 8 a second.
+void ExpectTheButtonsRule(dcCarHorn& horn, bool siren, size_t copLights)
+{
+    const int32_t records = horn.records;
+    EXPECT_FALSE(horn.active);
+    horn.OnTrigger(true, true);
+    EXPECT_TRUE(horn.active) << "on at the press";
+    EXPECT_EQ(horn.records, records + 1);
+    horn.OnTrigger(true, false);
+    horn.Update(0.02f);
+    EXPECT_TRUE(horn.active) << "on while held";
+    EXPECT_EQ(horn.records, records + 1) << "one record for the hold";
+    auto* wail = dynamic_cast<dcPoliceSiren*>(&horn);
+    if (siren) {
+        ASSERT_NE(wail, nullptr);
+        EXPECT_EQ(wail->halos.size(), copLights);
+        EXPECT_FLOAT_EQ(wail->fade, 0.12f);
+        const std::vector<dcSirenHalo> before = wail->halos;
+        wail->Update(0.05f);
+        for (size_t i = 0; i < before.size(); ++i)
+            EXPECT_FLOAT_EQ(wail->halos[i].phase, before[i].phase + 0.4f);
+        // Released, it stays on; the next press switches it off.
+        horn.OnTrigger(false, false);
+        EXPECT_TRUE(horn.active);
+        horn.OnTrigger(true, true);
+        EXPECT_FALSE(horn.active);
+        EXPECT_EQ(horn.records, records + 2);
+        horn.Update(0.1f);
+        EXPECT_NEAR(wail->fade, 0.42f - 0.4f, 1e-5f);
+    } else {
+        EXPECT_EQ(wail, nullptr);
+        horn.OnTrigger(false, false);
+        EXPECT_FALSE(horn.active) << "off at the release";
+        EXPECT_EQ(horn.records, records + 2);
+        horn.OnTrigger(false, false);
+        EXPECT_EQ(horn.records, records + 2) << "one record for the silence";
+    }
+    // Start and Stop as the records run them.
+    horn.Start();
+    EXPECT_TRUE(horn.active);
+    horn.Stop();
+    EXPECT_FALSE(horn.active);
 }
 
 TEST_F(CarHornSlot, PoliceTypesGetASirenOthersAHornReleasedWhenTheCarLeaves)
@@ -48,11 +98,7 @@ TEST_F(CarHornSlot, PoliceTypesGetASirenOthersAHornReleasedWhenTheCarLeaves)
             EXPECT_EQ(car->horn->GetCar(), car.get());
             EXPECT_EQ(std::string(car->horn->GetSoundName().c_str()),
                       std::string("Vehicles\\") + c.fileName + "\\Horn.wav");
-            // The empty operations are safe to call in any order.
-            car->horn->OnTrigger(true, true);
-            car->horn->Start();
-            car->horn->Update(0.02f);
-            car->horn->Stop();
+            ExpectTheButtonsRule(*car->horn, c.siren, car->GetCarType()->copLights.size());
             car->RemoveFromScene(&World().GetPhysicsWorld());
             EXPECT_EQ(car->horn, nullptr);
             // Back in the scene: a fresh one.

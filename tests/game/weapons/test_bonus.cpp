@@ -1,25 +1,39 @@
 // Pick-ups on the demo road through the world's real collision pass: the
-// gift of each kind, a repair that a wreck cannot take, the cash only a
-// cab is paid, the respawn on the simulating machine and on a client
-// alike, and geometries without the cars' bit (traffic, pedestrians) that
-// never take one.
+// gift of each kind, a repair that a wreck cannot take (on the host and a
+// client alike), the cash only a cab is paid, the respawn on the simulating
+// machine and on a client alike, geometries without the cars' bit and the
+// real traffic cars, trams and pedestrians that never take one, and the
+// repair's voice on each new audio device.
 #include "engine/core/dcEngineMessages.h"
+#include "engine/files/ResourceFactory.h"
 #include "engine/net/dcSocketClient.h"
 #include "engine/physics/dcPhysicsGeom.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcSoundLoader.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/population/dcAmbientPed.h"
+#include "game/population/dcPedType.h"
+#include "game/population/dcTrafficCar.h"
+#include "game/population/dcTramObject.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/weapons/dcBonus.h"
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcDynamicObject.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcNodeGraph.h"
+#include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A cab as the pick-ups know one: the class id of "dcVurn".
 class BonusTestCab : public dcCar_S {
@@ -62,11 +76,13 @@ protected:
     }
 
     // A pick-up of the letter on a prop where the car's chassis box is.
-    dcBonus* Place(char letter, dcCar* car)
+    dcBonus* Place(char letter, dcCar* car) { return Place(letter, car->GetChassisGeometry()->GetPosition()); }
+    // A pick-up of the letter on a prop at the point.
+    dcBonus* Place(char letter, const dcVector3& at)
     {
         stands.push_back(std::make_unique<dcDynamicObject>());
         dcDynamicObject* stand = stands.back().get();
-        stand->Place(car->GetChassisGeometry()->GetPosition(), dcQuaternionIdentity);
+        stand->Place(at, dcQuaternionIdentity);
         bonuses.emplace_back(dcCreateBonus(letter, stand));
         dcBonus* bonus = bonuses.back().get();
         EXPECT_TRUE(Scene()->Add(bonus));
@@ -171,6 +187,32 @@ TEST_F(PickUps, AWreckAtARepairGetsNothingAndThePickUpReturnsAtOnce)
     EXPECT_TRUE(bonus->IsEnabled());
 }
 
+// Host and client agree on a wreck at a repair: hidden by the touch, shown
+// again at the next update on both, with nothing given and no time set.
+TEST_F(PickUps, AWreckAtARepairShowsItAgainAtOnceOnTheHostAndOnAClientAlike)
+{
+    for (bool onClient : {false, true}) {
+        SCOPED_TRACE(onClient ? "client" : "simulating");
+        if (onClient) {
+            client = std::make_unique<dcSocketClient>();
+            game->SetClient(client.get(), nullptr);
+        }
+        dcCar_S* car = CarAt(onClient ? 4 : 0);
+        car->Kill(nullptr);
+        dcBonus* bonus = Place('A', car);
+        Step();
+        EXPECT_EQ(bonus->gifts, 0);
+        EXPECT_EQ(car->health, 0.0f);
+        EXPECT_GE(bonus->respawnTimer, 0.0f) << "no time to wait";
+        EXPECT_TRUE(bonus->GetStand()->IsHidden()) << "touched";
+        float dt = kBonusStep;
+        bonus->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        EXPECT_FALSE(bonus->GetStand()->IsHidden());
+        EXPECT_TRUE(bonus->IsEnabled());
+        bonus->GetScene()->Remove(bonus);
+    }
+}
+
 TEST_F(PickUps, RespawnAfterTwentySecondsOnTheHostAndOnAClientAlike)
 {
     for (bool onClient : {false, true}) {
@@ -216,6 +258,108 @@ TEST_F(PickUps, OnlyGeometriesWithTheCarsBitTakeAPickUp)
         EXPECT_EQ(bonus->GetStand()->IsHidden(), c.takes);
         car->GetChassisGeometry()->SetCategoryBits(0x204);
         bonus->GetScene()->Remove(bonus);
+    }
+}
+
+// A real traffic car, tram and pedestrian, each made as the game makes
+// them and standing in a pick-up through the world's collision passes,
+// never takes it; a player's car standing in one beside them does.
+TEST_F(PickUps, TrafficCarsTramsAndPedestriansNeverTakeOne)
+{
+    ASSERT_FALSE(dcTrafficCarTypes().empty());
+    ASSERT_GT(dcGetRailGraph().Count(), 0);
+    dcLoadPedTypes();
+    ASSERT_FALSE(dcPedTypes().empty());
+    struct Freed {
+        ~Freed() { dcFreePedTypes(); }
+    } freed;
+    auto traffic = std::make_unique<dcTrafficCar_S>(dcTrafficCarTypes().front().get());
+    traffic->Place(dcGetRoadGraph().Node(6 % dcGetRoadGraph().Count()), 1, static_cast<int32_t>(Scene()->NextId()));
+    auto tram = std::make_unique<dcTramObject_S>(0);
+    ASSERT_TRUE(tram->HasModel());
+    tram->Place(dcGetRailGraph().Node(0), 1, static_cast<int32_t>(Scene()->NextId()));
+    auto* walker = new dcAmbientPed(dcPedTypes().front().get());
+    ASSERT_TRUE(Scene()->Add(walker));
+    walker->SetFootPoint(Road(9 % dcGetRoadGraph().Count()) + dcVector3{0.0f, 0.0f, 30.0f});
+    dcCar_S* car = CarAt(0);
+    const struct {
+        const char* what;
+        dcPhysicsGeom* geometry;
+        bool takes;
+    } cases[] = {{"traffic car", traffic->chassisGeom.get(), false},
+                 {"tram", tram->chassisGeom.get(), false},
+                 {"pedestrian", walker->GetBox(), false},
+                 {"player's car", car->GetChassisGeometry(), true}};
+    std::vector<dcBonus*> placed;
+    for (const auto& c : cases) {
+        ASSERT_NE(c.geometry, nullptr) << c.what;
+        const dcVector3 apart = c.geometry->GetPosition() - car->GetPosition();
+        if (!c.takes) {
+            // (The car's geometries hang in its own space.)
+            ASSERT_NE(c.geometry->GetWorld(), nullptr) << c.what << " in the world";
+            ASSERT_GT(apart.Length(), 80.0f) << c.what << " stands well away from the player's car";
+        }
+        placed.push_back(Place('F', c.geometry->GetPosition()));
+    }
+    // Three passes: each stands where it was put for all of them.
+    dcPhysicsWorld& physics = World().GetPhysicsWorld();
+    for (int32_t i = 0; i < 3; ++i) {
+        physics.BeginStep();
+        physics.Collide();
+        physics.Step(kBonusStep);
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(placed[i]->gifts, cases[i].takes ? 1 : 0);
+        EXPECT_EQ(placed[i]->GetStand()->IsHidden(), cases[i].takes);
+        EXPECT_EQ(placed[i]->IsEnabled(), !cases[i].takes);
+    }
+    EXPECT_FLOAT_EQ(car->GetBoost()->amount, 0.25f);
+    for (dcBonus* bonus : placed)
+        bonus->GetScene()->Remove(bonus);
+    walker->Destroy();
+    Scene()->FlushDeletions();
+}
+
+// The repairs' one voice belongs to the engine's device: on the next
+// device, made at the freed one's address, a repair plays a voice of that
+// device, never a freed one nor a car's that took a freed one's place.
+TEST_F(PickUps, ARepairOnTheNextDeviceAtTheFreedOnesAddressPlaysThatDevicesVoice)
+{
+    gametest::AddFolderOnce(dcSoundFactory(), "Audio");
+    static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
+    (void)loaders;
+    for (const char* device : {"first device", "next device at its address"}) {
+        SCOPED_TRACE(device);
+        auto* audio = new soundtest::SameAddressAudio;
+        ASSERT_EQ(static_cast<void*>(audio), soundtest::SameAddressAudio::Place());
+        dcGetEngine()->Start(nullptr, audio, nullptr, gametest::S("English"));
+        struct Stop {
+            ~Stop() { dcGetEngine()->Shutdown(); } // deletes the device and its voices
+        } stop;
+        // Its voices and others may well take the places of the last device's.
+        dcCar_S* car = CarAt(0);
+        std::vector<dcSoundVoice*> carVoices = gametest::CarVoices(*car);
+        for (dcSoundVoice* other : soundtest::MakeVoices(*audio, *dcGetSoundEffectsGroup()))
+            carVoices.push_back(other);
+        car->health = 10.0f;
+        car->driver = car; // a driver hears the repair
+        dcBonus* bonus = Place('A', car);
+        Step();
+        ASSERT_EQ(bonus->gifts, 1);
+        // Looked at before it is used: a stale one would be freed memory.
+        dcSoundVoice* voice = dcRepairVoice();
+        ASSERT_NE(voice, nullptr);
+        ASSERT_TRUE(dcGetSoundEffectsGroup()->HasMember(voice)) << "a voice there is";
+        ASSERT_EQ(std::count(carVoices.begin(), carVoices.end(), voice), 0) << "not one of the others'";
+        EXPECT_EQ(voice->Device(), audio);
+        EXPECT_TRUE(voice->IsPlaying()) << "the repair played it";
+        car->driver = nullptr;
+        bonus->GetScene()->Remove(bonus);
+        // The car and its voices go with their device.
+        car->Destroy();
+        Scene()->FlushDeletions();
+        cars.erase(std::find(cars.begin(), cars.end(), car));
     }
 }
 

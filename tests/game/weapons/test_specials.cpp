@@ -6,17 +6,27 @@
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "engine/files/ResourceFactory.h"
 #include "engine/render/dcMeshData.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcSoundLoader.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
+#include "game/vehicles/dcCarHorn.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcWorldMessages.h"
+#include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -218,11 +228,11 @@ TEST_F(Specials, ARockAttachedButNotStartedLeavesTheCarFreeAndDrawsNoShovel)
     EXPECT_EQ(car->flags & dcCar::kFrozen, 0u);
 }
 
-// The free list outlives games and their devices: a rocket back from it in
+// The free list outlives games and their devices: a special back from it in
 // a game on a new device draws with that device's mesh, none of the old's.
-class RocketOnDevices : public gametest::DemoCityTest {
+class SpecialOnDevices : public gametest::DemoCityTest {
 protected:
-    RocketOnDevices() : DemoCityTest(true) {}
+    SpecialOnDevices() : DemoCityTest(true) {}
     void TearDown() override
     {
         dcMeshData::SetVideo(nullptr);
@@ -236,44 +246,130 @@ protected:
         DemoCityTest::TearDown();
         DemoCityTest::SetUp();
     }
+    // In each of two games a car is given the special (in the second, the
+    // first game's object, back from the free list), started when `start`,
+    // and drawn in every pass.
+    template <typename T>
+    void DrawInTwoGames(T* (*give)(dcCar*, int32_t), bool start)
+    {
+        dcInstallSpecials();
+        const T* first = nullptr;
+        for (int32_t game = 0; game < 2; ++game) {
+            SCOPED_TRACE(game == 0 ? "first game" : "next game");
+            if (game > 0) {
+                ASSERT_NO_FATAL_FAILURE(NextGame());
+            }
+            if (IsSkipped())
+                return;
+            dcMeshData::SetVideo(video.get());
+            auto* car = new dcCar_S(demo);
+            ASSERT_TRUE(car->SpawnAt(0, Road(0), dcQuaternionIdentity, dcVector3Zero));
+            // Round the free list to the first game's object.
+            T* special = give(car, static_cast<int32_t>(Scene()->NextId()));
+            for (size_t i = 0; first && special != first && i <= dcSpecialPool<T>::Free().size(); ++i) {
+                car->SetSpecial(nullptr);
+                special = give(car, static_cast<int32_t>(Scene()->NextId()));
+            }
+            ASSERT_NE(special, nullptr);
+            if (first) {
+                ASSERT_EQ(special, first) << "the first game's, from the pool";
+            }
+            first = special;
+            if (start)
+                special->Start();
+            video->BeginScene();
+            const int32_t calls = video->stats.drawCalls;
+            const int32_t draws = special->draws;
+            for (int32_t pass = 1; pass < 32; ++pass) {
+                dcRenderParams params{nullptr, pass, dcPassBit(pass)};
+                special->HandleMessage(dcMsgRender, &params, sizeof(params), 0);
+            }
+            EXPECT_GT(special->draws, draws) << "asked to draw";
+            EXPECT_GT(video->stats.drawCalls, calls) << "it drew on this device";
+            video->EndScene();
+            car->SetSpecial(nullptr);
+            car->Destroy();
+            Scene()->FlushDeletions();
+        }
+    }
 };
+
+class RocketOnDevices : public SpecialOnDevices {};
+class RockOnDevices : public SpecialOnDevices {};
 
 TEST_F(RocketOnDevices, ARocketBackFromThePoolDrawsWithTheNewDevicesMesh)
 {
-    dcInstallSpecials();
-    const dcVurnRocket* first = nullptr;
-    for (int32_t game = 0; game < 2; ++game) {
-        SCOPED_TRACE(game == 0 ? "first game" : "next game");
-        if (game > 0) {
-            ASSERT_NO_FATAL_FAILURE(NextGame());
+    DrawInTwoGames<dcVurnRocket>(dcGiveSpecialRocket, false);
+}
+
+// The shovel of a started rock, likewise.
+TEST_F(RockOnDevices, ARockBackFromThePoolDrawsWithTheNewDevicesShovel)
+{
+    DrawInTwoGames<dcVurnRock>(dcGiveSpecialRock, true);
+}
+
+// The free lists outlive audio devices as well: each special back from its
+// list on the next device, made at the freed one's address, plays a voice
+// of that device of its own, never a freed one nor a car's that took a
+// freed one's place.
+TEST_F(Specials, EachSpecialBackFromItsListOnTheNextDevicePlaysAVoiceOfItsOwn)
+{
+    struct Kind {
+        const char* name;
+        std::function<dcVurnSpecial*(dcCar*, int32_t)> give;
+        std::function<size_t()> waiting;
+    };
+    const Kind kinds[] = {
+        {"brake", dcGiveSpecialBrake, [] { return dcSpecialPool<dcVurnBrake>::Free().size(); }},
+        {"fat", dcGiveSpecialFat, [] { return dcSpecialPool<dcVurnFat>::Free().size(); }},
+        {"gravity", dcGiveSpecialGravity, [] { return dcSpecialPool<dcVurnGravity>::Free().size(); }},
+        {"jump", dcGiveSpecialJump, [] { return dcSpecialPool<dcVurnJump>::Free().size(); }},
+        {"rock", dcGiveSpecialRock, [] { return dcSpecialPool<dcVurnRock>::Free().size(); }},
+        {"rocket", dcGiveSpecialRocket, [] { return dcSpecialPool<dcVurnRocket>::Free().size(); }},
+    };
+    gametest::AddFolderOnce(dcSoundFactory(), "Audio");
+    static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
+    (void)loaders;
+    dcVurnSpecial* first[std::size(kinds)] = {};
+    for (const char* device : {"first device", "next device at its address"}) {
+        SCOPED_TRACE(device);
+        auto* audio = new soundtest::SameAddressAudio;
+        ASSERT_EQ(static_cast<void*>(audio), soundtest::SameAddressAudio::Place());
+        dcGetEngine()->Start(nullptr, audio, nullptr, gametest::S("English"));
+        struct Stop {
+            ~Stop() { dcGetEngine()->Shutdown(); } // deletes the device and its voices
+        } stop;
+        // Its voices and others may well take the places of the last device's.
+        dcCar_S* c = Spawn(1);
+        std::vector<dcSoundVoice*> carVoices = gametest::CarVoices(*c);
+        for (dcSoundVoice* other : soundtest::MakeVoices(*audio, *dcGetSoundEffectsGroup()))
+            carVoices.push_back(other);
+        for (size_t k = 0; k < std::size(kinds); ++k) {
+            SCOPED_TRACE(kinds[k].name);
+            dcVurnSpecial* special = kinds[k].give(c, NewId());
+            for (size_t i = 0; first[k] && special != first[k] && i <= kinds[k].waiting(); ++i) {
+                c->SetSpecial(nullptr);
+                special = kinds[k].give(c, NewId());
+            }
+            ASSERT_NE(special, nullptr);
+            if (first[k]) {
+                ASSERT_EQ(special, first[k]) << "the last device's, from the list";
+            }
+            first[k] = special;
+            // Looked at before it is used: a stale one would be freed memory.
+            dcSoundVoice* voice = special->sound;
+            ASSERT_NE(voice, nullptr);
+            ASSERT_TRUE(dcGetSoundEffectsGroup()->HasMember(voice)) << "a voice there is";
+            ASSERT_EQ(std::count(carVoices.begin(), carVoices.end(), voice), 0) << "not one of the others'";
+            EXPECT_EQ(voice->Device(), audio);
+            special->Start();
+            EXPECT_TRUE(voice->IsPlaying());
+            c->SetSpecial(nullptr);
+            EXPECT_FALSE(voice->IsPlaying()) << "stopped as it goes back";
         }
-        if (IsSkipped())
-            return;
-        dcMeshData::SetVideo(video.get());
-        auto* car = new dcCar_S(demo);
-        ASSERT_TRUE(car->SpawnAt(0, Road(0), dcQuaternionIdentity, dcVector3Zero));
-        // Round the free list to the first game's rocket.
-        dcVurnRocket* rocket = dcGiveSpecialRocket(car, static_cast<int32_t>(Scene()->NextId()));
-        for (size_t i = 0; first && rocket != first && i <= dcSpecialPool<dcVurnRocket>::Free().size(); ++i) {
-            car->SetSpecial(nullptr);
-            rocket = dcGiveSpecialRocket(car, static_cast<int32_t>(Scene()->NextId()));
-        }
-        ASSERT_NE(rocket, nullptr);
-        if (first) {
-            ASSERT_EQ(rocket, first) << "the first game's, from the pool";
-        }
-        first = rocket;
-        video->BeginScene();
-        const int32_t calls = video->stats.drawCalls;
-        for (int32_t pass = 1; pass < 32; ++pass) {
-            dcRenderParams params{nullptr, pass, dcPassBit(pass)};
-            rocket->HandleMessage(dcMsgRender, &params, sizeof(params), 0);
-        }
-        EXPECT_GT(video->stats.drawCalls, calls) << "the rocket drew on this device";
-        video->EndScene();
-        car->SetSpecial(nullptr);
-        car->Destroy();
+        c->Destroy();
         Scene()->FlushDeletions();
+        cars.erase(std::find(cars.begin(), cars.end(), c));
     }
 }
 

@@ -1,16 +1,22 @@
 // Specials over loopback: the host's "dcCarSetSpecial" makes the client's
 // copy under the host's id, the host's on record starts it there in the
-// frame it arrives, and a locked special stays on both machines when the
-// host car is given another.
+// frame it arrives, a client's fire presses (its input records through the
+// host's record check) spend a rocket's or a jump's last charge only once,
+// and a locked special stays on both machines when the host car is given
+// another.
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcNodeGraph.h"
+#include "game/world/dcPlayer.h"
 #include "tests/game/NetKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -34,11 +40,44 @@ protected:
     void TearDown() override
     {
         delete clientCar;
+        if (game)
+            game->Players().clear();
         net.Stop();
         DemoCityTest::TearDown();
     }
 
     int32_t NewId() { return static_cast<int32_t>(net.host->NextId()); }
+
+    // The host car becomes the one the client's player drives.
+    void DrivenFromTheClient()
+    {
+        player = std::make_unique<dcPlayer>();
+        player->SetCarId(hostCar->GetInstanceId());
+        player->clientId = net.hostLobby.Of(dcMsgConnectMessage).back().extra;
+        game->Players().push_back(player.get());
+    }
+    // Input records from the client, each with the fire button pressed,
+    // through the host's record check to its car; returns once the last
+    // has been applied (it alone carries a throttle), before any step.
+    void FirePressesFromTheClient(int32_t presses)
+    {
+        hostCar->throttle = 0.0f;
+        for (int32_t i = 0; i < presses; ++i) {
+            dcCarInputRecord input;
+            input.fireHeld = input.firePressed = 1;
+            input.throttleKey = i + 1 == presses ? 0.5f : 0.0f;
+            net.client.Send(hostCar->GetInstanceId(), dcMsgCarInput, &input, sizeof(input));
+        }
+        ASSERT_TRUE(net.PumpUntil([&] { return hostCar->throttle == 0.5f; })) << "the last press applied";
+    }
+    // The host's car steps; the client sends nothing in between.
+    void HostSteps(int32_t steps)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+            net.Step(kNetStep, true, false);
+    }
+
+    std::unique_ptr<dcPlayer> player;
 
     gametest::NetKit net;
     dcCar_S* hostCar = nullptr;
@@ -77,6 +116,58 @@ TEST_F(SpecialsOverLoopback, AJumpStartedOnTheHostStartsOnTheClientInTheFrameIts
     hostCar->SetSpecial(nullptr);
     ASSERT_TRUE(net.PumpUntil([&] { return clientCar->special == nullptr; }));
     EXPECT_EQ(mirror->GetScene(), nullptr);
+}
+
+// A client's two fire presses before one step of the host's car spend the
+// rocket's last charge once: one rocket, and the empty special leaves in
+// that step; its line never shows a count below 0.
+TEST_F(SpecialsOverLoopback, TwoPressesBeforeAStepFireTheLastRocketOnceAndItLeaves)
+{
+    DrivenFromTheClient();
+    dcVurnRocket* rocket = dcGiveSpecialRocket(hostCar, NewId());
+    ASSERT_NE(rocket, nullptr);
+    rocket->charges = 1;
+    const int32_t launches = rocket->launches;
+    ASSERT_NO_FATAL_FAILURE(FirePressesFromTheClient(2));
+    EXPECT_EQ(rocket->launches, launches + 1);
+    EXPECT_EQ(rocket->charges, 0);
+    dcString line;
+    rocket->GetHudText(line);
+    EXPECT_EQ(std::string(line.c_str()).rfind("0x", 0), 0u) << line.c_str();
+    HostSteps(1);
+    EXPECT_EQ(hostCar->special, nullptr);
+    // More presses find no special to fire.
+    ASSERT_NO_FATAL_FAILURE(FirePressesFromTheClient(2));
+    EXPECT_EQ(rocket->launches, launches + 1);
+}
+
+// The jump's last charge likewise: a press that comes after the last push
+// ended and before the step that takes the spent special off jumps no more.
+TEST_F(SpecialsOverLoopback, APressAfterTheLastJumpBeforeTheStepThatEndsItJumpsNoMore)
+{
+    DrivenFromTheClient();
+    dcVurnJump* jump = dcGiveSpecialJump(hostCar, NewId());
+    ASSERT_NE(jump, nullptr);
+    jump->charges = 1;
+    ASSERT_NO_FATAL_FAILURE(FirePressesFromTheClient(2));
+    EXPECT_EQ(jump->charges, 0);
+    EXPECT_FLOAT_EQ(jump->jumpTime, 1.0f);
+    // The push runs its 0.2 s; the special is still on the car.
+    int32_t steps = 0;
+    while (jump->jumpTime > 0.0f && steps < 75) {
+        HostSteps(1);
+        ++steps;
+    }
+    ASSERT_LE(jump->jumpTime, 0.0f);
+    ASSERT_EQ(hostCar->special, jump);
+    const int32_t records = jump->records;
+    ASSERT_NO_FATAL_FAILURE(FirePressesFromTheClient(2));
+    EXPECT_EQ(jump->records, records) << "no jump without a charge";
+    EXPECT_EQ(jump->charges, 0);
+    EXPECT_LE(jump->jumpTime, 0.0f);
+    HostSteps(1);
+    EXPECT_EQ(hostCar->special, nullptr);
+    EXPECT_EQ(hostCar->downforceScale, 1.0f);
 }
 
 TEST_F(SpecialsOverLoopback, ALockedSpecialStaysWhenTheHostGivesAnother)

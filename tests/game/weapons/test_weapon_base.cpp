@@ -5,13 +5,21 @@
 // the fire-record pattern over loopback: the host's shot reaches the
 // client's copy registered under the id the car announced, and a weapon the
 // host drops leaves the client's car and scene.
+#include "engine/files/ResourceFactory.h"
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcNetRecordShape.h"
+#include "engine/runtime/dcEngine.h"
+#include "engine/sound/dcSoundLoader.h"
+#include "engine/sound/dcSoundVoice.h"
+#include "engine/sound/dcVolumeGroup.h"
 #include "game/weapons/dcWeaponPool.h"
+#include "game/world/dcFrontEndServices.h"
+#include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/weapons/WeaponKit.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -132,6 +140,41 @@ TEST(WeaponMessages, TheClassMapFirstThenTheBaseThenNothing)
 }
 
 class WeaponOnACar : public gametest::WeaponCityTest {};
+
+// A weapon's voice outlives devices (the weapon waits in its free list):
+// on the next device, made at the freed one's address, it plays a voice of
+// that device, never a freed one nor another that took a freed one's place.
+TEST_F(WeaponOnACar, AWeaponsVoiceOnTheNextDeviceAtTheFreedOnesAddressIsThatDevicesOwn)
+{
+    gametest::AddFolderOnce(dcSoundFactory(), "Audio");
+    static const bool loaders = (dcRegisterSoundLoaders(dcSoundFactory()), true);
+    (void)loaders;
+    dcWeaponVoice kept("Rocket_Start.WAV", 500.0f, 1000.0f);
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first ? "first device" : "next device at its address");
+        auto* audio = new soundtest::SameAddressAudio;
+        ASSERT_EQ(static_cast<void*>(audio), soundtest::SameAddressAudio::Place());
+        dcGetEngine()->Start(nullptr, audio, nullptr, gametest::S("English"));
+        struct Stop {
+            ~Stop() { dcGetEngine()->Shutdown(); } // deletes the device and its voices
+        } stop;
+        // The first device's first voice; the next device's first voices
+        // (a new game's) may well take its place.
+        if (first) {
+            ASSERT_NE(kept.Get(), nullptr);
+        }
+        const std::vector<dcSoundVoice*> others = soundtest::MakeVoices(*audio, *dcGetSoundEffectsGroup());
+        // Looked at before it is used: a stale one would be freed memory.
+        dcSoundVoice* voice = kept.Get();
+        ASSERT_NE(voice, nullptr);
+        ASSERT_TRUE(dcGetSoundEffectsGroup()->HasMember(voice)) << "a voice there is";
+        ASSERT_EQ(std::count(others.begin(), others.end(), voice), 0) << "not another's";
+        EXPECT_EQ(voice->Device(), audio);
+        kept.PlayOnceAt({0.0f, 0.0f, 0.0f});
+        EXPECT_EQ(kept.Get(), voice);
+        EXPECT_TRUE(voice->IsPlaying());
+    }
+}
 
 TEST_F(WeaponOnACar, AnEmptiedWeaponIsDroppedInTheSameStepRightAfterItsUpdate)
 {

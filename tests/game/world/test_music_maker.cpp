@@ -1,7 +1,8 @@
 // The music maker: tapes from the world's SOUNDTAPE spots, the nearest tape
 // chosen as the camera moves, 4 s cross-fades read from the voices' volumes
 // and then from the mixed samples, music volume 0 silencing every track,
-// and the current track handed over when a game reset takes the maker away.
+// the current track handed over when a game reset takes the maker away, and
+// a maker that outlives its device.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
 #include "engine/files/ResourceFactory.h"
@@ -13,6 +14,7 @@
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcMusicMaker.h"
 #include "os/osSound.h"
+#include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/AudioKit.h"
 #include "tools/fixtures/OggWriter.h"
 
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -160,6 +163,46 @@ TEST_F(MusicMaker, MusicVolumeZeroStopsEveryTrackSoTwoNeverPlayAtOnce)
     EXPECT_FALSE(jazz->IsPlaying());
     EXPECT_TRUE(harbour->IsPlaying());
     EXPECT_NEAR(harbour->Tell(), 0.0f, 1.5f);
+}
+
+// A maker whose device went (its voices with it) touches nothing of the
+// next device, made at the freed one's address: stepped and deleted there,
+// it leaves every voice of a new maker's tapes playing or waiting.
+TEST_F(MusicMaker, AMakerWhoseDeviceWentLeavesTheNextDevicesVoicesAlone)
+{
+    dcGetEngine()->Shutdown(); // the fixture's device goes
+    audio = nullptr;
+    dcGetEngine()->Start(nullptr, new soundtest::SameAddressAudio, nullptr, S("English"));
+    auto old = std::make_unique<dcMusicMaker>();
+    ASSERT_FALSE(old->Tapes().empty());
+    Step(*old, 1.0f);
+    ASSERT_FALSE(old->PlayingList().empty());
+    dcGetEngine()->Shutdown(); // the device and its voices go
+    auto* next = new soundtest::SameAddressAudio;
+    ASSERT_EQ(static_cast<void*>(next), soundtest::SameAddressAudio::Place());
+    dcGetEngine()->Start(nullptr, next, nullptr, S("English"));
+    auto fresh = std::make_unique<dcMusicMaker>();
+    std::vector<dcSoundVoice*> voices;
+    for (const dcMusicTape& tape : fresh->Tapes())
+        voices.insert(voices.end(), tape.voices.begin(), tape.voices.end());
+    ASSERT_FALSE(voices.empty());
+    Step(*fresh, 1.0f);
+    ASSERT_FALSE(fresh->PlayingList().empty());
+    dcSoundVoice* playing = fresh->PlayingList().back().voice;
+    const float volume = playing->GetVolume();
+    // The old maker, moved to the other tape's spot.
+    camera.SetPosition({300.0f, 0.0f, 0.0f});
+    Step(*old, 1.0f);
+    EXPECT_TRUE(old->PlayingList().empty());
+    camera.SetPosition({0.0f, 0.0f, -60.0f});
+    EXPECT_TRUE(playing->IsPlaying());
+    EXPECT_EQ(playing->GetVolume(), volume);
+    old.reset();
+    for (dcSoundVoice* voice : voices)
+        EXPECT_TRUE(dcGetMusicGroup()->HasMember(voice)) << "not destroyed by the old maker";
+    EXPECT_TRUE(playing->IsPlaying());
+    fresh.reset();
+    dcCurrentMusic() = nullptr;
 }
 
 TEST_F(MusicMaker, AGameResetTakesItAwayAndHandsTheCurrentTrackOver)
