@@ -38,13 +38,6 @@ void AcceptTramRecords()
     (void)done;
 }
 
-// Where a car of a train stands: the segment it is on and its point.
-struct CarPlace {
-    dcGraphNode* segmentStart;
-    dcGraphNode* next;
-    dcVector3 position;
-};
-
 } // namespace
 
 dcNetRecordShape dcCreateTramShape()
@@ -113,34 +106,28 @@ bool dcTrams::AddTrain(const dcAddTramRecord& record)
             return false;
         }
     }
-    CarPlace places[kTrainCars];
-    dcGraphNode* segment = start;
-    dcGraphNode* next = dcTramObject::FirstLink(start);
-    dcVector3 p = start->position;
+    // One walk for the whole train, over no more nodes than the rail has: a
+    // walk that needs more came round a loop shorter than the train.
+    dcRailPoint places[kTrainCars];
+    dcRailPoint at;
+    at.from = start;
+    at.to = dcTramObject::FirstLink(start);
+    at.position = start->position;
+    int32_t steps = rail.Count();
     for (int32_t k = 0; k < kTrainCars; ++k) {
-        float left = kCarGap * cars[k]->halfExtents.Length();
-        while (next && (next->position - p).Length() <= left) {
-            left -= (next->position - p).Length();
-            p = next->position;
-            segment = next;
-            next = dcTramObject::FirstLink(segment);
-        }
-        if (!next) {
-            dcLogger::Warning(dcGetLogger(), "dcTrams: rail node %d leads to a node without links; no train there",
-                              record.nodeIndex);
+        const dcRailWalk walk = dcNodeGraph::WalkFirstLinks(at, kCarGap * cars[k]->halfExtents.Length(), steps);
+        if (walk != dcRailWalk::kDone) {
+            BrokenRail(record.nodeIndex, walk, rail.IndexOf(at.from));
             return false;
         }
-        dcVector3 d = next->position - p;
-        d.Normalize();
-        p = p + d * left;
-        places[k] = {segment, next, p};
+        places[k] = at;
     }
     dcScene* scene = CarScene();
     for (int32_t k = 0; k < kTrainCars; ++k) {
         dcTramObject* car = cars[k];
         car->trainIndex = train;
-        car->Place(places[k].segmentStart, record.seed, record.instanceId + k, scene);
-        dcVector3 d = places[k].next->position - places[k].position;
+        car->Place(places[k].from, record.seed, record.instanceId + k, scene);
+        dcVector3 d = places[k].to->position - places[k].position;
         d.Normalize();
         car->SetPosition(places[k].position);
         car->SetRotation(dcFleetCar::LookRotation(d));
@@ -150,6 +137,24 @@ bool dcTrams::AddTrain(const dcAddTramRecord& record)
     }
     dcLogger::Info(dcGetLogger(), "dcTrams: train %d out on rail node %d", train, record.nodeIndex);
     return true;
+}
+
+void dcTrams::BrokenRail(int32_t startNode, dcRailWalk walk, int32_t where)
+{
+    // The spawn tries node after node every update: one line tells of the
+    // rail, the rest would only repeat it.
+    if (m_brokenRailLogged)
+        return;
+    m_brokenRailLogged = true;
+    if (walk == dcRailWalk::kLoop)
+        dcLogger::Error(dcGetLogger(),
+                        "dcTrams: the rail from node %d comes round to node %d again within a train's length; "
+                        "no train there",
+                        startNode, where);
+    else
+        dcLogger::Error(dcGetLogger(),
+                        "dcTrams: the rail from node %d ends at node %d, which has no links; no train there",
+                        startNode, where);
 }
 
 void dcTrams::RemoveTrain(int32_t trainIndex)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "game/population/dcFleetManager.h"
+#include "game/world/dcNodeGraph.h"
 
 #include <cstdint>
 #include <vector>
@@ -74,11 +75,16 @@ protected:
     bool AddTrain(const dcAddTramRecord& record);
     // Every car of the train back to the parked list.
     void RemoveTrain(int32_t trainIndex);
+    // The first rail that cannot hold a train, logged once for the manager.
+    void BrokenRail(int32_t startNode, dcRailWalk walk, int32_t where);
     void ParkAll() override;
     void DeleteAll();
 
     std::vector<dcTramObject*> activeCars;
     std::vector<dcTramObject*> parkedCars;
+
+private:
+    bool m_brokenRailLogged = false;
 };
 
 class dcTrams_S : public dcTrams {
