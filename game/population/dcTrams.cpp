@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 
 DC_DEFINE_ENTITY(dcTrams, dcFleetManager)
 DC_DEFINE_ENTITY_AS(dcTrams_S, dcTrams, "dcTrams")
@@ -123,6 +124,8 @@ bool dcTrams::AddTrain(const dcAddTramRecord& record)
         places[k] = at;
     }
     dcScene* scene = CarScene();
+    if (!IdsFree(record.instanceId, cars, scene))
+        return false;
     for (int32_t k = 0; k < kTrainCars; ++k) {
         dcTramObject* car = cars[k];
         car->trainIndex = train;
@@ -136,6 +139,23 @@ bool dcTrams::AddTrain(const dcAddTramRecord& record)
         activeCars.push_back(car);
     }
     dcLogger::Info(dcGetLogger(), "dcTrams: train %d out on rail node %d", train, record.nodeIndex);
+    return true;
+}
+
+bool dcTrams::IdsFit(int32_t instanceId)
+{
+    return instanceId >= 0 && instanceId <= std::numeric_limits<int32_t>::max() - (kTrainCars - 1);
+}
+
+bool dcTrams::IdsFree(int32_t instanceId, dcTramObject* const* cars, const dcScene* scene)
+{
+    if (!IdsFit(instanceId))
+        return false;
+    // A car not yet in a scene enters it under its id: one taken would leave
+    // the car out of the scene but in the physics, unseen and in the way.
+    for (int32_t k = 0; k < kTrainCars; ++k)
+        if (scene && !cars[k]->GetScene() && scene->Find(instanceId + k))
+            return false;
     return true;
 }
 
@@ -327,6 +347,11 @@ void dcTrams_C::OnAddTram(dcAddTramRecord* record, int32_t size, int32_t)
 {
     if (!record || size != static_cast<int32_t>(sizeof(*record)))
         return;
+    if (!IdsFit(record->instanceId)) {
+        Refuse(dcMsgAddTram, dcFormat("instance id %d leaves no room for a train's %d ids", record->instanceId,
+                                      kTrainCars));
+        return;
+    }
     if (!AddTrain(*record))
         Refuse(dcMsgAddTram, dcFormat("no train on rail node %d of %d with %d cars parked", record->nodeIndex,
                                       dcGetRailGraph().Count(), static_cast<int32_t>(parkedCars.size())));

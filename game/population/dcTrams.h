@@ -15,6 +15,7 @@
 #include <vector>
 
 class dcNetRecordShape;
+class dcScene;
 class dcTramObject;
 
 // "dcCreateTramMessage" (8 bytes): a car was made and parked.
@@ -75,6 +76,11 @@ protected:
     bool AddTrain(const dcAddTramRecord& record);
     // Every car of the train back to the parked list.
     void RemoveTrain(int32_t trainIndex);
+    // Whether a train's ids (the record's and the two after it) are ids.
+    static bool IdsFit(int32_t instanceId);
+    // Whether they fit and are free in the scene for every car that must
+    // still enter it.
+    static bool IdsFree(int32_t instanceId, dcTramObject* const* cars, const dcScene* scene);
     // The first rail that cannot hold a train, logged once for the manager.
     void BrokenRail(int32_t startNode, dcRailWalk walk, int32_t where);
     void ParkAll() override;
