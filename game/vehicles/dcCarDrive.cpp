@@ -453,7 +453,9 @@ void dcCar::OrientWheels()
 {
     if (!m_chassis || !m_type)
         return;
-    dcMatrix C;
+    // The body fills the rotation rows only: the rest must be identity, or
+    // the products below carry undefined bits into every wheel's rotation.
+    dcMatrix C = dcMatrixIdentity;
     m_chassis->GetRotation(C);
     const float c = Clamp(steerAngle * std::fabs(steerAngle), -3.0f * kPi / 8.0f, 3.0f * kPi / 8.0f);
     const float lost = maxHealth > 0.0f ? 1.0f - health / maxHealth : 0.0f;
@@ -462,7 +464,7 @@ void dcCar::OrientWheels()
         dcPhysicsBody* wheel = m_wheelBody[i].get();
         if (!wheel)
             continue;
-        dcMatrix W;
+        dcMatrix W = dcMatrixIdentity;
         wheel->GetRotation(W);
         // Relative to the chassis: W x C^T (rows are axes).
         dcMatrix rel = dcMatrixMultiply(W, dcMatrixTranspose(C));
