@@ -10,8 +10,10 @@ void dcFile::ReadExact(void* buffer, int32_t count)
     int32_t got = Read(buffer, count);
     if (got < 0)
         got = 0;
-    if (got < count)
+    if (got < count) {
         std::memset(static_cast<char*>(buffer) + got, 0, count - got);
+        m_pastEnd = true;
+    }
 }
 
 uint8_t dcFile::ReadChar()
@@ -55,6 +57,8 @@ dcString dcFile::ReadString()
     int32_t n = ReadInt();
     dcString s = dcString::MakeEmpty();
     // A length from the file is never trusted beyond what the file still holds.
+    if (n > Remaining())
+        m_pastEnd = true;
     if (n <= 0 || n > Remaining())
         return s;
     // A package member's size is what its archive declares, so a long text

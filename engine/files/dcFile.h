@@ -36,12 +36,16 @@ public:
     int32_t Remaining();
     // Set when the stream failed to deliver what it holds (a damaged member).
     bool Failed() const { return m_failed; }
+    // Set once a typed read or a string asked for bytes past the end: the
+    // zeros it gave are no part of the file.
+    bool PastEnd() const { return m_pastEnd; }
 
     dcString name;
     int32_t size = -1;
 
 protected:
     bool m_failed = false;
+    bool m_pastEnd = false;
 
     // Fills the whole buffer: what the stream did not deliver is zeroed.
     void ReadExact(void* buffer, int32_t count);

@@ -1,5 +1,6 @@
 #include "engine/runtime/dcEngine.h"
 
+#include "engine/core/dcConsole.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcWindow.h"
 #include "engine/files/ResourceFactory.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr dcInputCode kKeyEscape = 1;
 constexpr dcInputCode kKeyGrave = 41;
 constexpr dcInputCode kKeyPrintScreen = 183;
+// Lines of the language loads kept for the log's outputs, at most.
+constexpr size_t kMostHeldLines = 64;
 
 // A built-in command that runs a function of the engine.
 class EngineCommand : public dcConsoleCommand {
@@ -46,6 +49,13 @@ dcString TrimLeftBlanks(const dcString& s)
         ++i;
     return s.Mid(i);
 }
+
+// Keeps the lines written to it, for outputs that come later.
+class HeldLines : public dcConsole {
+public:
+    void Write(const dcString& text) override { lines.push_back(text.Mid(0)); }
+    std::vector<dcString> lines;
+};
 
 // The program's engine; Shutdown deletes it and clears this.
 dcEngine* g_engine = nullptr;
@@ -158,7 +168,19 @@ void dcEngine::SelectLanguage(int32_t index)
 {
     if (index < 0 || index >= m_languagePaths.Count())
         return;
+    // Before the start the log has no outputs: what the table's load says
+    // (a file that is no table, or a damaged one) is kept for them.
+    const bool holding = m_logFile == nullptr;
+    HeldLines held;
+    if (holding)
+        dcGetLogger()->AddConsole(&held);
     m_language = std::make_unique<dcLanguage>(m_languagePaths[index], &m_keys);
+    if (holding) {
+        dcGetLogger()->RemoveConsole(&held);
+        for (dcString& line : held.lines)
+            if (m_heldLines.size() < kMostHeldLines)
+                m_heldLines.push_back(std::move(line));
+    }
     dcLogger::Info(dcGetLogger(), "ENGINE: Language = %s", m_languagePaths[index].c_str());
 }
 
@@ -215,6 +237,11 @@ void dcEngine::Start(Video* video, dcAudioDevice* audio, dcInputDevice* input, c
         m_logFile = new dcRTFConsole(dcString::FromChars("Console.RTF"));
         dcGetLogger()->AddConsole(m_logFile);
     }
+    for (const dcString& line : m_heldLines) {
+        m_console->Write(line);
+        m_logFile->Write(line);
+    }
+    m_heldLines.clear();
 
     m_flags &= ~static_cast<uint32_t>(ShowFps | ShowPoly | ShowVertex | ShowRenderCall | ShowShaderVar |
                                       ShowShaderVarIgnore | ShowTexSwitch);

@@ -161,6 +161,9 @@ private:
     dcLanguageMap m_keys;
     dcStringArray m_languagePaths;
     std::unique_ptr<dcLanguage> m_language;
+    // What the language loads logged before the log had its outputs; Start
+    // gives it to them.
+    std::vector<dcString> m_heldLines;
     std::vector<std::unique_ptr<dcConsoleCommand>> m_commands;
 };
 

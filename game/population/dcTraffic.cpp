@@ -312,6 +312,15 @@ void dcTraffic_C::OnAddCar(dcAddCarRecord* record, int32_t size, int32_t)
                                      dcGetRoadGraph().Count()));
         return;
     }
+    // A car that cannot enter the scene under its id would still enter the
+    // physics: unseen, and in everyone's way.
+    if (const dcScene* scene = CarScene()) {
+        if (const dcEntity* holder = scene->Find(record->instanceId)) {
+            Refuse(dcMsgAddCar, dcFormat("instance id %d is taken by %s", record->instanceId,
+                                         holder->GetClassName().c_str()));
+            return;
+        }
+    }
     Unpark(static_cast<size_t>(record->parkedIndex), node, record->seed, record->instanceId);
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <limits>
 
 DC_DEFINE_ENTITY(dcTrams, dcFleetManager)
 DC_DEFINE_ENTITY_AS(dcTrams_S, dcTrams, "dcTrams")
@@ -37,13 +38,6 @@ void AcceptTramRecords()
     }();
     (void)done;
 }
-
-// Where a car of a train stands: the segment it is on and its point.
-struct CarPlace {
-    dcGraphNode* segmentStart;
-    dcGraphNode* next;
-    dcVector3 position;
-};
 
 } // namespace
 
@@ -113,34 +107,30 @@ bool dcTrams::AddTrain(const dcAddTramRecord& record)
             return false;
         }
     }
-    CarPlace places[kTrainCars];
-    dcGraphNode* segment = start;
-    dcGraphNode* next = dcTramObject::FirstLink(start);
-    dcVector3 p = start->position;
+    // One walk for the whole train, over no more nodes than the rail has: a
+    // walk that needs more came round a loop shorter than the train.
+    dcRailPoint places[kTrainCars];
+    dcRailPoint at;
+    at.from = start;
+    at.to = dcTramObject::FirstLink(start);
+    at.position = start->position;
+    int32_t steps = rail.Count();
     for (int32_t k = 0; k < kTrainCars; ++k) {
-        float left = kCarGap * cars[k]->halfExtents.Length();
-        while (next && (next->position - p).Length() <= left) {
-            left -= (next->position - p).Length();
-            p = next->position;
-            segment = next;
-            next = dcTramObject::FirstLink(segment);
-        }
-        if (!next) {
-            dcLogger::Warning(dcGetLogger(), "dcTrams: rail node %d leads to a node without links; no train there",
-                              record.nodeIndex);
+        const dcRailWalk walk = dcNodeGraph::WalkFirstLinks(at, kCarGap * cars[k]->halfExtents.Length(), steps);
+        if (walk != dcRailWalk::kDone) {
+            BrokenRail(record.nodeIndex, walk, rail.IndexOf(at.from));
             return false;
         }
-        dcVector3 d = next->position - p;
-        d.Normalize();
-        p = p + d * left;
-        places[k] = {segment, next, p};
+        places[k] = at;
     }
     dcScene* scene = CarScene();
+    if (!IdsFree(record.instanceId, cars, scene))
+        return false;
     for (int32_t k = 0; k < kTrainCars; ++k) {
         dcTramObject* car = cars[k];
         car->trainIndex = train;
-        car->Place(places[k].segmentStart, record.seed, record.instanceId + k, scene);
-        dcVector3 d = places[k].next->position - places[k].position;
+        car->Place(places[k].from, record.seed, record.instanceId + k, scene);
+        dcVector3 d = places[k].to->position - places[k].position;
         d.Normalize();
         car->SetPosition(places[k].position);
         car->SetRotation(dcFleetCar::LookRotation(d));
@@ -150,6 +140,41 @@ bool dcTrams::AddTrain(const dcAddTramRecord& record)
     }
     dcLogger::Info(dcGetLogger(), "dcTrams: train %d out on rail node %d", train, record.nodeIndex);
     return true;
+}
+
+bool dcTrams::IdsFit(int32_t instanceId)
+{
+    return instanceId >= 0 && instanceId <= std::numeric_limits<int32_t>::max() - (kTrainCars - 1);
+}
+
+bool dcTrams::IdsFree(int32_t instanceId, dcTramObject* const* cars, const dcScene* scene)
+{
+    if (!IdsFit(instanceId))
+        return false;
+    // A car not yet in a scene enters it under its id: one taken would leave
+    // the car out of the scene but in the physics, unseen and in the way.
+    for (int32_t k = 0; k < kTrainCars; ++k)
+        if (scene && !cars[k]->GetScene() && scene->Find(instanceId + k))
+            return false;
+    return true;
+}
+
+void dcTrams::BrokenRail(int32_t startNode, dcRailWalk walk, int32_t where)
+{
+    // The spawn tries node after node every update: one line tells of the
+    // rail, the rest would only repeat it.
+    if (m_brokenRailLogged)
+        return;
+    m_brokenRailLogged = true;
+    if (walk == dcRailWalk::kLoop)
+        dcLogger::Error(dcGetLogger(),
+                        "dcTrams: the rail from node %d comes round to node %d again within a train's length; "
+                        "no train there",
+                        startNode, where);
+    else
+        dcLogger::Error(dcGetLogger(),
+                        "dcTrams: the rail from node %d ends at node %d, which has no links; no train there",
+                        startNode, where);
 }
 
 void dcTrams::RemoveTrain(int32_t trainIndex)
@@ -322,6 +347,11 @@ void dcTrams_C::OnAddTram(dcAddTramRecord* record, int32_t size, int32_t)
 {
     if (!record || size != static_cast<int32_t>(sizeof(*record)))
         return;
+    if (!IdsFit(record->instanceId)) {
+        Refuse(dcMsgAddTram, dcFormat("instance id %d leaves no room for a train's %d ids", record->instanceId,
+                                      kTrainCars));
+        return;
+    }
     if (!AddTrain(*record))
         Refuse(dcMsgAddTram, dcFormat("no train on rail node %d of %d with %d cars parked", record->nodeIndex,
                                       dcGetRailGraph().Count(), static_cast<int32_t>(parkedCars.size())));

@@ -9,11 +9,13 @@
 #pragma once
 
 #include "game/population/dcFleetManager.h"
+#include "game/world/dcNodeGraph.h"
 
 #include <cstdint>
 #include <vector>
 
 class dcNetRecordShape;
+class dcScene;
 class dcTramObject;
 
 // "dcCreateTramMessage" (8 bytes): a car was made and parked.
@@ -74,11 +76,21 @@ protected:
     bool AddTrain(const dcAddTramRecord& record);
     // Every car of the train back to the parked list.
     void RemoveTrain(int32_t trainIndex);
+    // Whether a train's ids (the record's and the two after it) are ids.
+    static bool IdsFit(int32_t instanceId);
+    // Whether they fit and are free in the scene for every car that must
+    // still enter it.
+    static bool IdsFree(int32_t instanceId, dcTramObject* const* cars, const dcScene* scene);
+    // The first rail that cannot hold a train, logged once for the manager.
+    void BrokenRail(int32_t startNode, dcRailWalk walk, int32_t where);
     void ParkAll() override;
     void DeleteAll();
 
     std::vector<dcTramObject*> activeCars;
     std::vector<dcTramObject*> parkedCars;
+
+private:
+    bool m_brokenRailLogged = false;
 };
 
 class dcTrams_S : public dcTrams {

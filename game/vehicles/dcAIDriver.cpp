@@ -302,7 +302,10 @@ void dcAIDriver::Update(float dt)
 
 void dcAIDriver::FollowRoad(float lookAhead, const dcVector3& p)
 {
-    for (int32_t i = 0; i < 10 && nextNode && (nextNode->position - p).Length() < 0.75f * lookAhead; ++i) {
+    // Ten nodes a step at most, and never more than the graph holds: on
+    // links that go round on one spot the walk would only come back.
+    const int32_t most = graph ? std::min(10, graph->Count()) : 10;
+    for (int32_t i = 0; i < most && nextNode && (nextNode->position - p).Length() < 0.75f * lookAhead; ++i) {
         history[static_cast<size_t>(historyIndex)] = currentNode;
         historyIndex = (historyIndex + 1) % kHistory;
         if (dcGraphNode* n = nextNode->RandomNeighbourExcept(history, true, true)) {

@@ -89,6 +89,26 @@ dcGraphNode* dcGraphNode::RandomNeighbourSeeded(int32_t& seed, const dcGraphNode
     return nullptr;
 }
 
+dcRailWalk dcNodeGraph::WalkFirstLinks(dcRailPoint& point, float distance, int32_t& steps)
+{
+    float left = distance;
+    while (point.to && (point.to->position - point.position).Length() <= left) {
+        if (steps <= 0)
+            return dcRailWalk::kLoop;
+        --steps;
+        left -= (point.to->position - point.position).Length();
+        point.position = point.to->position;
+        point.from = point.to;
+        point.to = point.from->links.empty() ? nullptr : point.from->links.front();
+    }
+    if (!point.to)
+        return dcRailWalk::kDeadEnd;
+    dcVector3 d = point.to->position - point.position;
+    d.Normalize();
+    point.position = point.position + d * left;
+    return dcRailWalk::kDone;
+}
+
 int32_t dcNodeGraph::FindNodeInRing(const dcSpawnRing& ring, bool allowSkip, bool scan) const
 {
     return dcGraphSearch::Find(Count(), scan, [&](int32_t i) {

@@ -49,8 +49,32 @@ private:
     bool Settled(bool ignoreStop, const std::vector<dcGraphNode*>* excluded, dcGraphNode*& answer);
 };
 
+// A point on the rails: on the way from one node toward the next.
+struct dcRailPoint {
+    dcGraphNode* from = nullptr;
+    dcGraphNode* to = nullptr;
+    dcVector3 position = {0.0f, 0.0f, 0.0f};
+};
+
+// How a walk along the first links ended.
+enum class dcRailWalk {
+    kDone,
+    // A node without links ends the way.
+    kDeadEnd,
+    // The walk stepped onto more nodes than it may: it came round a loop
+    // shorter than the distance (a node that is its own first link, two that
+    // are each other's).
+    kLoop,
+};
+
 class dcNodeGraph : public dcGraphNodes<dcGraphNode> {
 public:
+    // Moves the point the distance further along the first links of the
+    // nodes. Every node stepped onto spends one of `steps`; a caller walking
+    // from one start gives the node count, so that no walk outlasts the
+    // graph however its links run.
+    static dcRailWalk WalkFirstLinks(dcRailPoint& point, float distance, int32_t& steps);
+
     // A node inside the ring that is not a skip node (unless allowed).
     int32_t FindNodeInRing(const dcSpawnRing& ring, bool allowSkip, bool scan) const;
     // A node inside every ring (an empty list takes any node); the scan

@@ -366,9 +366,25 @@ dcWorldFileReader::dcWorldFileReader(dcWorld& world)
 bool dcWorldFileReader::Count(int32_t& n, int64_t minBytes, const char* what)
 {
     n = m_file->ReadInt();
+    if (m_file->PastEnd()) {
+        // A file cut short, often where a section begins: the world keeps
+        // what came before, and the player is told why the rest is missing.
+        NoteEnd(what);
+        n = 0;
+        return true;
+    }
     if (n < 0 || n * minBytes > m_file->Remaining())
         return Refuse("%s counts %d records where %d bytes remain", what, n, m_file->Remaining());
     return true;
+}
+
+void dcWorldFileReader::NoteEnd(const char* what)
+{
+    if (!m_file || !m_file->PastEnd() || m_state.reportedCutShort)
+        return;
+    m_state.reportedCutShort = true;
+    dcLogger::Error(dcGetLogger(), "%s is cut short at %s; the world is loaded without what follows",
+                    m_file->name.c_str(), what);
 }
 
 bool dcWorldFileReader::Index(int32_t value, int32_t lo, int32_t size, const char* what)
@@ -414,6 +430,7 @@ bool dcWorldFileReader::Vector(dcVector3& out, const char* what)
     out.x = Float();
     out.y = Float();
     out.z = Float();
+    NoteEnd(what);
     if (!std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z))
         return Refuse("%s holds a point that is not a number", what);
     return true;
@@ -425,6 +442,7 @@ bool dcWorldFileReader::Rotation(dcQuaternion& out, const char* what)
     out.y = Float();
     out.z = Float();
     out.w = Float();
+    NoteEnd(what);
     if (!std::isfinite(out.x) || !std::isfinite(out.y) || !std::isfinite(out.z) || !std::isfinite(out.w))
         return Refuse("%s holds a rotation that is not a number", what);
     return true;

@@ -27,8 +27,13 @@ public:
     dcWorld& World() { return m_world; }
 
     // A record count: refused unless 0 <= n and n records of at least
-    // minBytes each fit in what remains.
+    // minBytes each fit in what remains. A file that ends before the count
+    // was cut short there: what was read stays, the count is 0 and the log
+    // says so (once a load).
     bool Count(int32_t& n, int64_t minBytes, const char* what);
+    // Logs, once a load, that the file ended before `what` when some read
+    // went past its end.
+    void NoteEnd(const char* what);
     // Refused unless lo <= value < size.
     bool Index(int32_t value, int32_t lo, int32_t size, const char* what);
     // A string whose length fits what remains.
@@ -39,7 +44,7 @@ public:
     int32_t Int() { return m_file->ReadInt(); }
     float Float() { return m_file->ReadFloat(); }
     uint8_t Byte() { return m_file->ReadChar(); }
-    // Non-finite values are refused.
+    // Non-finite values are refused; one past the end reads as zeros.
     bool Vector(dcVector3& out, const char* what);
     bool Rotation(dcQuaternion& out, const char* what);
 

@@ -36,6 +36,7 @@ void dcWorldLoadState::ClearWorld(dcWorld& world)
     nodeIds.clear();
     chunkSizes.clear();
     reportedPickups = false;
+    reportedCutShort = false;
 
     dcMaterialBatch::All().clear();
     dcDynamicObject::ClearAwake();

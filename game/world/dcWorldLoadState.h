@@ -80,4 +80,6 @@ public:
     int32_t idBase = 0;
     // Names whose maker was missing, logged once per load.
     bool reportedPickups = false;
+    // Whether the file's end before its last section was told.
+    bool reportedCutShort = false;
 };

@@ -465,6 +465,7 @@ float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
     }
     for (std::unique_ptr<dcPedSpawnPair>& pair : state.terrorists)
         pair->a.Link(&pair->b);
+    r.NoteEnd("the locators");
     state.file.reset();
     world.GetPhysicsWorld().CleanSpace();
 

@@ -3,7 +3,8 @@
 // as the load driver calls them. Whatever loaded must hold together: parts
 // inside their chunks or source arrays, objects on meshes of the table,
 // triangles on vertices of the mesh and naming a static object or none,
-// links inside their graphs. Then the visibility query and the batch fill
+// links inside their graphs, and a train's walk along the rails ends within
+// the rail's node count. Then the visibility query and the batch fill
 // run once over it.
 #include "engine/core/dcCamera.h"
 #include "engine/render/D3D9Video.h"
@@ -64,6 +65,24 @@ void CheckWorld(dcWorld& world)
     for (const dcGraphNode& n : roads.Nodes())
         for (const dcGraphNode* l : n.links)
             Check(roads.IndexOf(l) >= 0);
+    dcNodeGraph& rails = dcGetRailGraph();
+    for (const dcGraphNode& n : rails.Nodes())
+        for (const dcGraphNode* l : n.links)
+            Check(rails.IndexOf(l) >= 0);
+    // A train's walk from the first rail nodes: however the links run, it
+    // ends within the node count.
+    const int32_t starts = rails.Count() < 64 ? rails.Count() : 64;
+    for (int32_t i = 0; i < starts; ++i) {
+        dcRailPoint at;
+        at.from = rails.Node(i);
+        at.to = at.from->links.empty() ? nullptr : at.from->links.front();
+        at.position = at.from->position;
+        int32_t steps = rails.Count();
+        for (int32_t car = 0; car < 3; ++car)
+            if (dcNodeGraph::WalkFirstLinks(at, 40.0f, steps) != dcRailWalk::kDone)
+                break;
+        Check(steps >= 0);
+    }
     const dcPedGraph& peds = dcGetPedGraph();
     for (const dcPedNode& n : peds.Nodes())
         for (const dcPedNode* l : n.links)

@@ -2,23 +2,27 @@
 // (bits 0-1: "dcCreateTramMessage", "dcAddTramMessage" or "dcDelTramMessage"
 // to the manager's mirror, "dcTramObjectData" to a tram car's) and the way
 // it comes (bit 2: through the client scene, as a host's record does, or
-// straight to the handler); the rest is its payload with the size it came
-// with. The mirror holds six cars (without their model files, as on a
-// client that lacks them, so none can be placed) on a rail loop of four
-// nodes; whatever comes, its lists keep every car once, no more than nine
-// cars are made and every value of the cars stays finite.
+// straight to the handler) and whether the tram models are there (bit 3:
+// without them, as on a client that lacks them, no car can be placed); the
+// rest is its payload with the size it came with. The mirror holds six cars
+// on a rail loop of four nodes, three of them out as a train when the
+// models are there; whatever comes, its lists keep every car once, no more
+// than nine cars are made and every value of the cars stays finite.
 #include "engine/net/dcClientScene.h"
 #include "game/population/dcTramObject.h"
 #include "game/population/dcTrams.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/fuzz/FuzzKit.h"
+#include "tools/fixtures/DcmWriter.h"
+#include "tools/fixtures/TxcWriter.h"
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -62,6 +66,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t count = payload.Count();
     const int32_t id = ids[data[0] % 4];
     const bool throughScene = (data[0] & 4) != 0;
+    const bool models = (data[0] & 8) != 0;
+    // A box 10 wide, 12 high and 40 long.
+    static const std::string model = [] {
+        const float box[6] = {0.0f, 6.0f, 0.0f, 5.0f, 6.0f, 20.0f};
+        return fixtures::WriteDcm(fixtures::MakeCarPartModel(box));
+    }();
+    for (int32_t n = 1; n <= 3; ++n) {
+        const std::string path = "Models\\Tram" + std::to_string(n) + ".dcm";
+        if (models)
+            fuzzkit::SetFile(path, model);
+        else
+            fuzzkit::RemoveFile(path);
+    }
 
     dcClientScene scene;
     auto* mirror = new dcTrams_C;

@@ -394,4 +394,39 @@ TEST(EngineShutdown, TakesItsLogOutputsAway)
     EXPECT_EQ(after, text) << "no line reaches the file once the engine is gone";
 }
 
+// The language tables load before the log has its outputs (the first
+// table at Init, the chosen one at Start): what a damaged table's load says
+// still reaches "Console.RTF", once.
+TEST(EngineLanguage, ADamagedTableSaysSoInTheLogFile)
+{
+    fixtures::WorkDir dir;
+    const std::string good = fixtures::MakeDcl({{1, "Start game"}, {2, "Quit"}});
+    // First in name order, and so loaded at Init: no table at all.
+    ASSERT_TRUE(dir.Write("Misc\\Broken.DCL", "XYZ" + good.substr(3)));
+    // Chosen by name at Start: its last entry cut short.
+    ASSERT_TRUE(dir.Write("Misc\\English.DCL", good.substr(0, good.size() - 2)));
+    dcMountFileSystem(new dcDirectoryFileSystem);
+    dcEngine* engine = dcGetEngine();
+    engine->Init(1);
+    engine->Start(nullptr, nullptr, nullptr, S("English"));
+    EXPECT_EQ(std::string(engine->GetText(1)->c_str()), "Start game") << "the entries before the damage stay";
+    engine->Shutdown();
+
+    FILE* file = std::fopen((dir.Path() + "/Console.RTF").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof(chunk), file)) > 0;)
+        text.append(chunk, n);
+    std::fclose(file);
+    auto count = [&](const std::string& what) {
+        int32_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Broken.DCL is NOT a DCL File"), 1) << text;
+    EXPECT_EQ(count("English.DCL is a damaged DCL File (entry 1)"), 1) << text;
+}
+
 } // namespace

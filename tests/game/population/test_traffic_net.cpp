@@ -151,6 +151,49 @@ TEST_F(TrafficNet, RecordsNamingNoCarOrNodeAreRefused)
     EXPECT_TRUE(mirror->Active().empty());
 }
 
+// An add record under an id the client's scene already holds (the
+// manager's own, a car already out) is refused through the counted log
+// before the car enters anything: it stays parked, out of the scene and
+// out of the client's physics.
+TEST_F(TrafficNet, AnAddRecordUnderATakenIdIsRefusedBeforeTheCarIsPlaced)
+{
+    Connect();
+    host->Populate();
+    ASSERT_TRUE(kit.PumpUntil([&] { return mirror->Parked().size() == 129u; }));
+    const int32_t id = host->GetInstanceId();
+    // One car out under an id of the host's choosing.
+    const int32_t outId = 500;
+    const int32_t first[4] = {0, 0, outId, 1};
+    kit.host->Send(id, dcMsgAddCar, first, sizeof(first), 0);
+    ASSERT_TRUE(kit.PumpUntil([&] { return mirror->Active().size() == 1u; }));
+    ASSERT_EQ(kit.client.Find(outId), mirror->Active()[0]);
+    const struct {
+        const char* what;
+        int32_t instanceId;
+    } cases[] = {
+        {"the manager's own id", id},
+        {"the id of a car already out", outId},
+    };
+    int32_t dropped = kit.client.GetDroppedRecords();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dcTrafficCar* next = mirror->Parked()[3];
+        const int32_t record[4] = {3, 5, c.instanceId, 1};
+        kit.host->Send(id, dcMsgAddCar, record, sizeof(record), 0);
+        ASSERT_TRUE(kit.PumpUntil([&] { return kit.client.GetDroppedRecords() > dropped; }));
+        EXPECT_EQ(kit.client.GetDroppedRecords(), dropped + 1);
+        dropped = kit.client.GetDroppedRecords();
+        EXPECT_EQ(mirror->Active().size(), 1u);
+        EXPECT_EQ(mirror->Parked().size(), 128u);
+        EXPECT_EQ(mirror->Parked()[3], next);
+        EXPECT_EQ(next->GetScene(), nullptr);
+        EXPECT_EQ(next->GetWorld(), nullptr) << "not in the client's physics";
+    }
+    // One step of the client's physics steps only the car that is out.
+    kit.Step(kStep, false, true);
+    EXPECT_EQ(kit.clientPhysics.GetStats().stepListeners, 1);
+}
+
 // The host car's first record goes out on its first step, the next a
 // second later.
 TEST_F(TrafficNet, AHostCarSendsItsStateOnItsFirstStepThenOnceASecond)

@@ -4,6 +4,7 @@
 // the trains that cannot be assembled; then the tram car in a real physics
 // world: its loop, its sensor, what it pushes and the damage it ignores.
 #include "engine/core/dcScene.h"
+#include "engine/net/dcClientScene.h"
 #include "engine/physics/dcCollisionHandler.h"
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/physics/dcPhysicsBody.h"
@@ -278,6 +279,39 @@ TEST_F(Trams, ATrainThatCannotBeAssembledIsNotPlaced)
         manager = nullptr;
         for (int32_t n : {1, 2, 3})
             std::filesystem::remove(dir.Path() + "/Models/Tram" + std::to_string(n) + ".dcm");
+    }
+}
+
+// A host's add record reaches the client's mirror through the client
+// scene's record check; its id and the two after it are the train's three
+// ids, so an id within two of the largest is refused through the counted
+// log and places nothing.
+TEST_F(Trams, AClientRefusesATrainWhoseIdsPassTheLargestId)
+{
+    WriteModels();
+    Circle(3500.0f, 64);
+    LocalPlayer({0, 0, 0});
+    constexpr int32_t kMirrorId = 40;
+    const struct {
+        int32_t instanceId;
+        bool placed;
+    } cases[] = {{0x7fffffff, false}, {0x7ffffffe, false}, {0x7ffffffd, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instanceId);
+        dcClientScene client;
+        auto* mirror = new dcTrams_C;
+        ASSERT_TRUE(client.AddWithId(mirror, kMirrorId));
+        for (int32_t i = 0; i < dcTrams::kFleet; ++i) {
+            dcCreateTramRecord create = {60 + i, i % 3};
+            client.DispatchRecord(kMirrorId, dcMsgCreateTram, &create, sizeof(create));
+        }
+        ASSERT_EQ(mirror->Parked().size(), 9u);
+        dcAddTramRecord add = {0, 0, c.instanceId, 7};
+        client.DispatchRecord(kMirrorId, dcMsgAddTram, &add, sizeof(add));
+        EXPECT_EQ(client.GetDroppedRecords(), c.placed ? 0 : 1);
+        EXPECT_EQ(mirror->Active().size(), c.placed ? 3u : 0u);
+        client.Remove(mirror);
+        delete mirror;
     }
 }
 

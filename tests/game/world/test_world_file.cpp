@@ -486,4 +486,60 @@ TEST_F(WorldFile, CountsBeyondTheBytesThatRemainAreRefusedBeforeAnythingIsSized)
     }
 }
 
+// A file that ends where a section begins loads what came before it, and
+// one line says where it was cut; the sections it lacks stay empty.
+TEST_F(WorldFile, AFileCutWhereASectionBeginsKeepsWhatCameBeforeAndSaysWhereItEnds)
+{
+    const DcwFile city = fixtures::MakeTestCity();
+    const std::string good = city.Bytes();
+    // The file up to a section: the city written without that section and
+    // those after it, less their empty counts.
+    auto upTo = [&](const std::function<void(DcwFile&)>& empty, size_t counts) {
+        DcwFile f = city;
+        empty(f);
+        const std::string bytes = f.Bytes();
+        return good.substr(0, bytes.size() - 4 * counts);
+    };
+    const struct {
+        const char* section;
+        std::string bytes;
+        size_t materials, meshes, statics, props;
+    } cases[] = {
+        {"the locators", upTo([](DcwFile& f) { f.locators.clear(); }, 1), 2, 3, 4, fixtures::kTestCityProps.size()},
+        {"the props", upTo([](DcwFile& f) { f.props.clear(); f.locators.clear(); }, 2), 2, 3, 4, 0},
+        {"the static objects",
+         upTo([](DcwFile& f) { f.statics.clear(); f.props.clear(); f.locators.clear(); }, 3), 2, 3, 0, 0},
+        {"the meshes",
+         upTo([](DcwFile& f) { f.meshes.clear(); f.statics.clear(); f.props.clear(); f.locators.clear(); }, 4), 2, 0,
+         0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        ASSERT_LT(c.bytes.size(), good.size());
+        fixtures::LogCapture log(1);
+        Load(c.bytes);
+        EXPECT_EQ(State().file, nullptr);
+        EXPECT_EQ(World().Materials().size(), c.materials);
+        EXPECT_EQ(World().Meshes().size(), c.meshes);
+        EXPECT_EQ(World().StaticObjects().size(), c.statics);
+        EXPECT_EQ(World().DynamicObjects().size(), c.props);
+        EXPECT_TRUE(World().Locators().empty());
+        EXPECT_EQ(dcGetRoadGraph().Count(), 3);
+        EXPECT_EQ(World().GetCollision().Triangles().Count(), 4);
+        int32_t cut = 0;
+        for (const std::string& line : log.Lines()) {
+            EXPECT_EQ(line.find("is damaged"), std::string::npos) << line;
+            cut += line.find("is cut short") != std::string::npos ? 1 : 0;
+        }
+        EXPECT_EQ(cut, 1);
+        EXPECT_TRUE(log.Contains(std::string("Maps\\Test.DCW is cut short at ") + c.section +
+                                 "; the world is loaded without what follows"));
+    }
+    // The whole file says nothing of the kind.
+    fixtures::LogCapture log(1);
+    Load(good);
+    for (const std::string& line : log.Lines())
+        EXPECT_EQ(line.find("is cut short"), std::string::npos) << line;
+}
+
 } // namespace
