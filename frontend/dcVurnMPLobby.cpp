@@ -610,6 +610,7 @@ void dcVurnMPLobby::Start(int32_t firstId)
         screen->rows.push_back(row);
     }
     screen->networkSky = sky;
+    screen->networkMinutes = minutesIndex;
     screen->networkPedestrians = static_cast<float>(10 * pedestriansIndex);
     if (layer) {
         if (m_net.serverScene && m_net.serverScene->GetDefaultReceiver() == this)

@@ -81,8 +81,8 @@ TEST_F(LobbyTest, ANameChangeIsToldAndAnUnchangedNameIsNot)
         std::vector<size_t> before;
         for (Machine* m : {&host, &guest, &third})
             before.push_back(m->Chat().size());
-        dcGetConfig().playerName = dcString::FromChars(c.name);
-        guest.lobby.SendPlayer(false);
+        guest.config.playerName = dcString::FromChars(c.name);
+        guest.Use([&] { guest.lobby.SendPlayer(false); });
         const std::string line = Line("%s %s %s", old.c_str(), 1100401, c.name);
         if (c.told) {
             for (Machine* m : {&host, &guest, &third})
@@ -107,7 +107,7 @@ TEST_F(LobbyTest, AClientsLeaveRemovesItEverywhereAndIsTold)
     const int32_t hostId = host.Id();
     const int32_t thirdId = third.Id();
     guest.lobby.SendLeave();
-    guest.lobby.Update();
+    guest.Update();
     EXPECT_TRUE(guest.SwitchedTo(dcGetMainMenu()));
     const std::string left = Line("%s %s", "Guest", 1100402);
     EXPECT_TRUE(PumpUntil([&] { return host.ChatHas(left) && third.ChatHas(left); }));
@@ -168,7 +168,7 @@ TEST_F(LobbyTest, AClientThatHearsNothingSaysSoAfter3SecondsAndLeavesAfter5)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.until);
         while (guest.lobby.Silence() < step.until)
-            guest.lobby.Update();
+            guest.Update();
         EXPECT_EQ(guest.ChatHas(notice), step.notice);
         EXPECT_EQ(guest.SwitchedTo(dcGetMainMenu()), step.left);
     }
@@ -220,7 +220,7 @@ TEST_F(LobbyTest, TheHostTakesEightPlayersAndClosesTheNinth)
     for (int32_t i = 1; i < dcLobbyMaxPlayers; ++i)
         Join(Str(dcFormat("Client %d", i)).c_str());
     ASSERT_EQ(host.Ids().size(), 8u);
-    machines.push_back(std::make_unique<Machine>());
+    machines.push_back(std::make_unique<Machine>(true));
     Machine& ninth = *machines.back();
     ninth.Enter();
     ASSERT_TRUE(ninth.Join(host.Port()));
@@ -269,8 +269,8 @@ TEST_F(LobbyTest, TextsStayInsideTheirFieldsBothWays)
     host.lobby.SendGameType();
     EXPECT_TRUE(PumpUntil([&] { return Str(guest.lobby.serverName) == std::string(63, 'S'); }));
     // A name sent by the lobby is cut and ends inside its field.
-    dcGetConfig().playerName = dcString::FromChars(std::string(80, 'G').c_str());
-    guest.lobby.SendPlayer(false);
+    guest.config.playerName = dcString::FromChars(std::string(80, 'G').c_str());
+    guest.Use([&] { guest.lobby.SendPlayer(false); });
     EXPECT_TRUE(PumpUntil([&] { return host.Names()[1] == std::string(63, 'G'); }));
 }
 
