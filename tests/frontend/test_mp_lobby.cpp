@@ -4,6 +4,7 @@
 #include "engine/net/dcLanAnnouncement.h"
 #include "engine/net/dcNetHeader.h"
 #include "frontend/dcMainMenu.h"
+#include "game/modes/dcVurnLoadScreen.h"
 #include "tests/frontend/LobbyKit.h"
 #include "tools/fixtures/LogCapture.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -369,6 +371,73 @@ TEST_F(LobbyTest, AGameTypeOutsideItsRangeShowsAsError)
     EXPECT_EQ(Str(host.lobby.SettingLines()[2]), Str(T(1100312)) + " : 1 " + Str(T(1100317)));
     host.lobby.minutesIndex = 29;
     EXPECT_EQ(Str(host.lobby.SettingLines()[2]), Str(T(1100312)) + " : 30 " + Str(T(1100316)));
+}
+
+TEST_F(LobbyTest, AHostsGameTypeOutsideItsRangeStartsNoGameOnAClient)
+{
+    Machine& host = MakeHost();
+    Machine& guest = Join("Guest");
+    const std::string label = Str(T(1100311));
+    for (const int32_t type : {-30, -1, 4, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(type);
+        fixtures::LogCapture log;
+        host.lobby.gameType = type;
+        host.lobby.SendGameType();
+        ASSERT_TRUE(PumpUntil([&] { return guest.lobby.gameType == type; }));
+        EXPECT_EQ(Str(guest.lobby.SettingLines()[1]), label + " : 3Rr0R");
+        // The host's start reaches this client alone.
+        const dcStartLoadRecord start = {static_cast<int32_t>(host.lobby.Network().serverScene->NextId())};
+        host.lobby.Network().serverScene->Send(dcNetClientReceiver, dcMsgStartLoadMessage, &start, sizeof(start),
+                                               guest.Id());
+        const std::string refused =
+            Str(dcFormat("dcVurnMPLobby: The host's game type %d is none of 0..3; no game is loaded", type));
+        EXPECT_TRUE(PumpUntil([&] { return log.Contains(refused); }));
+        EXPECT_TRUE(guest.switches.empty()) << "no load screen";
+        EXPECT_TRUE(guest.lobby.OwnsNetwork()) << "the connection stays the lobby's";
+        EXPECT_EQ(layer->GetClient(), nullptr);
+    }
+}
+
+TEST_F(LobbyTest, TheHostsStartClickStartsTheGameWhileTheServerNameIsBeingEdited)
+{
+    Machine& host = MakeHost();
+    // As Host leaves it: the host's server scene is the layer's.
+    layer->ReplaceScene(host.lobby.Network().serverScene);
+    // A client that writes down what reaches its lobby.
+    lobbytest::RawPeer raw;
+    ASSERT_TRUE(raw.Join(host.Port()));
+    ASSERT_TRUE(PumpUntil([&] {
+        raw.Pump();
+        return host.Ids().size() == 2;
+    }));
+    engine->SetMLP(&host.lobby, false);
+    host.lobby.transition = 1.0f;
+    Point(100, 290);
+    Frame();
+    Click(1);
+    Frame();
+    ASSERT_EQ(host.lobby.editingServerName, 1);
+    Point(650, 520);
+    Frame();
+    Click(1);
+    Frame();
+    EXPECT_TRUE(PumpUntil([&] {
+        raw.Pump();
+        return !raw.got.Of(dcMsgStartLoadMessage).empty();
+    }));
+    // The host's own start, through its own client, makes its load screen.
+    EXPECT_TRUE(nettest::PumpUntil([&] { return !host.switches.empty(); }, [&] { Frame(0); }));
+    for (MLP* screen : host.switches) {
+        auto* load = dynamic_cast<dcVurnLoadScreen*>(screen);
+        EXPECT_NE(load, nullptr);
+        if (load) {
+            EXPECT_EQ(load->GetGameType(), 30 + host.lobby.gameType);
+        }
+        delete load;
+    }
+    engine->SetMLP(&idle, false);
+    host.entered = false;
+    layer->Shutdown();
 }
 
 } // namespace
