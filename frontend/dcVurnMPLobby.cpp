@@ -594,6 +594,13 @@ void dcVurnMPLobby::SendChat(const dcString& line)
 
 void dcVurnMPLobby::Start(int32_t firstId)
 {
+    // The type names the game's load screen (30 + type); any other code
+    // would load a single-player level, or none, on a networked machine.
+    if (gameType < 0 || gameType >= kGameTypes) {
+        dcLogger::Warning(dcGetLogger(), "dcVurnMPLobby: The host's game type %d is none of 0..%d; no game is loaded",
+                          gameType, kGameTypes - 1);
+        return;
+    }
     dcSetResumeItem(1);
     if (m_net.server)
         m_net.server->SetAnnouncing(false);
@@ -610,6 +617,7 @@ void dcVurnMPLobby::Start(int32_t firstId)
         screen->rows.push_back(row);
     }
     screen->networkSky = sky;
+    screen->networkMinutes = minutesIndex;
     screen->networkPedestrians = static_cast<float>(10 * pedestriansIndex);
     if (layer) {
         if (m_net.serverScene && m_net.serverScene->GetDefaultReceiver() == this)
@@ -707,7 +715,7 @@ void dcVurnMPLobby::InputStep()
     if (IsHost() && noPanel) {
         if (Inside(cursor, 600, 500, 749, 549)) {
             startGlow = std::min(startGlow + 2.0f * dt, 1.0f);
-            if (click && !editingServerName) {
+            if (click) {
                 dcConfig& config = dcGetConfig();
                 config.lobbySky = sky;
                 config.lobbyGameType = gameType;

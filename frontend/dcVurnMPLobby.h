@@ -87,7 +87,8 @@ public:
     // The typed line, trimmed, to the host; an empty one is not sent.
     void SendChat(const dcString& line);
     // Every machine's start: the load screen of the game, the players, the
-    // network objects to the in-game layer.
+    // network objects to the in-game layer. A game type outside 0..3 (shown
+    // as "3Rr0R") starts nothing, with a log line.
     void Start(int32_t firstId);
 
     // A setting stepped by one, wrapping round (host only; sends the

@@ -229,12 +229,14 @@ void dcScene::MoveAllTo(dcScene* other)
     for (const auto& [key, entity] : mine) {
         // An entity the other scene refuses (its id is taken there) stays here.
         entity->m_scene = nullptr;
-        if (other->Insert(entity, static_cast<int32_t>(key)))
+        if (other->Insert(entity, static_cast<int32_t>(other->MovedInId(key))))
             m_entities.Erase(key, entity);
         else
             entity->m_scene = this;
     }
-    if (other->m_nextId < m_nextId)
+    // A client's counter stands among its own ids: a host going on from there
+    // would hand out ids that its clients make for themselves.
+    if (other->m_nextId < m_nextId && m_nextId < kDerivedIdBase)
         other->m_nextId = m_nextId;
     // The dropped listeners will hear nothing more of the other scene's
     // entities, so they must not keep pointers to them.

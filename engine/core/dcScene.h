@@ -81,11 +81,13 @@ public:
     // Clear, then OnAdd for every entity in ascending id order.
     void ReplayTo(dcSceneListener* listener);
 
-    // Moves every entity (keeping its id) and every listener to other, which
-    // drops (and clears) its own listeners; the moved listeners also take in
-    // the entities other already held. An entity whose id is taken there
-    // stays here, and the moved listeners let it go. Pending deletions stay
-    // here.
+    // Moves every entity (under the id other gives it, MovedInId: its own
+    // but in a client scene) and every listener to other, which drops (and
+    // clears) its own listeners; the moved listeners also take in the
+    // entities other already held. An entity whose id is taken there stays
+    // here, and the moved listeners let it go. Pending deletions stay here.
+    // Other's counter goes on past ours, unless ours counts a client's own
+    // ids (the derived range), which are no count for another scene.
     void MoveAllTo(dcScene* other);
 
     // Logs the entity count and a count per class, in order of first
@@ -107,6 +109,9 @@ public:
     void SetDefaultReceiver(dcEntity* receiver) { m_defaultReceiver = receiver; }
 
 protected:
+    // The id an entity that MoveAllTo brings here takes: the one it had.
+    virtual uint32_t MovedInId(uint32_t id) { return id; }
+
     // Each network scene sets its own start.
     uint32_t m_nextId = 0;
 

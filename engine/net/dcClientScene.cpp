@@ -27,7 +27,20 @@ dcClientScene::~dcClientScene()
 
 uint32_t dcClientScene::NextId()
 {
+    // The ids of a game's own entities begin again at kLocalIds with every
+    // game, while what the machine keeps between games holds some of them.
+    while (Find(static_cast<int32_t>(m_nextId)))
+        ++m_nextId;
     return m_nextId++;
+}
+
+uint32_t dcClientScene::MovedInId(uint32_t id)
+{
+    if (id >= kDerivedIdBase)
+        return id;
+    if (m_nextId < kLocalIds)
+        m_nextId = kLocalIds;
+    return NextId();
 }
 
 void dcClientScene::SetTransport(dcSocketClient* transport)

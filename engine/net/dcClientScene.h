@@ -17,7 +17,11 @@ public:
     // Unlinks its transport (which it does not own or close).
     ~dcClientScene() override;
 
-    // Hands out 3, 4, 5, ...
+    // The ids a client's game makes for itself start here, clear of those
+    // the host hands out.
+    static constexpr uint32_t kLocalIds = 0x70000000u;
+
+    // Hands out 3, 4, 5, ..., passing over ids an entity holds.
     uint32_t NextId() override;
     // Moves the ids Add hands out on to id: a game keeps the ids it makes
     // itself clear of those the host hands out.
@@ -56,6 +60,13 @@ public:
     // delivered clamped.
     int32_t GetDroppedRecords() const { return m_gate.Dropped(); }
     int32_t GetClampedRecords() const { return m_gate.Clamped(); }
+
+protected:
+    // What a machine made before it joined (its city, the cars' shadow, what
+    // an earlier game left) is its own: it moves to ids from kLocalIds up,
+    // so that no id the host hands out finds one of them taken. Ids derived
+    // from another stay as they are.
+    uint32_t MovedInId(uint32_t id) override;
 
 private:
     dcNetRecordGate m_gate{"dcClientScene", dcNetRecordList::ToClients(), false};

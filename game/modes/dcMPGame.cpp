@@ -74,6 +74,7 @@ dcMPGame::dcMPGame(dcScene* scene)
     DC_MESSAGE(dcMsgCarDriedMessage, OnCarDried);
     DC_MESSAGE(dcMsgEndGameMessage, OnEndGame);
     dcAcceptMPRecords();
+    minutesIndex = dcGetConfig().lobbyMinutes;
     m_arrow = std::make_unique<dcMesh>(dcString::FromChars("Models\\Arrow.DCM"));
     if (dcGameLayer* layer = dcGameLayer::Get())
         m_arrow->SetParent(&layer->GetWorld());
@@ -92,7 +93,7 @@ void dcMPGame::OnLoaded()
 {
     dcGame::OnLoaded();
     started = 1;
-    timeLeft = TimeLimit(dcGetConfig().lobbyMinutes);
+    timeLeft = TimeLimit(minutesIndex);
     drowning = 0;
     canalFade = 0.0f;
 }

@@ -63,7 +63,7 @@ public:
 
     ~dcMPGame() override;
 
-    // Started; the clock set from the lobby's time limit; no canal.
+    // Started; the clock set from the time limit (minutesIndex); no canal.
     void OnLoaded() override;
 
     // The game scene's car of the first active player whose car has the id
@@ -98,6 +98,10 @@ public:
     uint8_t drowning = 0;
     float canalFade = 0.0f;
     float timeLeft = 0.0f;
+    // The lobby's time limit (0..29) the clock starts from: the host's own
+    // lobby setting, which its Start keeps in the configuration; a client's
+    // load screen gives its game the one of the host's game-type record.
+    int32_t minutesIndex = 0;
     uint8_t scoreboardEnabled = 1;
 
     dcMesh* GetArrow() const { return m_arrow.get(); }

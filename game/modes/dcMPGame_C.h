@@ -5,11 +5,10 @@
 // modes' client forms derive from it.
 #pragma once
 
+#include "engine/net/dcClientScene.h"
 #include "game/modes/dcMPGame.h"
 
 #include <cstdint>
-
-class dcClientScene;
 
 class dcMPGame_C : public dcMPGame {
     DC_DECLARE_ENTITY(dcMPGame_C);
@@ -26,7 +25,7 @@ public:
 
     // Entities this machine makes itself take ids from here up, so that
     // none takes an id the host hands out.
-    static constexpr uint32_t kLocalIds = 0x70000000u;
+    static constexpr uint32_t kLocalIds = dcClientScene::kLocalIds;
     // The client pings the host this often.
     static constexpr float kPingInterval = 1.0f;
 

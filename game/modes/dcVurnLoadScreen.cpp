@@ -18,6 +18,7 @@
 #include "game/modes/dcDemoGame.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcGameFactory.h"
+#include "game/modes/dcMPGame.h"
 #include "game/modes/dcMPGame_S.h"
 #include "game/population/dcPedestrians.h"
 #include "game/world/dcFrontEndServices.h"
@@ -319,6 +320,9 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
     case 1: {
         dcGame* game = m_demo ? new dcDemoGame : dcMakeGame(m_gameType, layer.GetServer() != nullptr, &layer.gameKind);
         layer.SetGame(game);
+        // A client's clock runs to the host's limit, not to its own saved one.
+        if (auto* mp = dynamic_cast<dcMPGame*>(game); mp && networkMinutes >= 0)
+            mp->minutesIndex = networkMinutes;
         // The multiplayer games register themselves.
         if (game && (m_demo || m_gameType < kFirstMultiplayerCode) && scene)
             scene->Add(game);

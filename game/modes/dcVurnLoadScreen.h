@@ -139,6 +139,9 @@ public:
     // "Skies\<index>" and the pedestrians' percentage.
     int32_t networkSky = 0;
     float networkPedestrians = 0.0f;
+    // The lobby's time limit (0..29) for the game's clock; below 0 the game
+    // takes the configuration's (the test start has no lobby).
+    int32_t networkMinutes = -1;
     // False for a screen its caller owns.
     bool deleteOnPop = true;
 

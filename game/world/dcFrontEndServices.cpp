@@ -8,10 +8,23 @@
 
 #include <cstring>
 
+namespace {
+
+dcConfig* g_configInUse = nullptr;
+
+} // namespace
+
 dcConfig& dcGetConfig()
 {
     static dcConfig config;
-    return config;
+    return g_configInUse ? *g_configInUse : config;
+}
+
+dcConfig* dcUseConfig(dcConfig* config)
+{
+    dcConfig* before = g_configInUse;
+    g_configInUse = config;
+    return before;
 }
 
 dcVolumeGroup* dcGetSoundEffectsGroup()

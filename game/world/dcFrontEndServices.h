@@ -151,6 +151,22 @@ struct dcConfig {
 
 // The program's configuration values.
 dcConfig& dcGetConfig();
+// Where one process plays several machines (the loopback kits of tests and
+// tools), each machine has a configuration of its own, as separate
+// processes have: dcGetConfig gives this one from now on (null gives the
+// program's back). Returns the one in use before.
+dcConfig* dcUseConfig(dcConfig* config);
+// dcUseConfig for a scope; the configuration in use before comes back.
+class dcConfigInUse {
+public:
+    explicit dcConfigInUse(dcConfig* config) : m_before(dcUseConfig(config)) {}
+    ~dcConfigInUse() { dcUseConfig(m_before); }
+    dcConfigInUse(const dcConfigInUse&) = delete;
+    dcConfigInUse& operator=(const dcConfigInUse&) = delete;
+
+private:
+    dcConfig* m_before;
+};
 
 // The front end's volume groups, made on first use and kept for the run:
 // the game's sound effects, the pedestrians' sounds and the menu sounds (the

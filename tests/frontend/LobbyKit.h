@@ -1,9 +1,12 @@
 // Lobbies on loopback in one program: a host made as the join/host screen's
 // Host makes it (a server scene and transport on 127.0.0.1, its own client
 // connected to it) and clients made as Join makes them, each a lobby of its
-// own that owns its objects. The engine's frame time is the lobbies' dt;
-// each lobby's switches (main menu, load screen) are written down instead
-// of made, since the machines share one engine.
+// own that owns its objects. The host runs under the program's
+// configuration (the engine's frames may drive its lobby); each client has
+// a configuration of its own, in use while its lobby runs, as a separate
+// program has. The engine's frame time is the lobbies' dt; each lobby's
+// switches (main menu, load screen) are written down instead of made, since
+// the machines share one engine.
 #pragma once
 
 #include "engine/net/dcClientScene.h"
@@ -12,6 +15,7 @@
 #include "engine/net/dcSocketServer.h"
 #include "frontend/dcLobbyRecords.h"
 #include "frontend/dcVurnMPLobby.h"
+#include "game/world/dcFrontEndServices.h"
 #include "tests/engine/net/test_net_probe.h"
 #include "tests/frontend/test_menus_kit.h"
 
@@ -24,20 +28,34 @@ namespace lobbytest {
 using guitest::Str;
 
 struct Machine {
-    Machine()
+    // A client (ownConfig) runs under its own configuration, the host under
+    // the program's.
+    explicit Machine(bool ownConfig = false) : m_ownConfig(ownConfig)
     {
         lobby.switchTo = [this](MLP* screen) { switches.push_back(screen); };
     }
     ~Machine()
     {
+        dcConfigInUse use(ConfigInUse());
         if (entered)
             lobby.Leave();
+    }
+
+    // The configuration its lobby runs under: its own, or null for the
+    // program's.
+    dcConfig* ConfigInUse() { return m_ownConfig ? &config : nullptr; }
+    // Runs what the machine does under its configuration.
+    template <typename F> void Use(F f)
+    {
+        dcConfigInUse use(ConfigInUse());
+        f();
     }
 
     // As Host: the server on a port of the system's choice, without
     // announcements, and its own client connected.
     bool Host()
     {
+        dcConfigInUse use(ConfigInUse());
         auto* server = new dcSocketServer;
         auto* serverScene = new dcServerScene;
         serverScene->SetTransport(server);
@@ -51,6 +69,7 @@ struct Machine {
     // As Join.
     bool Join(int32_t port)
     {
+        dcConfigInUse use(ConfigInUse());
         auto* client = new dcSocketClient;
         auto* clientScene = new dcClientScene;
         clientScene->SetTransport(client);
@@ -60,8 +79,14 @@ struct Machine {
     }
     void Enter()
     {
+        dcConfigInUse use(ConfigInUse());
         lobby.Enter();
         entered = true;
+    }
+    void Update()
+    {
+        dcConfigInUse use(ConfigInUse());
+        lobby.Update();
     }
     int32_t Port() const { return lobby.Network().server ? lobby.Network().server->GetPort() : 0; }
     int32_t Id() const { return lobby.Network().client ? lobby.Network().client->GetClientId() : 0; }
@@ -105,6 +130,11 @@ struct Machine {
     dcVurnMPLobby lobby;
     std::vector<MLP*> switches;
     bool entered = false;
+    // A client's own configuration.
+    dcConfig config;
+
+private:
+    bool m_ownConfig;
 };
 
 // A peer that writes its records by hand.
@@ -162,9 +192,9 @@ protected:
     // A client joined under the name, once every lobby lists it by name.
     Machine& Join(const char* name)
     {
-        machines.push_back(std::make_unique<Machine>());
+        machines.push_back(std::make_unique<Machine>(true));
         Machine& m = *machines.back();
-        dcGetConfig().playerName = dcString::FromChars(name);
+        m.config.playerName = dcString::FromChars(name);
         m.Enter();
         EXPECT_TRUE(m.Join(machines.front()->Port()));
         const size_t all = Playing();
@@ -199,7 +229,7 @@ protected:
     {
         for (auto& m : machines)
             if (m->lobby.OwnsNetwork())
-                m->lobby.Update();
+                m->Update();
     }
     bool PumpUntil(const std::function<bool()>& done)
     {

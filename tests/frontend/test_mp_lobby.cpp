@@ -4,6 +4,7 @@
 #include "engine/net/dcLanAnnouncement.h"
 #include "engine/net/dcNetHeader.h"
 #include "frontend/dcMainMenu.h"
+#include "game/modes/dcVurnLoadScreen.h"
 #include "tests/frontend/LobbyKit.h"
 #include "tools/fixtures/LogCapture.h"
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -81,8 +83,8 @@ TEST_F(LobbyTest, ANameChangeIsToldAndAnUnchangedNameIsNot)
         std::vector<size_t> before;
         for (Machine* m : {&host, &guest, &third})
             before.push_back(m->Chat().size());
-        dcGetConfig().playerName = dcString::FromChars(c.name);
-        guest.lobby.SendPlayer(false);
+        guest.config.playerName = dcString::FromChars(c.name);
+        guest.Use([&] { guest.lobby.SendPlayer(false); });
         const std::string line = Line("%s %s %s", old.c_str(), 1100401, c.name);
         if (c.told) {
             for (Machine* m : {&host, &guest, &third})
@@ -107,7 +109,7 @@ TEST_F(LobbyTest, AClientsLeaveRemovesItEverywhereAndIsTold)
     const int32_t hostId = host.Id();
     const int32_t thirdId = third.Id();
     guest.lobby.SendLeave();
-    guest.lobby.Update();
+    guest.Update();
     EXPECT_TRUE(guest.SwitchedTo(dcGetMainMenu()));
     const std::string left = Line("%s %s", "Guest", 1100402);
     EXPECT_TRUE(PumpUntil([&] { return host.ChatHas(left) && third.ChatHas(left); }));
@@ -168,7 +170,7 @@ TEST_F(LobbyTest, AClientThatHearsNothingSaysSoAfter3SecondsAndLeavesAfter5)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.until);
         while (guest.lobby.Silence() < step.until)
-            guest.lobby.Update();
+            guest.Update();
         EXPECT_EQ(guest.ChatHas(notice), step.notice);
         EXPECT_EQ(guest.SwitchedTo(dcGetMainMenu()), step.left);
     }
@@ -220,7 +222,7 @@ TEST_F(LobbyTest, TheHostTakesEightPlayersAndClosesTheNinth)
     for (int32_t i = 1; i < dcLobbyMaxPlayers; ++i)
         Join(Str(dcFormat("Client %d", i)).c_str());
     ASSERT_EQ(host.Ids().size(), 8u);
-    machines.push_back(std::make_unique<Machine>());
+    machines.push_back(std::make_unique<Machine>(true));
     Machine& ninth = *machines.back();
     ninth.Enter();
     ASSERT_TRUE(ninth.Join(host.Port()));
@@ -269,8 +271,8 @@ TEST_F(LobbyTest, TextsStayInsideTheirFieldsBothWays)
     host.lobby.SendGameType();
     EXPECT_TRUE(PumpUntil([&] { return Str(guest.lobby.serverName) == std::string(63, 'S'); }));
     // A name sent by the lobby is cut and ends inside its field.
-    dcGetConfig().playerName = dcString::FromChars(std::string(80, 'G').c_str());
-    guest.lobby.SendPlayer(false);
+    guest.config.playerName = dcString::FromChars(std::string(80, 'G').c_str());
+    guest.Use([&] { guest.lobby.SendPlayer(false); });
     EXPECT_TRUE(PumpUntil([&] { return host.Names()[1] == std::string(63, 'G'); }));
 }
 
@@ -369,6 +371,73 @@ TEST_F(LobbyTest, AGameTypeOutsideItsRangeShowsAsError)
     EXPECT_EQ(Str(host.lobby.SettingLines()[2]), Str(T(1100312)) + " : 1 " + Str(T(1100317)));
     host.lobby.minutesIndex = 29;
     EXPECT_EQ(Str(host.lobby.SettingLines()[2]), Str(T(1100312)) + " : 30 " + Str(T(1100316)));
+}
+
+TEST_F(LobbyTest, AHostsGameTypeOutsideItsRangeStartsNoGameOnAClient)
+{
+    Machine& host = MakeHost();
+    Machine& guest = Join("Guest");
+    const std::string label = Str(T(1100311));
+    for (const int32_t type : {-30, -1, 4, std::numeric_limits<int32_t>::max()}) {
+        SCOPED_TRACE(type);
+        fixtures::LogCapture log;
+        host.lobby.gameType = type;
+        host.lobby.SendGameType();
+        ASSERT_TRUE(PumpUntil([&] { return guest.lobby.gameType == type; }));
+        EXPECT_EQ(Str(guest.lobby.SettingLines()[1]), label + " : 3Rr0R");
+        // The host's start reaches this client alone.
+        const dcStartLoadRecord start = {static_cast<int32_t>(host.lobby.Network().serverScene->NextId())};
+        host.lobby.Network().serverScene->Send(dcNetClientReceiver, dcMsgStartLoadMessage, &start, sizeof(start),
+                                               guest.Id());
+        const std::string refused =
+            Str(dcFormat("dcVurnMPLobby: The host's game type %d is none of 0..3; no game is loaded", type));
+        EXPECT_TRUE(PumpUntil([&] { return log.Contains(refused); }));
+        EXPECT_TRUE(guest.switches.empty()) << "no load screen";
+        EXPECT_TRUE(guest.lobby.OwnsNetwork()) << "the connection stays the lobby's";
+        EXPECT_EQ(layer->GetClient(), nullptr);
+    }
+}
+
+TEST_F(LobbyTest, TheHostsStartClickStartsTheGameWhileTheServerNameIsBeingEdited)
+{
+    Machine& host = MakeHost();
+    // As Host leaves it: the host's server scene is the layer's.
+    layer->ReplaceScene(host.lobby.Network().serverScene);
+    // A client that writes down what reaches its lobby.
+    lobbytest::RawPeer raw;
+    ASSERT_TRUE(raw.Join(host.Port()));
+    ASSERT_TRUE(PumpUntil([&] {
+        raw.Pump();
+        return host.Ids().size() == 2;
+    }));
+    engine->SetMLP(&host.lobby, false);
+    host.lobby.transition = 1.0f;
+    Point(100, 290);
+    Frame();
+    Click(1);
+    Frame();
+    ASSERT_EQ(host.lobby.editingServerName, 1);
+    Point(650, 520);
+    Frame();
+    Click(1);
+    Frame();
+    EXPECT_TRUE(PumpUntil([&] {
+        raw.Pump();
+        return !raw.got.Of(dcMsgStartLoadMessage).empty();
+    }));
+    // The host's own start, through its own client, makes its load screen.
+    EXPECT_TRUE(nettest::PumpUntil([&] { return !host.switches.empty(); }, [&] { Frame(0); }));
+    for (MLP* screen : host.switches) {
+        auto* load = dynamic_cast<dcVurnLoadScreen*>(screen);
+        EXPECT_NE(load, nullptr);
+        if (load) {
+            EXPECT_EQ(load->GetGameType(), 30 + host.lobby.gameType);
+        }
+        delete load;
+    }
+    engine->SetMLP(&idle, false);
+    host.entered = false;
+    layer->Shutdown();
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 // player, under one id the host chose, the network objects handed to each
 // machine's game layer; the host's screen loads the city and, once the
 // client has reported its load, both machines are in one race with both
-// players. The client is a machine of its own in this program (its own game
-// layer, made current while it runs); its screen's load is what the load
-// screen's first steps do on a machine without a city.
+// players, and both clocks run to the host's time limit. The client is a
+// machine of its own in this program (its own game layer and configuration,
+// made current while it runs); its screen runs its load steps on a machine
+// without a city, the host's city standing for the one it would load.
 #include "engine/net/dcNetHeader.h"
 #include "frontend/dcMainMenu.h"
-#include "game/modes/dcGameFactory.h"
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPGame_S.h"
 #include "game/modes/dcVurnLoadScreen.h"
@@ -25,10 +25,14 @@ namespace {
 using guitest::Str;
 using lobbytest::Machine;
 
-// The layer is the current one for the scope.
+// The layer is the current one for the scope, and the configuration (null:
+// the program's) the one in use.
 class CurrentLayer {
 public:
-    explicit CurrentLayer(dcGameLayer* layer) : m_before(dcGameLayer::Get()) { layer->MakeCurrent(); }
+    CurrentLayer(dcGameLayer* layer, dcConfig* config) : m_before(dcGameLayer::Get()), m_config(config)
+    {
+        layer->MakeCurrent();
+    }
     ~CurrentLayer()
     {
         if (m_before)
@@ -39,6 +43,7 @@ public:
 
 private:
     dcGameLayer* m_before;
+    dcConfigInUse m_config;
 };
 
 class LobbyStartTest : public lobbytest::LobbyTest {
@@ -46,7 +51,7 @@ protected:
     void TearDown() override
     {
         if (clientLayer) {
-            CurrentLayer current(clientLayer.get());
+            CurrentLayer current(clientLayer.get(), clientConfig);
             clientLayer->Shutdown();
             clientLayer.reset();
         }
@@ -54,6 +59,8 @@ protected:
         LobbyTest::TearDown();
     }
 
+    // The client's machine's own configuration (its lobby's).
+    dcConfig* clientConfig = nullptr;
     std::unique_ptr<dcGameLayer> clientLayer;
     dcVurnLoadScreen* clientScreen = nullptr;
 };
@@ -72,22 +79,28 @@ TEST_F(LobbyStartTest, TheHostsStartBringsBothMachinesIntoOneRace)
     layer->ReplaceScene(host.lobby.Network().serverScene);
     const int32_t port = host.Port();
     ASSERT_TRUE(nettest::PumpUntil([&] { return Named(host, 1); }, [&] { Frame(0); }));
-    // The client as Join makes it, on a layer of its own.
-    clientLayer = std::make_unique<dcGameLayer>(nullptr);
+    // The client as Join makes it, on a layer of its own and with a
+    // configuration of its own, whose time limit is another than the host's.
+    machines.push_back(std::make_unique<Machine>(true));
+    Machine& guest = *machines.back();
+    clientConfig = guest.ConfigInUse();
+    clientConfig->lobbyMinutes = 5;
+    {
+        dcConfigInUse own(clientConfig);
+        clientLayer = std::make_unique<dcGameLayer>(nullptr);
+    }
     clientLayer->GetWorld().GetPhysicsWorld().SetGravity({0.0f, 0.0f, 0.0f});
     // A new layer makes itself the current one.
     layer->MakeCurrent();
-    machines.push_back(std::make_unique<Machine>());
-    Machine& guest = *machines.back();
     auto runGuest = [&] {
-        CurrentLayer current(clientLayer.get());
+        CurrentLayer current(clientLayer.get(), guest.ConfigInUse());
         if (guest.lobby.OwnsNetwork())
             guest.lobby.Update();
         else if (clientLayer->GetClient())
             clientLayer->GetClient()->Update(0.0f, true);
     };
     {
-        CurrentLayer current(clientLayer.get());
+        CurrentLayer current(clientLayer.get(), guest.ConfigInUse());
         dcGetConfig().playerName = dcString::FromChars("Guest");
         guest.Enter();
         ASSERT_TRUE(guest.Join(port));
@@ -97,10 +110,12 @@ TEST_F(LobbyStartTest, TheHostsStartBringsBothMachinesIntoOneRace)
         Frame(0);
         runGuest();
     }));
-    // The host picks the game and clicks Start.
+    // The host picks the game and a time limit of one minute, and clicks
+    // Start.
     host.lobby.gameType = 1;
+    host.lobby.minutesIndex = 0;
     host.lobby.SendGameType();
-    ASSERT_TRUE(nettest::PumpUntil([&] { return guest.lobby.gameType == 1; }, [&] {
+    ASSERT_TRUE(nettest::PumpUntil([&] { return guest.lobby.gameType == 1 && guest.lobby.minutesIndex == 0; }, [&] {
         Frame(0);
         runGuest();
     }));
@@ -137,14 +152,15 @@ TEST_F(LobbyStartTest, TheHostsStartBringsBothMachinesIntoOneRace)
     const dcEntity* registered = clientLayer->GetScene()->Find(hostScreen->GetInstanceId());
     EXPECT_EQ(registered, static_cast<dcEntity*>(clientScreen)) << "under the host's id";
     EXPECT_EQ(static_cast<dcMainMenu*>(dcGetMainMenu())->GetItem(dcMainMenuResumeItem)->enabled, 1);
-    // The client's load as its screen's first steps make it: the game of
-    // the code on its layer, then its report.
+    // The client's load as its screen makes it: its ten load steps (the
+    // game of the code among them) on its layer; then, the host's city
+    // standing for the one it would load, the game loaded and its report.
     {
-        CurrentLayer current(clientLayer.get());
-        clientLayer->Reset();
-        dcGame* game = dcMakeGame(clientScreen->GetGameType(), false, &clientLayer->gameKind);
+        CurrentLayer current(clientLayer.get(), guest.ConfigInUse());
+        while (clientScreen->GetStep() < dcVurnLoadScreen::kSteps)
+            clientScreen->Update();
+        dcGame* game = clientScreen->GetGame();
         ASSERT_NE(game, nullptr);
-        clientLayer->SetGame(game);
         game->OnLoaded();
         const dcVurnLoadingRecord report = {guestId, 1.0f};
         clientLayer->GetClientScene()->Send(hostScreen->GetInstanceId(), dcMsgVurnLoadingMessage, &report,
@@ -164,6 +180,13 @@ TEST_F(LobbyStartTest, TheHostsStartBringsBothMachinesIntoOneRace)
     }
     EXPECT_TRUE(inRace);
     EXPECT_TRUE(clientScreen->IsStarting()) << "the host's start reached the client's screen";
+    // Both clocks run to the host's one minute, the client's own saved
+    // limit notwithstanding.
+    EXPECT_EQ(clientGame->timeLeft, 60.0f);
+    auto* hostGame = dynamic_cast<dcMPGame_S*>(layer->GetGame());
+    ASSERT_NE(hostGame, nullptr);
+    EXPECT_LE(hostGame->timeLeft, 60.0f);
+    EXPECT_GT(hostGame->timeLeft, 50.0f);
 }
 
 } // namespace

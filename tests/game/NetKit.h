@@ -1,8 +1,10 @@
 // The loopback harness of the networked game tests: the game layer's scene
 // becomes a host (a server scene with a socket server on 127.0.0.1), and a
-// client scene with its own socket client and its own physics world (no
-// gravity, no city) joins it. Pump moves the records both ways; Step runs
-// one world step on both sides (the host's physics with the game world).
+// client scene with its own socket client, its own physics world (no
+// gravity, no city) and its own configuration joins it. Pump moves the
+// records both ways; Step runs one world step on both sides (the host's
+// physics with the game world). The host runs under the program's
+// configuration, the client's side under its own.
 #pragma once
 
 #include "engine/core/dcEngineMessages.h"
@@ -11,6 +13,7 @@
 #include "engine/net/dcSocketClient.h"
 #include "engine/net/dcSocketServer.h"
 #include "engine/physics/dcPhysicsWorld.h"
+#include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/engine/net/test_net_probe.h"
 
@@ -58,6 +61,7 @@ public:
     {
         if (m_layer && m_layer->GetServer())
             m_layer->GetServer()->Update(0.0f);
+        dcConfigInUse own(&clientConfig);
         socket.Update(0.0f, true);
     }
     bool PumpUntil(const std::function<bool()>& done)
@@ -74,6 +78,7 @@ public:
             PhysicsStep(m_layer->GetWorld().GetPhysicsWorld(), dt);
         }
         if (clientSide) {
+            dcConfigInUse own(&clientConfig);
             float clientDt = dt;
             client.Broadcast(dcMsgUpdate, &clientDt, sizeof(clientDt), 0);
             PhysicsStep(clientPhysics, dt);
@@ -86,6 +91,7 @@ public:
     dcSocketClient socket;
     nettest::Probe clientLobby;
     dcPhysicsWorld clientPhysics;
+    dcConfig clientConfig;
 
 private:
     static void PhysicsStep(dcPhysicsWorld& world, float dt)

@@ -55,12 +55,12 @@ dcString S(const char* text)
     return dcString::FromChars(text);
 }
 
-// The layer is the current one for the scope, and the keys the program's
-// input device; the ones before come back.
+// The layer is the current one for the scope, the keys the program's input
+// device and the configuration the one in use; the ones before come back.
 class Current {
 public:
-    Current(dcGameLayer* layer, fixtures::KeyDevice* keys)
-        : m_before(dcGameLayer::Get()), m_device(dcGetInputDevice())
+    Current(dcGameLayer* layer, fixtures::KeyDevice* keys, dcConfig* config)
+        : m_before(dcGameLayer::Get()), m_device(dcGetInputDevice()), m_config(config)
     {
         if (layer)
             layer->MakeCurrent();
@@ -78,6 +78,7 @@ public:
 private:
     dcGameLayer* m_before;
     dcInputDevice* m_device;
+    dcConfigInUse m_config;
 };
 
 // Writes the game's log lines to standard output.
@@ -98,11 +99,13 @@ void AddFolderOnce(ResourceFactory& factory, const char* folder)
 
 // ---- a client's layer ----
 
-dcGame* MakeClientGame(dcGameLayer& layer, int32_t code)
+dcGame* MakeClientGame(dcGameLayer& layer, int32_t code, int32_t minutesIndex)
 {
     layer.Reset();
     dcGame* game = dcMakeGame(code, false, &layer.gameKind);
     layer.SetGame(game);
+    if (auto* mp = dynamic_cast<dcMPGame*>(game))
+        mp->minutesIndex = minutesIndex;
     if (game) {
         game->OnLoaded();
         game->controlsLocked = 0;
@@ -205,6 +208,7 @@ ClientMachine::~ClientMachine()
 bool ClientMachine::Connect(int32_t port)
 {
     dcGameLayer* before = dcGameLayer::Get();
+    dcConfigInUse own(&config);
     m_layer = std::make_unique<dcGameLayer>(nullptr);
     m_scene = new dcClientScene;
     m_layer->ReplaceScene(m_scene);
@@ -219,12 +223,12 @@ bool ClientMachine::Connect(int32_t port)
     return ok;
 }
 
-void ClientMachine::Load(int32_t code)
+void ClientMachine::Load(int32_t code, int32_t minutesIndex)
 {
     if (!m_layer)
         return;
-    Current current(m_layer.get(), &keys.keys);
-    MakeClientGame(*m_layer, code);
+    Current current(m_layer.get(), &keys.keys, &config);
+    MakeClientGame(*m_layer, code, minutesIndex);
     // The traffic waits outside the scene for the host's id.
     if (dcGetPopulationMakers().makeTraffic)
         m_layer->traffic = dcGetPopulationMakers().makeTraffic(true);
@@ -237,7 +241,7 @@ void ClientMachine::Pump()
 {
     if (!m_layer)
         return;
-    Current current(m_layer.get(), &keys.keys);
+    Current current(m_layer.get(), &keys.keys, &config);
     m_socket->Update(0.0f, true);
 }
 
@@ -245,7 +249,7 @@ void ClientMachine::Run(float dt)
 {
     if (!m_layer)
         return;
-    Current current(m_layer.get(), &keys.keys);
+    Current current(m_layer.get(), &keys.keys, &config);
     keys.Step(dt);
     m_socket->Update(dt, true);
     if (m_screen.started && !m_started) {
@@ -261,7 +265,7 @@ void ClientMachine::Close()
     if (!m_layer)
         return;
     {
-        Current current(m_layer.get(), &keys.keys);
+        Current current(m_layer.get(), &keys.keys, &config);
         if (m_screen.GetScene())
             m_screen.GetScene()->Remove(&m_screen);
         m_layer->Shutdown();
@@ -467,8 +471,11 @@ bool Host::Start(int32_t ownCarType, const std::vector<Seat>& seats)
     }
     if (!m_screen->Register(kScreenId))
         return Fail("the load screen could not be registered");
+    // The time limit the host's lobby tells every client in its game-type
+    // record.
+    const int32_t minutes = dcGetConfig().lobbyMinutes;
     for (const Seat& seat : seats)
-        seat.machine->Load(m_screen->GetGameType());
+        seat.machine->Load(m_screen->GetGameType(), minutes);
     m_layer->MakeCurrent();
     dcGetEngine()->SetMLP(m_screen.get(), true);
     return true;
@@ -478,7 +485,8 @@ float Host::Frame(float dt)
 {
     if (!m_layer)
         return 0.0f;
-    Current current(m_layer.get(), &keys.keys);
+    // The host runs under the program's configuration.
+    Current current(m_layer.get(), &keys.keys, nullptr);
     keys.Step(dt);
     m_clock.Advance(dt);
     dcGetEngine()->Tick();

@@ -17,6 +17,7 @@
 
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcString.h"
+#include "game/world/dcFrontEndServices.h"
 #include "os/osClock.h"
 #include "tools/fixtures/KeyDevice.h"
 
@@ -64,9 +65,10 @@ public:
 };
 
 // What a client's load screen's first steps do to its layer: the layer
-// reset, the game of the code made, loaded and its controls free. The game,
-// or null for a code without one.
-dcGame* MakeClientGame(dcGameLayer& layer, int32_t code);
+// reset, the game of the code made with the time limit of the host's lobby
+// (minutes index 0..29), loaded and its controls free. The game, or null
+// for a code without one.
+dcGame* MakeClientGame(dcGameLayer& layer, int32_t code, int32_t minutesIndex);
 // The world of a client's layer (not the engine's) steps as the game
 // layer's fixed step runs it: input, collision, physics, update, then the
 // deletions; dt of time, up to one step ahead (ahead carries what is left
@@ -117,8 +119,9 @@ public:
 
     // Its layer, scene and connection; the layer current before stays so.
     bool Connect(int32_t port);
-    // The game of the code, loaded, and the load reported to the host.
-    void Load(int32_t code);
+    // The game of the code with the host's time limit, loaded, and the load
+    // reported to the host.
+    void Load(int32_t code, int32_t minutesIndex);
     // Reads what came, without running the game.
     void Pump();
     // dt of the machine's time: what came is delivered, then the world steps
@@ -135,6 +138,8 @@ public:
 
     int32_t id = 0;
     RandomKeys keys;
+    // The machine's own configuration, as a program of its own has.
+    dcConfig config;
 
 private:
     std::unique_ptr<dcGameLayer> m_layer;

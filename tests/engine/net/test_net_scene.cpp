@@ -37,6 +37,55 @@ TEST(NetScene, IdsStartAtThreeAndSurviveAMove)
     moved.Remove(&b);
 }
 
+// What a machine made before it joins (its loaded city, what an earlier game
+// left) moves into the client scene under ids of its own, from the local
+// ones up, so that no id the host hands out finds one of them; an id derived
+// from another's stays. A game's own ids begin again at the local ones with
+// every game and pass over those the machine kept. A host that takes over a
+// client's scene goes on counting from its own ids, not from the client's.
+TEST(NetScene, AJoiningMachinesOwnEntitiesTakeLocalIdsAndNoneIsHandedOutTwice)
+{
+    dcServerScene offline;
+    Probe city[3];
+    for (Probe& p : city)
+        ASSERT_TRUE(offline.Add(&p));
+    Probe derived;
+    ASSERT_TRUE(offline.AddWithId(&derived, static_cast<int32_t>(dcScene::kDerivedIdBase) + 3));
+    EXPECT_EQ(city[0].GetInstanceId(), 3);
+
+    dcClientScene joined;
+    offline.MoveAllTo(&joined);
+    const auto local = static_cast<int32_t>(dcClientScene::kLocalIds);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(city[i].GetInstanceId(), local + i);
+        EXPECT_EQ(joined.Find(local + i), &city[i]);
+    }
+    EXPECT_EQ(joined.Find(3), nullptr) << "the host's ids are free";
+    EXPECT_EQ(derived.GetInstanceId(), static_cast<int32_t>(dcScene::kDerivedIdBase) + 3);
+    EXPECT_EQ(offline.Count(), 0);
+
+    // The next game's ids begin at the local ones again and pass over the
+    // city's.
+    joined.SetNextId(dcClientScene::kLocalIds);
+    Probe camera;
+    ASSERT_TRUE(joined.Add(&camera));
+    EXPECT_EQ(camera.GetInstanceId(), local + 3);
+
+    // The same machine joins again: what it has keeps its local ids.
+    dcClientScene again;
+    joined.MoveAllTo(&again);
+    EXPECT_EQ(city[0].GetInstanceId(), local);
+    EXPECT_EQ(camera.GetInstanceId(), local + 3);
+    // It hosts next: its server counts on from 3, whatever the client's
+    // scene had counted.
+    dcServerScene hosting;
+    again.MoveAllTo(&hosting);
+    EXPECT_EQ(hosting.Find(local), &city[0]);
+    EXPECT_EQ(hosting.NextId(), 3u);
+    for (Probe* p : {&city[0], &city[1], &city[2], &camera, &derived})
+        hosting.Remove(p);
+}
+
 struct Route {
     const char* what;
     bool host;

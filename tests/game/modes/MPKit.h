@@ -2,11 +2,17 @@
 // a game of the demo city through the real load screen, with its own client
 // joined as every host's is. Each client is a machine of its own in the same
 // process: a game layer without video or city (its physics has no gravity,
-// as nothing stands under its cars), its client scene and connection, made
-// current while it runs; its game is made as a load screen's first steps
-// make it, and it reports its load to the host's screen; the markers of the
-// host's world stand in for the world it would load. Frames move on a hand
-// clock; the clients' worlds step as the game layer's fixed step does.
+// as nothing stands under its cars), its own configuration, its client
+// scene and connection, made current while it runs; it joins as the
+// multiplayer screen joins (a new client scene takes over its layer's
+// entities); its game is made as a load screen's first steps make it, with
+// the host's time limit, and it reports its load to the host's screen; the
+// markers of the host's world stand in for the world it would load, and a
+// few props of its own, put in its scene by its first load and kept there
+// from game to game, for that world's objects. The host runs under the
+// program's configuration. Frames move on a hand clock; the clients' worlds
+// step as the game layer's fixed step does. A game ends as the menus end
+// it, and the same machines can play the next one.
 #pragma once
 
 #include "engine/core/dcEngineMessages.h"
@@ -35,6 +41,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,10 +54,24 @@ using nettest::Probe;
 // The id every machine's load screen has.
 constexpr int32_t kScreenId = 1000;
 
-// The layer is the current one for the scope; the one before comes back.
+// The configuration of the machine whose layer it is; null (the program's)
+// for the host's.
+inline std::map<const dcGameLayer*, dcConfig*>& MachineConfigs()
+{
+    static std::map<const dcGameLayer*, dcConfig*> configs;
+    return configs;
+}
+inline dcConfig* ConfigOf(const dcGameLayer* layer)
+{
+    auto found = MachineConfigs().find(layer);
+    return found == MachineConfigs().end() ? nullptr : found->second;
+}
+
+// The layer is the current one for the scope and its machine's
+// configuration the one in use; the ones before come back.
 class Current {
 public:
-    explicit Current(dcGameLayer* layer) : m_before(dcGameLayer::Get())
+    explicit Current(dcGameLayer* layer) : m_before(dcGameLayer::Get()), m_config(ConfigOf(layer))
     {
         if (layer)
             layer->MakeCurrent();
@@ -65,6 +86,17 @@ public:
 
 private:
     dcGameLayer* m_before;
+    dcConfigInUse m_config;
+};
+
+// Stands in for an object of a client's world: put in the scene by the
+// machine's first load and kept there, as a loaded city's objects are.
+class Prop : public dcEntity {
+public:
+    dcString GetClassName() const override { return dcString::FromChars("MPKitProp"); }
+    int32_t GetClassId() const override { return 0x4d50504b; }
+    bool HandlesMessage(int32_t) const override { return false; }
+    bool HandleMessage(int32_t, void*, int32_t, int32_t) override { return false; }
 };
 
 // One client machine.
@@ -72,17 +104,33 @@ class ClientMachine {
 public:
     ~ClientMachine() { Close(); }
 
-    // Its layer, scene and connection; the host's layer stays current.
+    // Its layer (made at the first join), a new client scene that takes
+    // the layer's entities over, as the multiplayer screen's Join makes it,
+    // and its connection; the host's layer stays current. A machine that
+    // played before first ends that game and its connection, as the
+    // multiplayer screen does when it is entered.
     bool Join(int32_t port)
     {
         dcGameLayer* host = dcGameLayer::Get();
-        layer = std::make_unique<dcGameLayer>(nullptr);
-        scene = new dcClientScene;
-        layer->ReplaceScene(scene);
-        socket = new dcSocketClient;
-        scene->SetTransport(socket);
-        layer->SetClient(socket, scene);
-        layer->GetWorld().GetPhysicsWorld().SetGravity({0.0f, 0.0f, 0.0f});
+        if (!layer) {
+            dcConfigInUse own(&config);
+            layer = std::make_unique<dcGameLayer>(nullptr);
+            MachineConfigs()[layer.get()] = &config;
+            layer->GetWorld().GetPhysicsWorld().SetGravity({0.0f, 0.0f, 0.0f});
+        }
+        {
+            Current current(layer.get());
+            if (screen.GetScene())
+                screen.GetScene()->Remove(&screen);
+            layer->Shutdown();
+            scene = new dcClientScene;
+            layer->ReplaceScene(scene);
+            socket = new dcSocketClient;
+            scene->SetTransport(socket);
+            layer->SetClient(socket, scene);
+            started = false;
+            screen.got.clear();
+        }
         const bool ok = scene->AddWithId(&screen, kScreenId) && socket->Connect("127.0.0.1", port);
         if (host)
             host->MakeCurrent();
@@ -90,11 +138,19 @@ public:
     }
 
     // What the load screen's steps do to the client's game: the layer
-    // reset, the game of the code, loaded; then the report of the load.
-    void Load(int32_t code)
+    // reset, the game of the code with the time limit of the host's lobby,
+    // loaded; the props of its world in its scene at the first load; then
+    // the report of the load.
+    void Load(int32_t code, int32_t minutesIndex)
     {
         Current current(layer.get());
-        mploop::MakeClientGame(*layer, code);
+        mploop::MakeClientGame(*layer, code, minutesIndex);
+        if (props.empty()) {
+            for (int32_t i = 0; i < kProps; ++i) {
+                props.push_back(std::make_unique<Prop>());
+                scene->Add(props.back().get());
+            }
+        }
         const dcVurnLoadingRecord record = {id, 1.0f};
         scene->Send(kScreenId, dcMsgVurnLoadingMessage, &record, sizeof(record));
     }
@@ -129,17 +185,26 @@ public:
         if (!layer)
             return;
         dcGameLayer* before = dcGameLayer::Get();
-        layer->MakeCurrent();
-        layer->Shutdown();
-        layer.reset();
+        {
+            dcConfigInUse own(&config);
+            layer->MakeCurrent();
+            layer->Shutdown();
+            props.clear();
+            MachineConfigs().erase(layer.get());
+            layer.reset();
+        }
         if (before && before != dcGameLayer::Get())
             before->MakeCurrent();
         scene = nullptr;
         socket = nullptr;
     }
 
+    static constexpr int32_t kProps = 64;
+    // The machine's own configuration, as a program of its own has.
+    dcConfig config;
     // Where its load screen would stand: the load records come here.
     Probe screen;
+    std::vector<std::unique_ptr<Prop>> props;
     std::unique_ptr<dcGameLayer> layer;
     // Owned by the layer.
     dcClientScene* scene = nullptr;
@@ -233,6 +298,37 @@ protected:
     // "Client 1", "Client 2", ...
     void Host(int32_t code, int32_t clientCount, bool withListener = false)
     {
+        for (int32_t i = 0; i < clientCount; ++i)
+            clients.push_back(std::make_unique<ClientMachine>());
+        ASSERT_NO_FATAL_FAILURE(Seat(code, withListener));
+    }
+
+    // The game ended as the menus end it (every machine's game reset and its
+    // connections closed), then the next game of the code hosted and the
+    // same client machines joined and loaded.
+    void NextGame(int32_t code)
+    {
+        EndGame();
+        ASSERT_NO_FATAL_FAILURE(Seat(code, false));
+    }
+
+    void EndGame()
+    {
+        frames.reset();
+        dcGetEngine()->SetMLP(nullptr, false);
+        listener.reset();
+        game->MakeCurrent();
+        game->Players().clear();
+        game->Shutdown();
+        screen.reset();
+        ownScene.reset();
+        m_markersGiven = false;
+    }
+
+    // The load screen of the code, the layer hosting with its own client,
+    // and every client machine joined and loaded.
+    void Seat(int32_t code, bool withListener)
+    {
         screen = std::make_unique<dcVurnLoadScreen>(code);
         screen->deleteOnPop = false;
         screen->SetWorldFile(S("Maps\\Test.DCW"));
@@ -253,14 +349,14 @@ protected:
         own->SetClientId(ownId);
         const int32_t type = dcPlayerCarTypes().front()->id;
         screen->rows.push_back({ownId, S("Host"), {1.0f, 0.0f, 0.0f, 1.0f}, type});
-        for (int32_t i = 0; i < clientCount; ++i) {
-            auto client = std::make_unique<ClientMachine>();
-            ASSERT_TRUE(client->Join(server->GetPort()));
-            client->id = NextConnection();
-            client->socket->SetClientId(client->id);
-            const float shade = static_cast<float>(i + 1) / static_cast<float>(clientCount + 1);
-            screen->rows.push_back({client->id, dcFormat("Client %d", i + 1), {0.0f, shade, 1.0f - shade, 1.0f}, type});
-            clients.push_back(std::move(client));
+        const auto count = static_cast<int32_t>(clients.size());
+        for (int32_t i = 0; i < count; ++i) {
+            ClientMachine& client = *clients[static_cast<size_t>(i)];
+            ASSERT_TRUE(client.Join(server->GetPort()));
+            client.id = NextConnection();
+            client.socket->SetClientId(client.id);
+            const float shade = static_cast<float>(i + 1) / static_cast<float>(count + 1);
+            screen->rows.push_back({client.id, dcFormat("Client %d", i + 1), {0.0f, shade, 1.0f - shade, 1.0f}, type});
         }
         if (withListener) {
             listener = std::make_unique<Listener>();
@@ -268,8 +364,11 @@ protected:
             NextConnection();
         }
         ASSERT_TRUE(screen->Register(kScreenId));
+        // The time limit the host's lobby tells every client in its
+        // game-type record.
+        const int32_t minutes = dcGetConfig().lobbyMinutes;
         for (auto& client : clients)
-            client->Load(code);
+            client->Load(code, minutes);
     }
 
     int32_t NextConnection()

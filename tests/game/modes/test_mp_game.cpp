@@ -1,9 +1,9 @@
 // The multiplayer game base on loopback: a host of the demo city and two
 // client machines. Every machine has the same players under the same ids;
-// the clients' cars follow the host's; silence ends a client's part on the
-// host and the host's part on a client; wrecks come back after 5 s, cars
-// come out of the canals, the kill tally counts, the clock ends the game
-// and the host says so once.
+// the clients' cars follow the host's, game after game; silence ends a
+// client's part on the host and the host's part on a client; wrecks come
+// back after 5 s, cars come out of the canals, the kill tally counts, the
+// clock ends the game and the host says so once.
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/game/modes/MPKit.h"
@@ -102,6 +102,54 @@ TEST_F(MPGame, EveryMachineHasTheSamePlayersAndTheClientsCarsFollowTheHosts)
             ASSERT_NE(car, nullptr);
             EXPECT_LT(Distance(car->GetPosition(), HostCar(i)->GetPosition()), 5.0f);
         }
+}
+
+TEST_F(MPGame, AClientPlaysGameAfterGameWithACarThatFollowsTheHosts)
+{
+    fixtures::LogCapture log;
+    ASSERT_NO_FATAL_FAILURE(Host(30, 1));
+    mptest::ClientMachine& anna = *clients[0];
+    for (int32_t round = 1; round <= 3; ++round) {
+        SCOPED_TRACE(round);
+        // Between games the machines go back through the menus, and the
+        // client joins the host's next game with a new connection.
+        if (round > 1) {
+            ASSERT_NO_FATAL_FAILURE(NextGame(30));
+        }
+        ASSERT_TRUE(Start());
+        dcMPGame_C& mirror = *anna.Game();
+        // What its first load put in its scene is still there.
+        for (const auto& prop : anna.props)
+            EXPECT_EQ(prop->GetScene(), anna.scene);
+        // Its own player, its car, the driver of that car and the game
+        // camera following the player, all in its scene.
+        ASSERT_EQ(mirror.players.size(), 2u);
+        ASSERT_EQ(mirror.localPlayer, mirror.players[1]);
+        auto* car = dynamic_cast<dcCar_C*>(anna.scene->Find(HostPlayer(1).GetCarId()));
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(mirror.LocalCar(), car);
+        ASSERT_NE(car->driver, nullptr);
+        EXPECT_EQ(car->driver->GetScene(), anna.scene);
+        dcEntityCamera& camera = mirror.GetCamera();
+        EXPECT_EQ(camera.GetScene(), anna.scene);
+        EXPECT_EQ(camera.followId, mirror.localPlayer->GetInstanceId());
+        EXPECT_GE(static_cast<uint32_t>(camera.GetInstanceId()), dcMPGame_C::kLocalIds);
+
+        // Ten seconds with the throttle held: the client's keys drive its car
+        // on the host, its car follows the host's, and its camera its car.
+        keys.down.insert(dcKeyUp);
+        const dcVector3 start = HostCar(1)->GetPosition();
+        const dcVector3 cameraStart = camera.GetPosition();
+        for (int32_t i = 0; i < 200; ++i)
+            Frame(50);
+        keys.down.erase(dcKeyUp);
+        Settle();
+        EXPECT_GT(Distance(HostCar(1)->GetPosition(), start), 100.0f) << "the client's input drove the host's car";
+        EXPECT_LT(Distance(car->GetPosition(), HostCar(1)->GetPosition()), 5.0f);
+        EXPECT_GT(Distance(camera.GetPosition(), cameraStart), 100.0f) << "the camera went with the car";
+        EXPECT_LT(Distance(camera.GetPosition(), car->GetPosition()), 150.0f);
+    }
+    EXPECT_FALSE(log.Contains("is already taken"));
 }
 
 TEST_F(MPGame, ASilentClientIsDroppedAfterFifteenSecondsAndItsCarGoesEverywhere)
