@@ -10,6 +10,7 @@
 #include "engine/render/Video.h"
 #include "game/world/dcEffectVertex.h"
 #include "game/world/dcParticle.h"
+#include "game/world/dcWorldConstants.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>
@@ -129,7 +130,10 @@ void dcParticleRenderer::BuildVertices(dcCamera* camera, const std::vector<dcPar
             close();
             open = {p->texture, p->shaderIndex, 0};
         }
-        const uint32_t argb = PackColour(p->colour);
+        float colour[4] = {p->colour[0], p->colour[1], p->colour[2], p->colour[3]};
+        if (p->flags & dcParticle::kFogged)
+            colour[3] *= 1.0f - dcFogAmount(*camera, p->position);
+        const uint32_t argb = PackColour(colour);
         const float c = std::cos(-p->angle);
         const float s = std::sin(-p->angle);
         for (const dcParticleQuad& quad : p->quads) {

@@ -7,6 +7,7 @@
 #include "engine/render/dcMeshData.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/population/dcTrafficCar.h"
+#include "game/weapons/dcExplosion.h"
 #include "game/world/dcDamageMessage.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"
