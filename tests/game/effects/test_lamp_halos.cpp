@@ -1,6 +1,7 @@
 // The street lamps' and traffic lamps' glows as the game layer's effects
 // draw them with the world: they fade into the fog with the ground around
-// them.
+// them, and whatever the last pass lays over the whole picture (a level's
+// fade to black) covers them too.
 #include "engine/core/dcEngineMessages.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/world/dcDynamicObject.h"
@@ -24,6 +25,28 @@ uint32_t Channel(uint32_t argb, int shift)
 {
     return (argb >> shift) & 0xFFu;
 }
+
+} // namespace lamphalos
+
+// Clears the picture in the pass given, as a screen that covers the world
+// (the level's end faded to black) does.
+class HaloCurtain : public dcEntity {
+    DC_DECLARE_ENTITY(HaloCurtain);
+
+public:
+    HaloCurtain() { DC_MESSAGE(dcMsgRender, OnRender); }
+    void OnRender(dcRenderParams* params)
+    {
+        if (params->pass == pass && video)
+            video->Clear(ClearFlags::Target, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    }
+    Video* video = nullptr;
+    int32_t pass = 31;
+};
+
+DC_DEFINE_ENTITY(HaloCurtain, dcEntity)
+
+namespace lamphalos {
 
 class LampHalos : public gametest::GameTest {
 protected:
@@ -134,6 +157,29 @@ TEST_F(LampHalos, TheLampsGlowsFadeIntoTheFogAsTheGroundAroundThemDoes)
         else
             EXPECT_GT(fog, 0.5);
     }
+}
+
+// The level's end lays black over the whole picture in pass 31 (as the HUD
+// draws its screens); the lamps' glows are drawn with the world beneath
+// it, not over it: the last second of the fade is black, not black with
+// the street's lamps still shining.
+TEST_F(LampHalos, TheLampsGlowsGoUnderWhatTheLastPassLaysOverThePicture)
+{
+    StreetLight({-20.0f, 0.0f, -30.0f});
+    TrafficLamp({20.0f, 0.0f, -30.0f});
+    HaloCurtain curtain;
+    curtain.video = video.get();
+    Scene()->Add(&curtain);
+
+    curtain.pass = 0; // never drawn: the glows shine
+    std::vector<uint32_t> shot = Frame();
+    EXPECT_GT(Channel(At(shot, {-20.0f, 0.0f, -30.0f}), 16), 120u);
+    EXPECT_GT(Channel(At(shot, {20.0f, 0.0f, -30.0f}), 16), 120u);
+
+    curtain.pass = 31;
+    shot = Frame();
+    EXPECT_EQ(gametest::GameTest::Count(shot, gametest::kBlack), static_cast<int32_t>(shot.size()));
+    Scene()->Remove(&curtain);
 }
 
 } // namespace lamphalos
