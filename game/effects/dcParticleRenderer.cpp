@@ -10,6 +10,7 @@
 #include "engine/render/Video.h"
 #include "game/world/dcEffectVertex.h"
 #include "game/world/dcParticle.h"
+#include "game/world/dcWorldConstants.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>
@@ -129,7 +130,10 @@ void dcParticleRenderer::BuildVertices(dcCamera* camera, const std::vector<dcPar
             close();
             open = {p->texture, p->shaderIndex, 0};
         }
-        const uint32_t argb = PackColour(p->colour);
+        float colour[4] = {p->colour[0], p->colour[1], p->colour[2], p->colour[3]};
+        if (p->flags & dcParticle::kFogged)
+            colour[3] *= 1.0f - dcFogAmount(*camera, p->position);
+        const uint32_t argb = PackColour(colour);
         const float c = std::cos(-p->angle);
         const float s = std::sin(-p->angle);
         for (const dcParticleQuad& quad : p->quads) {
@@ -235,45 +239,49 @@ void dcParticleRenderer::DrawGathered(const dcRenderParams& params)
     m_gathering = false;
     if (m_gathered.empty())
         return;
+    const size_t held = m_pairs.capacity() + m_keyed.capacity() + m_build.capacity();
     // The cars' head, tail and reverse lights take turns in the list: each
     // texture and shader's quads are put together, in the order each pair
-    // first came, so that each pair draws once.
-    std::vector<const dcParticle*> pairs;
-    std::vector<std::pair<size_t, dcParticle*>> keyed;
-    keyed.reserve(m_gathered.size());
+    // first came, so that each pair draws once. The working lists are kept
+    // from pass to pass: every pass of every frame sorts about as many.
+    m_pairs.clear();
+    m_keyed.clear();
+    m_keyed.reserve(m_gathered.size());
     for (dcParticle* p : m_gathered) {
         size_t k = 0;
-        while (k < pairs.size() &&
-               !(pairs[k]->shaderIndex == p->shaderIndex && Texture::DrawAlike(pairs[k]->texture, p->texture)))
+        while (k < m_pairs.size() &&
+               !(m_pairs[k]->shaderIndex == p->shaderIndex && Texture::DrawAlike(m_pairs[k]->texture, p->texture)))
             ++k;
-        if (k == pairs.size())
-            pairs.push_back(p);
-        keyed.emplace_back(k, p);
+        if (k == m_pairs.size())
+            m_pairs.push_back(p);
+        m_keyed.emplace_back(k, p);
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (size_t i = 0; i < keyed.size(); ++i)
-        m_gathered[i] = keyed[i].second;
+    std::stable_sort(m_keyed.begin(), m_keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < m_keyed.size(); ++i)
+        m_gathered[i] = m_keyed[i].second;
     // In builds of at most the capacity's quads, so that none is dropped
     // that the cars' own builds would have drawn.
-    std::vector<dcParticle*> build;
+    m_build.clear();
     int32_t quads = 0;
     auto flush = [&] {
-        if (build.empty())
+        if (m_build.empty())
             return;
-        BuildVertices(params.camera, build);
+        BuildVertices(params.camera, m_build);
         DrawBatches(params);
-        build.clear();
+        m_build.clear();
         quads = 0;
     };
     for (dcParticle* p : m_gathered) {
         const int32_t n = static_cast<int32_t>(p->quads.size());
         if (quads + n > m_capacity)
             flush();
-        build.push_back(p);
+        m_build.push_back(p);
         quads += n;
     }
     flush();
     m_gathered.clear();
+    if (m_pairs.capacity() + m_keyed.capacity() + m_build.capacity() != held)
+        ++gatherGrowths;
 }
 
 void dcParticleRenderer::Render(dcCamera* camera, const std::vector<dcParticle*>& particles)

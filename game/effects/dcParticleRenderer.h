@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class IBuffer;
@@ -78,6 +79,9 @@ public:
     int32_t quadsDropped = 0;
     int32_t quadsDrawn = 0;
     int32_t draws = 0;
+    // Gathered draws whose working lists had to grow: once the lists have
+    // room for a frame's lights, the frames after allocate nothing.
+    int32_t gatherGrowths = 0;
 
 private:
     void DrawBatch(const Batch& batch, int32_t start, int32_t pass);
@@ -95,4 +99,9 @@ private:
     std::vector<std::unique_ptr<Shader>> m_shaders;
     bool m_gathering = false;
     std::vector<dcParticle*> m_gathered;
+    // DrawGathered's working lists: the first particle of each texture and
+    // shader, each gathered particle with its pair's index, and one build.
+    std::vector<const dcParticle*> m_pairs;
+    std::vector<std::pair<size_t, dcParticle*>> m_keyed;
+    std::vector<dcParticle*> m_build;
 };

@@ -37,6 +37,9 @@ constexpr dcInputCode kA = 30;
 constexpr dcInputCode kD = 32;
 
 constexpr float kMouseTurn = 0.0175f;
+// The free camera looks at most this far above or below the horizon (85
+// degrees): past straight up or down the picture would turn upside down.
+constexpr float kFreePitchLimit = 1.4835299f;
 constexpr float kRadToDeg = 57.29578f;
 
 constexpr dcVector3 kAxisY = {0.0f, 1.0f, 0.0f};
@@ -49,6 +52,39 @@ dcVector3 Turn(const dcVector3& direction, const dcVector3& axis, float angle)
     dcQuaternion q = dcQuaternionIdentity;
     dcQuatRotateAxis(q, axis, angle);
     return dcVec3TransformNormal(direction, dcQuatToMatrix(q));
+}
+
+// Where the free camera looks: down its -z axis.
+dcVector3 FreeForward(const dcQuaternion& orientation)
+{
+    const dcMatrix r = dcQuatToMatrix(orientation);
+    return {-r(0, 2), -r(1, 2), -r(2, 2)};
+}
+
+// The mouse turns the free camera about the world's up axis and tilts it up
+// or down, never past the pitch limit; the horizon stays level.
+void TurnFreeCamera(dcEntityCamera& camera, const dcMouseMovement& mouse)
+{
+    if (mouse.x == 0.0f && mouse.y == 0.0f)
+        return;
+    dcQuaternion heading = dcQuaternionIdentity;
+    dcQuatRotateAxis(heading, kAxisY, mouse.x * -kMouseTurn);
+    const dcVector3 forward = FreeForward(dcQuatMultiply(heading, camera.freeOrientation));
+    dcVector3 flat = {forward.x, 0.0f, forward.z};
+    if (flat.LengthSq() < 1e-8f) {
+        // Looking straight up or down (a pose set from outside): the
+        // picture's top points along the heading when looking down.
+        const dcMatrix r = dcQuatToMatrix(dcQuatMultiply(heading, camera.freeOrientation));
+        const float side = forward.y < 0.0f ? 1.0f : -1.0f;
+        flat = {r(0, 1) * side, 0.0f, r(2, 1) * side};
+        if (flat.LengthSq() < 1e-8f)
+            flat = {0.0f, 0.0f, 1.0f};
+    }
+    flat = dcVec3Normalize(flat);
+    const float pitch = std::asin(std::clamp(forward.y, -1.0f, 1.0f));
+    const float turned = std::clamp(pitch - mouse.y * kMouseTurn, -kFreePitchLimit, kFreePitchLimit);
+    const dcVector3 direction = flat * std::cos(turned) + dcVector3{0.0f, std::sin(turned), 0.0f};
+    camera.LookFreely(camera.freePosition, direction);
 }
 
 } // namespace
@@ -196,10 +232,8 @@ void dcGameInput::MoveFreeCamera(dcGameLayer& layer, dcInputDevice& input, float
     }
     if (camera->mode != dcEntityCamera::kFreeMode || !layer.FreeCamera())
         return;
-    if (const dcMouseMovement* mouse = input.GetMouseMovement()) {
-        dcQuatRotateAxis(camera->freeOrientation, kAxisY, mouse->x * -kMouseTurn);
-        dcQuatRotateAxis(camera->freeOrientation, kAxisNegX, mouse->y * -kMouseTurn);
-    }
+    if (const dcMouseMovement* mouse = input.GetMouseMovement())
+        TurnFreeCamera(*camera, *mouse);
     float speed = input.IsDown(kLeftShift) ? 1875.0f : 75.0f;
     if (input.IsDown(kLeftCtrl))
         speed *= 8.0f;

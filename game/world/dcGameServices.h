@@ -50,7 +50,7 @@ public:
     virtual void MakeLensFlare(dcScene* scene) = 0;
     // Nothing before the first load.
     virtual void SetFlareDirection(const dcVector3& direction) = 0;
-    // The shared emitter's active particles, after pass 31.
+    // The shared emitter's active particles, before the screen passes.
     virtual void RenderParticles(dcCamera* camera, const std::vector<dcParticle*>& particles) = 0;
     // Every live explosion, grenade, rocket and homing missile back to its
     // pool, in that order.

@@ -95,7 +95,7 @@ dcParticle* dcMakeHalo(const dcVector3& position, Texture* texture, const dcColo
         return nullptr;
     // A freed particle comes back as it was left.
     halo->quads.assign(1, {0.0f, 0.0f, 1.0f, 1.0f, -10.0f, -10.0f, 20.0f, 20.0f});
-    halo->flags = dcParticle::kOneFrame;
+    halo->flags = dcParticle::kOneFrame | dcParticle::kFogged;
     halo->position = position;
     halo->colour[0] = colour.r;
     halo->colour[1] = colour.g;

@@ -75,8 +75,8 @@ private:
 
 // A one-frame 20 x 20 halo sprite from the game layer's shared emitter at
 // the point, with the texture and colour (its fourth component is the
-// intensity): drawn only in the frames its draw bit is set. Null without a
-// game layer.
+// intensity): drawn only in the frames its draw bit is set, fading into
+// the fog with the ground around it. Null without a game layer.
 dcParticle* dcMakeHalo(const dcVector3& position, Texture* texture, const dcColor& colour);
 // Gives the sprite back to the shared emitter.
 void dcReleaseHalo(dcParticle* halo);

@@ -39,6 +39,9 @@ public:
     static constexpr uint16_t kOneFrame = 0x10;
     // Counted by the renderer's last build (the renderer's own bit).
     static constexpr uint16_t kDrawn = 0x20;
+    // Fades into the world's fog with its distance from the camera, as the
+    // ground around it does: a lamp's glow is gone where its street is.
+    static constexpr uint16_t kFogged = 0x40;
 
     dcParticle() = default;
     virtual ~dcParticle() = default;

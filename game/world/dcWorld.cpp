@@ -195,7 +195,14 @@ void dcWorld::Render(dcCamera* camera, int32_t first, int32_t count)
         return;
     RenderSky(*camera);
     m_render->SetShaderConstants(camera);
-    for (int32_t p = first; p < first + count; ++p) {
+    const int32_t end = first + count;
+    // The particles (the lamps' glows, smoke, fire) and the weapons'
+    // effects belong to the world: drawn after its last pass they would
+    // shine through what the screen passes lay over it, a fade to black.
+    const int32_t effectsAt = end == 32 ? std::max(first, kFirstScreenPass) : -1;
+    for (int32_t p = first; p < end; ++p) {
+        if (p == effectsAt)
+            RenderEffects(camera);
         m_render->DrawPass(camera, p);
         if (p == 1 && m_decalRenderer)
             m_decalRenderer->Render(camera);
@@ -216,16 +223,20 @@ void dcWorld::Render(dcCamera* camera, int32_t first, int32_t count)
         if (dcSpriteBatch* sprites = dcGetEngine()->GetSpriteBatch())
             sprites->DrawQueued();
     }
-    if (first + count != 32)
+    if (end != 32)
         return;
+    if (showNodes && m_video) {
+        dcGetRoadGraph().DrawDebug(m_video);
+        dcGetPedGraph().DrawDebug(m_video);
+    }
+}
+
+void dcWorld::RenderEffects(dcCamera* camera)
+{
     if (m_effects && m_emitter)
         m_effects->RenderParticles(camera, m_emitter->GetActive());
     // A copy: an effect may end while it draws.
     const std::vector<dcWorldRenderable*> renderables = m_renderables;
     for (dcWorldRenderable* r : renderables)
         r->Render(camera);
-    if (showNodes && m_video) {
-        dcGetRoadGraph().DrawDebug(m_video);
-        dcGetPedGraph().DrawDebug(m_video);
-    }
 }

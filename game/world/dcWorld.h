@@ -64,9 +64,14 @@ public:
     // frame, the camera, the trams and the visibility of the frame. Without
     // a camera only the steps run.
     void Update(dcCamera* camera, float dt);
+    // Passes from this one on draw over the finished picture of the world:
+    // the lens flare, the dashboard, the map, the HUD and the screens'
+    // fades.
+    static constexpr int32_t kFirstScreenPass = 28;
     // The world part of a frame: the sky, the shader constants, the passes
-    // first..first + count - 1; after pass 31 the particles, the extra
-    // renderables and (SHOWNODES) the graphs.
+    // first..first + count - 1; in a range ending with pass 31 the particles
+    // and the extra renderables just before the screen passes, and
+    // (SHOWNODES) the graphs after the last pass.
     void Render(dcCamera* camera, int32_t first, int32_t count);
     // The current sky around the camera; nothing without a sky.
     void RenderSky(dcCamera& camera);
@@ -170,6 +175,9 @@ public:
     const std::vector<dcWorldRenderable*>& Renderables() const { return m_renderables; }
 
 private:
+    // The shared emitter's particles, then the live weapon effects.
+    void RenderEffects(dcCamera* camera);
+
     // First: outlives every body and geometry below.
     dcPhysicsWorld m_physics;
     dcWorldCollision m_collision;

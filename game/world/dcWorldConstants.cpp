@@ -78,6 +78,16 @@ void Scaled(float out[4], const dcColor& c, float k)
 
 } // namespace
 
+float dcFogAmount(const dcCamera& camera, const dcVector3& point)
+{
+    const float f = camera.GetFarPlane();
+    const float fogNear = (0.75f * f) * (0.75f * f);
+    const float invFogRange = Reciprocal(f * f - fogNear);
+    const float fog = ((point - camera.GetPosition()).LengthSq() - fogNear) * invFogRange;
+    // A far distance without a fog band (0) fogs nothing.
+    return invFogRange == 0.0f ? 0.0f : std::clamp(fog, 0.0f, 1.0f);
+}
+
 dcShadowProjection& dcGetShadowProjection()
 {
     static dcShadowProjection shadow;

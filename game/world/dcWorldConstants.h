@@ -26,6 +26,12 @@ struct dcShadowProjection {
 
 dcShadowProjection& dcGetShadowProjection();
 
+// How far into the fog a point lies, 0 to 1, as the world shaders fog the
+// ground with "FogNear" and "InvFogRange": none up to three quarters of the
+// camera's far distance, then growing with the squared distance to all fog
+// at the far distance.
+float dcFogAmount(const dcCamera& camera, const dcVector3& point);
+
 class dcWorldConstants {
 public:
     // Computes every value and points the block's bindings at them; the

@@ -15,6 +15,7 @@
 #include "os/osGpuDevice.h"
 #include "tools/fixtures/TempDir.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -547,6 +548,46 @@ TEST_F(DrawnOptionPages, DialogDarkensThePageAndShowsTheChosenAnswer)
 
     Press("Return");
     EXPECT_GT(FramesUntilMenu(), 0);
+}
+
+// The selected row is drawn in white whose opacity is its glow: it pulses
+// from full white down to a quarter over the page and back within 0.75 s,
+// dimmer than a disabled row at the bottom of the pulse; a disabled row
+// (the adapter line) stays in its grey-blue tint, (127, 127, 152).
+TEST_F(DrawnOptionPages, TheSelectedRowPulsesInWhiteAndADisabledRowKeepsItsTint)
+{
+    dcOptionScreen* page = Open(0);
+    ASSERT_TRUE(page->Select(TextureDetail));
+    auto* row = Row<dcGUIList>(page, TextureDetail);
+    // The brightest pixel of a row's caption (x 130..250, from the row's top).
+    auto brightest = [](const dcArray<uint32_t>& shot, int32_t top) {
+        uint32_t best = 0;
+        for (int32_t y = top; y < top + 24; ++y)
+            for (int32_t x = 130; x < 250; ++x)
+                if (Brightness(shot[y * 800 + x]) > Brightness(best))
+                    best = shot[y * 800 + x];
+        return best;
+    };
+    Frames(2);
+    float lowest = 1.0f;
+    float highest = 0.0f;
+    for (int32_t frame = 0; frame < 60; ++frame) {
+        SCOPED_TRACE(frame);
+        Frame();
+        const dcArray<uint32_t> shot = Shot();
+        const float glow = row->GetGlow();
+        lowest = std::min(lowest, glow);
+        highest = std::max(highest, glow);
+        const uint32_t page = shot[226 * 800 + 330]; // the page between the row's caption and value
+        const uint32_t selected = brightest(shot, 162 + 27 * TextureDetail);
+        for (int shift : {16, 8, 0}) {
+            const double expected = Channel(page, shift) + glow * (255.0 - Channel(page, shift));
+            EXPECT_NEAR(static_cast<double>(Channel(selected, shift)), expected, 12.0) << std::hex << selected;
+        }
+        EXPECT_EQ(brightest(shot, 162 + 27 * Adapter) & 0xFFFFFFu, 0x7F7F98u);
+    }
+    EXPECT_FLOAT_EQ(lowest, 0.25f);
+    EXPECT_FLOAT_EQ(highest, 1.0f);
 }
 
 // The dialog's pictures are loaded on every entry and let go on leaving, so

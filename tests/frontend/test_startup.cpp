@@ -6,6 +6,7 @@
 #include "frontend/dcMoviePlayer.h"
 #include "frontend/dcScreens.h"
 
+#include "engine/core/dcQuaternion.h"
 #include "engine/core/dcWindow.h"
 #include "engine/core/MLP.h"
 #include "engine/render/Video.h"
@@ -619,6 +620,71 @@ TEST(StartUp, TheTestStartShowsTheCityThroughAFreeCamera)
     for (size_t i = 0; i < shown.pixels.size(); ++i)
         changed += shown.pixels[i] != flown.pixels[i];
     EXPECT_GT(changed, shown.pixels.size() / 10) << "the view moved";
+}
+
+// The test start's free camera follows the real mouse: 150 pixels of
+// downward travel, ten a frame, tilt it down to 85 degrees below the
+// horizon and no further; it still faces along the street, upright (that
+// travel once turned the picture upside down). As far up, likewise.
+TEST(StartUp, TheTestStartsFreeCameraTiltsWithTheMouseNoFurtherThanAlmostStraightDownOrUp)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(dcTestDemoData(dir.Path()));
+    dcCommandLine cl;
+    cl.fullScreen = false;
+    cl.testStart = true;
+    fixtures::HandClock clock;
+    osSetForegroundOverride(1);
+    struct Pose {
+        bool taken = false;
+        dcVector3 forward = {0.0f, 0.0f, 0.0f};
+        dcVector3 up = {0.0f, 0.0f, 0.0f};
+    };
+    Pose start;
+    Pose down;
+    Pose up;
+    int32_t moved = 0;
+    auto take = [](Pose& pose) {
+        const dcMatrix r = dcQuatToMatrix(dcGetGameLayer()->GetCamera()->GetOrientation());
+        pose.taken = true;
+        pose.forward = {-r(0, 2), -r(1, 2), -r(2, 2)};
+        pose.up = {r(0, 1), r(1, 1), r(2, 1)};
+    };
+    dcRunGame(
+        cl,
+        [&](int32_t frame) {
+            clock.ms += 100;
+            dcGameLayer* layer = dcGetGameLayer();
+            if (!layer || dcGetEngine()->GetActiveMLP() != layer || layer->fadeIn > 0.0f || !layer->GetCamera())
+                return frame < 4000;
+            if (!start.taken)
+                take(start);
+            // A motion injected now is read by the next frame's input: after
+            // fifteen frames down the pose is taken, then thirty frames up.
+            if (moved == 15)
+                take(down);
+            if (moved == 45) {
+                take(up);
+                return false;
+            }
+            osInjectMouseMotion(0, moved < 15 ? 10 : -10, 400, 300);
+            ++moved;
+            return true;
+        },
+        [&] { dcGetEngine()->SetClock(&clock); });
+    osSetForegroundOverride(-1);
+    ASSERT_TRUE(start.taken) << "the test start reached the game";
+    ASSERT_TRUE(down.taken);
+    ASSERT_TRUE(up.taken);
+    const float limit = std::sin(85.0f * 3.14159265f / 180.0f);
+    EXPECT_NEAR(start.forward.y, 0.0f, 0.3f) << "the start looks along the street";
+    EXPECT_NEAR(down.forward.y, -limit, 1e-3f) << "tilted down as far as the limit";
+    EXPECT_GT(down.up.y, 0.0f) << "upright";
+    EXPECT_GT(down.forward.x * start.forward.x + down.forward.z * start.forward.z, 0.0f)
+        << "still facing along the street";
+    EXPECT_NEAR(up.forward.y, limit, 1e-3f) << "tilted up as far as the limit";
+    EXPECT_GT(up.up.y, 0.0f) << "upright";
+    EXPECT_GT(up.forward.x * start.forward.x + up.forward.z * start.forward.z, 0.0f) << "still facing along the street";
 }
 
 // The menu music is the demo's "Intro.OGG" (eight seconds, not the one

@@ -2,7 +2,7 @@
 // particle makers (the smokes in the scene), the world's decal renderer,
 // the lens flare of the first load step, the projectiles a reset returns
 // (explosions, grenades, rockets and missiles), the sound cooldowns a frame
-// runs down, and what the world draws after pass 31.
+// runs down, and what the world draws in a range of passes ending with 31.
 #include "engine/core/dcScene.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/vehicles/dcCar.h"
@@ -174,7 +174,7 @@ struct CountedEffect : dcWorldRenderable {
     int32_t renders = 0;
 };
 
-TEST_F(GameEffects, AfterPass31TheWorldDrawsTheParticlesAndTheLiveEffects)
+TEST_F(GameEffects, ARangeEndingWithPass31DrawsTheParticlesAndTheLiveEffects)
 {
     CountedEffect effect;
     CountedEffect* grenade = &effect;

@@ -391,6 +391,44 @@ TEST_F(ParticlePixels, GatheredEmittersDrawTogetherByTextureInBuildsTheRendererH
     EXPECT_TRUE(Is(At(shot, {6, 0, 0}), kGreen));
 }
 
+// The cars' lights are gathered and drawn in every pass of every frame: the
+// sorting lists grow in the first frame and are kept, so the frames after
+// allocate nothing while drawing the same picture.
+TEST_F(ParticlePixels, GatheredDrawsKeepTheirListsFromFrameToFrame)
+{
+    auto renderer = MakeRenderer(2);
+    dcParticleEmitter other{0};
+    Make({-6, 0, 0}, red.get());
+    Make({2, 0, 0}, green.get());
+    const std::pair<dcVector3, Texture*> others[] = {{{-2, 0, 0}, red.get()}, {{6, 0, 0}, green.get()}};
+    for (const auto& [at, texture] : others) {
+        dcParticle* p = other.Spawn(dcParticleEmitter::kMakeNew);
+        p->position = at;
+        p->texture = texture;
+        p->shaderIndex = 0;
+        p->quads.push_back({0, 0, 1, 1, -0.5f, -0.5f, 1.0f, 1.0f});
+    }
+    int32_t afterFirst = -1;
+    for (int32_t frame = 0; frame < 6; ++frame) {
+        SCOPED_TRACE(frame);
+        renderer->BeginGather();
+        renderer->Gather(emitter);
+        renderer->Gather(other);
+        drawCalls = 0;
+        BeginFrame();
+        renderer->DrawGathered({&camera, 2, dcPassBit(2)});
+        const std::vector<uint32_t> shot = EndFrame();
+        EXPECT_EQ(drawCalls, 2);
+        EXPECT_TRUE(Is(At(shot, {-2, 0, 0}), kRed));
+        EXPECT_TRUE(Is(At(shot, {6, 0, 0}), kGreen));
+        if (frame == 0)
+            afterFirst = renderer->gatherGrowths;
+    }
+    EXPECT_GE(afterFirst, 1) << "the first frame makes the lists";
+    EXPECT_EQ(renderer->gatherGrowths, afterFirst) << "later frames reuse them";
+    EXPECT_EQ(renderer->quadsDrawn, 6 * 4);
+}
+
 TEST_F(ParticlePixels, TheRingRestartsWhenABuildWouldReachItsEnd)
 {
     auto renderer = MakeRenderer(5);

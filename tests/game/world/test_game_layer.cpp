@@ -314,6 +314,83 @@ TEST_F(GameLayer, TheFreeCameraMovesAt15000UnitsPerSecondWithShiftAndCtrl)
     EXPECT_TRUE(log.Contains("FarClipDist = 1200.00"));
 }
 
+// The free camera's look (down its -z axis), up and right.
+struct FreeView {
+    dcVector3 forward;
+    dcVector3 up;
+    dcVector3 right;
+};
+FreeView ViewOf(const dcQuaternion& q)
+{
+    const dcMatrix r = dcQuatToMatrix(q);
+    return {{-r(0, 2), -r(1, 2), -r(2, 2)}, {r(0, 1), r(1, 1), r(2, 1)}, {r(0, 0), r(1, 0), r(2, 0)}};
+}
+
+// The mouse turns the free camera: a small move from a level pose turns it
+// as the Part's turns about the up and the -x axis do; the tilt stops at 85
+// degrees above or below the horizon however far the mouse goes (150 pixels
+// once turned the picture upside down), turning about the world's up keeps
+// the tilt, and the horizon stays level through any mix of moves.
+TEST_F(GameLayer, TheFreeCameraTurnsWithTheMouseAndStopsShortOfStraightUpOrDown)
+{
+    StartEngine();
+    StartGame();
+    game->FreeCamera() = 1;
+    const float limit = std::sin(85.0f * 3.14159265f / 180.0f);
+    auto move = [&](float x, float y, int32_t polls) {
+        for (int32_t i = 0; i < polls; ++i) {
+            input.mouse = {x, y, 0.0f};
+            dcGetEngine()->ProcessInput(1.0f / 75.0f);
+        }
+        input.mouse = {};
+    };
+    auto level = [&] { camera.LookFreely({0, 0, 0}, {1, 0, 0}); };
+
+    const struct {
+        float x, y;
+    } small[] = {{3, 0}, {-3, 0}, {0, 3}, {0, -3}};
+    for (const auto& c : small) {
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        level();
+        dcQuaternion part = camera.freeOrientation;
+        dcQuatRotateAxis(part, {0, 1, 0}, c.x * -0.0175f);
+        dcQuatRotateAxis(part, {-1, 0, 0}, c.y * -0.0175f);
+        move(c.x, c.y, 1);
+        const FreeView want = ViewOf(part);
+        const FreeView got = ViewOf(camera.freeOrientation);
+        EXPECT_LT((got.forward - want.forward).Length(), 1e-4f);
+        EXPECT_LT((got.up - want.up).Length(), 1e-4f);
+    }
+
+    for (float way : {1.0f, -1.0f}) {
+        SCOPED_TRACE(way);
+        level();
+        move(0, 10 * way, 15);
+        const FreeView v = ViewOf(camera.freeOrientation);
+        EXPECT_NEAR(v.forward.y, -way * limit, 1e-4f) << "tilted as far as the limit";
+        EXPECT_GT(v.forward.x, 0.0f) << "still facing the way it faced";
+        EXPECT_GT(v.up.y, 0.0f) << "never upside down";
+        EXPECT_NEAR(v.right.y, 0.0f, 1e-4f);
+    }
+
+    // Looking down at the limit, a turn about the world's up keeps the tilt.
+    move(90, 0, 1);
+    FreeView v = ViewOf(camera.freeOrientation);
+    EXPECT_NEAR(v.forward.y, limit, 1e-4f);
+    // The mouse to the right turns it from +x toward -z.
+    EXPECT_NEAR(std::atan2(v.forward.z, v.forward.x), -90 * 0.0175f, 1e-3f) << "turned by the mouse's amount";
+
+    level();
+    const float moves[][2] = {{7, 3}, {-4, 6}, {9, -8}, {-12, 2}, {5, 5}, {3, -9}, {-6, -4}, {11, 7}};
+    for (int32_t round = 0; round < 20; ++round)
+        for (const auto& m : moves)
+            move(m[0], m[1], 1);
+    v = ViewOf(camera.freeOrientation);
+    EXPECT_NEAR(v.right.y, 0.0f, 1e-4f) << "the horizon stays level";
+    EXPECT_GT(v.up.y, 0.0f);
+    EXPECT_LE(std::fabs(v.forward.y), limit + 1e-4f);
+}
+
 TEST_F(GameLayer, TheCamerasOwnSlotKeepsItsDistanceAndNeverTurnsOver)
 {
     StartEngine();
