@@ -329,12 +329,13 @@ TEST_F(StreetLights, WhatALightDraws)
     ASSERT_EQ(light->Halos().size(), 1u);
     dcParticle* halo = light->Halos()[0].particle;
     ASSERT_NE(halo, nullptr);
-    EXPECT_EQ(halo->flags, dcParticle::kOneFrame);
+    // Seen one frame at a time, and gone into the fog with its street.
+    EXPECT_EQ(halo->flags, dcParticle::kOneFrame | dcParticle::kFogged);
     EXPECT_NEAR(halo->position.y, 12.0f, 1e-4f);
     EXPECT_NEAR(halo->radius, std::sqrt(200.0f), 1e-3f) << "20 x 20 around its point";
     auto drawn = [&] {
         const bool lit = (halo->flags & dcParticle::kDraw) != 0;
-        halo->flags = dcParticle::kOneFrame;
+        halo->flags = dcParticle::kOneFrame | dcParticle::kFogged;
         const int32_t pools = dcDecalBatch::Count();
         dcDecalBatch::Clear();
         return std::string(lit ? "halo" : "dark") + ", " + std::to_string(pools) + " pools";
