@@ -21,6 +21,64 @@ namespace {
 constexpr uint32_t kGrenadeCollide = 1;
 constexpr int32_t kRenderPass = 1;
 
+// The first surface of the city's mesh along a grenade's path between two
+// steps: a grenade falling fast moves more than its radius in a step and
+// passes through the thin ground between two tests of its sphere.
+class PathProbe : public dcCollisionHandler {
+public:
+    PathProbe() : dcCollisionHandler(kContact), m_ray(1.0f)
+    {
+        m_ray.SetCategoryBits(16);
+        m_ray.SetCollideBits(kGrenadeCollide);
+        m_ray.SetFlags(dcPhysicsGeom::kQuiet | dcPhysicsGeom::kHearsAll);
+        m_ray.SetCollisionHandler(this);
+    }
+    ~PathProbe() override { m_ray.SetCollisionHandler(nullptr); }
+    PathProbe(const PathProbe&) = delete;
+    PathProbe& operator=(const PathProbe&) = delete;
+
+    // The point crossed and the surface's normal toward where the path
+    // began; false when it crossed nothing.
+    bool Cast(dcWorld& world, const dcVector3& from, const dcVector3& to, dcVector3& point, dcVector3& normal)
+    {
+        const dcVector3 path = to - from;
+        const float length = path.Length();
+        if (!(length > 0.0f))
+            return false;
+        m_from = from;
+        m_hit = false;
+        m_nearest = 1e30f;
+        m_ray.SetLength(length);
+        m_ray.Set(from, path * (1.0f / length));
+        dcPhysicsCollideGeoms(&world.GetPhysicsWorld(), &m_ray, &world.GetCollision());
+        if (!m_hit)
+            return false;
+        point = m_point;
+        normal = dcVec3Dot(m_normal, from - m_point) < 0.0f ? m_normal * -1.0f : m_normal;
+        return true;
+    }
+
+    bool OnContact(dcPhysicsGeom*, dcPhysicsGeom*, dcVector3& position, dcVector3& normal, float&) override
+    {
+        const float d = (position - m_from).LengthSq();
+        if (d < m_nearest) {
+            m_nearest = d;
+            m_hit = true;
+            m_point = position;
+            m_normal = normal;
+        }
+        return false;
+    }
+
+private:
+    dcPhysicsRay m_ray;
+    dcVector3 m_from = dcVector3Zero;
+    dcVector3 m_point = dcVector3Zero;
+    dcVector3 m_normal = dcVector3Zero;
+    float m_nearest = 0.0f;
+    bool m_hit = false;
+};
+
 struct GrenadeShared {
     std::vector<std::unique_ptr<dcGrenadeProjectile>> all;
     std::vector<dcGrenadeProjectile*> free;
@@ -32,6 +90,7 @@ struct GrenadeShared {
     int32_t soundsPlayed = 0;
     // Frictionless and lively.
     dcPhysicsMaterial material{0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.25f, 0.0f};
+    std::unique_ptr<PathProbe> path;
 };
 
 GrenadeShared& Grenades()
@@ -87,6 +146,7 @@ dcGrenadeProjectile* dcGrenadeProjectile::Spawn(const dcWeaponTarget& owner, con
     g->m_fuse = fuse;
     g->m_damageFactor = damageFactor;
     g->m_gameWorld = world;
+    g->m_stepped = false;
     world->GetPhysicsWorld().AddStepListener(g);
     world->AddRenderable(g);
     if (g->m_body) {
@@ -117,8 +177,26 @@ void dcGrenadeProjectile::OnRemove(dcPhysicsWorld*)
 void dcGrenadeProjectile::OnStep(dcPhysicsWorld* physics, float dt)
 {
     m_sinceClick += dt;
-    if (m_gameWorld && &m_gameWorld->GetPhysicsWorld() == physics)
+    if (m_gameWorld && &m_gameWorld->GetPhysicsWorld() == physics) {
+        if (m_body) {
+            // Crossed the ground since the last step: back onto it, where
+            // its sphere meets it.
+            const dcVector3 at = m_body->GetPosition();
+            dcVector3 point;
+            dcVector3 normal;
+            GrenadeShared& shared = Grenades();
+            if (!shared.path)
+                shared.path = std::make_unique<PathProbe>();
+            if (m_stepped && (at - m_lastAt).LengthSq() > kRadius * kRadius &&
+                shared.path->Cast(*m_gameWorld, m_lastAt, at, point, normal))
+                m_body->SetPosition(point + normal * (kRadius * 0.5f));
+        }
         dcPhysicsCollideGeoms(physics, this, &m_gameWorld->GetCollision());
+    }
+    if (m_body) {
+        m_lastAt = m_body->GetPosition();
+        m_stepped = true;
+    }
     if (m_body)
         m_body->SetLinearVel(dcVec3Lerp(m_body->GetLinearVel(), {0.0f, 0.0f, 0.0f}, dt));
     m_fuse -= dt;
@@ -183,6 +261,7 @@ void dcGrenadeProjectile::Shutdown()
     shared.mesh.reset();
     shared.explosions.clear();
     shared.explosionsListed = false;
+    shared.path.reset();
     for (auto& g : shared.all)
         g->m_hitVoice->Release();
 }

@@ -71,4 +71,7 @@ private:
     float m_damageFactor = 1.0f;
     std::unique_ptr<dcWeaponVoice> m_hitVoice;
     dcWorld* m_gameWorld = nullptr;
+    // Where the body was after the last step, once it has taken one.
+    dcVector3 m_lastAt = dcVector3Zero;
+    bool m_stepped = false;
 };

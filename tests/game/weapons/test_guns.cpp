@@ -516,4 +516,26 @@ TEST_F(GunTest, GrenadesFallThroughCarsOntoTheRoadClickSparselyAndBlowUpWithOneS
     EXPECT_EQ(dcGrenadeProjectile::SoundsPlayed() - sounds, 1) << "three at once sound as one";
 }
 
+// A grenade falls fast enough to move more than its radius in a step: from
+// whatever height it falls, and so whatever its last step before the road
+// is, it lands on the road rather than passing through it.
+TEST_F(GunTest, GrenadesFallingFromAnyHeightLandOnTheRoad)
+{
+    const dcVector3 at = Road(0);
+    int32_t through = 0;
+    for (float h = 20.0f; h < 42.0f; h += 0.1f) {
+        dcGrenadeProjectile* g =
+            dcGrenadeProjectile::Spawn(dcWeaponTarget(), at + dcVector3{0.0f, h, 0.0f}, dcVector3Zero, 3.0f, 1.0f);
+        ASSERT_NE(g, nullptr);
+        float lowest = 1e9f;
+        for (int32_t i = 0; i < 150; ++i) {
+            Step();
+            lowest = std::min(lowest, g->Body()->GetPosition().y);
+        }
+        through += lowest < at.y - 1.0f ? 1 : 0;
+        dcGrenadeProjectile::ReleaseAll();
+    }
+    EXPECT_EQ(through, 0) << "grenades that fell through the road";
+}
+
 } // namespace
