@@ -1,7 +1,6 @@
 #include "tools/dcmkdata/DemoParticles.h"
 
 #include "tools/dcmkdata/DemoKit.h"
-#include "tools/fixtures/LevelTexts.h"
 #include "tools/fixtures/McsWriter.h"
 
 #include <algorithm>
@@ -125,7 +124,7 @@ std::vector<fixtures::ZipMember> NightSky()
 
 } // namespace
 
-void dcAppendDemoParticles(std::vector<fixtures::ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& texts)
+void dcAppendDemoParticles(std::vector<fixtures::ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& /*texts*/)
 {
     const std::vector<fixtures::ZipMember> particles = {
         {"Textures/Fire.DCT", demokit::Picture(kSize, kSize, FirePixel), true},
@@ -137,11 +136,4 @@ void dcAppendDemoParticles(std::vector<fixtures::ZipMember>& members, std::vecto
     members.insert(members.end(), particles.begin(), particles.end());
     const std::vector<fixtures::ZipMember> night = NightSky();
     members.insert(members.end(), night.begin(), night.end());
-    // Level 0 is driven by night, with the lights on.
-    const int32_t sky = fixtures::LevelKey(0, 3);
-    auto at = std::find_if(texts.begin(), texts.end(), [sky](const auto& e) { return e.first == sky; });
-    if (at != texts.end())
-        at->second = "Night";
-    else
-        texts.emplace_back(sky, "Night");
 }

@@ -1,6 +1,6 @@
 // The particles and the night of the demo data: the makers' textures (fire,
 // smoke, sparks, weed, blood and its splat) and the night sky, whose
-// "CarLights.MCS" switches the cars' lights on; level 0 is played by night.
+// "CarLights.MCS" switches the cars' lights on.
 #pragma once
 
 #include "tools/fixtures/ZipWriter.h"

@@ -49,6 +49,10 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     EXPECT_EQ(Text(9980000), "2");
     EXPECT_EQ(Text(fixtures::LevelKey(0, 40)), "UNLOCK DEMO") << "won, it unlocks the demo car, then the next level";
     EXPECT_EQ(Text(fixtures::LevelKey(1, 40)), "END");
+    // Both levels are driven by day: nothing the writer adds later (the
+    // night sky's files among them) changes a level's sky.
+    EXPECT_EQ(Text(fixtures::LevelKey(0, 3)), "Day");
+    EXPECT_EQ(Text(fixtures::LevelKey(1, 3)), "Day");
     for (const int32_t key : {16384, 16385, 66000, 66001, 66002, 1000, 1005})
         EXPECT_FALSE(Text(key).empty()) << key;
     dcGameOrder order;
