@@ -491,41 +491,8 @@ uint32_t DetailPixel(int32_t x, int32_t y)
     return Rgb(v, v, v - 8);
 }
 
-// Worn paving stones with dark joints.
-uint32_t GroundPixel(int32_t x, int32_t y)
-{
-    const bool joint = y % 16 == 0 || (x + (y / 16 % 2) * 8) % 16 == 0;
-    if (joint)
-        return Rgb(70, 66, 60);
-    const uint32_t g = Grain(x / 2, y / 2, 20);
-    return Rgb(150 + g, 140 + g, 124 + g);
-}
-
-// Asphalt with a dashed white centre line along the texture.
-uint32_t RoadPixel(int32_t x, int32_t y)
-{
-    if (x >= 30 && x <= 33 && y % 32 < 18)
-        return Rgb(232, 232, 224);
-    const uint32_t g = Grain(x, y, 18);
-    return Rgb(52 + g, 52 + g, 56 + g);
-}
-
-// Brick with one window per 32 x 32 texels.
-uint32_t FacadePixel(int32_t x, int32_t y)
-{
-    const int32_t wx = x % 32;
-    const int32_t wy = y % 32;
-    if (wx >= 9 && wx < 23 && wy >= 7 && wy < 25)
-        return (wx == 16 || wy == 16) ? Rgb(90, 80, 70) : Rgb(70 + wy, 96 + wy, 130 + wy);
-    const bool mortar = y % 6 == 0 || (x + (y / 6 % 2) * 5) % 10 == 0;
-    if (mortar)
-        return Rgb(190, 182, 170);
-    const uint32_t g = Grain(x / 3, y / 2, 24);
-    return Rgb(150 + g, 70 + g / 2, 52 + g / 3);
-}
-
-// The world shaders, the world's own textures (shadow, shininess and dirt),
-// the city's surfaces, and the unit meshes of debug and occlusion drawing.
+// The world shaders, the world's own textures (shadow, shininess and dirt)
+// and the unit meshes of debug and occlusion drawing.
 std::vector<ZipMember> WorldMembers()
 {
     std::vector<ZipMember> members;
@@ -541,9 +508,6 @@ std::vector<ZipMember> WorldMembers()
         {"Textures/Shadow.DCT", PaintedTexture(ShadowPixel), true},
         {"Textures/Shiny.DCT", PaintedTexture(ShinyPixel), true},
         {"Textures/Detail.DCT", PaintedTexture(DetailPixel), true},
-        {"Textures/Ground.DCT", PaintedTexture(GroundPixel), true},
-        {"Textures/Road.DCT", PaintedTexture(RoadPixel), true},
-        {"Textures/Facade.DCT", PaintedTexture(FacadePixel), true},
         {"Models/UnitBox.DCM", ModelFile(box, "Model.DCS"), true},
         {"Models/UnitSphere.DCM", ModelFile(sphere, "Model.DCS"), true},
     };
@@ -638,7 +602,12 @@ std::vector<ZipMember> CityLifeMembers()
         members.push_back({std::string("Audio/") + h.set + "1.WAV", h.first, true});
         members.push_back({std::string("Audio/") + h.set + "2.WAV", h.second, true});
     }
-    fixtures::DcmModel barge = Stretched(fixtures::MakeBoxModel(1.0f), 4.0f, 1.5f, 10.0f);
+    // A long low boat, its hull painted dark under a red line.
+    fixtures::DcmModel barge = Stretched(fixtures::MakeBoxModel(1.0f), kDemoBargeHalf[0],
+                                         kDemoBargeHalf[1], kDemoBargeHalf[2]);
+    for (fixtures::DcmParam& p : barge.materials[0].params)
+        if (p.type == 1)
+            p.texture = "Hull.DCT";
     const std::vector<ZipMember> more = {
         {"Audio/Ambient/Fountain1.WAV", Noise(2.0f, 0.0f, 0.15f, 4, 3), true},
         {"Audio/Ambient/Gulls1.WAV", Tone(1800.0f, 2600.0f, 0.3f, 3.0f, 0.2f), true},
@@ -648,11 +617,11 @@ std::vector<ZipMember> CityLifeMembers()
         {"Textures/StreetHalo.DCT", Glow(255, 240, 200, 2.0f, true), true},
         {"Textures/Halo02.DCT", Glow(255, 255, 255, 3.0f, false), true},
         // The pools are added onto the sunlit ground, several over each
-        // other where lamps stand close (at a junction all its lamps' red
-        // and green pools while they first fade): each lifts it a little.
-        {"Textures/Lightmap.DCT", Glow(255, 230, 170, 1.5f, false, 0.18f), true},
-        {"Textures/Lightmap_R.DCT", Glow(255, 40, 40, 2.5f, false, 0.15f), true},
-        {"Textures/Lightmap_G.DCT", Glow(60, 255, 60, 2.5f, false, 0.15f), true},
+        // other along a street and at a junction (its eight lamps' red and
+        // green pools): each lifts it only a little.
+        {"Textures/Lightmap.DCT", Glow(255, 230, 170, 2.0f, false, 0.08f), true},
+        {"Textures/Lightmap_R.DCT", Glow(255, 40, 40, 2.5f, false, 0.04f), true},
+        {"Textures/Lightmap_G.DCT", Glow(60, 255, 60, 2.5f, false, 0.04f), true},
     };
     members.insert(members.end(), more.begin(), more.end());
     return members;

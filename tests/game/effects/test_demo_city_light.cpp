@@ -8,6 +8,7 @@
 #include "game/world/dcStreetLight.h"
 #include "game/world/dcTLGroup.h"
 #include "tests/game/world/WorldFileKit.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -123,9 +124,10 @@ TEST_F(DemoCityLight, TheGroundUnderTheLampsKeepsItsTexture)
         // Along Main Street towards a pair of street lights, from behind
         // where a car would stand.
         {"between street lights", {240.0f, 12.0f, 0.0f}, -kQuarterTurn},
-        // Into the junction, where the pools of all four traffic lamps
+        // From the middle of the junction of Main Street and Harbour Lane
+        // toward its south arm, where the pools of its traffic lamps
         // overlap, red and green ones alike before the lamps first fade.
-        {"at the junction", {0.0f, 12.0f, 30.0f}, 0.0f},
+        {"at the junction", {kDemoGrid[4], 12.0f, kDemoGrid[4] - 0.75f * kDemoStreetHalf}, 0.0f},
     };
     for (const View& v : views) {
         SCOPED_TRACE(v.where);

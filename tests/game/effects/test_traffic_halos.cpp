@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 namespace {
@@ -48,11 +50,14 @@ protected:
         dcMeshData::SetVideo(nullptr);
         const int32_t cab = dcTrafficCarTypeIndexByName(S("CABBY"), false);
         ASSERT_GE(cab, 0);
-        // The southbound lane of the cross street: the car heads for -z.
+        // A southbound lane: the car heads for -z along its lane.
         const auto& nodes = dcGetRoadGraph().Nodes();
-        for (size_t i = 0; i + 1 < nodes.size() && !from; ++i)
-            if (nodes[i].links.size() == 1 && nodes[i].links[0]->position.z < nodes[i].position.z - 1000.0f)
-                from = const_cast<dcGraphNode*>(&nodes[i]);
+        for (size_t i = 0; i + 1 < nodes.size() && !from; ++i) {
+            const dcGraphNode& n = nodes[i];
+            if (!n.links.empty() && n.links[0]->position.z < n.position.z - 50.0f &&
+                std::fabs(n.links[0]->position.x - n.position.x) < 0.5f)
+                from = const_cast<dcGraphNode*>(&n);
+        }
         ASSERT_NE(from, nullptr);
         car = new dcTrafficCar_S(dcTrafficCarTypes()[static_cast<size_t>(cab)].get());
         car->Place(from, 1, static_cast<int32_t>(Scene()->NextId()));

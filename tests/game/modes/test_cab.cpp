@@ -10,6 +10,7 @@
 #include "game/world/dcWorldCollision.h"
 #include "tests/game/modes/CabKit.h"
 #include "tools/dcmkdata/DemoCab.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/fixtures/DcmWriter.h"
 
 #include <climits>
@@ -21,7 +22,11 @@ namespace {
 using gametest::S;
 
 // A point over the demo canal, west of the bridge.
-constexpr dcVector3 kOverCanal = {-600.0f, 5.0f, -1060.0f};
+// Over the canal's open water between Main Street's bridge and Market
+// Street's.
+constexpr dcVector3 kOverCanal = {kDemoCanalX, 5.0f,
+                                  0.5f * (kDemoGrid[3] + kDemoStreetHalf + kDemoPavement - kDemoStreetHalf -
+                                          kDemoAvenuePavement)};
 
 dcVector3 Flat(dcVector3 v)
 {
@@ -195,17 +200,22 @@ TEST_F(Cab, LookAheadSphereOnlyAboveFiftyUnitsPerSecondOneSecondAhead)
 TEST_F(Cab, TheStreetNameIsTheLastRoadTouched)
 {
     EXPECT_STREQ(cab->streetName.c_str(), "Main Street") << "standing on it";
+    // Another street of the city.
+    std::string other;
+    for (const std::string& name : dcDemoStreetNames())
+        if (name != "Main Street" && other.empty())
+            other = name;
     const int32_t ground = TriangleOf(StaticNamed(""));
-    const int32_t canal = TriangleOf(StaticNamed("Canal Street"));
+    const int32_t street = TriangleOf(StaticNamed(other.c_str()));
     ASSERT_GE(ground, 0);
-    ASSERT_GE(canal, 0);
-    Touch(canal);
-    EXPECT_STREQ(cab->streetName.c_str(), "Canal Street");
+    ASSERT_GE(street, 0);
+    Touch(street);
+    EXPECT_EQ(cab->streetName.c_str(), other);
     Touch(ground);
-    EXPECT_STREQ(cab->streetName.c_str(), "Canal Street") << "a nameless object keeps it";
+    EXPECT_EQ(cab->streetName.c_str(), other) << "a nameless object keeps it";
     Touch(-1);
     Touch(1 << 30);
-    EXPECT_STREQ(cab->streetName.c_str(), "Canal Street") << "a triangle outside the mesh names nothing";
+    EXPECT_EQ(cab->streetName.c_str(), other) << "a triangle outside the mesh names nothing";
 }
 
 TEST_F(Cab, PickUpAndDropOffMoveCashAndOpenTheDoor)

@@ -7,9 +7,10 @@
 // from the water, as a player who knows the city drives it.
 #include "engine/core/dcMatrix.h"
 #include "game/vehicles/dcCarNet.h"
+#include "game/world/dcDynamicObject.h"
 #include "game/world/dcPedGraph.h"
 #include "tests/game/modes/CabKit.h"
-#include "tools/dcmkdata/DemoCity.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +25,13 @@ constexpr float kPi = 3.14159265358979f;
 // The speed (units per second) a corner of more than a radian is taken at,
 // half as much again for a gentler one.
 constexpr float kCorner = 150.0f;
+// The speed the cab turns round at when the way lies well aside.
+constexpr float kTurning = 60.0f;
 
 // The city seen from above as a grid of cells a cab may drive on: not a
-// roof, not water, not past the walls, with room for the cab's body.
+// roof, not water, not past the walls, with room for the cab's body. The
+// way keeps to the streets where it can, as a player drives: a cell off a
+// carriageway counts for more than its length, a pavement's much more.
 class DriveMap {
 public:
     static constexpr float kCell = 10.0f;
@@ -37,9 +42,14 @@ public:
     {
         m_side = static_cast<int32_t>(2.0f * kDemoCityHalf / kCell);
         m_free.assign(static_cast<size_t>(m_side * m_side), 0);
-        for (int32_t j = 0; j < m_side; ++j)
-            for (int32_t i = 0; i < m_side; ++i)
+        m_weight.assign(static_cast<size_t>(m_side * m_side), 1.0f);
+        for (int32_t j = 0; j < m_side; ++j) {
+            for (int32_t i = 0; i < m_side; ++i) {
                 m_free[Index(i, j)] = OpenAround(X(i), X(j)) ? 1 : 0;
+                const uint32_t c = dcDemoCityTopColour(X(i), X(j));
+                m_weight[Index(i, j)] = c == kDemoRoadColour ? 1.0f : c == kDemoPavementColour ? kPavement : kOffRoad;
+            }
+        }
     }
 
     // The way from a to b as points to drive at, a and b left out of the
@@ -99,7 +109,7 @@ public:
                     const int32_t next = nj * m_side + ni;
                     if (!m_free[static_cast<size_t>(next)])
                         continue;
-                    const float c = cost(at) + Distance(at, next);
+                    const float c = cost(at) + Distance(at, next) * m_weight[static_cast<size_t>(next)];
                     if (c < cost(next)) {
                         reach(next, c, at);
                         push({c + Distance(next, goal), next});
@@ -154,17 +164,20 @@ public:
 
 private:
     static float X(int32_t i) { return -kDemoCityHalf + (static_cast<float>(i) + 0.5f) * kCell; }
-    // What stands at the point: 0 open ground, 1 water, 2 a roof or a wall.
+    // What stands at the point: 0 open ground, 1 water, a tree or a post, 2
+    // a roof, a wall, the hills or the world's edge.
     static int32_t Obstacle(float x, float z)
     {
-        // The walls stand 30 units in from each edge.
         if (std::fabs(x) > kDemoCityHalf - 30.0f || std::fabs(z) > kDemoCityHalf - 30.0f)
             return 2;
         const uint32_t c = dcDemoCityTopColour(x, z);
-        return c == kDemoWaterColour ? 1 : c == 0u || c == kDemoRoofColour ? 2 : 0;
+        if (c == kDemoWaterColour || c == kDemoTreeColour || c == kDemoPostColour)
+            return 1;
+        return c == 0u || c == kDemoRoofColour || c == kDemoHillColour ? 2 : 0;
     }
-    // Room for the cab: its half length from water (the bridge is only
-    // so wide), more from walls, which it would scrape in its wide turns.
+    // Room for the cab: its half length from water, trees and posts (the
+    // bridges are only so wide), more from walls, which it would scrape in
+    // its wide turns.
     static bool OpenAround(float x, float z)
     {
         if (Obstacle(x, z) != 0)
@@ -212,6 +225,9 @@ private:
         return best;
     }
 
+    static constexpr float kOffRoad = 1.3f;
+    static constexpr float kPavement = 3.0f;
+
     int32_t m_side = 0;
     std::vector<uint8_t> m_free;
     // The search's tables (see Way).
@@ -220,6 +236,7 @@ private:
     mutable std::vector<int32_t> m_from;
     mutable std::vector<std::pair<float, int32_t>> m_open;
     mutable uint32_t m_search = 0;
+    std::vector<float> m_weight;
 };
 
 
@@ -259,9 +276,14 @@ public:
             keys.steer = -toward(goalAngle);
             return keys;
         }
+        // On the last few lengths, the drop point straight ahead or behind:
+        // creep onto it, the nearer the slower, and stop on it.
+        const bool inLine = std::fabs(goalAngle) < Degrees(25.0f) || std::fabs(goalAngle) > Degrees(155.0f);
+        if (toGoal < 60.0f && (inLine || toGoal < 14.0f))
+            return Park(toGoal, goalAngle, forward);
         // Rolled past the drop point: back onto it, slowing as it nears.
         if (toGoal < 150.0f && std::fabs(goalAngle) > Degrees(100.0f)) {
-            const float back = std::sqrt(2.0f * kBrake * std::max(0.0f, toGoal - 30.0f));
+            const float back = std::sqrt(2.0f * kBrake * std::max(0.0f, toGoal - 10.0f));
             if (forward > 25.0f || -forward < back)
                 keys.reverseKey = 1.0f;
             else if (-forward > back + 5.0f && -forward > 25.0f)
@@ -290,7 +312,12 @@ public:
         }
         if (std::fabs(angle) > Degrees(3.0f))
             keys.steer = toward(angle);
-        const float wanted = std::fabs(angle) > Degrees(35.0f) ? std::min(Wanted(at), kCorner) : Wanted(at);
+        // A sharp turn is taken at a corner's speed, turning round at a walk.
+        float wanted = Wanted(at);
+        if (std::fabs(angle) > Degrees(35.0f))
+            wanted = std::min(wanted, kCorner);
+        if (std::fabs(angle) > Degrees(70.0f))
+            wanted = std::min(wanted, kTurning);
         if (forward < wanted)
             keys.throttleKey = 1.0f;
         else if (forward > wanted + 5.0f && forward > 25.0f)
@@ -305,6 +332,24 @@ public:
     }
 
 private:
+    dcCarInputRecord Park(float toGoal, float goalAngle, float forward) const
+    {
+        dcCarInputRecord keys;
+        const bool ahead = std::fabs(goalAngle) < Degrees(90.0f);
+        // The speed toward the point and the speed wanted there.
+        const float toward = ahead ? forward : -forward;
+        const float wanted = toGoal < 10.0f ? 0.0f : std::min(45.0f, 1.4f * (toGoal - 8.0f) + 4.0f);
+        const auto push = [&](bool on) { (on == ahead ? keys.throttleKey : keys.reverseKey) = 1.0f; };
+        if (toward < wanted - 4.0f)
+            push(true);
+        else if (toward > wanted + 4.0f || (wanted == 0.0f && std::fabs(forward) > 2.0f))
+            push(false);
+        const float off = ahead ? goalAngle : (goalAngle > 0.0f ? goalAngle - kPi : goalAngle + kPi);
+        if (std::fabs(off) > Degrees(4.0f) && toGoal >= 10.0f)
+            keys.steer = (off > 0.0f ? 1.0f : -1.0f) * (ahead ? 1.0f : -1.0f);
+        return keys;
+    }
+
     // Braking is taken at less than the cab's, so that no stop comes late.
     static constexpr float kBrake = 80.0f;
 
@@ -426,7 +471,16 @@ protected:
         fare->SetFootPoint(fare->GetPosition());
         ride.limit = fare->timeLimit;
         const std::vector<dcVector3> way = map.Way(fare->GetPosition(), point->GetPosition());
-        dcVector3 facing = (way.empty() ? point->GetPosition() : way[0]) - fare->GetPosition();
+        // Facing the first point of the way a few lengths off, not the next
+        // cell beside the pavement.
+        dcVector3 toward = point->GetPosition();
+        for (const dcVector3& w : way) {
+            if (DriveMap::Flat(w - fare->GetPosition()) > 60.0f) {
+                toward = w;
+                break;
+            }
+        }
+        dcVector3 facing = toward - fare->GetPosition();
         facing.y = 0.0f;
         facing = dcVec3Normalize(facing);
         // A cab is made facing away from the direction it is given.
@@ -442,6 +496,12 @@ protected:
         for (; ride.boarded && steps < 90 * 75 && cab->GetPassenger(); ++steps) {
             dcCarInputRecord keys = player.Keys(cab, cabtest::kDt);
             cab->HandleMessage(dcMsgCarInput, &keys, sizeof(keys), 0);
+            // The camera rides with the cab, as the game's does: the props it
+            // runs into are near enough to be knocked over.
+            dcVector3 seen;
+            cab->GetPosition(seen);
+            camera.SetPosition(seen + dcVector3{0.0f, 30.0f, 0.0f});
+            camera.Update();
             Step(1);
         }
         ride.seconds = Seconds(steps);
@@ -452,6 +512,13 @@ protected:
         fare->ReleaseFare();
         fare->fromNode = fare->toNode = nullptr;
         RemoveFaresAndCabs();
+        // The lamps, trees and barriers it knocked over stand again where
+        // they stood, as a new game finds them.
+        for (const auto& prop : World().DynamicObjects()) {
+            prop->MakeStatic();
+            prop->SetHidden(false);
+        }
+        dcDynamicObject::ClearAwake();
         return ride;
     }
 
@@ -484,32 +551,18 @@ protected:
     }
 };
 
-TEST_F(CabDelivery, EveryFareReachesCentralStationWithAQuarterOfItsTimeLeft)
-{
-    EveryRideFits("Central Station");
-}
-
-TEST_F(CabDelivery, EveryFareReachesTheHarbourWithAQuarterOfItsTimeLeft)
-{
-    EveryRideFits("Harbour");
-}
-
-// The drop points the races added are fares' destinations too: one test
-// each, so that each fits its time on a busy machine.
-class CabDeliveryTo : public CabDelivery, public testing::WithParamInterface<const char*> {};
+// Every fare, to each drop point of the city in turn.
+class CabDeliveryTo : public CabDelivery, public testing::WithParamInterface<int32_t> {};
 
 TEST_P(CabDeliveryTo, EveryFareReachesTheDropPointWithAQuarterOfItsTimeLeft)
 {
-    EveryRideFits(GetParam());
+    EveryRideFits(kDemoDrops[static_cast<size_t>(GetParam())].name);
 }
 
-INSTANTIATE_TEST_SUITE_P(RaceDropPoints, CabDeliveryTo,
-                         testing::Values("Market Square", "North Gate", "Canal Street", "West Park", "Old Town"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name;
-                             for (const char* c = info.param; *c; ++c)
-                                 if (*c != ' ')
-                                     name += *c;
+INSTANTIATE_TEST_SUITE_P(DemoCity, CabDeliveryTo, testing::Range(0, kDemoDropPoints),
+                         [](const testing::TestParamInfo<int32_t>& info) {
+                             std::string name = kDemoDrops[static_cast<size_t>(info.param)].name;
+                             name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
                              return name;
                          });
 

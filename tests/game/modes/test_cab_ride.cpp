@@ -8,6 +8,8 @@
 #include "engine/render/dcMesh.h"
 #include "game/world/dcPedGraph.h"
 #include "tests/game/modes/CabKit.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
+#include "tools/dcmkdata/DemoHud.h"
 
 #include <cmath>
 
@@ -192,13 +194,21 @@ TEST_F(CabRide, TheDemoDataHoldsTheCabsFiles)
     const dcVurnDropPoint& station = *dropPoints[0];
     EXPECT_STREQ(station.GetName().c_str(), "Central Station");
     EXPECT_STREQ(dropPoints[1]->GetName().c_str(), "Harbour");
-    // Each a drive from the start, and far enough from every pavement that
-    // no fare's time limit is a dash of a few seconds.
+    // Each a drive from the start, in the open: nothing built, no tree and
+    // no water within 100 units, so a cab pulls up on it from any side.
+    // (Every fare reaching each of them in time is the delivery tests'.)
     for (const auto& point : dropPoints) {
-        const float d = (point->GetPosition() - dcVector3{200.0f, 0.0f, 20.0f}).Length();
-        EXPECT_GE(d, 800.0f);
-        for (const dcPedNode& node : dcGetPedGraph().Nodes())
-            EXPECT_GE((point->GetPosition() - node.position).Length(), 700.0f) << point->GetName().c_str();
+        const dcVector3 at = point->GetPosition();
+        EXPECT_GE((at - dcVector3{kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]}).Length(), 800.0f);
+        for (float dx = -100.0f; dx <= 100.0f; dx += 10.0f) {
+            for (float dz = -100.0f; dz <= 100.0f; dz += 10.0f) {
+                if (dx * dx + dz * dz > 100.0f * 100.0f)
+                    continue;
+                const uint32_t c = dcDemoCityTopColour(at.x + dx, at.z + dz);
+                EXPECT_TRUE(c != 0u && c != kDemoRoofColour && c != kDemoWaterColour && c != kDemoTreeColour)
+                    << point->GetName().c_str() << " at " << dx << ", " << dz;
+            }
+        }
     }
     ASSERT_NE(station.GetModel(), nullptr);
     const dcVector3 half = station.GetModel()->GetHalfExtents();

@@ -51,6 +51,22 @@ protected:
     dcMPPlayerData& HostPlayer(size_t i) { return *HostGame()->players[i]; }
     dcCar* HostCar(size_t i) { return dynamic_cast<dcCar*>(HostPlayer(i).GetCar()); }
     dcScene* ClientScene(size_t client) { return clients[client]->scene; }
+    // The handbrake held on every machine until the host's first `count`
+    // cars stand still (counted in frames); false when they never do.
+    bool StopAll(size_t count)
+    {
+        const auto moving = [&] {
+            for (size_t i = 0; i < count; ++i)
+                if (HostCar(i)->GetLinearVelocity().Length() > 2.0f)
+                    return true;
+            return false;
+        };
+        keys.down.insert(dcKeySpace);
+        for (int32_t i = 0; i < 400 && moving(); ++i)
+            Frame(50);
+        keys.down.erase(dcKeySpace);
+        return !moving();
+    }
 };
 
 TEST_F(MPGame, EveryMachineHasTheSamePlayersAndTheClientsCarsFollowTheHosts)
@@ -88,11 +104,15 @@ TEST_F(MPGame, EveryMachineHasTheSamePlayersAndTheClientsCarsFollowTheHosts)
         EXPECT_EQ(mirror.localPlayer, mirror.players[c + 1]);
     }
 
-    // Ten seconds with the throttle held on every machine.
+    // Four seconds with the throttle held on every machine, then the
+    // handbrake until the host's cars stand still, on the flat street
+    // they started in.
     keys.down.insert(dcKeyUp);
     const dcVector3 start = HostCar(1)->GetPosition();
-    for (int32_t i = 0; i < 200; ++i)
+    for (int32_t i = 0; i < 80; ++i)
         Frame(50);
+    keys.down.erase(dcKeyUp);
+    ASSERT_TRUE(StopAll(3)) << "the cars came to a stop";
     Settle();
     EXPECT_GT(Distance(HostCar(1)->GetPosition(), start), 100.0f) << "the client's input drove the host's car";
     for (size_t c = 0; c < clients.size(); ++c)
@@ -135,14 +155,16 @@ TEST_F(MPGame, AClientPlaysGameAfterGameWithACarThatFollowsTheHosts)
         EXPECT_EQ(camera.followId, mirror.localPlayer->GetInstanceId());
         EXPECT_GE(static_cast<uint32_t>(camera.GetInstanceId()), dcMPGame_C::kLocalIds);
 
-        // Ten seconds with the throttle held: the client's keys drive its car
-        // on the host, its car follows the host's, and its camera its car.
+        // Four seconds with the throttle held, then the handbrake: the
+        // client's keys drive its car on the host, its car follows the
+        // host's, and its camera its car.
         keys.down.insert(dcKeyUp);
         const dcVector3 start = HostCar(1)->GetPosition();
         const dcVector3 cameraStart = camera.GetPosition();
-        for (int32_t i = 0; i < 200; ++i)
+        for (int32_t i = 0; i < 80; ++i)
             Frame(50);
         keys.down.erase(dcKeyUp);
+        ASSERT_TRUE(StopAll(2)) << "the cars came to a stop";
         Settle();
         EXPECT_GT(Distance(HostCar(1)->GetPosition(), start), 100.0f) << "the client's input drove the host's car";
         EXPECT_LT(Distance(car->GetPosition(), HostCar(1)->GetPosition()), 5.0f);

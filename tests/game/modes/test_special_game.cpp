@@ -8,6 +8,7 @@
 #include "game/modes/dcVurnSpecialGame.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -32,10 +33,10 @@ TEST_F(SpecialGame, TheLocatorsOfThePassengersNameServeItAndNoOther)
         dcVector3 start;
         int32_t cabsAtSpawn;
     } cases[] = {
-        {"Anna", "Central Station", {-120.0f, 5.0f, 1000.0f}, {100.0f, 0.0f, -60.0f}, 1},
+        {"Anna", "Central Station", {kDemoDrops[0].x, 5.0f, kDemoDrops[0].z}, {kDemoAnnaAt[0], 0.0f, kDemoAnnaAt[2]}, 1},
         {"BOB", "", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0},
     };
-    const dcVector3 spawn = {240.0f, 0.0f, 20.0f};
+    const dcVector3 spawn = {kDemoAnnaCab[0], kDemoAnnaCab[1], kDemoAnnaCab[2]};
     StartLevels({SpecialLevel(cases[0].name), SpecialLevel(cases[1].name)});
     for (int32_t level = 0; level < 2; ++level) {
         const auto& c = cases[level];

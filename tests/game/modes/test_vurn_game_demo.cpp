@@ -17,6 +17,8 @@
 #include "game/world/dcSky.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
+#include "tools/dcmkdata/DemoHud.h"
 
 #include <gtest/gtest.h>
 
@@ -63,7 +65,7 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     EXPECT_EQ(mode->timeLeft, 180.0f);
     EXPECT_EQ(mode->cashTarget, 300);
     ASSERT_EQ(mode->Choice().Count(), 1);
-    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {200.0f, 0.0f, 20.0f}));
+    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]}));
     // In the westbound lane, facing west with the traffic, toward the
     // junction: not nose to nose with the lane's oncoming cars.
     EXPECT_LT(Front(*mode->Choice().Candidate(0)).x, -0.99f);
@@ -74,8 +76,10 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     std::vector<std::string> names;
     for (const auto& point : mode->DropPoints())
         names.push_back(Str(point->GetName()));
-    EXPECT_EQ(names, (std::vector<std::string>{"Central Station", "Harbour", "Market Square", "North Gate",
-                                               "Canal Street", "West Park", "Old Town"}));
+    std::vector<std::string> planned;
+    for (const DemoDropPoint& d : kDemoDrops)
+        planned.push_back(d.name);
+    EXPECT_EQ(names, planned);
 }
 
 TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)
@@ -90,10 +94,10 @@ TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)
     EXPECT_EQ(mode->cashTarget, 400);
     ASSERT_NE(mode->GetPassenger(), nullptr);
     EXPECT_EQ(Str(mode->GetPassenger()->GetType()->name), "SP_ANNA");
-    EXPECT_TRUE(SameXZ(mode->GetPassenger()->GetPosition(), {100.0f, 0.0f, -60.0f}, 1.0f));
+    EXPECT_TRUE(SameXZ(mode->GetPassenger()->GetPosition(), {kDemoAnnaAt[0], 0.0f, kDemoAnnaAt[2]}, 1.0f));
     EXPECT_EQ(Str(mode->GetDestination()->GetName()), "Central Station");
     ASSERT_EQ(mode->Choice().Count(), 1);
-    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {240.0f, 0.0f, 20.0f}));
+    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {kDemoAnnaCab[0], kDemoAnnaCab[1], kDemoAnnaCab[2]}));
     EXPECT_LT(Front(*mode->Choice().Candidate(0)).x, -0.99f) << "westbound, as the lane runs";
 }
 

@@ -16,6 +16,7 @@
 #include "tests/game/population/PedKit.h"
 #include "tests/game/world/WorldFileKit.h"
 #include "tests/DemoDataCache.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
 
 #include <gtest/gtest.h>
 
@@ -94,18 +95,20 @@ TEST_F(DemoPeds, TheDemoTypesAndItsRingLetTheDensitysShareOut)
             peds->Step();
             ASSERT_EQ(static_cast<int32_t>(peds->Active().size()), std::min(step, c.most)) << c.density;
         }
+        // Put out on a node of the ring, somewhere along its way to the
+        // next node.
         for (dcAmbientPed* p : peds->Active()) {
             const dcVector3 at = p->GetPosition();
             const float d = std::sqrt(at.x * at.x + at.z * at.z);
-            EXPECT_GT(d, 1400.0f);
-            EXPECT_LT(d, 2100.0f);
+            EXPECT_GT(d, 1500.0f - kDemoPavementStep);
+            EXPECT_LT(d, 2000.0f + kDemoPavementStep);
         }
     }
 }
 
-// The city's pavement lies on its ground (height 0): every pedestrian put out
-// there has the box the world sees standing on the ground, as tall as a
-// person next to the city's cars and buildings.
+// The city's pavements stand on their kerbs: every pedestrian put out there
+// has the box the world sees standing on the pavement, as tall as a person
+// next to the city's cars and buildings.
 TEST_F(DemoPeds, ItsPedestriansStandOnTheGroundAtPersonSize)
 {
     Make(1.0f);
@@ -113,11 +116,11 @@ TEST_F(DemoPeds, ItsPedestriansStandOnTheGroundAtPersonSize)
         peds->Step();
     ASSERT_FALSE(peds->Active().empty());
     for (dcAmbientPed* p : peds->Active()) {
-        ASSERT_NEAR(p->GetPosition().y, 0.0f, 0.01f);
+        ASSERT_NEAR(p->GetPosition().y, kDemoKerbHeight, 0.01f);
         dcVector3 centre;
         dcVector3 half;
         p->GetBox()->GetBounds(centre, half);
-        EXPECT_NEAR(centre.y - half.y, 0.0f, 1.0f) << "its soles";
+        EXPECT_NEAR(centre.y - half.y, kDemoKerbHeight, 1.0f) << "its soles";
         EXPECT_GE(2.0f * half.y, 25.0f);
         EXPECT_LE(2.0f * half.y, 30.0f);
     }

@@ -54,8 +54,8 @@ TEST_F(DemoTraffic, TheDemoHasACabASaloonAndATruckWithTheirMeshesAndLights)
     EXPECT_EQ(dcListFiles(S("Audio\\Traffic\\Horn*.WAV")).Count(), 2);
 }
 
-// The city's roads end 1800 units out along both streets: from the middle
-// of the city the ring 1500 to 2000 units out holds their ends.
+// From the middle of the city the ring 1500 to 2000 units out holds lanes
+// of many streets.
 TEST_F(DemoTraffic, TheCitysRoadsTakeCarsAroundAPlayerAtItsMiddle)
 {
     gametest::CollisionRig rig(World());

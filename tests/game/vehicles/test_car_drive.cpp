@@ -32,6 +32,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 #include "tools/dcmkdata/DemoCity.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/dcmkdata/DemoHud.h"
 
 #include <gtest/gtest.h>
@@ -980,32 +981,36 @@ TEST_F(DrivingOnTheDemoRoad, ASlowFullLockTurnAlongABuildingKeepsTheCabOnItsWhee
     }
 }
 
-// The demo city has a wall along each of its four edges: the cab driven at
-// full throttle toward any edge stops inside the city.
+// The demo city ends in hills to the west, north and east and in the sea to
+// the south, with a wall round the world's edge: the cab driven at full
+// throttle out along a street toward any edge leaves the ring behind and
+// stops inside the world.
 TEST_F(DrivingOnTheDemoRoad, TheCabIsStoppedAtEachEdgeOfTheCity)
 {
     const float s = std::sqrt(0.5f);
+    const float lane = kDemoLaneOffset[1];
+    const float inner = kDemoGrid[7];
     const struct {
         const char* edge;
         dcVector3 start;
         dcQuaternion rotation; // the front is -z
         int32_t axis;          // 0 x, 2 z
-    } cases[] = {{"east", {1600.0f, 0.0f, 500.0f}, {0.0f, -s, 0.0f, s}, 0},
-                 {"west", {-1600.0f, 0.0f, 500.0f}, {0.0f, s, 0.0f, s}, 0},
-                 {"north", {500.0f, 0.0f, 1600.0f}, {0.0f, 1.0f, 0.0f, 0.0f}, 2},
-                 {"south", {500.0f, 0.0f, -1600.0f}, dcQuaternionIdentity, 2}};
+    } cases[] = {{"east", {inner, 0.0f, -lane}, {0.0f, -s, 0.0f, s}, 0},
+                 {"west", {-inner, 0.0f, lane}, {0.0f, s, 0.0f, s}, 0},
+                 {"north", {kDemoGrid[6] + lane, 0.0f, inner}, {0.0f, 1.0f, 0.0f, 0.0f}, 2},
+                 {"south", {-lane, 0.0f, -inner}, dcQuaternionIdentity, 2}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edge);
         car->Spawn(c.start, c.rotation, dcVector3Zero);
         Step(75);
         float farthest = 0.0f;
-        for (int32_t i = 0; i < 8 * 75; ++i) {
+        for (int32_t i = 0; i < 12 * 75; ++i) {
             car->SetThrottle(1.0f);
             Step(1);
             const dcVector3 p = car->GetPosition();
             farthest = std::max(farthest, std::fabs(c.axis == 0 ? p.x : p.z));
         }
-        EXPECT_GT(farthest, 1900.0f) << "it reached the edge";
+        EXPECT_GT(farthest, kDemoTramLine) << "it left the ring behind";
         EXPECT_LT(farthest, kDemoCityHalf - 10.0f) << "it left the city";
     }
 }

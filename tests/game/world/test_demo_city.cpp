@@ -1,7 +1,8 @@
 // The demo data's city, read from the package through the nine load steps
 // as the game reads it: nothing is refused, every name makes what the city
-// is built for, the cell file reaches every object, and a frame of its
-// passes shows the ground, streets and buildings.
+// is built for, the cells reach every object and hide none that a camera in
+// the streets sees, and a frame of its passes shows the ground, streets and
+// buildings; the data is the same every time it is written.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/files/dcFileSystem.h"
 #include "game/world/dcAmbientSound.h"
@@ -12,12 +13,19 @@
 #include "game/world/dcStreetLight.h"
 #include "game/world/dcTLGroup.h"
 #include "tests/game/world/WorldFileKit.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
+#include "tools/dcmkdata/DemoData.h"
+#include "tools/dcmkdata/DemoHud.h"
 #include "tools/fixtures/LogCapture.h"
+#include "tools/fixtures/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,18 +103,29 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         for (const std::string& line : log.Lines())
             EXPECT_EQ(line.find("Maps\\"), std::string::npos) << line;
 
-        ASSERT_EQ(World().StaticObjects().size(), 16u);
-        EXPECT_STREQ(World().StaticObjects()[1].name.c_str(), "Main Street");
-        EXPECT_STREQ(World().StaticObjects()[2].name.c_str(), "Harbour Lane");
-        for (size_t wall = 11; wall < 15; ++wall)
-            EXPECT_TRUE(World().StaticObjects()[wall].IsHidden()) << "the wall along an edge";
-        EXPECT_STREQ(World().StaticObjects()[15].name.c_str(), "Canal Street");
-        ASSERT_EQ(State().trafficGroups.size(), 1u);
-        dcTLGroup* junction = State().trafficGroups[0];
-        ASSERT_EQ(junction->PhaseCount(), 2);
-        EXPECT_EQ(junction->Phase(0).size(), 2u);
-        EXPECT_EQ(junction->Phase(1).size(), 2u);
-        ASSERT_EQ(State().streetLights.size(), 12u);
+        // Every street named, each name of the plan on some of its pieces.
+        std::set<std::string> names;
+        int32_t hidden = 0;
+        for (const dcWorldObject& o : World().StaticObjects()) {
+            if (!o.name.IsEmpty())
+                names.insert(o.name.c_str());
+            hidden += o.IsHidden() ? 1 : 0;
+        }
+        const std::vector<std::string> streets = dcDemoStreetNames();
+        EXPECT_EQ(names, std::set<std::string>(streets.begin(), streets.end()));
+        EXPECT_GE(names.size(), 19u) << "nine streets each way and the diagonal";
+        EXPECT_EQ(hidden, 1) << "the wall round the world's edge";
+        // A group of lamps at every crossing of two through streets, whose
+        // arms take turns: two or three phases, each of two lanes' lamps
+        // or more.
+        ASSERT_EQ(State().trafficGroups.size(), static_cast<size_t>(dcDemoLitJunctions()));
+        for (dcTLGroup* group : State().trafficGroups) {
+            EXPECT_GE(group->PhaseCount(), 2);
+            EXPECT_LE(group->PhaseCount(), 3);
+            for (int32_t p = 0; p < group->PhaseCount(); ++p)
+                EXPECT_GE(group->Phase(p).size(), 2u);
+        }
+        ASSERT_GT(State().streetLights.size(), 100u);
         for (dcStreetLight* light : State().streetLights)
             EXPECT_TRUE(light->HasPool());
         int32_t decorations = 0;
@@ -126,22 +145,35 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
         EXPECT_EQ(State().terrorists[0]->level, 0);
         EXPECT_STREQ(World().Locators()[4].name.c_str(), "DROPPOINT Main Street");
         EXPECT_STREQ(World().Locators()[5].name.c_str(), "DROPPOINT Station");
-        EXPECT_EQ(dcGetRoadGraph().Count(), 16);
-        EXPECT_EQ(dcGetPedGraph().Count(), 53) << "Main Street's pavements and the ring north of the canal";
 
-        // The cells list every object, the pick-ups' stands among them.
-        EXPECT_EQ(World().GetGrid().Tested().Count(), 0);
+        // Every lane's node lies on a carriageway and leads on.
+        ASSERT_GT(dcGetRoadGraph().Count(), 1000);
+        for (const dcGraphNode& node : dcGetRoadGraph().Nodes()) {
+            EXPECT_FALSE(node.links.empty()) << node.position.x << ", " << node.position.z;
+            EXPECT_EQ(dcDemoCityTopColour(node.position.x, node.position.z), kDemoRoadColour)
+                << node.position.x << ", " << node.position.z;
+        }
+        // The trams' rails are one loop through every node.
+        const std::vector<dcGraphNode>& rails = dcGetRailGraph().Nodes();
+        ASSERT_GT(rails.size(), 10u);
+        const dcGraphNode* at = &rails[0];
+        for (size_t k = 0; k < rails.size(); ++k) {
+            ASSERT_EQ(at->links.size(), 1u);
+            at = at->links[0];
+            EXPECT_EQ(at == &rails[0], k + 1 == rails.size()) << k;
+        }
+        EXPECT_GT(dcGetPedGraph().Count(), 200);
+        EXPECT_EQ(World().GetGrid().Tested().Count(), 0) << "the cells hold the world objects";
         ASSERT_FALSE(World().GetGrid().Cells().empty());
-        EXPECT_EQ(World().GetGrid().Cells()[0].objects.Count(),
-                  static_cast<int32_t>(World().StaticObjects().size() + World().DynamicObjects().size()));
     }
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Audio/Music/Jazz/Jazz1.ogg"));
     EXPECT_TRUE(std::filesystem::exists(dir.Path() + "/Audio/Music/Harbour/Harbour1.ogg"));
 
-    // From above the south end of Harbour Lane, looking north: ground below
+    // Down Harbour Lane from a driver's height looking north: ground below
     // the horizon, buildings standing on it.
-    camera.SetFarPlane(4000.0f);
-    camera.SetPosition({0.0f, 60.0f, 1100.0f});
+    camera.SetFarPlane(20000.0f);
+    camera.SetPosition({-20.0f, 30.0f, -500.0f});
+    camera.SetOrientation({0.0f, 1.0f, 0.0f, 0.0f});
     camera.Update();
     Update();
     const std::vector<uint32_t> shot = Draw(1, 31);
@@ -155,8 +187,9 @@ TEST_F(DemoCity, LoadsWholeAndMakesWhatItsNamesSay)
 
 // The cab game puts its fares out on pavement nodes 1500 to 2000 units from
 // the cab, and they walk to it: from anywhere in the city such a node must
-// exist, and every node and every destination must stand on dry ground, not
-// in the void past the city's edge nor on the canal's floor.
+// exist, and every node and every destination must stand on dry ground
+// (a pavement or a plaza, or a street), not in the void past the city's
+// edge nor on the canal's floor.
 TEST_F(DemoCity, FaresFindGroundToStandOnWhereverTheCabIs)
 {
     World().SetFileName(S("Maps\\World.DCW"));
@@ -165,24 +198,25 @@ TEST_F(DemoCity, FaresFindGroundToStandOnWhereverTheCabIs)
     ASSERT_GT(dcGetPedGraph().Count(), 0);
 
     dcGroundProbe probe;
-    const auto onDryGround = [&](const dcVector3& at) {
+    const auto ground = [&](const dcVector3& at) {
         const dcGroundProbe::Result hit = probe.Cast(World(), {at.x, at.y + 50.0f, at.z});
-        return hit.hit && std::fabs(hit.point.y - dcGroundProbe::kLift) < 1.0f;
+        return hit.hit ? hit.point.y - dcGroundProbe::kLift : -1000.0f;
     };
     for (const dcPedNode& node : dcGetPedGraph().Nodes())
-        EXPECT_TRUE(onDryGround(node.position)) << node.position.x << ", " << node.position.z;
+        EXPECT_NEAR(ground(node.position), kDemoKerbHeight, 0.5f) << node.position.x << ", " << node.position.z;
     int32_t dropPoints = 0;
     for (const dcWorldLocator& locator : World().Locators()) {
         if (!dcString::StartsWith(locator.name, S("DROPPOINT")))
             continue;
         ++dropPoints;
-        EXPECT_TRUE(onDryGround(locator.a)) << locator.name.c_str();
+        const float y = ground(locator.a);
+        EXPECT_TRUE(std::fabs(y - kDemoKerbHeight) < 0.5f || std::fabs(y) < 0.5f) << locator.name.c_str() << " " << y;
     }
-    EXPECT_EQ(dropPoints, 9);
+    EXPECT_EQ(dropPoints, 2 + kDemoDropPoints);
 
     const dcBox& box = World().GetWorldBox();
-    ASSERT_GE(box.halfExtents.x, 2000.0f);
-    ASSERT_GE(box.halfExtents.z, 2000.0f);
+    ASSERT_GE(box.halfExtents.x, kDemoCityHalf);
+    ASSERT_GE(box.halfExtents.z, kDemoCityHalf);
     for (float x = -box.halfExtents.x; x <= box.halfExtents.x; x += 100.0f) {
         for (float z = -box.halfExtents.z; z <= box.halfExtents.z; z += 100.0f) {
             const dcSpawnRing ring = {{x, 0.0f, z}, 2000.0f * 2000.0f, 1500.0f * 1500.0f};
@@ -207,9 +241,9 @@ TEST_F(DemoCity, WorldsLoadedInTurnEachStepInASpaceOfTheirOwn)
         const char* file;
         dcVector3 drop;
     } worlds[] = {
-        {"Maps\\World.DCW", {400.0f, 50.0f, 400.0f}},
+        {"Maps\\World.DCW", {400.0f, 50.0f, kDemoLaneOffset[1]}},
         {"Maps\\Harbour.DCW", {-200.0f, 50.0f, 200.0f}},
-        {"Maps\\World.DCW", {-400.0f, 50.0f, 400.0f}},
+        {"Maps\\World.DCW", {-400.0f, 50.0f, -kDemoLaneOffset[1]}},
     };
     for (const auto& w : worlds) {
         SCOPED_TRACE(w.file);
@@ -258,8 +292,9 @@ TEST_F(DemoCity, WorldsLoadedInTurnEachStepInASpaceOfTheirOwn)
 
 // The city's cell file names its world objects by the ids the game's load
 // gives them, pick-ups and traffic-light groups being made between the
-// props: every number names a world object, every object is seen from every
-// cell, and the pick-up stand at the end of the props is drawn.
+// props: every number names a world object, each object is seen from some
+// cell, and the pick-up stand at the end of the props is drawn from the
+// cell it stands in.
 TEST_F(DemoCity, TheCellsNameEveryWorldObjectAndNothingElse)
 {
     World().SetFileName(S("Maps\\World.DCW"));
@@ -273,23 +308,24 @@ TEST_F(DemoCity, TheCellsNameEveryWorldObjectAndNothingElse)
     const std::vector<std::vector<int32_t>> cells = CellNumbers("Misc\\World.DCV");
     ASSERT_EQ(cells.size(), World().GetGrid().Cells().size());
     const int32_t base = State().idBase;
-    std::vector<const dcEntity*> objects;
-    for (dcWorldObject& o : World().StaticObjects())
-        objects.push_back(&o);
-    for (const auto& prop : World().DynamicObjects())
-        objects.push_back(prop.get());
+    std::set<const dcEntity*> listed;
     for (size_t c = 0; c < cells.size(); ++c) {
         SCOPED_TRACE(c);
         for (int32_t number : cells[c]) {
             const dcEntity* e = Scene()->Find(number + base - 32);
             ASSERT_NE(e, nullptr) << number;
             EXPECT_TRUE(e->HandlesMessage(dcMsgOcclusionData)) << number << " names a " << e->GetClassName().c_str();
+            listed.insert(e);
         }
-        const dcArray<dcEntity*>& taken = World().GetGrid().Cells()[c].objects;
-        EXPECT_EQ(taken.Count(), static_cast<int32_t>(objects.size()));
-        for (size_t i = 0; i < objects.size(); ++i)
-            EXPECT_GE(taken.IndexOf(const_cast<dcEntity*>(objects[i])), 0) << i;
+        EXPECT_EQ(World().GetGrid().Cells()[c].objects.Count(), static_cast<int32_t>(cells[c].size()));
     }
+    for (dcWorldObject& o : World().StaticObjects()) {
+        if (!o.IsHidden() && o.GetMesh() && !o.GetMesh()->parts.empty()) {
+            EXPECT_EQ(listed.count(&o), 1u) << "a static object no cell sees";
+        }
+    }
+    for (const auto& prop : World().DynamicObjects())
+        EXPECT_EQ(listed.count(prop.get()), 1u) << prop->name.c_str() << " no cell sees";
 
     // The stand, 30 units ahead of the camera, drawn from the cell it
     // stands in.
@@ -307,6 +343,85 @@ TEST_F(DemoCity, TheCellsNameEveryWorldObjectAndNothingElse)
     const uint32_t hidden = At(Draw(1, 31), middle);
     stand->SetHidden(false);
     EXPECT_NE(shown, hidden) << "the stand is drawn where it stands";
+}
+
+// The cells leave out what the city's buildings hide, never what a camera
+// can see: from street level along the streets and across the junctions,
+// over the canal, the park and the harbour, and from the height the opening
+// flight takes, the city drawn through the cells is the city drawn with
+// every world object asked.
+TEST_F(DemoCity, TheCellsHideNothingACameraInTheStreetsSees)
+{
+    World().SetFileName(S("Maps\\World.DCW"));
+    gametest::LoadDriver driver;
+    driver.RunAll(World());
+    ASSERT_TRUE(driver.Loaded());
+    camera.SetFarPlane(20000.0f);
+    const struct {
+        dcVector3 at;
+        float yaw; // 0 looks down -z, a quarter turn looks down -x
+        float pitch;
+    } views[] = {
+        {{kDemoSpawn[0] + 60.0f, 30.0f, kDemoSpawn[2]}, 1.5708f, 0.05f},
+        {{30.0f, 30.0f, 60.0f}, 0.785f, 0.02f},
+        {{-700.0f, 40.0f, -700.0f}, 3.93f, 0.02f},
+        {{-1460.0f, 25.0f, -1340.0f}, 3.93f, 0.0f},
+        {{kDemoCanalX, 30.0f, -700.0f + 140.0f}, 3.14159f, 0.1f},
+        {{1400.0f, 35.0f, 2700.0f}, 0.0f, 0.0f},
+        {{-700.0f, 30.0f, 1500.0f}, 1.5708f, 0.0f},
+        {{300.0f, 30.0f, -2860.0f}, -1.5708f, 0.0f},
+        {{2100.0f, 30.0f, 1150.0f}, 2.0f, 0.05f},
+        {{-600.0f, 120.0f, -650.0f}, -2.4f, 0.15f},
+    };
+    for (const auto& v : views) {
+        SCOPED_TRACE(testing::Message() << v.at.x << ", " << v.at.y << ", " << v.at.z);
+        const dcQuaternion down = {std::sin(v.pitch * 0.5f), 0.0f, 0.0f, std::cos(v.pitch * 0.5f)};
+        const dcQuaternion turn = {0.0f, std::sin(v.yaw * 0.5f), 0.0f, std::cos(v.yaw * 0.5f)};
+        camera.SetPosition(v.at);
+        camera.SetOrientation(dcQuatMultiply(turn, down));
+        camera.Update();
+        ASSERT_GE(Grid().CellIndexAt(v.at), 0);
+        Update();
+        const std::vector<uint32_t> culled = Draw(1, 31);
+        // The same frame with every object asked and no cell.
+        dcOcclusionGrid& grid = Grid();
+        const dcBox box = World().GetWorldBox();
+        grid.BuildCells(box);
+        for (dcWorldObject& o : World().StaticObjects())
+            grid.AddTested(&o);
+        for (const auto& prop : World().DynamicObjects())
+            grid.AddTested(prop.get());
+        Update();
+        const std::vector<uint32_t> whole = Draw(1, 31);
+        int32_t differ = 0;
+        for (size_t i = 0; i < whole.size() && i < culled.size(); ++i)
+            differ += whole[i] != culled[i] ? 1 : 0;
+        EXPECT_EQ(differ, 0);
+        ASSERT_TRUE(grid.LoadCells(S("Misc\\World.DCV"), State().idBase, Scene()));
+        grid.SetWorldBox(box);
+    }
+}
+
+// The demo data is the same, byte for byte, every time it is written.
+TEST(DemoData, TheWriterWritesTheSameBytesEveryTime)
+{
+    fixtures::TempDir a;
+    fixtures::TempDir b;
+    ASSERT_TRUE(dcWriteDemoData(a.Path()));
+    ASSERT_TRUE(dcWriteDemoData(b.Path()));
+    int32_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(a.Path())) {
+        if (!entry.is_regular_file())
+            continue;
+        const std::filesystem::path other = std::filesystem::path(b.Path()) / std::filesystem::relative(entry.path(), a.Path());
+        std::ifstream fa(entry.path(), std::ios::binary);
+        std::ifstream fb(other, std::ios::binary);
+        const std::string ba((std::istreambuf_iterator<char>(fa)), std::istreambuf_iterator<char>());
+        const std::string bb((std::istreambuf_iterator<char>(fb)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(ba == bb) << entry.path().string();
+        ++files;
+    }
+    EXPECT_GT(files, 3);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "engine/render/dcMeshData.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/DemoDataCache.h"
+#include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -160,8 +161,8 @@ TEST_F(DemoWorld, TheCityLifeFilesLoad)
         // The barge.
         dcMesh barge(S("Models\\A.DCM"));
         EXPECT_FALSE(barge.GetData()->IsEmpty());
-        EXPECT_FLOAT_EQ(barge.GetHalfExtents().x, 4.0f);
-        EXPECT_FLOAT_EQ(barge.GetHalfExtents().z, 10.0f);
+        EXPECT_FLOAT_EQ(barge.GetHalfExtents().x, kDemoBargeHalf[0]);
+        EXPECT_FLOAT_EQ(barge.GetHalfExtents().z, kDemoBargeHalf[2]);
 
         // The halos, the pools' textures and both effect shaders.
         dcLightResources& lights = world.GetLightResources();
