@@ -59,8 +59,11 @@ constexpr float kDemoForecourtHalfWidth = 700.0f;
 constexpr float kDemoApronHalfWidth = 600.0f;
 constexpr float kDemoApronEdge = -3300.0f;
 
-// The drop points of the fares and races (x, z), each in the open: a plaza,
-// a square, the park's middle, a forecourt or a quay.
+// The drop points of the fares and races (x, z), each in the open: Central
+// Station's forecourt, the harbour's apron and the park's middle, and for
+// the places inside the grid the middle of the street beside them, halfway
+// between two junctions, where a cab coming along the street either way
+// runs onto it without turning off the carriageway.
 struct DemoDropPoint {
     const char* name;
     float x;
@@ -70,11 +73,11 @@ constexpr int32_t kDemoDropPoints = 7;
 constexpr std::array<DemoDropPoint, kDemoDropPoints> kDemoDrops = {{
     {"Central Station", 0.0f, 3040.0f},
     {"Harbour", 0.0f, -3150.0f},
-    {"Market Square", 1050.0f, -350.0f},
+    {"Market Square", 1400.0f, -350.0f},
     {"West Park", -1400.0f, 1215.0f},
-    {"Old Town", -1180.0f, -920.0f},
-    {"Canal Basin", 1750.0f, 1215.0f},
-    {"City Hall", -350.0f, 860.0f},
+    {"Old Town", -1050.0f, -700.0f},
+    {"Canal Basin", 1750.0f, 1400.0f},
+    {"City Hall", -350.0f, 700.0f},
 }};
 
 // The barges gliding along the canal and round the harbour: their model's
