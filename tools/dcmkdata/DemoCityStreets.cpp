@@ -381,13 +381,15 @@ void WriteTrafficLamps(CityWriter& w, const std::vector<LampSpot>& lamps)
 
 int32_t StreetLampMesh(CityWriter& w)
 {
-    // The origin is the lamp's head over the road; the pole stands 24
-    // units behind it (local +z) on the pavement.
+    // The origin is the lamp's head; the pole stands 12 units behind it
+    // (local +z) on the pavement. The lamp is knocked over as one box from
+    // the pole to the head, so along a street the head hangs over the
+    // gutter, not the lanes, where the traffic would run into the box.
     const int32_t metal = w.Material("Metal.DCT");
     const int32_t glass = w.Material("Coping.DCT");
     w.BeginLocal();
-    w.Box(metal, {-1.2f, -kStreetLampHeight, 22.8f}, {1.2f, 2.0f, 25.2f}, 8.0f, 8.0f);
-    w.Box(metal, {-0.8f, 0.0f, -2.0f}, {0.8f, 1.6f, 24.0f}, 8.0f, 8.0f);
+    w.Box(metal, {-1.2f, -kStreetLampHeight, 10.8f}, {1.2f, 2.0f, 13.2f}, 8.0f, 8.0f);
+    w.Box(metal, {-0.8f, 0.0f, -2.0f}, {0.8f, 1.6f, 12.0f}, 8.0f, 8.0f);
     w.Box(metal, {-3.0f, -1.5f, -8.0f}, {3.0f, 1.0f, 0.0f}, 8.0f, 8.0f);
     w.Box(glass, {-2.4f, -2.5f, -7.4f}, {2.4f, -1.5f, -0.6f}, 8.0f, 8.0f);
     return w.EndLocal();
@@ -415,7 +417,7 @@ void WriteStreetLights(CityWriter& w)
             // Every 400 units, the two sides staggered.
             const float first = side > 0.0f ? t0 : t0 + 200.0f;
             for (float t = first; t <= t1 + 1.0f; t += 400.0f) {
-                const P2 head = a + d * t + out * (kDemoStreetHalf - 18.0f);
+                const P2 head = a + d * t + out * (kDemoStreetHalf - 2.0f);
                 const P2 toRoad = out * -1.0f;
                 char name[32];
                 std::snprintf(name, sizeof name, "BULB_%d", ++n);

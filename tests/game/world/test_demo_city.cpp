@@ -4,9 +4,11 @@
 // the streets sees, and a frame of its passes shows the ground, streets and
 // buildings; the data is the same every time it is written.
 #include "engine/core/dcEngineMessages.h"
+#include "engine/core/dcMatrix.h"
 #include "engine/files/dcFileSystem.h"
 #include "game/world/dcAmbientSound.h"
 #include "game/world/dcDecoObject.h"
+#include "game/world/dcDynamicObject.h"
 #include "game/world/dcGroundProbe.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPedGraph.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -288,6 +291,45 @@ TEST_F(DemoCity, WorldsLoadedInTurnEachStepInASpaceOfTheirOwn)
         const std::vector<uint32_t> shot = Draw(1, 31);
         EXPECT_GT(drawCalls, 0);
     }
+}
+
+// The props a car knocks over (lamps, trees, barriers, phone boxes) stand
+// clear of the lanes: the box a prop is knocked over by reaches no lane's
+// middle line closer than a car's half width, so the traffic and a cab
+// keeping to its lane pass them by.
+TEST_F(DemoCity, NoPropsBoxReachesIntoALane)
+{
+    World().SetFileName(S("Maps\\World.DCW"));
+    gametest::LoadDriver driver;
+    driver.RunAll(World());
+    ASSERT_TRUE(driver.Loaded());
+    ASSERT_FALSE(World().DynamicObjects().empty());
+    constexpr float kCarHalfWidth = 8.0f;
+    int32_t checked = 0;
+    for (const auto& prop : World().DynamicObjects()) {
+        dcPhysicsBox& box = prop->GetGeometry();
+        const dcVector3 centre = box.GetPosition();
+        const dcQuaternion q = box.GetRotation();
+        const dcMatrix back = dcQuatToMatrix({-q.x, -q.y, -q.z, q.w});
+        const dcVector3 half = box.GetHalfExtents();
+        const auto inside = [&](const dcVector3& p) {
+            const dcVector3 local = dcVec3TransformNormal(dcVector3{p.x, centre.y, p.z} - centre, back);
+            return std::fabs(local.x) < half.x + kCarHalfWidth && std::fabs(local.z) < half.z + kCarHalfWidth;
+        };
+        for (const dcGraphNode& node : dcGetRoadGraph().Nodes()) {
+            for (const dcGraphNode* next : node.links) {
+                const dcVector3 d = next->position - node.position;
+                const int32_t steps = std::max(1, static_cast<int32_t>(d.Length() / 4.0f));
+                bool hit = false;
+                for (int32_t k = 0; k <= steps && !hit; ++k)
+                    hit = inside(node.position + d * (static_cast<float>(k) / static_cast<float>(steps)));
+                EXPECT_FALSE(hit) << prop->name.c_str() << " at " << centre.x << ", " << centre.z << " over the lane from "
+                                  << node.position.x << ", " << node.position.z;
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 // The city's cell file names its world objects by the ids the game's load
