@@ -260,10 +260,14 @@ private:
         Link(previous, to);
     }
 
-    // Straight on or right from either lane, each lane into the same lane
-    // of the street it takes (a car keeps its lane from one end of a street
-    // to the other: placed on any node it faces along its lane); round a
-    // corner of the ring, where a lane has neither, both lanes turn left.
+    // Straight on from either lane, right from the outer one only (an
+    // inner lane turning right would cut across the outer lane's straight
+    // traffic under the same green and the two would stand in each other's
+    // way), each lane into the same lane of the street it takes (a car
+    // keeps its lane from one end of a street to the other: placed on any
+    // node it faces along its lane). Where a lane has no way straight on it
+    // turns right; round a corner of the ring, where it has neither, it
+    // turns left.
     void Turns(int32_t j)
     {
         const Junction& junction = m_layout.junctions[static_cast<size_t>(j)];
@@ -283,7 +287,9 @@ private:
                         const bool left = !straight && side > 0.0f;
                         bool take = false;
                         if (pass == 0)
-                            take = straight || right;
+                            take = straight || (right && lane == 1);
+                        else if (pass == 1)
+                            take = right;
                         else if (pass == 2)
                             take = left && junction.arms.size() <= 3;
                         if (!take)

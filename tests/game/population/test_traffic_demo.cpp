@@ -11,6 +11,7 @@
 #include "game/vehicles/dcCarEffects.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcCar.h"
+#include "game/world/dcTLGroup.h"
 #include "tests/game/CollisionKit.h"
 #include "tests/game/population/PedKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -83,6 +85,82 @@ TEST_F(DemoTraffic, TheCitysRoadsTakeCarsAroundAPlayerAtItsMiddle)
     EXPECT_GE(traffic->Active().size(), 8u) << "cars out on the roads within 10 s";
     for (dcTrafficCar* t : traffic->Active())
         EXPECT_EQ(t->state, dcTrafficCar::kDriving);
+    game->Players().clear();
+    ResetGame();
+    Scene()->FlushDeletions();
+    car->Destroy();
+    Scene()->FlushDeletions();
+}
+
+// The city's traffic flows: with the lamps of every junction taking their
+// turns, the cars out around a player at its middle turn at the junctions
+// they come to, and over a minute and a half no car waits at a junction for
+// longer than its whole cycle of lamps (three phases of green and amber).
+// Cars in the inner lane turning right across the outer lane under the
+// same green would stand in each other's way for good.
+// A car standing behind a car that was hit (which stops where it is) is
+// not waiting at a junction and is not counted.
+TEST_F(DemoTraffic, TheCitysCarsTurnAtJunctionsAndNoneWaitsLongerThanTheLampsCycle)
+{
+    gametest::CollisionRig rig(World());
+    auto* car = new pedtest::TestCar;
+    ASSERT_TRUE(Scene()->Add(car));
+    dcPlayer player;
+    player.SetCarId(car->GetInstanceId());
+    game->Players().push_back(&player);
+    auto* traffic = new dcTraffic_S;
+    ASSERT_TRUE(Scene()->Add(traffic));
+    traffic->density = 1.0f;
+    traffic->Populate();
+    ASSERT_FALSE(State().trafficGroups.empty());
+    const float cycle = 3.0f * (dcTLGroup::kGreenTime + dcTLGroup::kAmberEnd - dcTLGroup::kAmberStart);
+    // Each car's place and heading a second ago, and how long it has stood.
+    struct Seen {
+        dcVector3 at;
+        dcVector3 heading;
+        float still = 0.0f;
+    };
+    std::map<const dcTrafficCar*, Seen> seen;
+    int32_t turns = 0;
+    float longest = 0.0f;
+    constexpr int32_t kSteps = 75;
+    for (int32_t second = 0; second < 90; ++second) {
+        for (int32_t i = 0; i < kSteps; ++i) {
+            rig.Simulate();
+            float dt = 1.0f / kSteps;
+            for (dcTLGroup* group : State().trafficGroups)
+                group->Update(&dt);
+            traffic->HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+        }
+        std::vector<dcVector3> hit;
+        for (const dcTrafficCar* t : traffic->Active())
+            if (t->state != dcTrafficCar::kDriving)
+                hit.push_back(t->GetPosition());
+        std::map<const dcTrafficCar*, Seen> now;
+        for (const dcTrafficCar* t : traffic->Active()) {
+            if (t->state != dcTrafficCar::kDriving)
+                continue;
+            Seen next{t->GetPosition(), t->heading, 0.0f};
+            const auto before = seen.find(t);
+            // A car put out anew elsewhere starts afresh.
+            const float moved = before == seen.end() ? 1e9f : (next.at - before->second.at).Length();
+            if (moved < 2.0f * dcTrafficCar::kCruiseSpeed) {
+                next.still = moved < 1.0f ? before->second.still + 1.0f : 0.0f;
+                turns += dcVec3Dot(next.heading, before->second.heading) < 0.5f ? 1 : 0;
+            }
+            const bool behindAHit = std::any_of(hit.begin(), hit.end(), [&](const dcVector3& h) {
+                const dcVector3 to = h - next.at;
+                return to.Length() < 300.0f && dcVec3Dot(to, next.heading) > 0.0f;
+            });
+            if (!behindAHit)
+                longest = std::max(longest, next.still);
+            now[t] = next;
+        }
+        seen = std::move(now);
+    }
+    EXPECT_GE(turns, 10) << "cars that turned at a junction";
+    // Counted in whole seconds, a car that starts a moment after the green.
+    EXPECT_LE(longest, cycle + 2.0f) << "seconds a car stood still at a junction";
     game->Players().clear();
     ResetGame();
     Scene()->FlushDeletions();
