@@ -10,6 +10,7 @@
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcPedGraph.h"
 #include "tests/game/modes/CabKit.h"
+#include "tools/dcmkdata/DemoCityLayout.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
 
 #include <algorithm>
@@ -240,6 +241,45 @@ private:
 };
 
 
+// Where a cab pulls up for a fare standing at p, bound for goal: in the
+// nearest street's outer lane on the fare's side, facing along the street
+// toward where the way goes; false when the fare stands too far from a
+// street to walk to it.
+bool Kerbside(const dcVector3& p, const dcVector3& goal, const DriveMap& map, dcVector3& at, dcVector3& facing)
+{
+    const democity::Layout& layout = democity::TheLayout();
+    float best = 1e30f;
+    democity::P2 spot;
+    democity::P2 along;
+    for (const democity::Street& st : layout.streets) {
+        const democity::P2 a = layout.junctions[static_cast<size_t>(st.a)].at;
+        const democity::P2 b = layout.junctions[static_cast<size_t>(st.b)].at;
+        const democity::P2 d = b - a;
+        const float t =
+            std::clamp(democity::Dot(democity::P2{p.x, p.z} - a, d) / std::max(1.0f, democity::Dot(d, d)), 0.0f, 1.0f);
+        const democity::P2 q = a + d * t;
+        const float off = democity::Length(democity::P2{p.x, p.z} - q);
+        if (off < best) {
+            best = off;
+            spot = q;
+            along = democity::Unit(d);
+        }
+    }
+    if (best > kDemoLaneOffset[1] + 70.0f || best < 1.0f)
+        return false;
+    const democity::P2 out = democity::Unit(democity::P2{p.x, p.z} - spot);
+    const democity::P2 kerb = spot + out * std::min(kDemoLaneOffset[1], best);
+    at = {kerb.x, 0.0f, kerb.z};
+    facing = {along.x, 0.0f, along.z};
+    const std::vector<dcVector3> way = map.Way(at, goal);
+    if (!way.empty()) {
+        const dcVector3 to = way.front() - at;
+        if (to.x * facing.x + to.z * facing.z < 0.0f)
+            facing = facing * -1.0f;
+    }
+    return true;
+}
+
 // A player's keys, one world step at a time. The player keeps to the way by
 // looking a little ahead along it (farther the faster the cab goes) and
 // holds Left or Right while that point lies more than a few degrees aside;
@@ -268,8 +308,14 @@ public:
         const auto toward = [](float angle) { return angle > 0.0f ? 1.0f : -1.0f; };
         if (m_points.size() < 2 || Follow(at) > 80.0f)
             Find(at);
-        const float toGoal = DriveMap::Flat(m_goal - at);
-        const float goalAngle = angleTo(m_goal);
+        // The passenger sits at the door and gets out when the door, not
+        // the cab's middle, is on the drop point: the cab's middle aims
+        // beside the point by the door's offset.
+        dcVector3 door = dcVec3TransformNormal(cab->GetCarType()->doorPos[0], dcQuatToMatrix(cab->GetRotation()));
+        door.y = 0.0f;
+        const dcVector3 stop = m_goal - door;
+        const float toGoal = DriveMap::Flat(stop - at);
+        const float goalAngle = angleTo(stop);
         if (m_backing > 0.0f) {
             m_backing -= dt;
             keys.reverseKey = 1.0f;
@@ -470,23 +516,28 @@ protected:
         fare->PlaceAsFare(&a, point);
         fare->SetFootPoint(fare->GetPosition());
         ride.limit = fare->timeLimit;
-        const std::vector<dcVector3> way = map.Way(fare->GetPosition(), point->GetPosition());
-        // Facing the first point of the way a few lengths off, not the next
-        // cell beside the pavement.
-        dcVector3 toward = point->GetPosition();
-        for (const dcVector3& w : way) {
-            if (DriveMap::Flat(w - fare->GetPosition()) > 60.0f) {
-                toward = w;
-                break;
+        // Pulled up at the kerb in the street's outer lane beside the fare,
+        // facing along the street the way the drive begins; beside it on
+        // the pavement where the fare stands far from a street.
+        dcVector3 at;
+        dcVector3 facing;
+        if (!Kerbside(fare->GetPosition(), point->GetPosition(), map, at, facing)) {
+            const std::vector<dcVector3> way = map.Way(fare->GetPosition(), point->GetPosition());
+            dcVector3 toward = point->GetPosition();
+            for (const dcVector3& w : way) {
+                if (DriveMap::Flat(w - fare->GetPosition()) > 60.0f) {
+                    toward = w;
+                    break;
+                }
             }
+            facing = toward - fare->GetPosition();
+            facing.y = 0.0f;
+            facing = dcVec3Normalize(facing);
+            const dcVector3 side = {facing.z, 0.0f, -facing.x};
+            at = fare->GetPosition() - side * 25.0f;
         }
-        dcVector3 facing = toward - fare->GetPosition();
-        facing.y = 0.0f;
-        facing = dcVec3Normalize(facing);
-        // A cab is made facing away from the direction it is given.
-        const dcVector3 side = {facing.z, 0.0f, -facing.x};
-        dcVector3 at = fare->GetPosition() - side * 25.0f;
         at.y = 2.0f;
+        // A cab is made facing away from the direction it is given.
         dcVurn_S* cab = AddCab(at, facing * -1.0f);
         for (int32_t i = 0; i < 60 * 75 && !cab->GetPassenger(); ++i)
             Step(1);
