@@ -85,11 +85,10 @@ constexpr std::array<DemoDropPoint, kDemoDropPoints> kDemoDrops = {{
 constexpr float kDemoBargeHalf[3] = {12.0f, 5.0f, 42.0f};
 
 // The pedestrian graph runs round every block along its pavements, a node
-// at each corner, none further than this from the next. A block's side
-// between two streets is shorter, so no node stands halfway along it,
-// beside a drop point in the street's middle, where a fare would be put out
-// only a few lengths from its drop point with a few seconds to get there.
-constexpr float kDemoPavementStep = 600.0f;
+// at each corner, none further than this from the next, but for a side
+// beside a drop point in a street's middle: a fare put out there would be
+// a few lengths from its drop point with two or three seconds to get there.
+constexpr float kDemoPavementStep = 500.0f;
 
 // The special passenger Anna waits on Main Street's pavement by the start
 // and is bound for Central Station; her cab stands beside the first spawn.

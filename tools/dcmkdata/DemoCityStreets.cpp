@@ -475,7 +475,11 @@ void WritePedGraph(fixtures::DcwFile& file)
                 const size_t next = (k + 1) % n;
                 if (piece.edges[k] == Edge::Open || corner[k] < 0 || corner[next] < 0)
                     continue;
-                if (Length(walk[next] - walk[k]) > kDemoPavementStep) {
+                const P2 half = (walk[k] + walk[next]) * 0.5f;
+                bool besideDrop = false;
+                for (const DemoDropPoint& drop : kDemoDrops)
+                    besideDrop = besideDrop || Length(half - P2{drop.x, drop.z}) < 200.0f;
+                if (Length(walk[next] - walk[k]) > kDemoPavementStep && !besideDrop) {
                     const int32_t middle = add((walk[k] + walk[next]) * 0.5f);
                     link(corner[k], middle);
                     link(middle, corner[next]);
