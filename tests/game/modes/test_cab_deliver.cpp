@@ -322,6 +322,15 @@ public:
             keys.steer = -toward(goalAngle);
             return keys;
         }
+        // On the drop point at a crawl: stop there, the passenger gets out
+        // at any slow speed.
+        if (toGoal < 28.0f && std::fabs(forward) < 45.0f) {
+            if (forward > 2.0f)
+                keys.reverseKey = 1.0f;
+            else if (forward < -2.0f)
+                keys.throttleKey = 1.0f;
+            return keys;
+        }
         // On the last few lengths, the drop point straight ahead or behind:
         // creep onto it, the nearer the slower, and stop on it.
         const bool inLine = std::fabs(goalAngle) < Degrees(25.0f) || std::fabs(goalAngle) > Degrees(155.0f);
