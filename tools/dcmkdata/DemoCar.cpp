@@ -317,7 +317,7 @@ void dcAppendDemoCar(std::vector<ZipMember>& members, std::vector<std::pair<int3
     dcAppendDemoBodyPictures(members);
     dcAppendDemoPaint(members, "CabYellow.DCT", 0xFFF2C010u);
     dcAppendDemoPaint(members, "MinicabGreen.DCT", 0xFF2A9A5Au);
-    dcAppendDemoPaint(members, "LimoBlack.DCT", 0xFF24262Cu);
+    dcAppendDemoPaint(members, "LimoBlack.DCT", 0xFF30343Eu);
     for (const dcDemoPlayerCar& car : dcDemoPlayerCars()) {
         const std::vector<ZipMember> own = dcDemoPlayerCarMembers(car.file, car.name, car.body, {});
         members.insert(members.end(), own.begin(), own.end());
