@@ -19,6 +19,7 @@
 #include "os/osWindow.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -130,6 +131,8 @@ void dcEngine::Init(int32_t warningLevel)
         d = 0.0f;
     m_deltaIndex = 0;
     m_averaging = 1;
+    const char* noSleep = std::getenv("DC_NO_BACKGROUND_SLEEP");
+    m_backgroundSleep = noSleep == nullptr || noSleep[0] == '\0' || std::strcmp(noSleep, "0") == 0;
 
     // The factories are program-wide: a second engine start (tests run the
     // program more than once) must not search every folder twice.
@@ -382,14 +385,14 @@ void dcEngine::Tick()
 {
     for (;;) {
         MeasureFrame();
-        if (m_frameTime < 0.1f && m_window && !m_window->IsForeground())
-            dcSleep(0.05f);
+        if (m_backgroundSleep && m_frameTime < 0.1f && m_window && !m_window->IsForeground())
+            m_sleep(0.05f);
 
         const bool noMlp = m_active == nullptr;
         if (noMlp) {
             if (m_console)
                 m_console->Write(dcString::FromChars("dcEngine: No MLP loaded!"));
-            dcSleep(0.1f);
+            m_sleep(0.1f);
         } else {
             dcLogger::Info(dcGetLogger(), "dcEngine: Using %s for %.2f seconds", m_active->GetName().c_str(),
                            m_active->time);

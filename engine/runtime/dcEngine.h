@@ -117,6 +117,15 @@ public:
 
     // Replaces the frame timer's clock (tests drive time by hand).
     void SetClock(osClock* clock);
+    // Replaces the tick's sleeps (tests count them); null restores dcSleep.
+    using SleepFunction = void (*)(float seconds);
+    void SetSleep(SleepFunction sleep) { m_sleep = sleep ? sleep : dcSleep; }
+    // Whether a frame sleeps 50 ms while the window is not in front, which
+    // spares a desktop's other programs. Init turns it off when the
+    // environment sets DC_NO_BACKGROUND_SLEEP (to anything but "" or "0"):
+    // a virtual display never gives the window the focus, and benchmarks and
+    // tests there would measure or wait on the sleeps.
+    bool SleepsInBackground() const { return m_backgroundSleep; }
 
     // Adds the built-in commands to the engine's own map (once; Start does it).
     void RegisterCommands();
@@ -156,6 +165,8 @@ private:
     float m_frameTime = 0.0f;
     int32_t m_frameCount = 0;
     dcTimer m_timer;
+    SleepFunction m_sleep = dcSleep;
+    bool m_backgroundSleep = true;
     float m_timeScale = 1.0f;
     dcVolumeGroup m_volumeGroup;
     dcLanguageMap m_keys;

@@ -1,9 +1,12 @@
 // The demo data's models on the headless device, read from the package the
 // way the game reads them: every mesh, the walker's skeleton and clips load
 // and draw without a complaint, the crate shows its texture lit by the key
-// light, and the walker's skinned body follows its walk clip.
+// light, the walker's skinned body follows its walk clip, and the cab shows
+// its paint, lamps and roof sign where its definition puts them.
 #include "tests/DemoDataCache.h"
+#include "tools/dcmkdata/DemoCar.h"
 #include "tools/dcmkdata/DemoPeds.h"
+#include "tools/dcmkdata/DemoTrams.h"
 
 #include "engine/core/dcCamera.h"
 #include "engine/files/ResourceFactory.h"
@@ -23,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -395,6 +399,137 @@ TEST_F(DemoModels, WalkerFollowsItsWalkClip)
         EXPECT_TRUE(IsShirt(shirt[i])) << Hex(shirt[i]);
     }
     EXPECT_NEAR(Channels(shirt[0]).b, Channels(shirt[1]).b, 8) << Hex(shirt[0]) << " " << Hex(shirt[1]);
+}
+
+// The cab from ahead and from behind: a yellow body of many materials (not
+// one box), a pale lamp where each head-light point is and a red one where
+// each tail-light point is (the points stand half a unit before the
+// glass), the paint above them, and the roof sign standing on the roof.
+TEST_F(DemoModels, TheCabShowsItsLampsAtItsLightPointsAndItsRoofSign)
+{
+    auto cab = std::make_unique<dcMesh>(S("Vehicles\\DEMO\\Chassis0.DCM"));
+    ASSERT_FALSE(cab->GetData()->IsEmpty());
+    EXPECT_GE(cab->GetData()->GetMaterials().size(), 8u) << "paint, glass, trim, chrome, lamps, plates, sign";
+    cab->SetParent(&camera);
+    camera.camera.SetFarPlane(1000.0f);
+    camera.camera.UpdateProjection();
+    const fixtures::TxcCar car = dcDemoCarHandling();
+    const dcDemoBody body = dcDemoCabBody();
+    // Its mesh stands half a unit below the ground it is built on, as the
+    // car type lowers its wheels.
+    const float ground = car.wheels[0][1] - body.wheelRadius - 0.5f;
+    auto isPaint = [](uint32_t p) {
+        const Rgb c = Channels(p);
+        return c.r > 120 && c.g > 80 && c.b * 3 < c.g && c.r >= c.g;
+    };
+    // Pale and colourless, in light or shade: far brighter than the trim.
+    auto isLamp = [](uint32_t p) {
+        const Rgb c = Channels(p);
+        return c.r > 70 && c.g > 70 && c.b > 70 && std::abs(c.r - c.b) < 30 && std::abs(c.g - c.b) < 30;
+    };
+    auto isRed = [](uint32_t p) {
+        const Rgb c = Channels(p);
+        return c.r > 100 && c.g * 2 < c.r && c.b * 2 < c.r;
+    };
+    auto point = [](const float p[3], float dz) { return dcVector3{p[0], p[1], p[2] + dz}; };
+
+    const struct {
+        const char* view;
+        dcVector3 eye;
+        const std::vector<fixtures::TxcLight>& lights;
+        float toGlass;
+        bool red;
+    } views[] = {{"front", {0.0f, 25.0f, -110.0f}, car.headLights, 0.7f, false},
+                 {"back", {0.0f, 25.0f, 110.0f}, car.tailLights, -0.7f, true}};
+    for (const auto& v : views) {
+        SCOPED_TRACE(v.view);
+        camera.Look(v.eye, {0.0f, 7.0f, 0.0f});
+        Begin();
+        cab->Draw(dcMatrixIdentity, kModelPass);
+        const std::vector<uint32_t> shot = Shot();
+        ASSERT_EQ(v.lights.size(), 2u);
+        for (const fixtures::TxcLight& light : v.lights) {
+            const uint32_t p = At(shot, camera.camera, point(light.position, v.toGlass));
+            EXPECT_TRUE(v.red ? isRed(p) : isLamp(p)) << Hex(p);
+        }
+        // The body between the lamps, above them, is painted.
+        const float end = v.lights[0].position[2];
+        const uint32_t paint = At(shot, camera.camera, {0.0f, body.belt + ground - 0.3f, end + v.toGlass * 2.0f});
+        EXPECT_TRUE(isPaint(paint)) << Hex(paint);
+        // Above the roof's middle stands the sign, not paint.
+        const uint32_t sign = At(shot, camera.camera, {0.0f, body.roof + ground + 0.7f, 2.0f});
+        EXPECT_FALSE(IsBackground(sign)) << Hex(sign);
+        EXPECT_FALSE(isPaint(sign)) << Hex(sign);
+    }
+}
+
+// Each walker of the crowd on the walker's skeleton, seen from the front:
+// a figure as tall as the walker, its shirt a colour of its own.
+TEST_F(DemoModels, EachWalkerWearsClothesOfItsOwn)
+{
+    std::vector<Rgb> shirts;
+    camera.Look({0.0f, 1.2f, 3.0f}, {0.0f, 1.0f, 0.0f});
+    for (std::string folder : dcDemoWalkerFolders()) {
+        std::replace(folder.begin(), folder.end(), '/', '\\');
+        SCOPED_TRACE(folder);
+        auto body = std::make_unique<dcMesh>(S((folder + "Body.DCM").c_str()));
+        ASSERT_FALSE(body->GetData()->IsEmpty());
+        body->SetParent(&camera);
+        dcSkeleton skeleton(S((folder + "Body.DCSK").c_str()), body.get());
+        ASSERT_EQ(skeleton.GetBoneCount(), 20);
+        Begin();
+        skeleton.Draw(WalkerAtModelSize(), kModelPass);
+        const std::vector<uint32_t> shot = Shot();
+        EXPECT_FALSE(IsBackground(At(shot, camera.camera, {0.0f, 1.7f, 0.1f}))) << "the head";
+        EXPECT_FALSE(IsBackground(At(shot, camera.camera, {0.1f, 0.1f, 0.1f}))) << "the feet";
+        shirts.push_back(Channels(At(shot, camera.camera, {0.0f, 1.3f, 0.15f})));
+    }
+    ASSERT_GE(shirts.size(), 4u);
+    for (size_t i = 0; i < shirts.size(); ++i)
+        for (size_t j = i + 1; j < shirts.size(); ++j) {
+            const int32_t d = std::abs(shirts[i].r - shirts[j].r) + std::abs(shirts[i].g - shirts[j].g) +
+                              std::abs(shirts[i].b - shirts[j].b);
+            EXPECT_GT(d, 60) << "walkers " << i << " and " << j;
+        }
+}
+
+// A tram car fills the box the rails are laid for and reads as a tram from
+// its side: its livery below, a band of windows, a light band above them
+// and the pantograph standing on the roof.
+TEST_F(DemoModels, TheTramShowsItsLiveryWindowsAndPantograph)
+{
+    auto tram = std::make_unique<dcMesh>(S("Tram1.dcm"));
+    ASSERT_FALSE(tram->GetData()->IsEmpty());
+    for (int32_t k = 0; k < 3; ++k) {
+        const float half[3] = {tram->GetHalfExtents().x, tram->GetHalfExtents().y, tram->GetHalfExtents().z};
+        EXPECT_NEAR(half[k], kDemoTramHalf[k], 0.05f) << k;
+    }
+    tram->SetParent(&camera);
+    camera.camera.SetFarPlane(1000.0f);
+    camera.camera.UpdateProjection();
+    camera.Look({-150.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    Begin();
+    tram->Draw(dcMatrixIdentity, kModelPass);
+    const std::vector<uint32_t> shot = Shot();
+    const float side = -kDemoTramHalf[0];
+    // Between the doors and the pillars.
+    const Rgb livery = Channels(At(shot, camera.camera, {side, -6.0f, 5.0f}));
+    const Rgb window = Channels(At(shot, camera.camera, {side, 2.5f, 9.0f}));
+    const Rgb band = Channels(At(shot, camera.camera, {side, 7.2f, 5.0f}));
+    EXPECT_GT(livery.r, 2 * livery.g) << "red below";
+    EXPECT_GT(window.b, window.r) << "dark glass";
+    EXPECT_LT(window.r + window.g + window.b, livery.r + band.r) << "darker than the paint";
+    EXPECT_GT(band.g, 2 * window.g) << "a light band above the windows";
+
+    // From above: the pantograph's dark bar over the light roof.
+    camera.Look({-40.0f, 45.0f, 2.7f}, {0.0f, 10.0f, 2.7f});
+    Begin();
+    tram->Draw(dcMatrixIdentity, kModelPass);
+    const std::vector<uint32_t> above = Shot();
+    const Rgb bar = Channels(At(above, camera.camera, {0.0f, kDemoTramHalf[1], 2.7f}));
+    const Rgb roof = Channels(At(above, camera.camera, {0.0f, 9.5f, -8.0f}));
+    EXPECT_LT(bar.r + bar.g + bar.b, 150) << "the pantograph";
+    EXPECT_GT(roof.r + roof.g + roof.b, 200) << "the roof";
 }
 
 } // namespace

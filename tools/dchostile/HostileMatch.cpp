@@ -39,6 +39,7 @@
 #include "os/osClock.h"
 #include "os/osSocket.h"
 #include "tools/dcmkdata/DemoData.h"
+#include "tools/dcmpsoak/MPLoopback.h"
 #include "tools/fixtures/KeyDevice.h"
 #include "tools/fixtures/WorkDir.h"
 
@@ -116,27 +117,6 @@ struct Longest {
         wall = std::max(wall, wallMs);
         cpu = std::max(cpu, cpuMs);
     }
-};
-
-// The host's frame clock: each frame one fixed step of the match's frame
-// rate, so that the host's game time, the timers of its load screen and the
-// frames the match plays are the same on a busy machine as on an idle one.
-class StepClock : public osClock {
-public:
-    uint32_t Milliseconds() const override { return static_cast<uint32_t>(1000 + micros / 1000); }
-    bool QueryFrequency(int64_t& frequency) const override
-    {
-        frequency = 1000000;
-        return true;
-    }
-    bool QueryCounter(int64_t& count) const override
-    {
-        count = micros;
-        return true;
-    }
-    void Advance(double seconds) { micros += static_cast<int64_t>(seconds * 1e6); }
-
-    int64_t micros = 0;
 };
 
 // Takes every message and keeps its id, size, sender and bytes.
@@ -1169,7 +1149,7 @@ private:
     // The demo data's folder, current while the match runs.
     fixtures::WorkDir m_dir;
     fixtures::KeyDevice m_keys;
-    StepClock m_clock;
+    mploop::SteppedClock m_clock;
     PrintConsole m_print;
     bool m_engineStarted = false;
     bool m_torn = false;

@@ -84,26 +84,31 @@ std::string Solid(uint32_t argb)
 void dcAppendDemoCab(std::vector<fixtures::ZipMember>& members)
 {
     const std::string idle = fixtures::WriteDca(dcDemoIdleClip());
-    const std::string folder = "Pedestrians/Walker/";
     members.insert(members.end(), {
         {"Models/Currency.DCM", CurrencyModel(), true},
         {"Models/Droppoint.DCM",
          demokit::LitModelFile(Band(kDemoDropPointRadius, 12.0f, 32, "Droppoint.DCT"), "Model.DCS"), true},
         {"Textures/Currency.DCT", Solid(0xFFE8C040u), true},
         {"Textures/Droppoint.DCT", Solid(0xFFFF9600u), true},
-        {folder + "get_in.DCA", idle, true},
-        {folder + "get_out.DCA", idle, true},
-        // The lines, each a tone of its own so that a listener can tell
-        // them apart.
-        {folder + "wave1.WAV", demokit::ToneWav(880.0f, 990.0f, 0.3f, 3.0f, 0.5f), true},
-        {folder + "getin1.WAV", demokit::ToneWav(660.0f, 660.0f, 0.3f, 3.0f, 0.5f), true},
-        {folder + "ride_grumpy1.WAV", demokit::ToneWav(180.0f, 150.0f, 0.4f, 2.0f, 0.5f, true), true},
-        {folder + "ride_normal1.WAV", demokit::ToneWav(440.0f, 440.0f, 0.4f, 2.0f, 0.5f), true},
-        {folder + "ride_happy1.WAV", demokit::ToneWav(520.0f, 780.0f, 0.4f, 2.0f, 0.5f), true},
-        {folder + "getout_grumpy1.WAV", demokit::ToneWav(200.0f, 120.0f, 0.4f, 2.0f, 0.5f, true), true},
-        {folder + "getout_normal1.WAV", demokit::ToneWav(494.0f, 440.0f, 0.4f, 2.0f, 0.5f), true},
-        {folder + "getout_happy1.WAV", demokit::ToneWav(660.0f, 990.0f, 0.4f, 2.0f, 0.5f), true},
-        {folder + "Gracht1.WAV", demokit::ToneWav(900.0f, 300.0f, 0.5f, 2.0f, 0.6f, true), true},
+    });
+    // Every walker may be a fare: each has the fare's clips and lines.
+    for (const std::string& folder : dcDemoWalkerFolders())
+        members.insert(members.end(), {
+            {folder + "get_in.DCA", idle, true},
+            {folder + "get_out.DCA", idle, true},
+            // The lines, each a tone of its own so that a listener can tell
+            // them apart.
+            {folder + "wave1.WAV", demokit::ToneWav(880.0f, 990.0f, 0.3f, 3.0f, 0.5f), true},
+            {folder + "getin1.WAV", demokit::ToneWav(660.0f, 660.0f, 0.3f, 3.0f, 0.5f), true},
+            {folder + "ride_grumpy1.WAV", demokit::ToneWav(180.0f, 150.0f, 0.4f, 2.0f, 0.5f, true), true},
+            {folder + "ride_normal1.WAV", demokit::ToneWav(440.0f, 440.0f, 0.4f, 2.0f, 0.5f), true},
+            {folder + "ride_happy1.WAV", demokit::ToneWav(520.0f, 780.0f, 0.4f, 2.0f, 0.5f), true},
+            {folder + "getout_grumpy1.WAV", demokit::ToneWav(200.0f, 120.0f, 0.4f, 2.0f, 0.5f, true), true},
+            {folder + "getout_normal1.WAV", demokit::ToneWav(494.0f, 440.0f, 0.4f, 2.0f, 0.5f), true},
+            {folder + "getout_happy1.WAV", demokit::ToneWav(660.0f, 990.0f, 0.4f, 2.0f, 0.5f), true},
+            {folder + "Gracht1.WAV", demokit::ToneWav(900.0f, 300.0f, 0.5f, 2.0f, 0.6f, true), true},
+        });
+    members.insert(members.end(), {
         {"Audio/Driver1.WAV", demokit::ToneWav(300.0f, 300.0f, 0.4f, 2.0f, 0.5f, true), true},
         {"Audio/Plons.wav", demokit::ToneWav(1200.0f, 60.0f, 0.6f, 5.0f, 0.7f, true), true},
     });

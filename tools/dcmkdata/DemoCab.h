@@ -1,5 +1,5 @@
 // The cab's demo files: the currency symbol over a waiting fare and the
-// drop-point ring, the fare passenger's clips and voice lines in the
+// drop-point ring, the fare passenger's clips and voice lines in every
 // walker's folder, the driver's answer and the canal splash.
 #pragma once
 

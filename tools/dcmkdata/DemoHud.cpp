@@ -2,6 +2,7 @@
 
 #include "tools/dcmkdata/DemoCity.h"
 #include "tools/dcmkdata/DemoKit.h"
+#include "tools/dcmkdata/DemoShapes.h"
 #include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/DcsWriter.h"
 #include "tools/fixtures/DctWriter.h"
@@ -53,28 +54,27 @@ std::string MapShader()
          {"DestBlend", "InvSrcAlpha"}, {"StencilEnable", "1"}, {"StencilTest", "Equal"}, {"RefStencil", "1"}}));
 }
 
-// A flat wedge pointing along +z, in its own bright colour: a plain bar
-// in the crate's texture showed no way against the sky. Broad enough to
-// read its way 100 units off over the cab's roof.
+// A solid arrow pointing along +z: an orange shaft behind a broad yellow
+// head, both standing on a dark rim a little wider than they are, so that
+// from the chase camera the head shows at once which end is the point. A
+// flat wedge of one colour was read the wrong way round.
 std::string ArrowModel()
 {
-    fixtures::DcmModel arrow = demokit::StretchedModel(fixtures::MakeBoxModel(1.0f), 4.0f, 0.5f, 10.0f);
-    // The front corners meet in the point.
-    fixtures::DcmPart& part = arrow.parts[0];
-    fixtures::DcmStream& stream = part.streams[0];
-    for (int32_t v = 0; v < part.vertexCount; ++v) {
-        const size_t at = static_cast<size_t>(v) * static_cast<size_t>(stream.stride);
-        float z = 0.0f;
-        std::memcpy(&z, stream.bytes.data() + at + 8, sizeof z);
-        if (z > 0.0f) {
-            const float x = 0.0f;
-            std::memcpy(stream.bytes.data() + at, &x, sizeof x);
-        }
-    }
-    for (fixtures::DcmParam& p : arrow.materials[0].params)
-        if (p.name == "Tex0")
-            p.texture = "GuideArrow.DCT";
-    return demokit::LitModelFile(arrow, "Model.DCS");
+    demoshape::Builder b;
+    const int32_t head = b.Material("GuideArrow.DCT");
+    const int32_t shaft = b.Material("GuideArrowShaft.DCT");
+    const int32_t rim = b.Material("GuideArrowRim.DCT");
+    b.Prism(head, {{-kDemoArrowHeadHalf, kDemoArrowHeadBase}, {0.0f, kDemoArrowTip}, {kDemoArrowHeadHalf, kDemoArrowHeadBase}},
+            -1.0f, 1.0f);
+    b.Prism(shaft, {{-2.0f, kDemoArrowTail}, {-2.0f, kDemoArrowHeadBase}, {2.0f, kDemoArrowHeadBase}, {2.0f, kDemoArrowTail}},
+            -1.0f, 1.0f);
+    b.Prism(rim, {{-kDemoArrowHeadHalf - 1.2f, kDemoArrowHeadBase - 0.8f}, {0.0f, kDemoArrowTip + 1.6f},
+                  {kDemoArrowHeadHalf + 1.2f, kDemoArrowHeadBase - 0.8f}},
+            -1.4f, 0.6f);
+    b.Prism(rim, {{-2.9f, kDemoArrowTail - 0.9f}, {-2.9f, kDemoArrowHeadBase}, {2.9f, kDemoArrowHeadBase},
+                  {2.9f, kDemoArrowTail - 0.9f}},
+            -1.4f, 0.6f);
+    return demokit::LitModelFile(b.Model("Arrow"), "Model.DCS");
 }
 
 } // namespace
@@ -118,7 +118,9 @@ void dcAppendDemoHud(std::vector<fixtures::ZipMember>& members)
         {"Shaders/dcSprite_MapMask.DCS", MaskShader(), true},
         {"Shaders/dcSprite_Map.DCS", MapShader(), true},
         {"Models/Arrow.DCM", ArrowModel(), true},
-        {"Textures/GuideArrow.DCT", Picture(8, 8, [](int32_t, int32_t) { return 0xFFFFD020u; }), true},
+        {"Textures/GuideArrow.DCT", Picture(8, 8, [](int32_t, int32_t) { return kDemoArrowHeadColour; }), true},
+        {"Textures/GuideArrowShaft.DCT", Picture(8, 8, [](int32_t, int32_t) { return kDemoArrowShaftColour; }), true},
+        {"Textures/GuideArrowRim.DCT", Picture(8, 8, [](int32_t, int32_t) { return 0xFF301808u; }), true},
     });
 }
 

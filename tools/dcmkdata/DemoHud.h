@@ -6,7 +6,18 @@
 #include "tools/fixtures/ScriptDumpWriter.h"
 #include "tools/fixtures/ZipWriter.h"
 
+#include <cstdint>
 #include <vector>
+
+// The guide arrow's measures along its heading (+z, the model's units): the
+// tail of its shaft, the base of its head and its point; the head's half
+// width at its base; the head's and the shaft's colours.
+constexpr float kDemoArrowTail = -12.0f;
+constexpr float kDemoArrowHeadBase = 0.0f;
+constexpr float kDemoArrowTip = 13.0f;
+constexpr float kDemoArrowHeadHalf = 6.5f;
+constexpr uint32_t kDemoArrowHeadColour = 0xFFFFD020u;
+constexpr uint32_t kDemoArrowShaftColour = 0xFFE04010u;
 
 // Where the player's car starts, and the locator's second point, which the
 // car's +z axis turns toward. The demo car's front is its -z side, so the

@@ -1,5 +1,6 @@
 #include "tools/dcmkdata/DemoLevels.h"
 
+#include "tools/dcmkdata/DemoCar.h"
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/fixtures/LevelTexts.h"
 
@@ -37,7 +38,7 @@ void dcAppendDemoLevelTexts(Texts& texts)
               {5, "0.5"},
               {6, "180"},
               {7, "300"},
-              {9, "DEMO"},
+              {9, dcDemoCabChoice()},
               {30, "1"},
               {31, "Earn 300 before the clock runs out: pick up the fares and drive them where they ask."},
               {40, "UNLOCK DEMO"}});
@@ -48,7 +49,7 @@ void dcAppendDemoLevelTexts(Texts& texts)
               {5, "0.5"},
               {6, "150"},
               {7, "400"},
-              {9, "DEMO"},
+              {9, dcDemoCabChoice()},
               {12, "ANNA"},
               {30, "1"},
               {31, "Anna must reach Central Station before her train leaves."},

@@ -5,6 +5,7 @@
 #include "tools/fixtures/DctWriter.h"
 #include "tools/fixtures/WorldShader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -36,7 +37,28 @@ std::string ShadowTexture()
     return fixtures::MakeDctFile(0, {image}).Bytes();
 }
 
+// The other walkers' clothes, in the walker's four bands top to bottom:
+// skin, shirt, trousers, shoes.
+struct Clothes {
+    const char* folder;
+    uint32_t bands[4];
+};
+const Clothes kClothes[] = {
+    {"Walker2", {0xFF9A6A48u, 0xFFC83228u, 0xFFC8B48Cu, 0xFF2A2420u}},
+    {"Walker3", {0xFFE8C0A0u, 0xFF30A050u, 0xFF283048u, 0xFF603018u}},
+    {"Walker4", {0xFFC89070u, 0xFFF0F0EAu, 0xFF1C1C20u, 0xFF101010u}},
+    {"Walker5", {0xFF6A4830u, 0xFFE8B020u, 0xFF50588Au, 0xFF703820u}},
+};
+
 } // namespace
+
+std::vector<std::string> dcDemoWalkerFolders()
+{
+    std::vector<std::string> folders = {"Pedestrians/Walker/"};
+    for (const Clothes& c : kClothes)
+        folders.push_back(std::string("Pedestrians/") + c.folder + "/");
+    return folders;
+}
 
 fixtures::DcmModel dcDemoWalkerBody()
 {
@@ -82,4 +104,25 @@ void dcAppendDemoPeds(std::vector<fixtures::ZipMember>& members)
         {"Textures/PedShadow.DCT", ShadowTexture(), true},
         {"Shaders/dcDecal_Mod.DCS", fixtures::ModulateShaderDcs(1), true},
     });
+    // The other walkers: the same figure, clips and cries in their own
+    // clothes.
+    const std::vector<std::string> walkerFiles = {"Body.DCSK", "Walk.DCA", "Idle.DCA", "Run.DCA", "Jump.DCA",
+                                                  "Wave.DCA", "Pray.DCA", "Hit1.WAV", "Jump1.WAV", "Pray1.WAV",
+                                                  "Shout1.WAV"};
+    for (const Clothes& c : kClothes) {
+        const std::string folder = std::string("Pedestrians/") + c.folder + "/";
+        const std::string texture = std::string(c.folder) + ".DCT";
+        fixtures::DcmModel dressed = dcDemoWalkerBody();
+        for (fixtures::DcmMaterial& m : dressed.materials)
+            for (fixtures::DcmParam& p : m.params)
+                if (p.type == 1 && p.name == "Tex0")
+                    p.texture = texture;
+        const uint32_t* bands = c.bands;
+        members.push_back({"Textures/" + texture,
+                           demokit::Picture(64, 64, [bands](int32_t, int32_t y) { return bands[std::min(y / 16, 3)]; }),
+                           true});
+        members.push_back({folder + "Body.DCM", demokit::LitModelFile(dressed, "Skinned.DCS"), true});
+        for (const std::string& file : walkerFiles)
+            members.push_back({folder + file, Member(members, "Pedestrians/Walker/" + file), true});
+    }
 }

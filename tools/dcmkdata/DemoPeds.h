@@ -1,12 +1,14 @@
-// The demo pedestrians: the walker's further clips and cries, a standing
-// type "HOOKER_A" of the same figure with its two show clips, and the
-// pedestrian shadow's texture and shader.
+// The demo pedestrians: the walker's further clips and cries, walkers of the
+// same figure in other clothes, a standing type "HOOKER_A" of the same
+// figure with its two show clips, and the pedestrian shadow's texture and
+// shader.
 #pragma once
 
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/ZipWriter.h"
 
+#include <string>
 #include <vector>
 
 // The walker is made 1.8 units tall with its feet at the origin; the city
@@ -20,6 +22,10 @@ constexpr float kDemoWalkerLift[3] = {0.0f, -10.0f, 0.0f};
 fixtures::DcmModel dcDemoWalkerBody();
 fixtures::DcaClip dcDemoWalkClip();
 fixtures::DcaClip dcDemoIdleClip();
+
+// The folders of the walkers that wander the streets and take cabs, each
+// dressed its own way, "Pedestrians/Walker/" first.
+std::vector<std::string> dcDemoWalkerFolders();
 
 // Appends the members; the walker's body and skeleton must be among them.
 void dcAppendDemoPeds(std::vector<fixtures::ZipMember>& members);

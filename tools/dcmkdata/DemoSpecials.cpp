@@ -27,45 +27,37 @@ std::string Shovel()
     return demokit::LitModelFile(blade, "Model.DCS");
 }
 
-// The demo car's body with a red and a blue light on its roof.
-std::string PoliceChassis()
+// The police car: the cab's size and handling, white, with a blue band
+// and the light bar on its roof.
+dcDemoBody PoliceBody()
 {
-    fixtures::DcmModel body = demokit::StretchedModel(fixtures::MakeBoxModel(1.0f), 9.0f, 5.0f, 22.0f);
-    const float up[3] = {0.0f, 9.0f, 0.0f};
-    body = demokit::ShiftedModel(body, up);
-    body.points = {
-        {"DRIVER", {-4.0f, 10.0f, 2.0f}, {0, 0, 0}},
-        {"DOORPOS1", {-12.0f, 4.0f, 2.0f}, {0, 0, 0}},
-        {"CARSELECTCAM", {0.0f, 9.0f, 0.0f}, {0.0f, 9.0f, 1.0f}},
-        {"BOOST1", {0.0f, 6.0f, 23.0f}, {0.0f, 6.0f, 30.0f}},
-        {"ROCKET_1", {-3.0f, 14.5f, 2.0f}, {-3.0f, 14.5f, -20.0f}},
-        // The second point sets the light's size by its distance.
-        {"COP_RED", {-3.0f, 15.0f, 0.0f}, {-3.0f, 19.0f, 0.0f}},
-        {"COP_BLUE", {3.0f, 15.0f, 0.0f}, {3.0f, 19.0f, 0.0f}},
-    };
-    return demokit::LitModelFile(body, "Model.DCS");
+    dcDemoBody body = dcDemoCabBody();
+    body.paint = "PoliceWhite.DCT";
+    body.stripe = "PoliceBand.DCT";
+    body.taxiSign = false;
+    body.lightBar = true;
+    // The bar stands on a lower roof, inside the cab's height.
+    body.roof = 12.6f;
+    return body;
 }
 
 } // namespace
 
 void dcAppendDemoSpecials(std::vector<ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& texts)
 {
-    // The police car: the demo car's handling, wheels, doors, cameras and
-    // sounds under its own name, with a body that carries the lights. The
-    // name in its file is its own too: the lobby and the score table both
-    // show it.
-    const std::string demo = "Vehicles/DEMO/";
-    std::vector<ZipMember> police;
-    for (const ZipMember& m : members) {
-        if (m.name == "Vehicles/DEMO.TXC") {
-            fixtures::TxcCar car = dcDemoCarHandling();
-            car.name = "Police";
-            police.push_back({"Vehicles/POLICE.TXC", fixtures::MakeTxc(car), m.deflate});
-        } else if (m.name.rfind(demo, 0) == 0 && m.name != demo + "Chassis0.DCM")
-            police.push_back({"Vehicles/POLICE/" + m.name.substr(demo.size()), m.bytes, m.deflate});
-    }
-    members.insert(members.end(), police.begin(), police.end());
-    members.push_back({"Vehicles/POLICE/Chassis0.DCM", PoliceChassis(), true});
+    // The police car, with a name of its own in its file: the lobby and the
+    // score table both show it. The bar's lamps are the siren's light points;
+    // the body stands half a unit lower than it is built, as the cab's does.
+    const dcDemoBody police = PoliceBody();
+    const std::vector<ZipMember> own = dcDemoPlayerCarMembers("POLICE", "Police", police,
+                                                              dcDemoLightBarPoints(police, -0.5f));
+    members.insert(members.end(), own.begin(), own.end());
+    dcAppendDemoPaint(members, "PoliceWhite.DCT", 0xFFF2F4F6u);
+    members.push_back({"Textures/PoliceBand.DCT",
+                       demokit::Picture(64, 4, [](int32_t x, int32_t y) {
+                           return ((x / 2) + (y / 2)) % 2 == 0 ? 0xFF1840C0u : 0xFFF4F4F0u;
+                       }),
+                       true});
     members.insert(members.end(), {
         {"Textures/halo_copred.DCT", Glow(255, 30, 20), true},
         {"Textures/halo_copblue.DCT", Glow(40, 80, 255), true},

@@ -1,10 +1,12 @@
 #include "tools/dcmkdata/DemoTraffic.h"
 
+#include "tools/dcmkdata/DemoCarBodies.h"
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/fixtures/TxcWriter.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 namespace {
@@ -15,54 +17,60 @@ constexpr float kWheelRadius = 4.0f;
 
 struct TrafficType {
     const char* name;
-    // Half extents of the body; it stands on the wheel centres' height.
-    float half[3];
-    // The axles' distance from the middle and the wheels' from the side.
-    float axle;
-    float track;
     uint32_t paint;
-    uint32_t trim;
+    uint32_t second; // the van's and truck's box; 0: the paint
+    dcDemoBody body;
 };
 
-const TrafficType kTypes[] = {
-    {"CABBY", {9.0f, 6.0f, 21.0f}, 13.0f, 8.0f, 0xFFE8C020u, 0xFF202020u},
-    {"SALOON", {9.0f, 5.0f, 22.0f}, 14.0f, 8.0f, 0xFF3050B0u, 0xFFC0C8D0u},
-    {"TRUCK", {11.0f, 10.0f, 32.0f}, 22.0f, 10.0f, 0xFFE0E0E0u, 0xFF9A2020u},
-};
-
-uint32_t Darker(uint32_t argb, float share)
+dcDemoBody Shape(dcDemoShape shape, float halfWidth, float half, float front, float back, float belt, float roof)
 {
-    auto channel = [&](int shift) {
-        return static_cast<uint32_t>(static_cast<float>((argb >> shift) & 255u) * share) << shift;
+    dcDemoBody b;
+    b.shape = shape;
+    b.halfWidth = halfWidth;
+    b.nose = -half;
+    b.tail = half;
+    b.axle[0] = front;
+    b.axle[1] = back;
+    b.sill = 4.5f;
+    b.belt = belt;
+    b.roof = roof;
+    b.lampY = belt - 1.6f;
+    b.headX = halfWidth - 3.0f;
+    b.tailX = halfWidth - 2.0f;
+    return b;
+}
+
+// The fleet in the traffic's order (its files' names sorted). A type whose
+// name begins with "CAB" is weighted up in the fleet; one that begins with
+// "TRUCK" stands alone and heavy.
+std::vector<TrafficType> Types()
+{
+    using S = dcDemoShape;
+    std::vector<TrafficType> types = {
+        {"BUS", 0xFFC02820u, 0, Shape(S::Bus, 10.5f, 36.0f, -24.0f, 25.0f, 11.5f, 28.0f)},
+        {"CABBY", 0xFFF2C010u, 0, Shape(S::Saloon, 9.0f, 21.5f, -13.0f, 13.5f, 10.4f, 12.8f)},
+        {"HATCH", 0xFFE07020u, 0, Shape(S::Hatchback, 8.6f, 19.0f, -12.0f, 12.0f, 10.2f, 13.2f)},
+        {"HATCHB", 0xFFB8BEC6u, 0, Shape(S::Hatchback, 8.6f, 19.0f, -12.0f, 12.0f, 10.2f, 13.2f)},
+        {"SALOON", 0xFF2850B0u, 0, Shape(S::Saloon, 9.0f, 22.0f, -14.0f, 14.0f, 10.4f, 13.0f)},
+        {"SEDAN", 0xFF802030u, 0, Shape(S::Saloon, 9.2f, 23.5f, -14.5f, 15.0f, 10.6f, 13.2f)},
+        {"TRUCK", 0xFF2060A0u, 0xFFE8E8E8u, Shape(S::Truck, 10.5f, 32.0f, -22.0f, 20.0f, 12.0f, 24.0f)},
+        {"VAN", 0xFFF0F0F0u, 0xFFF0F0F0u, Shape(S::Van, 9.5f, 23.0f, -14.5f, 15.0f, 11.0f, 19.0f)},
     };
-    return 0xFF000000u | channel(16) | channel(8) | channel(0);
+    for (TrafficType& t : types) {
+        t.body.paint = std::string("Traffic") + t.name + ".DCT";
+        t.body.second = t.second ? std::string("Traffic") + t.name + "Box.DCT" : std::string();
+    }
+    types[1].body.taxiSign = true;
+    types[1].body.stripe = kDemoChequerPicture;
+    return types;
 }
 
-// The body's paint with a band of trim along its middle (the cab's
-// chequers, the saloon's windows, the truck's stripe).
-std::string Paint(const TrafficType& type, float share)
+// The body's mesh as the traffic draws it: its front along +z, the wheels'
+// centres at y = 0.
+std::string Body(const TrafficType& type, bool detail, float squash,
+                 const std::function<std::string(const std::string&)>& retexture = {})
 {
-    return demokit::Picture(16, 16, [&](int32_t x, int32_t y) {
-        const bool band = y >= 6 && y < 10;
-        const bool chequer = std::string(type.name) == "CABBY" && band && ((x / 2 + y / 2) % 2 == 0);
-        const uint32_t c = band ? (chequer ? 0xFFF8F8F8u : type.trim) : type.paint;
-        return Darker(c, share);
-    });
-}
-
-// The body as a box on the wheel centres' height, squashed by damage, with
-// the texture named.
-std::string Body(const TrafficType& type, float squash, const std::string& texture)
-{
-    fixtures::DcmModel body = demokit::StretchedModel(fixtures::MakeBoxModel(1.0f), type.half[0],
-                                                      type.half[1] * squash, type.half[2]);
-    const float up[3] = {0.0f, type.half[1] * squash, 0.0f};
-    body = demokit::ShiftedModel(body, up);
-    for (fixtures::DcmMaterial& m : body.materials)
-        for (fixtures::DcmParam& p : m.params)
-            if (p.type == 1 && p.name == "Tex0")
-                p.texture = texture;
-    return demokit::LitModelFile(body, "Model.DCS");
+    return dcDemoBodyFile(type.body, detail, -kWheelRadius, true, squash, retexture);
 }
 
 std::string Wheel()
@@ -76,22 +84,22 @@ std::string Wheel()
 }
 
 // Traffic cars drive along their +z: the front wheels and the head lights
-// are there.
+// are there; the lights stand half a unit before their lamps.
 fixtures::TxcCar Definition(const TrafficType& type)
 {
+    const dcDemoBody& b = type.body;
     fixtures::TxcCar car;
     car.name = type.name;
     car.mass = 1000.0f;
-    const float a = type.axle;
-    const float t = type.track;
-    const float wheels[4][3] = {{-t, 0.0f, a}, {t, 0.0f, a}, {-t, 0.0f, -a}, {t, 0.0f, -a}};
+    const float t = b.halfWidth - 1.0f;
+    const float wheels[4][3] = {{-t, 0.0f, -b.axle[0]}, {t, 0.0f, -b.axle[0]}, {-t, 0.0f, -b.axle[1]}, {t, 0.0f, -b.axle[1]}};
     for (int32_t i = 0; i < 4; ++i)
         std::copy(wheels[i], wheels[i] + 3, car.wheels[i]);
-    const float y = type.half[1] * 1.2f;
-    const float front = type.half[2] + 0.5f;
-    const float side = type.half[0] - 2.5f;
-    car.headLights = {{{-side, y, front}, {127, 127, 110}}, {{side, y, front}, {127, 127, 110}}};
-    car.tailLights = {{{-side, y, -front}, {127, 0, 0}}, {{side, y, -front}, {127, 0, 0}}};
+    const float y = b.lampY - kWheelRadius;
+    const float front = -b.nose + 0.5f;
+    const float back = -b.tail - 0.5f;
+    car.headLights = {{{-b.headX, y, front}, {127, 127, 110}}, {{b.headX, y, front}, {127, 127, 110}}};
+    car.tailLights = {{{-b.tailX, y, back}, {127, 0, 0}}, {{b.tailX, y, back}, {127, 0, 0}}};
     return car;
 }
 
@@ -107,31 +115,39 @@ std::string RedHalo()
 
 } // namespace
 
+std::vector<std::string> dcDemoTrafficTypeNames()
+{
+    std::vector<std::string> names;
+    for (const TrafficType& type : Types())
+        names.push_back(type.name);
+    return names;
+}
+
 void dcAppendDemoTraffic(std::vector<ZipMember>& members)
 {
-    for (const TrafficType& type : kTypes) {
+    for (const TrafficType& type : Types()) {
         const std::string name = type.name;
         const std::string folder = "Vehicles/Traffic/" + name + "/";
-        const std::string paint = "Traffic" + name + ".DCT";
-        const std::string dented = "Traffic" + name + "Dented.DCT";
-        const std::string burnt = "TrafficWreck.DCT";
+        dcAppendDemoPaint(members, type.body.paint, type.paint);
+        if (!type.body.second.empty())
+            dcAppendDemoPaint(members, type.body.second, type.second);
+        const std::string paint = type.body.paint;
+        const std::string second = type.body.second;
+        auto dented = [paint, second](const std::string& t) {
+            return t == paint || t == second ? dcDemoDented(t) : t;
+        };
+        auto burnt = [](const std::string&) { return std::string(kDemoWreckPicture); };
         members.push_back({"Vehicles/Traffic/" + name + ".TXC", fixtures::MakeTxc(Definition(type)), true});
-        members.push_back({"Textures/" + paint, Paint(type, 1.0f), true});
-        members.push_back({"Textures/" + dented, Paint(type, 0.7f), true});
-        members.push_back({folder + "Chassis0.DCM", Body(type, 1.0f, paint), true});
-        members.push_back({folder + "Chassis1.DCM", Body(type, 0.9f, dented), true});
-        members.push_back({folder + "Chassis2.DCM", Body(type, 0.75f, dented), true});
-        members.push_back({folder + "Stuk.DCM", Body(type, 0.6f, burnt), true});
+        members.push_back({folder + "Chassis0.DCM", Body(type, true, 1.0f), true});
+        members.push_back({folder + "Chassis1.DCM", Body(type, true, 0.95f, dented), true});
+        members.push_back({folder + "Chassis2.DCM", Body(type, true, 0.85f, dented), true});
+        members.push_back({folder + "Stuk.DCM", Body(type, false, 0.7f, burnt), true});
         members.push_back({folder + "Wheel.DCM", Wheel(), true});
         // The far mesh is listed from one folder and loaded from the type's.
-        members.push_back({"Vehicles/Traffic/Traffic/" + name + "/LOD0.DCM", Body(type, 1.0f, paint), true});
-        members.push_back({folder + "LOD0.DCM", Body(type, 1.0f, paint), true});
+        const std::string far = Body(type, false, 1.0f);
+        members.push_back({"Vehicles/Traffic/Traffic/" + name + "/LOD0.DCM", far, true});
+        members.push_back({folder + "LOD0.DCM", far, true});
     }
-    members.push_back({"Textures/TrafficWreck.DCT",
-                       demokit::Picture(16, 16, [](int32_t x, int32_t y) {
-                           return ((x * 7 + y * 3) % 5 == 0) ? 0xFF402010u : 0xFF181818u;
-                       }),
-                       true});
     members.push_back({"Textures/halo_copred.DCT", RedHalo(), true});
     members.push_back({"Audio/Traffic/Engine.WAV", demokit::ToneWav(75.0f, 75.0f, 1.0f, 0.0f, 0.2f, true), true});
     members.push_back({"Audio/Traffic/Horn1.WAV", demokit::ToneWav(440.0f, 440.0f, 0.5f, 0.5f, 0.35f, true), true});

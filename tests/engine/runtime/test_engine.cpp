@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -328,6 +330,72 @@ TEST(EngineLanguage, EnglishIsChosenByItsFileName)
     EXPECT_TRUE(engine.SelectLanguageByName(S("english")));
     EXPECT_EQ(std::string(engine.GetText(1)->c_str()), "Start game");
     EXPECT_FALSE(engine.SelectLanguageByName(S("Misc\\English.DCL")));
+}
+
+// The seconds of every sleep the tick asks for.
+std::vector<float> g_sleeps;
+void CountSleep(float seconds) { g_sleeps.push_back(seconds); }
+
+// A frame sleeps 50 ms while its window is not in front, unless the
+// environment says DC_NO_BACKGROUND_SLEEP (benchmarks and tests on a virtual
+// display, whose window never gets the focus).
+TEST(EngineBackgroundSleep, SleepsBehindOtherWindowsUnlessTheEnvironmentSaysNot)
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    const char* saved = std::getenv("DC_NO_BACKGROUND_SLEEP");
+    const std::string keep = saved ? saved : "";
+    struct Case {
+        const char* env; // null: unset
+        bool sleeps;
+    };
+    const Case cases[] = {{nullptr, true}, {"", true}, {"0", true}, {"1", false}, {"yes", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env ? c.env : "(unset)");
+        if (c.env)
+            setenv("DC_NO_BACKGROUND_SLEEP", c.env, 1);
+        else
+            unsetenv("DC_NO_BACKGROUND_SLEEP");
+        fixtures::WorkDir dir;
+        HandClock clock;
+        dcEngine engine;
+        engine.Init(1);
+        engine.SetClock(&clock);
+        engine.SetSleep(CountSleep);
+        engine.Begin();
+        EXPECT_EQ(engine.SleepsInBackground(), c.sleeps);
+        std::unique_ptr<dcWindow> window(dcCreateWindow(S("Sleep"), {0, 0, 320, 240}, false));
+        ASSERT_NE(window->GetHandle(), nullptr);
+        engine.SetWindow(window.get());
+        std::vector<std::string> journal;
+        JournalMLP game("Game", &journal);
+        engine.SetMLP(&game, true);
+        g_sleeps.clear();
+
+        dcWindow::SetForegroundOverride(0);
+        for (int i = 0; i < 3; ++i) {
+            clock.ms += 16;
+            engine.Tick();
+        }
+        const std::vector<float> behind = g_sleeps;
+        g_sleeps.clear();
+        dcWindow::SetForegroundOverride(1);
+        for (int i = 0; i < 3; ++i) {
+            clock.ms += 16;
+            engine.Tick();
+        }
+        dcWindow::SetForegroundOverride(-1);
+
+        EXPECT_EQ(behind, c.sleeps ? std::vector<float>(3, 0.05f) : std::vector<float>{});
+        EXPECT_TRUE(g_sleeps.empty()); // in front, never
+        EXPECT_EQ(Count(journal, "Game.Update"), 6);
+        engine.SetMLP(nullptr, false);
+        engine.SetWindow(nullptr);
+    }
+    if (saved)
+        setenv("DC_NO_BACKGROUND_SLEEP", keep.c_str(), 1);
+    else
+        unsetenv("DC_NO_BACKGROUND_SLEEP");
+    g_sleeps.clear();
 }
 
 // The program's engine goes at shutdown with the window handlers it

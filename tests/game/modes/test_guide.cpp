@@ -49,18 +49,20 @@ protected:
     }
 
     static bool Yellow(uint32_t p) { return Red(p) > 150 && Green(p) > 100 && Blue(p) < Red(p) / 2; }
+    // The arrow's shaft: a deep orange, redder than the head.
+    static bool Shaft(uint32_t p) { return Red(p) > 100 && Green(p) * 2 < Red(p) && Green(p) * 8 > Red(p) && Blue(p) < Green(p); }
 
     static constexpr dcVector3 kEye = {0.0f, 32.0f, 0.0f};
     dcVurnCarChoice choice;
     dcVurnLevelEnd end;
 };
 
-// A goal far to each side, ahead and behind: the arrow's pixels form a
+// A goal far to each side, ahead and behind: the arrow's head forms a
 // wedge whose narrow end (past the middle of its box, away from where
 // most of its pixels are) lies toward the goal's side of the picture, as
-// the world draws the way from the arrow toward the goal; the mini-map
-// shows its notch on that side. Above the eye line, as the level had it,
-// the arrow was a sliver seen from below.
+// the world draws the way from the arrow toward the goal, and its shaft
+// trails behind it; the mini-map shows its notch on that side. Above the
+// eye line, as the level had it, the arrow was a sliver seen from below.
 TEST_F(Guide, TheArrowAndTheMiniMapPointToTheGoal)
 {
     ASSERT_NE(mode->GetGuideArrow(), nullptr);
@@ -107,6 +109,24 @@ TEST_F(Guide, TheArrowAndTheMiniMapPointToTheGoal)
         const float tl = std::hypot(tx, ty);
         ASSERT_GT(tl, 1.0f) << "a wedge, not a bar";
         EXPECT_GT((tx * wx + ty * wy) / (tl * wl), 0.8f) << "tip " << tx << "," << ty << " way " << wx << "," << wy;
+
+        // The shaft in its own colour trails the head: from the shaft's
+        // middle to the head's the picture runs the way to the goal.
+        int32_t shaft = 0;
+        float bx = 0.0f, by = 0.0f;
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                if (Shaft(At(shot, x, y))) {
+                    ++shaft;
+                    bx += static_cast<float>(x);
+                    by += static_cast<float>(y);
+                }
+        ASSERT_GT(shaft, 100) << "the shaft shows";
+        const float hx = sx / static_cast<float>(count) - bx / static_cast<float>(shaft);
+        const float hy = sy / static_cast<float>(count) - by / static_cast<float>(shaft);
+        const float hl = std::hypot(hx, hy);
+        ASSERT_GT(hl, 3.0f) << "head and shaft apart";
+        EXPECT_GT((hx * wx + hy * wy) / (hl * wl), 0.8f) << "shaft to head " << hx << "," << hy << " way " << wx << "," << wy;
 
         // The notch on the ring, 56 pixels out from the map's centre on the
         // way's side of the picture; none on the opposite side.

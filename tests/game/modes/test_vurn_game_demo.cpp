@@ -19,8 +19,13 @@
 #include "tests/game/modes/VurnGameKit.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoCar.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -34,7 +39,7 @@ protected:
         VurnGameTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The demo car alone, as the demo data has it.
+        // The yellow cab alone, the first of the demo's cars.
         dcPlayerCarTypes().resize(1);
         StartDemoTexts();
     }
@@ -80,6 +85,36 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     for (const DemoDropPoint& d : kDemoDrops)
         planned.push_back(d.name);
     EXPECT_EQ(names, planned);
+}
+
+// The cab level's showroom with every car the demo has: each cab the
+// level's list names stands to be chosen, a type of its own name and of
+// its own size and look, the yellow cab among them.
+TEST_F(DemoLevels, TheCabLevelOffersEachDemoCabUnderItsOwnName)
+{
+    dcPlayerCarTypes().clear();
+    dcLoadCarTypes();
+    const std::vector<dcDemoPlayerCar>& cabs = dcDemoPlayerCars();
+    ASSERT_GE(cabs.size(), 3u);
+    EXPECT_EQ(Text(fixtures::LevelKey(0, 9)), dcDemoCabChoice());
+    dcVurnGame* mode = Load<dcVurnGame>();
+    ASSERT_EQ(mode->Choice().Count(), static_cast<int32_t>(cabs.size()));
+    std::set<std::string> files, names;
+    std::set<std::pair<int32_t, int32_t>> sizes;
+    for (int32_t i = 0; i < mode->Choice().Count(); ++i) {
+        const dcCarType* type = mode->Choice().Candidate(i)->GetCarType();
+        files.insert(Str(type->fileName));
+        names.insert(Str(type->name));
+        sizes.insert({static_cast<int32_t>(type->meshBox.halfExtents.y * 10.0f),
+                      static_cast<int32_t>(type->meshBox.halfExtents.z * 10.0f)});
+    }
+    for (const dcDemoPlayerCar& cab : cabs) {
+        EXPECT_EQ(files.count(cab.file), 1u) << cab.file;
+        EXPECT_EQ(names.count(cab.name), 1u) << cab.name;
+    }
+    EXPECT_EQ(names.size(), cabs.size()) << "a name of its own each";
+    EXPECT_EQ(sizes.size(), cabs.size()) << "a body of its own each";
+    EXPECT_EQ(names.count(kDemoCabName), 1u);
 }
 
 TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)
@@ -181,10 +216,14 @@ TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
     dcVurnGame* mode = LoadTheLevel(frames);
     ASSERT_NE(mode, nullptr);
     EXPECT_EQ(mode->state, dcVurnGame::kChooseCar);
-    ASSERT_EQ(mode->Choice().Count(), 1);
+    // Each of the demo's cabs stands to be chosen; Return takes the one
+    // shown.
+    ASSERT_EQ(mode->Choice().Count(), static_cast<int32_t>(dcDemoPlayerCars().size()));
+    const std::string shown = Str(mode->Choice().Candidate(mode->Choice().Chosen())->GetCarType()->fileName);
 
     ASSERT_TRUE(TakeTheCab(frames, *mode));
     ASSERT_NE(mode->GetCab(), nullptr);
+    EXPECT_EQ(Str(mode->GetCab()->GetCarType()->fileName), shown);
     // The clock runs in the frames: a second goes by.
     const float before = mode->timeLeft;
     for (int32_t i = 0; i < 75; ++i)
@@ -199,7 +238,7 @@ TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
     ASSERT_TRUE(FramesUntil(frames, 400, [&] { return !entries.empty(); }));
     EXPECT_EQ(entries[0].level, 1);
     EXPECT_EQ(entries[0].cash, 300);
-    EXPECT_EQ(Str(entries[0].carName), "DEMO");
+    EXPECT_EQ(Str(entries[0].carName), shown);
     EXPECT_EQ(dcGetConfig().currentLevel, 1);
     EXPECT_EQ(dcGetConfig().highestLevel, 1);
 }

@@ -12,6 +12,7 @@
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/render/dcMeshData.h"
 #include "tests/DemoDataCache.h"
+#include "tools/dcmkdata/DemoPeds.h"
 #include "tools/fixtures/DcaWriter.h"
 
 #include <cmath>
@@ -19,9 +20,10 @@
 
 namespace pedtest {
 
-// The demo package written into the test's folder and mounted, its three
-// pedestrian types (the walker, HOOKER_A and the special passenger SP_ANNA)
-// loaded with meshes on the device. Undone by FreeDemoPeds.
+// The demo package written into the test's folder and mounted, its
+// pedestrian types (HOOKER_A, the special passenger SP_ANNA and the walkers
+// in their several clothes) loaded with meshes on the device. Undone by
+// FreeDemoPeds.
 inline void LoadDemoPeds(const fixtures::WorkDir& dir, Video* video)
 {
     dcFreePedTypes();
@@ -30,7 +32,7 @@ inline void LoadDemoPeds(const fixtures::WorkDir& dir, Video* video)
     dcMountFileSystem(new dcPackageFileSystem(gametest::S("Data.DCP")));
     gametest::AddFolderOnce(dcResourceFactory(), "Models");
     dcLoadPedTypes();
-    ASSERT_EQ(dcPedTypes().size(), 3u);
+    ASSERT_EQ(dcPedTypes().size(), 2u + dcDemoWalkerFolders().size());
 }
 
 inline void FreeDemoPeds()

@@ -4,7 +4,10 @@
 #include "engine/core/dcEngineMessages.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/physics/dcPhysicsShapes.h"
+#include "engine/render/dcMesh.h"
+#include "engine/render/dcMeshData.h"
 #include "game/population/dcAmbientPed.h"
+#include "game/population/dcPedType.h"
 #include "game/population/dcPedestrians.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
@@ -17,12 +20,16 @@
 #include "tests/game/world/WorldFileKit.h"
 #include "tests/DemoDataCache.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
+#include "tools/dcmkdata/DemoPeds.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,12 +82,25 @@ TEST_F(DemoPeds, TheDemoTypesAndItsRingLetTheDensitysShareOut)
     Make(0.0f);
     // The special passenger SP_ANNA is a type of the demo too: only the
     // single-player games keep it out of the crowd.
-    ASSERT_EQ(dcPedTypes().size(), 3u);
+    // The walkers in their several clothes follow them.
+    const std::vector<std::string> walkers = dcDemoWalkerFolders();
+    ASSERT_EQ(dcPedTypes().size(), 2u + walkers.size());
     EXPECT_STREQ(dcPedTypes()[0]->name.c_str(), "HOOKER_A");
     EXPECT_EQ(dcPedTypes()[0]->kind, uint32_t(dcPedType::kStanding));
     EXPECT_STREQ(dcPedTypes()[1]->name.c_str(), "SP_ANNA");
     EXPECT_STREQ(dcPedTypes()[2]->name.c_str(), "WALKER");
-    EXPECT_EQ(dcPedTypes()[2]->sounds[dcPedType::kPraySound].size(), 1u);
+    for (size_t i = 0; i < walkers.size(); ++i) {
+        const dcPedType& type = *dcPedTypes()[2 + i];
+        std::string folder = "PEDESTRIANS/" + std::string(type.name.c_str()) + "/";
+        std::string wanted = walkers[i];
+        for (char& c : wanted)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(folder, wanted);
+        EXPECT_EQ(type.kind, uint32_t(dcPedType::kOrdinary)) << folder;
+        EXPECT_EQ(type.sounds[dcPedType::kPraySound].size(), 1u) << folder;
+        EXPECT_TRUE(type.GetClip(dcPedType::kWalk)) << folder;
+        EXPECT_FALSE(type.body->GetData()->IsEmpty()) << folder;
+    }
     EXPECT_TRUE(dcPedTypes()[0]->GetClip(dcPedType::kShow2));
     for (dcAmbientPed* p : peds->Idle())
         EXPECT_NE(p->GetType(), dcPedTypes()[0].get()) << "only ordinary types wander";

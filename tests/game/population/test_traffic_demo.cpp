@@ -15,12 +15,16 @@
 #include "tests/game/CollisionKit.h"
 #include "tests/game/population/PedKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
+#include "tools/dcmkdata/DemoTraffic.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -30,14 +34,15 @@ constexpr uint32_t kWhiteRgb = 0xffffffu;
 
 class DemoTraffic : public gametest::DemoCityTest {};
 
-TEST_F(DemoTraffic, TheDemoHasACabASaloonAndATruckWithTheirMeshesAndLights)
+TEST_F(DemoTraffic, TheDemoFleetHasItsShapesWithTheirMeshesAndLightsAtTheirLamps)
 {
-    ASSERT_EQ(dcTrafficCarTypes().size(), 3u);
-    const char* names[] = {"CABBY", "SALOON", "TRUCK"};
-    for (size_t i = 0; i < 3; ++i) {
+    const std::vector<std::string> names = dcDemoTrafficTypeNames();
+    ASSERT_EQ(dcTrafficCarTypes().size(), names.size());
+    std::set<std::pair<int32_t, int32_t>> shapes;
+    for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
         const dcCarType& type = *dcTrafficCarTypes()[i];
-        EXPECT_STREQ(type.fileName.c_str(), names[i]);
+        EXPECT_STREQ(type.fileName.c_str(), names[i].c_str());
         EXPECT_EQ(type.chassisMeshes.size(), 3u) << "three damage stages";
         EXPECT_EQ(type.lodMeshes.size(), 1u);
         EXPECT_NE(type.wreckMesh, nullptr);
@@ -46,10 +51,17 @@ TEST_F(DemoTraffic, TheDemoHasACabASaloonAndATruckWithTheirMeshesAndLights)
         EXPECT_EQ(type.headLights.size(), 2u);
         EXPECT_EQ(type.tailLights.size(), 2u);
         EXPECT_GT(type.headLights[0].position.z, 0.0f) << "traffic drives along its +z";
+        // Each light half a unit before its lamp at the body's end.
+        const float front = type.meshBox.centre.z + type.meshBox.halfExtents.z;
+        const float back = type.meshBox.centre.z - type.meshBox.halfExtents.z;
+        EXPECT_NEAR(type.headLights[0].position.z, front + 0.5f, 0.3f);
+        EXPECT_NEAR(type.tailLights[0].position.z, back - 0.5f, 0.3f);
         EXPECT_NEAR(type.collisionBox.centre.y - type.collisionBox.halfExtents.y, 0.0f, 1e-4f)
             << "the box stands on the ground under the wheels";
-        EXPECT_EQ(type.heavy, i == 2);
+        EXPECT_EQ(type.heavy, names[i].rfind("TRUCK", 0) == 0);
+        shapes.insert({static_cast<int32_t>(type.meshBox.halfExtents.y), static_cast<int32_t>(type.meshBox.halfExtents.z)});
     }
+    EXPECT_GE(shapes.size(), 4u) << "saloons, hatchbacks, a van, a bus and a truck of their own sizes";
     for (const char* file : {"Audio\\Traffic\\Engine.WAV", "Audio\\Fire.WAV", "Textures\\halo_copred.DCT",
                              "Textures\\Halo02.DCT"})
         EXPECT_TRUE(dcFileExists(S(file))) << file;
