@@ -75,8 +75,11 @@ void Locators(fixtures::DcwFile& f)
     add("HOOKER_01", {-250.0f, g, 110.0f}, {-230.0f, g, 110.0f});
     add("HOOKER_02", {250.0f, g, -110.0f}, {230.0f, g, -110.0f});
     add("TERRORIST_GOOD_01", {320.0f, g, -110.0f}, {340.0f, g, -110.0f});
-    add("SPAWN_1", {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]},
-        {kDemoSpawnLookAt[0], kDemoSpawnLookAt[1], kDemoSpawnLookAt[2]});
+    for (int32_t k = 0; k < kDemoSpawnRow; ++k) {
+        const float back = kDemoSpawnRowStep * static_cast<float>(k);
+        add("SPAWN_1", {kDemoSpawn[0] + back, kDemoSpawn[1], kDemoSpawn[2]},
+            {kDemoSpawnLookAt[0] + back, kDemoSpawnLookAt[1], kDemoSpawnLookAt[2]});
+    }
     for (size_t i = 0; i < kDemoDrops.size(); ++i) {
         const DemoDropPoint& d = kDemoDrops[i];
         add("DROPPOINT_" + std::to_string(i + 1) + " " + d.name, {d.x, 5.0f, d.z}, {d.x, 5.0f, d.z});
@@ -86,8 +89,11 @@ void Locators(fixtures::DcwFile& f)
     add("SPECIALPED_ANNA", {kDemoAnnaAt[0], kDemoAnnaAt[1], kDemoAnnaAt[2]}, {kDemoAnnaAt[0], g, -20.0f});
     const DemoDropPoint& station = kDemoDrops[0];
     add("SPECIALDESTINATION_ANNA_Central Station", {station.x, 5.0f, station.z}, {station.x, 5.0f, station.z});
-    add("SPECIALSPAWN_ANNA_1", {kDemoAnnaCab[0], kDemoAnnaCab[1], kDemoAnnaCab[2]},
-        {kDemoAnnaCab[0] + 20.0f, kDemoAnnaCab[1], kDemoAnnaCab[2]});
+    for (int32_t k = 0; k < kDemoSpawnRow; ++k) {
+        const float back = kDemoSpawnRowStep * static_cast<float>(k);
+        add("SPECIALSPAWN_ANNA_1", {kDemoAnnaCab[0] + back, kDemoAnnaCab[1], kDemoAnnaCab[2]},
+            {kDemoAnnaCab[0] + back + 20.0f, kDemoAnnaCab[1], kDemoAnnaCab[2]});
+    }
 }
 
 bool WriteDiskFile(const std::string& path, const std::string& bytes)

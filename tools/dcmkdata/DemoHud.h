@@ -24,6 +24,12 @@ constexpr uint32_t kDemoArrowShaftColour = 0xFFE04010u;
 // point lies behind it: it faces west, toward the junction, as its lane runs.
 constexpr float kDemoSpawn[3] = {200.0f, 0.0f, 20.0f};
 constexpr float kDemoSpawnLookAt[3] = {220.0f, 0.0f, 20.0f};
+// Each of the demo's cabs has a spawn place of its own: the first and the
+// others behind it in the same lane, each this much further east, so that
+// the showroom's cabs stand together at the start rather than on roads
+// across the city. Anna's level lines them up the same way from her cab.
+constexpr int32_t kDemoSpawnRow = 3;
+constexpr float kDemoSpawnRowStep = 110.0f;
 
 void dcAppendDemoHud(std::vector<fixtures::ZipMember>& members);
 // A start node that makes a DEMO car at the spawn point and a human driver

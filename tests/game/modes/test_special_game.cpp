@@ -9,6 +9,7 @@
 #include "game/world/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
+#include "tools/dcmkdata/DemoHud.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,8 @@ TEST_F(SpecialGame, TheLocatorsOfThePassengersNameServeItAndNoOther)
         EXPECT_EQ(mode->GetPassenger()->neverGivesUp, 1);
         int32_t atSpawn = 0;
         for (const dcVector3& at : Places(mode->Choice()))
-            atSpawn += SameXZ(at, spawn) ? 1 : 0;
+            for (int32_t k = 0; k < kDemoSpawnRow; ++k)
+                atSpawn += SameXZ(at, spawn + dcVector3{kDemoSpawnRowStep * static_cast<float>(k), 0.0f, 0.0f}) ? 1 : 0;
         EXPECT_EQ(atSpawn, c.cabsAtSpawn);
         game->SetGame(nullptr);
         DestroyGame();

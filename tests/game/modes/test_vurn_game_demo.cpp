@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,6 +52,17 @@ protected:
     }
 };
 
+// Which of the row of spawn places beginning at `first` the point stands
+// at (the first 0, the next behind it 1, ...), -1 for none.
+int32_t RowPlace(const dcVector3& at, const float (&first)[3])
+{
+    for (int32_t k = 0; k < kDemoSpawnRow; ++k)
+        if (std::abs(at.x - first[0] - kDemoSpawnRowStep * static_cast<float>(k)) < 0.5f &&
+            std::abs(at.z - first[2]) < 0.5f)
+            return k;
+    return -1;
+}
+
 TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
 {
     EXPECT_EQ(Text(9980000), "2");
@@ -70,7 +82,7 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     EXPECT_EQ(mode->timeLeft, 180.0f);
     EXPECT_EQ(mode->cashTarget, 300);
     ASSERT_EQ(mode->Choice().Count(), 1);
-    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {kDemoSpawn[0], kDemoSpawn[1], kDemoSpawn[2]}));
+    EXPECT_GE(RowPlace(mode->Choice().Candidate(0)->GetPosition(), kDemoSpawn), 0);
     // In the westbound lane, facing west with the traffic, toward the
     // junction: not nose to nose with the lane's oncoming cars.
     EXPECT_LT(Front(*mode->Choice().Candidate(0)).x, -0.99f);
@@ -101,7 +113,10 @@ TEST_F(DemoLevels, TheCabLevelOffersEachDemoCabUnderItsOwnName)
     ASSERT_EQ(mode->Choice().Count(), static_cast<int32_t>(cabs.size()));
     std::set<std::string> files, names;
     std::set<std::pair<int32_t, int32_t>> sizes;
+    std::set<int32_t> places;
     for (int32_t i = 0; i < mode->Choice().Count(); ++i) {
+        // Together at the start, each at a spawn place of its own.
+        places.insert(RowPlace(mode->Choice().Candidate(i)->GetPosition(), kDemoSpawn));
         const dcCarType* type = mode->Choice().Candidate(i)->GetCarType();
         files.insert(Str(type->fileName));
         names.insert(Str(type->name));
@@ -113,6 +128,8 @@ TEST_F(DemoLevels, TheCabLevelOffersEachDemoCabUnderItsOwnName)
         EXPECT_EQ(names.count(cab.name), 1u) << cab.name;
     }
     EXPECT_EQ(names.size(), cabs.size()) << "a name of its own each";
+    EXPECT_EQ(places.size(), cabs.size()) << "a spawn place of its own each";
+    EXPECT_EQ(places.count(-1), 0u) << "every cab in the row at the start";
     EXPECT_EQ(sizes.size(), cabs.size()) << "a body of its own each";
     EXPECT_EQ(names.count(kDemoCabName), 1u);
 }
@@ -132,7 +149,7 @@ TEST_F(DemoLevels, AnnaWaitsForHerRideToCentralStation)
     EXPECT_TRUE(SameXZ(mode->GetPassenger()->GetPosition(), {kDemoAnnaAt[0], 0.0f, kDemoAnnaAt[2]}, 1.0f));
     EXPECT_EQ(Str(mode->GetDestination()->GetName()), "Central Station");
     ASSERT_EQ(mode->Choice().Count(), 1);
-    EXPECT_TRUE(SameXZ(mode->Choice().Candidate(0)->GetPosition(), {kDemoAnnaCab[0], kDemoAnnaCab[1], kDemoAnnaCab[2]}));
+    EXPECT_GE(RowPlace(mode->Choice().Candidate(0)->GetPosition(), kDemoAnnaCab), 0);
     EXPECT_LT(Front(*mode->Choice().Candidate(0)).x, -0.99f) << "westbound, as the lane runs";
 }
 
