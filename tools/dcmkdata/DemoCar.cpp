@@ -166,7 +166,9 @@ fixtures::TxcCar Handling(const dcDemoBody& body, const char* name)
     // A cab, not a racer: about 3 s from rest to 80 km/h, so that a
     // keyboard driver can still hold a line through the streets.
     car.drivePower = 0.5f;
-    car.steerRange = 0.5f;
+    // Full lock below 80 km/h turns it round a street corner from its own
+    // lane; above that the car narrows its steering, so it stays steady.
+    car.steerRange = 1.0f;
     car.steerSpeedRef = 300.0f;
     car.brakePower = 1.0f;
     car.gearCount = 5;

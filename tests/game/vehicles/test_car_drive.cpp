@@ -409,7 +409,8 @@ TEST_F(DrivingOnTheDemoRoad, AHardLeftTurnFromTheStartKeepsTheCarOnItsWheels)
         keys.Press(dcKeyLeft);
         keys.Press(dcKeyUp);
         drive(c.steps, lowest);
-        EXPECT_GT(Speed(), 100.0f) << "it got going";
+        // Held at full lock it circles tightly, at a town speed.
+        EXPECT_GT(Speed(), 60.0f) << "it got going";
         EXPECT_GT(lowest, 0.5f) << "tipped while turning";
         keys.Release(dcKeyLeft);
         keys.Release(dcKeyUp);
