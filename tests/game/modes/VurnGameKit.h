@@ -69,6 +69,23 @@ private:
 
 class VurnGameTest : public gametest::DemoCityTest {
 protected:
+    // Keeps the first of the city's locators of the name given and drops
+    // the rest: a test of the spawn rules counts the places it expects.
+    void KeepFirstLocator(const std::string& name)
+    {
+        auto& all = World().Locators();
+        bool kept = false;
+        for (auto it = all.begin(); it != all.end();) {
+            if (Str(it->name) != name) {
+                ++it;
+            } else if (!kept) {
+                kept = true;
+                ++it;
+            } else {
+                it = all.erase(it);
+            }
+        }
+    }
     void SetUp() override
     {
         DemoCityTest::SetUp();

@@ -34,7 +34,7 @@ TEST_F(SpecialGame, TheLocatorsOfThePassengersNameServeItAndNoOther)
         dcVector3 start;
         int32_t cabsAtSpawn;
     } cases[] = {
-        {"Anna", "Central Station", {kDemoDrops[0].x, 5.0f, kDemoDrops[0].z}, {kDemoAnnaAt[0], 0.0f, kDemoAnnaAt[2]}, 1},
+        {"Anna", "Central Station", {kDemoDrops[0].x, 5.0f, kDemoDrops[0].z}, {kDemoAnnaAt[0], 0.0f, kDemoAnnaAt[2]}, kDemoSpawnRow},
         {"BOB", "", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, 0},
     };
     const dcVector3 spawn = {kDemoAnnaCab[0], kDemoAnnaCab[1], kDemoAnnaCab[2]};

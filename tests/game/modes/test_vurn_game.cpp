@@ -108,7 +108,8 @@ TEST_F(VurnGame, ReturnHeldTakesTheChosenCabAndTheOthersGo)
 
 TEST_F(VurnGame, TheLevelsNumberChoosesItsSpawnPlaces)
 {
-    // The city has SPAWN_1; two places numbered 2 join it.
+    // One SPAWN_1 of the city's is kept; two places numbered 2 join it.
+    KeepFirstLocator("SPAWN_1");
     const dcVector3 one = {200.0f, 0.0f, 20.0f};
     const dcVector3 two[] = {{-600.0f, 0.0f, 20.0f}, {-400.0f, 0.0f, -20.0f}};
     World().Locators().push_back({S("SPAWN_2"), two[0], two[0] + dcVector3{0.0f, 0.0f, 10.0f}});
@@ -328,6 +329,7 @@ TEST_F(VurnGame, RecoveryPutsTheCabOnTheNearestRoadOrLeavesItWithoutRoads)
 TEST_F(VurnGame, WithoutRoadsTheCabsBeyondTheSpawnPlacesStandAtTheOrigin)
 {
     const vurntest::WithoutRoads noRoads;
+    KeepFirstLocator("SPAWN_1");
     StartLevels({CabLevel()});
     dcVurnGame* mode = Load<dcVurnGame>();
     ASSERT_EQ(mode->Choice().Count(), 3);
