@@ -60,10 +60,11 @@ constexpr float kDemoApronHalfWidth = 600.0f;
 constexpr float kDemoApronEdge = -3300.0f;
 
 // The drop points of the fares and races (x, z), each in the open: Central
-// Station's forecourt, the harbour's apron and the park's middle, and for
-// the places inside the grid the middle of the street beside them, halfway
-// between two junctions, where a cab coming along the street either way
-// runs onto it without turning off the carriageway.
+// Station's forecourt and the harbour's apron, and for the places inside
+// the grid (West Park too, on the street along its south side) the middle
+// of the street beside them, halfway between two junctions, where a cab
+// coming along the street either way runs onto it without turning off the
+// carriageway or crossing the park's lawns.
 struct DemoDropPoint {
     const char* name;
     float x;
@@ -74,7 +75,7 @@ constexpr std::array<DemoDropPoint, kDemoDropPoints> kDemoDrops = {{
     {"Central Station", 0.0f, 3040.0f},
     {"Harbour", 0.0f, -3150.0f},
     {"Market Square", 1400.0f, -350.0f},
-    {"West Park", -1400.0f, 1215.0f},
+    {"West Park", -1750.0f, 700.0f},
     {"Old Town", -1050.0f, -700.0f},
     {"Canal Basin", 1750.0f, 1400.0f},
     {"City Hall", -350.0f, 700.0f},
@@ -86,8 +87,10 @@ constexpr float kDemoBargeHalf[3] = {12.0f, 5.0f, 42.0f};
 
 // The pedestrian graph runs round every block along its pavements, a node
 // at each corner, none further than this from the next, but for a side
-// beside a drop point in a street's middle: a fare put out there would be
-// a few lengths from its drop point with two or three seconds to get there.
+// whose middle is within a block's half width of a drop point (a fare put
+// out there would be a few lengths from its drop point, round a corner,
+// with a few seconds to get there) and for the canal's quays, which no
+// road runs along.
 constexpr float kDemoPavementStep = 500.0f;
 
 // The special passenger Anna waits on Main Street's pavement by the start

@@ -457,7 +457,9 @@ void WritePedGraph(fixtures::DcwFile& file)
     };
     constexpr float kFromKerb = 10.0f;
     // Round every piece along its kerbs and quays, a node at each corner
-    // and one in the middle of a long side.
+    // and one in the middle of a long kerb side. A quay's path has none in
+    // its middle: a fare is put out at a node, and a cab reaches the quay's
+    // ends from the bridges' streets but has no road along the water.
     for (const Block& block : layout.blocks) {
         for (const Piece& piece : block.pieces) {
             const size_t n = piece.corners.size();
@@ -478,8 +480,8 @@ void WritePedGraph(fixtures::DcwFile& file)
                 const P2 half = (walk[k] + walk[next]) * 0.5f;
                 bool besideDrop = false;
                 for (const DemoDropPoint& drop : kDemoDrops)
-                    besideDrop = besideDrop || Length(half - P2{drop.x, drop.z}) < 200.0f;
-                if (Length(walk[next] - walk[k]) > kDemoPavementStep && !besideDrop) {
+                    besideDrop = besideDrop || Length(half - P2{drop.x, drop.z}) < 320.0f;
+                if (Length(walk[next] - walk[k]) > kDemoPavementStep && !besideDrop && piece.edges[k] == Edge::Kerb) {
                     const int32_t middle = add((walk[k] + walk[next]) * 0.5f);
                     link(corner[k], middle);
                     link(middle, corner[next]);
