@@ -2,8 +2,9 @@
 // demo data lets a fare stand, the cab pulled up beside it facing its way
 // and driven by a player's keys (Up held, Left or Right toward the way
 // ahead, Down to slow for corners and to stop) brings it to each drop point
-// with a quarter of its time limit to spare, and it pays. The way is the
-// shortest one with room for the cab's body, round the blocks and away
+// with a quarter of its time limit to spare, and it pays. The way runs along
+// the streets with few corners, or where no street leads, the shortest one
+// over the ground with room for the cab's body, round the blocks and away
 // from the water, as a player who knows the city drives it.
 #include "engine/core/dcMatrix.h"
 #include "game/vehicles/dcCarNet.h"
@@ -149,6 +150,46 @@ public:
 
     static float Flat(const dcVector3& v) { return std::sqrt(v.x * v.x + v.z * v.z); }
 
+    // The middle of the cell with room for the cab nearest to the point
+    // and within `reach` of it, that a walker reaches from the point in a
+    // straight line, past no water, post, tree or wall, and where the cab
+    // stands well back from the water's edge.
+    bool OpenNear(const dcVector3& p, float reach, dcVector3& at) const
+    {
+        float best = reach;
+        bool found = false;
+        const int32_t ci = static_cast<int32_t>((p.x + kDemoCityHalf) / kCell);
+        const int32_t cj = static_cast<int32_t>((p.z + kDemoCityHalf) / kCell);
+        const int32_t r = static_cast<int32_t>(reach / kCell) + 1;
+        for (int32_t j = std::max(0, cj - r); j <= std::min(m_side - 1, cj + r); ++j) {
+            for (int32_t i = std::max(0, ci - r); i <= std::min(m_side - 1, ci + r); ++i) {
+                const int32_t cell = j * m_side + i;
+                const dcVector3 c = Centre(cell);
+                const float d = Flat(c - p);
+                if (!m_free[static_cast<size_t>(cell)] || d >= best)
+                    continue;
+                bool clear = true;
+                for (float t = 0.05f; t <= 1.0f && clear; t += 0.05f) {
+                    const uint32_t top = dcDemoCityTopColour(p.x + (c.x - p.x) * t, p.z + (c.z - p.z) * t);
+                    clear = top != kDemoWaterColour && top != kDemoPostColour && top != kDemoTreeColour &&
+                            top != kDemoRoofColour && top != 0u;
+                }
+                // The cab's whole length clear of the water's edge, whichever
+                // way it is turned.
+                for (int32_t k = 0; k < 16 && clear; ++k) {
+                    const float a = 2.0f * kPi * static_cast<float>(k) / 16.0f;
+                    clear = dcDemoCityTopColour(c.x + 45.0f * std::cos(a), c.z + 45.0f * std::sin(a)) != kDemoWaterColour;
+                }
+                if (clear) {
+                    best = d;
+                    at = c;
+                    found = true;
+                }
+            }
+        }
+        return found;
+    }
+
     // Whether the straight line from a to b stays on free cells.
     bool InSight(const dcVector3& a, const dcVector3& b) const
     {
@@ -241,43 +282,200 @@ private:
 };
 
 
+// The way along the streets, as a player who knows the city drives it:
+// through the junctions, each corner counted as a stretch of street's
+// worth of time lost to braking for it and speeding up after it, so that
+// of two ways about as long the one with fewer corners is taken (a search
+// of the ground alone finds a staircase of corners as short as one bend).
+class StreetMap {
+public:
+    // Where on a street a point lies, and which way along it the cab goes.
+    struct Place {
+        int32_t street = -1;
+        float t = 0.0f;   // from the street's junction a (0) to b (1)
+        float off = 0.0f; // from the street's middle line
+        democity::P2 at;  // on the middle line
+    };
+
+    // The street places within `reach` of the point, nearest first.
+    static std::vector<Place> Near(const dcVector3& p, float reach)
+    {
+        const democity::Layout& layout = democity::TheLayout();
+        std::vector<Place> near;
+        for (int32_t s = 0; s < static_cast<int32_t>(layout.streets.size()); ++s) {
+            const democity::Street& st = layout.streets[static_cast<size_t>(s)];
+            const democity::P2 a = layout.junctions[static_cast<size_t>(st.a)].at;
+            const democity::P2 d = layout.junctions[static_cast<size_t>(st.b)].at - a;
+            const democity::P2 q = {p.x, p.z};
+            const float t = std::clamp(democity::Dot(q - a, d) / std::max(1.0f, democity::Dot(d, d)), 0.0f, 1.0f);
+            Place place{s, t, democity::Length(q - (a + d * t)), a + d * t};
+            if (place.off <= reach)
+                near.push_back(place);
+        }
+        std::sort(near.begin(), near.end(), [](const Place& x, const Place& y) { return x.off < y.off; });
+        return near;
+    }
+
+    // The way from a place on a street, going toward its junction b (or a),
+    // to the goal: the junctions to drive through, the place on a street
+    // from which the goal is in sight and the goal itself; its cost in
+    // units of street. Empty when no street has the goal in sight.
+    std::vector<dcVector3> Way(const Place& from, bool towardB, const dcVector3& goal, const DriveMap& map,
+                               float& cost) const
+    {
+        const democity::Layout& layout = democity::TheLayout();
+        cost = 1e30f;
+        // The goal's street place, from which it is in sight.
+        Place end;
+        for (const Place& p : Near(goal, 400.0f)) {
+            if (p.off < 1.0f || map.InSight({p.at.x, 0.0f, p.at.z}, goal)) {
+                end = p;
+                break;
+            }
+        }
+        if (end.street < 0)
+            return {};
+        const democity::Street& first = layout.streets[static_cast<size_t>(from.street)];
+        const float firstSpan = layout.Span(first);
+        const dcVector3 endAt = {end.at.x, 0.0f, end.at.z};
+        std::vector<dcVector3> way;
+        // On the goal's own street, ahead: straight there.
+        if (end.street == from.street && (towardB ? end.t >= from.t : end.t <= from.t)) {
+            cost = std::fabs(end.t - from.t) * firstSpan + end.off;
+            if (end.off >= 1.0f)
+                way.push_back(endAt);
+            way.push_back(goal);
+            return way;
+        }
+        // A search over (junction, the street it was reached by).
+        const size_t streets = layout.streets.size();
+        const size_t states = layout.junctions.size() * streets;
+        std::vector<float> best(states, 1e30f);
+        std::vector<int64_t> previous(states, -1);
+        using Item = std::pair<float, int64_t>;
+        std::vector<Item> open;
+        const std::greater<Item> later;
+        const auto state = [&](int32_t junction, int32_t street) {
+            return static_cast<int64_t>(junction) * static_cast<int64_t>(streets) + street;
+        };
+        const auto push = [&](int64_t s, float c, int64_t before) {
+            if (c >= best[static_cast<size_t>(s)])
+                return;
+            best[static_cast<size_t>(s)] = c;
+            previous[static_cast<size_t>(s)] = before;
+            open.push_back({c, s});
+            std::push_heap(open.begin(), open.end(), later);
+        };
+        push(state(towardB ? first.b : first.a, from.street), (towardB ? 1.0f - from.t : from.t) * firstSpan, -1);
+        float bestEnd = 1e30f;
+        int64_t bestEndState = -1;
+        while (!open.empty()) {
+            std::pop_heap(open.begin(), open.end(), later);
+            const auto [c, s] = open.back();
+            open.pop_back();
+            if (c > best[static_cast<size_t>(s)] || c >= bestEnd)
+                continue;
+            const int32_t j = static_cast<int32_t>(s / static_cast<int64_t>(streets));
+            const int32_t by = static_cast<int32_t>(s % static_cast<int64_t>(streets));
+            const democity::Junction& junction = layout.junctions[static_cast<size_t>(j)];
+            // The heading the cab came in with.
+            const democity::Street& in = layout.streets[static_cast<size_t>(by)];
+            const democity::P2 inHeading = layout.Heading(in) * (in.b == j ? 1.0f : -1.0f);
+            for (const democity::Arm& arm : junction.arms) {
+                if (arm.street == by)
+                    continue;
+                const democity::Street& out = layout.streets[static_cast<size_t>(arm.street)];
+                const float turn = Corner(inHeading, arm.heading);
+                const int32_t next = out.a == j ? out.b : out.a;
+                if (arm.street == end.street) {
+                    // Along the goal's street from this end to its place.
+                    const float along = (out.a == j ? end.t : 1.0f - end.t) * layout.Span(out);
+                    const float total = c + turn + along + end.off;
+                    if (total < bestEnd) {
+                        bestEnd = total;
+                        bestEndState = s;
+                    }
+                }
+                push(state(next, arm.street), c + turn + layout.Span(out), s);
+            }
+        }
+        if (bestEndState < 0)
+            return {};
+        cost = bestEnd;
+        for (int64_t s = bestEndState; s >= 0; s = previous[static_cast<size_t>(s)]) {
+            const democity::P2 at = layout.junctions[static_cast<size_t>(s / static_cast<int64_t>(streets))].at;
+            way.push_back({at.x, 0.0f, at.z});
+        }
+        std::reverse(way.begin(), way.end());
+        if (end.off >= 1.0f || DriveMap::Flat(endAt - way.back()) > 1.0f)
+            way.push_back(endAt);
+        way.push_back(goal);
+        return way;
+    }
+
+    // The best way from where a cab stands on a street: either way along it
+    // when it stands still (heading zero), else on the way it is heading.
+    std::vector<dcVector3> Way(const dcVector3& at, const dcVector3& heading, const dcVector3& goal,
+                               const DriveMap& map) const
+    {
+        const democity::Layout& layout = democity::TheLayout();
+        std::vector<dcVector3> best;
+        float bestCost = 1e30f;
+        for (const Place& place : Near(at, kDemoStreetHalf)) {
+            const democity::P2 d = layout.Heading(layout.streets[static_cast<size_t>(place.street)]);
+            for (const bool towardB : {true, false}) {
+                const float along = (d.x * heading.x + d.z * heading.z) * (towardB ? 1.0f : -1.0f);
+                if ((heading.x != 0.0f || heading.z != 0.0f) && along < 0.7f)
+                    continue;
+                float cost = 0.0f;
+                std::vector<dcVector3> way = Way(place, towardB, goal, map, cost);
+                if (!way.empty() && cost < bestCost) {
+                    bestCost = cost;
+                    best = std::move(way);
+                }
+            }
+        }
+        return best;
+    }
+
+    // What a turn from one heading to another costs, in units of street.
+    static float Corner(const democity::P2& in, const democity::P2& out)
+    {
+        const float turn = std::acos(std::clamp(democity::Dot(in, out), -1.0f, 1.0f));
+        return turn < 0.3f ? 0.0f : kCornerCost * std::min(1.0f, turn / 1.3f);
+    }
+
+private:
+    static constexpr float kCornerCost = 400.0f;
+};
+
 // Where a cab pulls up for a fare standing at p, bound for goal: in the
-// nearest street's outer lane on the fare's side, facing along the street
-// toward where the way goes; false when the fare stands too far from a
-// street to walk to it.
+// outer lane on the fare's side of a street beside it, facing along the
+// street; of the streets beside the fare (two at a corner) the one whose
+// way to the goal is quickest, as a player comes to a fare from the way
+// they will go on. False when the fare stands too far from a street to
+// walk to it.
 bool Kerbside(const dcVector3& p, const dcVector3& goal, const DriveMap& map, dcVector3& at, dcVector3& facing)
 {
     const democity::Layout& layout = democity::TheLayout();
-    float best = 1e30f;
-    democity::P2 spot;
-    democity::P2 along;
-    for (const democity::Street& st : layout.streets) {
-        const democity::P2 a = layout.junctions[static_cast<size_t>(st.a)].at;
-        const democity::P2 b = layout.junctions[static_cast<size_t>(st.b)].at;
-        const democity::P2 d = b - a;
-        const float t =
-            std::clamp(democity::Dot(democity::P2{p.x, p.z} - a, d) / std::max(1.0f, democity::Dot(d, d)), 0.0f, 1.0f);
-        const democity::P2 q = a + d * t;
-        const float off = democity::Length(democity::P2{p.x, p.z} - q);
-        if (off < best) {
-            best = off;
-            spot = q;
-            along = democity::Unit(d);
+    const StreetMap streets;
+    float bestCost = 1e30f;
+    for (const StreetMap::Place& place : StreetMap::Near(p, kDemoLaneOffset[1] + 70.0f)) {
+        if (place.off < 1.0f)
+            continue;
+        const democity::P2 d = layout.Heading(layout.streets[static_cast<size_t>(place.street)]);
+        for (const bool towardB : {true, false}) {
+            float cost = 0.0f;
+            if (streets.Way(place, towardB, goal, map, cost).empty() || cost >= bestCost)
+                continue;
+            bestCost = cost;
+            const democity::P2 out = democity::Unit(democity::P2{p.x, p.z} - place.at);
+            const democity::P2 kerb = place.at + out * std::min(kDemoLaneOffset[1], place.off);
+            at = {kerb.x, 0.0f, kerb.z};
+            facing = dcVector3{d.x, 0.0f, d.z} * (towardB ? 1.0f : -1.0f);
         }
     }
-    if (best > kDemoLaneOffset[1] + 70.0f || best < 1.0f)
-        return false;
-    const democity::P2 out = democity::Unit(democity::P2{p.x, p.z} - spot);
-    const democity::P2 kerb = spot + out * std::min(kDemoLaneOffset[1], best);
-    at = {kerb.x, 0.0f, kerb.z};
-    facing = {along.x, 0.0f, along.z};
-    const std::vector<dcVector3> way = map.Way(at, goal);
-    if (!way.empty()) {
-        const dcVector3 to = way.front() - at;
-        if (to.x * facing.x + to.z * facing.z < 0.0f)
-            facing = facing * -1.0f;
-    }
-    return true;
+    return bestCost < 1e29f;
 }
 
 // A player's keys, one world step at a time. The player keeps to the way by
@@ -307,7 +505,7 @@ public:
         };
         const auto toward = [](float angle) { return angle > 0.0f ? 1.0f : -1.0f; };
         if (m_points.size() < 2 || Follow(at) > 80.0f)
-            Find(at);
+            Find(at, ahead, forward);
         // The passenger sits at the door and gets out when the door, not
         // the cab's middle, is on the drop point: the cab's middle aims
         // beside the point by the door's offset.
@@ -365,8 +563,14 @@ public:
                 return keys;
             }
         }
-        if (std::fabs(angle) > Degrees(3.0f))
-            keys.steer = toward(angle);
+        // Where the point will lie a moment on, as the cab is turning: a
+        // player lets go of the key before the nose is round, not after.
+        const float turning =
+            m_lastAngle > -10.0f ? std::clamp((angle - m_lastAngle) / std::max(dt, 1e-3f), -2.0f, 2.0f) : 0.0f;
+        m_lastAngle = angle;
+        const float soon = angle + turning * 0.2f;
+        if (std::fabs(soon) > Degrees(3.0f))
+            keys.steer = toward(soon);
         // A sharp turn is taken at a corner's speed, turning round at a walk.
         float wanted = Wanted(at);
         if (std::fabs(angle) > Degrees(35.0f))
@@ -410,10 +614,15 @@ private:
 
     static float Degrees(float d) { return d * kPi / 180.0f; }
 
-    void Find(const dcVector3& at)
+    // Along the streets on the way the cab faces (or backs) where it is on
+    // one, else over the ground.
+    void Find(const dcVector3& at, const dcVector3& ahead, float forward)
     {
         m_points.assign(1, at);
-        const std::vector<dcVector3> way = m_map.Way(at, m_goal);
+        const dcVector3 heading = forward < -30.0f ? ahead * -1.0f : ahead;
+        std::vector<dcVector3> way = StreetMap().Way(at, heading, m_goal, m_map);
+        if (way.empty())
+            way = m_map.Way(at, m_goal);
         m_points.insert(m_points.end(), way.begin(), way.end());
         if (way.empty())
             m_points.push_back(m_goal);
@@ -471,8 +680,10 @@ private:
                 const float turn = std::acos(std::clamp(dcVec3Dot(in, out), -1.0f, 1.0f));
                 corner = turn > 1.0f ? kCorner : turn > 0.5f ? kCorner * 1.5f : 1e4f;
             }
-            const float room = std::max(0.0f, along - (last ? 12.0f : 60.0f));
-            const float crawl = last && along >= 15.0f ? 20.0f : 0.0f;
+            // The passenger gets out anywhere on the drop point below a
+            // walking pace: the cab comes onto it at one.
+            const float room = std::max(0.0f, along - (last ? 20.0f : 60.0f));
+            const float crawl = last && along >= 15.0f ? 25.0f : 0.0f;
             wanted = std::min(wanted, std::max(crawl, std::sqrt(corner * corner + 2.0f * kBrake * room)));
             if (!last)
                 along += DriveMap::Flat(m_points[k + 1] - m_points[k]);
@@ -488,6 +699,7 @@ private:
     float m_backing = 0.0f;          // seconds left of backing off
     bool m_turning = false;          // backing round to face the way
     float m_pulling = 0.0f;          // seconds of driving on before backing round again
+    float m_lastAngle = -100.0f;     // the way ahead's angle at the last step (none yet)
 };
 
 class CabDelivery : public cabtest::CabCity {
@@ -544,6 +756,11 @@ protected:
             facing = dcVec3Normalize(facing);
             const dcVector3 side = {facing.z, 0.0f, -facing.x};
             at = fare->GetPosition() - side * 25.0f;
+            // Where the fare stands by water or a wall, on the nearest
+            // ground with room for the cab, within the fare's walk to it.
+            dcVector3 open;
+            if (map.OpenNear(fare->GetPosition(), 90.0f, open))
+                at = open;
         }
         at.y = 2.0f;
         // A cab is made facing away from the direction it is given.
@@ -594,6 +811,7 @@ protected:
         const DriveMap map;
         float worst = 0.0f;
         std::string worstAt;
+        RecordProperty("places", static_cast<int>(FarePlaces().size()));
         for (const dcVector3& place : FarePlaces()) {
             const Ride ride = Deliver(place, point, map);
             std::ostringstream where;
