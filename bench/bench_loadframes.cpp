@@ -5,7 +5,10 @@
 // the game layer's first drawn one is timed, the hand-over frame (the one that
 // switches to the game) included; the figures are the longest frame and the
 // number of frames over 33 ms, which should be none. The 30 game frames
-// after the first are timed apart, as a plain game frame to set them by.
+// after the first are timed apart, as a plain game frame to set them by,
+// with their draw calls per material; one frame more is taken apart and a
+// plain GL program draws its triangles on the same device (see
+// BenchPlainGl.h), and the game frame is set against it as a ratio.
 // Two cities: the demo city, and a city of 100,000 collision triangles and
 // 10,000 objects written over the demo's test world (a loose file shadows
 // the package). Each city loads once with an empty shader cache (cold) and
@@ -17,6 +20,7 @@
 // demo data with the big city over its test world into FOLDER and ends, for
 // runs of the game itself on that city.
 #include "BenchChild.h"
+#include "BenchPlainGl.h"
 
 #include "engine/core/dcWindow.h"
 #include "engine/render/D3D9Video.h"
@@ -62,6 +66,7 @@ enum Phase : int { kFadeIn, kLoadStep, kWorld, kPostStep, kFadeOut, kGame, kLate
 const char* const kPhaseNames[] = {"fade-in", "load step", "world load", "post step", "fade-out", "game",
                                    "later game"};
 constexpr int kLaterGameFrames = 30;
+constexpr int32_t kPlainDraws = 5;
 
 Phase PhaseOf(MLP* active, dcGameLayer* layer)
 {
@@ -103,19 +108,49 @@ int RunLoad(const char* cacheFolder, int reportFd)
     int lastPhase = kFadeIn;
     bool reached = false;
     int gameFrames = 0;
+    bool taking = false;
+    double calls = 0.0;
+    double materials = 0.0;
+    std::string plainLine;
     dcRunGame(cl, [&](int32_t frame) {
         dcEngine* engine = dcGetEngine();
+        auto* video = dynamic_cast<D3D9Video*>(engine->GetVideo());
         // The software GPU draws on threads of its own: a frame ends when
         // its drawing has.
-        if (auto* video = dynamic_cast<D3D9Video*>(engine->GetVideo()); video && video->Gpu())
+        if (video && video->Gpu())
             video->Gpu()->Finish();
         const auto now = std::chrono::steady_clock::now();
+        if (taking) {
+            // The frame taken apart; the plain program draws it now, and the
+            // game ends, as the program leaves GL in states of its own.
+            const bench::PlainFrame taken = bench::PlainGlTaker::Get().End();
+            std::vector<double> ms;
+            if (video && video->Gpu()) {
+                video->Gpu()->Use();
+                bench::PlainGl plain;
+                ms = plain.Time(taken, kPlainDraws);
+            }
+            std::sort(ms.begin(), ms.end());
+            const double n = static_cast<double>(std::max(gameFrames - 1, 1));
+            plainLine = "plain " + std::to_string(ms.empty() ? 0.0 : ms[ms.size() / 2]) + " " +
+                        std::to_string(taken.Triangles()) + " " + std::to_string(taken.runs.size()) + " " +
+                        std::to_string(taken.materials) + " " + std::to_string(calls / n) + " " +
+                        std::to_string(materials / n) + "\n";
+            return false;
+        }
         if (frame > 0)
             frames.push_back({std::chrono::duration<double, std::milli>(now - last).count(), lastPhase});
         if (lastPhase == kGame || lastPhase == kLaterGame) {
             reached = true;
-            if (++gameFrames > kLaterGameFrames)
-                return false;
+            if (lastPhase == kLaterGame && video) {
+                calls += video->stats.drawCalls;
+                materials += video->stats.materials;
+            }
+            if (++gameFrames > kLaterGameFrames) {
+                taking = true;
+                bench::PlainGlTaker::Get().Begin();
+                return true;
+            }
             lastPhase = kLaterGame;
             last = std::chrono::steady_clock::now();
             return true;
@@ -127,6 +162,7 @@ int RunLoad(const char* cacheFolder, int reportFd)
     std::string text;
     for (const Frame& f : frames)
         text += std::to_string(f.ms) + " " + std::to_string(f.phase) + "\n";
+    text += plainLine;
     if (reached)
         text += "end\n";
     size_t done = 0;
@@ -144,6 +180,15 @@ int RunLoad(const char* cacheFolder, int reportFd)
 struct LoadRun {
     bool reached = false;
     std::vector<Frame> frames;
+    // The frame taken apart: the plain program's median, the triangles, its
+    // draws and materials; and the later game frames' draw calls and
+    // materials a frame.
+    double plainMs = 0.0;
+    double triangles = 0.0;
+    double plainDraws = 0.0;
+    double plainMaterials = 0.0;
+    double calls = 0.0;
+    double materials = 0.0;
 };
 
 // Starts this program in `folder` on `cacheFolder` and reads its frames.
@@ -166,6 +211,11 @@ LoadRun StartLoad(const std::string& folder, const std::string& cacheFolder)
         at = end == std::string::npos ? text.size() : end + 1;
         if (line == "end") {
             run.reached = true;
+            continue;
+        }
+        if (line.rfind("plain ", 0) == 0) {
+            std::sscanf(line.c_str(), "plain %lf %lf %lf %lf %lf %lf", &run.plainMs, &run.triangles, &run.plainDraws,
+                        &run.plainMaterials, &run.calls, &run.materials);
             continue;
         }
         Frame f{};
@@ -230,9 +280,17 @@ void Print(const char* city, const char* cache, const LoadRun& run)
         if (phaseFrames[p] > 0)
             std::printf(" %s %.1f ms (%d frames);", kPhaseNames[p], phaseLongest[p], phaseFrames[p]);
     std::printf("\n");
-    if (!later.empty())
-        std::printf("  the %zu game frames after the first: median %.1f ms, longest %.1f ms\n", later.size(),
-                    median(later), *std::max_element(later.begin(), later.end()));
+    if (later.empty())
+        return;
+    const double laterMedian = median(later);
+    std::printf("  the %zu game frames after the first: median %.1f ms, longest %.1f ms; %.1f draw calls for %.1f "
+                "materials, %.2f per material\n",
+                later.size(), laterMedian, *std::max_element(later.begin(), later.end()), run.calls, run.materials,
+                run.materials > 0.0 ? run.calls / run.materials : 0.0);
+    std::printf("  game frame against a plain GL program drawing the same triangles: %.2f (median %.2f ms / plain "
+                "%.2f ms for %.0f triangles in %.0f draws of %.0f materials)\n",
+                run.plainMs > 0.0 ? laterMedian / run.plainMs : 0.0, laterMedian, run.plainMs, run.triangles,
+                run.plainDraws, run.plainMaterials);
 }
 
 // The demo data with the big city as its test world.
