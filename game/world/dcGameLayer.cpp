@@ -323,6 +323,10 @@ void dcGameLayer::Reset()
         if (manager)
             manager->Destroy();
     m_freeCamera = 0;
+    // A pause left on when the game ended would hold the next game's world
+    // unstepped and undrawn under the pause overlay.
+    paused = 0;
+    pauseFade = 0.0f;
     DropOwnCamera();
     m_players.clear();
     if (m_effects)

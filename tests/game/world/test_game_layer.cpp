@@ -488,16 +488,20 @@ TEST_F(GameLayer, AnInputLockedGameModeTakesNoInput)
     Scene()->Remove(&recorder);
 }
 
-TEST_F(GameLayer, ResetTellsTheSceneClearsTheFreeCameraAndForgetsThePlayers)
+TEST_F(GameLayer, ResetTellsTheSceneClearsTheFreeCameraAndThePauseAndForgetsThePlayers)
 {
     Recorder recorder;
     Scene()->Add(&recorder);
     dcPlayer other;
     game->Players() = {&player, &other};
     game->FreeCamera() = 1;
+    game->paused = 1;
+    game->pauseFade = 1.0f;
     game->Reset();
     EXPECT_EQ(recorder.Count('R'), 1);
     EXPECT_EQ(game->FreeCamera(), 0);
+    EXPECT_EQ(game->paused, 0);
+    EXPECT_EQ(game->pauseFade, 0.0f);
     EXPECT_TRUE(game->Players().empty());
     Scene()->Remove(&recorder);
 }
