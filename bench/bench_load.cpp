@@ -1,8 +1,12 @@
 // The demo city's load through the load screen on the headless 800 x 600
 // device with the demo data: every engine frame from the screen's first to
-// the switch into the game is timed (wall clock, the software GPU draws on
-// threads of its own). The figure is the longest frame against the mean
-// frame: the load is cut into steps so that no frame stands out.
+// the switch into the game is timed, in wall time (the software GPU draws on
+// threads of its own, so a frame ends when its drawing has) and in the main
+// thread's own CPU time. The figures: the longest frame with its CPU time,
+// the frame that took the most CPU, the frames over 33 ms of CPU, which
+// should be none; and where the wall time goes, phase by phase, with the
+// world file's load (the frames from its first step to the world loaded) as
+// its own figure beside the fades the screen always takes.
 #include "BenchReport.h"
 
 #include "engine/files/dcDirectoryFileSystem.h"
@@ -16,6 +20,8 @@
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/WorkDir.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,16 +30,51 @@
 
 namespace {
 
+constexpr double kFrameLimitMs = 33.0;
+// A load that never reaches the game ends after this much wall time (the
+// fades alone take some 3 s however quick the frames are).
+constexpr double kGiveUpMs = 120000.0;
+
+// What a frame was doing when it began.
+enum Phase : int { kFadeIn, kLoadStep, kWorld, kPostStep, kFadeOut, kPhases };
+const char* const kPhaseNames[] = {"fade-in", "load steps", "world load", "post steps", "fade-out"};
+
+Phase PhaseOf(const dcVurnLoadScreen& screen, const dcGameLayer& layer)
+{
+    if (screen.transition < 1.0f)
+        return kFadeIn;
+    if (screen.GetStep() < dcVurnLoadScreen::kSteps)
+        return kLoadStep;
+    if (!layer.IsLoaded())
+        return kWorld;
+    if (screen.GetPostStep() < dcVurnLoadScreen::kPostSteps)
+        return kPostStep;
+    return kFadeOut;
+}
+
 dcString S(const char* s)
 {
     return dcString::FromChars(s);
 }
 
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Frame {
+    double wallMs;
+    double cpuMs;
+    Phase phase;
+};
+
 struct Load {
     fixtures::WorkDir dir;
     D3D9Video* video = nullptr;
     std::unique_ptr<dcGameLayer> layer;
-    std::vector<double> frameMs;
+    std::vector<Frame> frames;
 
     Load()
     {
@@ -58,12 +99,17 @@ struct Load {
         dcEngine* engine = dcGetEngine();
         dcVurnLoadScreen screen(S("Maps\\Test.DCW"), S("Day"));
         engine->SetMLP(&screen, true);
-        frameMs.clear();
-        for (int32_t i = 0; i < 5000 && engine->GetActiveMLP() != layer.get(); ++i) {
+        frames.clear();
+        double total = 0.0;
+        while (engine->GetActiveMLP() != layer.get() && total < kGiveUpMs) {
+            const Phase phase = PhaseOf(screen, *layer);
+            const double cpu0 = ThreadCpuMs();
             const auto t0 = std::chrono::steady_clock::now();
             engine->Tick();
             video->Gpu()->Finish();
-            frameMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            frames.push_back({wall, ThreadCpuMs() - cpu0, phase});
+            total += wall;
         }
         const bool reached = engine->GetActiveMLP() == layer.get();
         engine->SetMLP(nullptr, false);
@@ -90,23 +136,55 @@ void CityLoad(benchmark::State& state)
             state.SkipWithError("the load never reached the game");
             return;
         }
-    state.counters["frames"] = static_cast<double>(l.frameMs.size());
+    state.counters["frames"] = static_cast<double>(l.frames.size());
 }
 BENCHMARK(CityLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1); // the first load reads the world; later ones keep it
 
 void AfterRun(const BenchReport&)
 {
-    const std::vector<double>& ms = TheLoad().frameMs;
-    if (ms.empty())
+    const std::vector<Frame>& frames = TheLoad().frames;
+    if (frames.empty())
         return;
-    double sum = 0.0;
-    for (double m : ms)
-        sum += m;
-    const double mean = sum / static_cast<double>(ms.size());
-    const auto longest = std::max_element(ms.begin(), ms.end());
-    std::printf("Demo city load through the load screen: %zu frames, mean %.3f ms, longest %.3f ms (frame %zu), "
-                "longest / mean = %.2f\n",
-                ms.size(), mean, *longest, static_cast<size_t>(longest - ms.begin()), *longest / mean);
+    double wall = 0.0;
+    double cpu = 0.0;
+    size_t longest = 0;
+    size_t busiest = 0;
+    int over = 0;
+    double phaseWall[kPhases] = {};
+    double phaseCpu[kPhases] = {};
+    double phaseLongestCpu[kPhases] = {};
+    int phaseFrames[kPhases] = {};
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const Frame& f = frames[i];
+        wall += f.wallMs;
+        cpu += f.cpuMs;
+        longest = f.wallMs > frames[longest].wallMs ? i : longest;
+        busiest = f.cpuMs > frames[busiest].cpuMs ? i : busiest;
+        over += f.cpuMs > kFrameLimitMs ? 1 : 0;
+        phaseWall[f.phase] += f.wallMs;
+        phaseCpu[f.phase] += f.cpuMs;
+        phaseLongestCpu[f.phase] = std::max(phaseLongestCpu[f.phase], f.cpuMs);
+        ++phaseFrames[f.phase];
+    }
+    std::printf("Demo city load through the load screen: %zu frames in %.0f ms wall, %.0f ms main-thread CPU\n",
+                frames.size(), wall, cpu);
+    std::printf("  longest frame %.1f ms wall, %.1f ms main-thread CPU (frame %zu, %s); most CPU %.1f ms (frame %zu, "
+                "%s); frames over %.0f ms of CPU: %d\n",
+                frames[longest].wallMs, frames[longest].cpuMs, longest, kPhaseNames[frames[longest].phase],
+                frames[busiest].cpuMs, busiest, kPhaseNames[frames[busiest].phase], kFrameLimitMs, over);
+    std::printf("  by phase (wall / main-thread CPU / longest CPU frame):");
+    for (int p = 0; p < kPhases; ++p)
+        std::printf(" %s %.0f / %.0f / %.1f ms (%d frames);", kPhaseNames[p], phaseWall[p], phaseCpu[p],
+                    phaseLongestCpu[p], phaseFrames[p]);
+    std::printf("\n");
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].cpuMs > kFrameLimitMs)
+            std::printf("  over %.0f ms of CPU: frame %zu (%s), %.1f ms wall, %.1f ms CPU\n", kFrameLimitMs, i,
+                        kPhaseNames[frames[i].phase], frames[i].wallMs, frames[i].cpuMs);
+    std::printf("  world load (load steps, world file and post steps): %.0f ms wall, %.0f ms CPU; the fades the screen "
+                "always shows (fade-in, the 2 s fade-out): %.0f ms\n",
+                phaseWall[kLoadStep] + phaseWall[kWorld] + phaseWall[kPostStep],
+                phaseCpu[kLoadStep] + phaseCpu[kWorld] + phaseCpu[kPostStep], phaseWall[kFadeIn] + phaseWall[kFadeOut]);
 }
 
 } // namespace

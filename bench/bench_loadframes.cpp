@@ -36,6 +36,7 @@
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,8 +58,10 @@ constexpr const char* kWriteFlag = "--write-city";
 constexpr double kFrameLimitMs = 33.0;
 constexpr int32_t kBigTriangles = 100000;
 constexpr int32_t kBigObjects = 10000;
-// A load that never reaches the game ends here.
-constexpr int32_t kFrameCap = 20000;
+// A load that never reaches the game ends after this much wall time: a
+// count of frames would end a healthy load on a machine whose frames are
+// quick, as the 2 s fade-out then takes tens of thousands of them.
+constexpr double kGiveUpMs = 120000.0;
 
 // What a frame was doing when it began; the game frames after the first are
 // timed too, as the measure of a plain game frame on the machine as busy.
@@ -86,11 +89,20 @@ Phase PhaseOf(MLP* active, dcGameLayer* layer)
 
 struct Frame {
     double ms;
+    // The main thread's own CPU time in the frame.
+    double cpuMs;
     int phase;
 };
 
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // The started process: the test start to the game layer's first frame; one
-// line per frame ("ms phase") to the descriptor, then "end" when the game
+// line per frame ("ms cpu-ms phase") to the descriptor, then "end" when the game
 // was reached.
 int RunLoad(const char* cacheFolder, int reportFd)
 {
@@ -105,6 +117,8 @@ int RunLoad(const char* cacheFolder, int reportFd)
     cl.testStart = true;
     std::vector<Frame> frames;
     auto last = std::chrono::steady_clock::now();
+    const auto begun = last;
+    double lastCpu = ThreadCpuMs();
     int lastPhase = kFadeIn;
     bool reached = false;
     int gameFrames = 0;
@@ -138,8 +152,9 @@ int RunLoad(const char* cacheFolder, int reportFd)
                         std::to_string(materials / n) + "\n";
             return false;
         }
+        const double cpu = ThreadCpuMs();
         if (frame > 0)
-            frames.push_back({std::chrono::duration<double, std::milli>(now - last).count(), lastPhase});
+            frames.push_back({std::chrono::duration<double, std::milli>(now - last).count(), cpu - lastCpu, lastPhase});
         if (lastPhase == kGame || lastPhase == kLaterGame) {
             reached = true;
             if (lastPhase == kLaterGame && video) {
@@ -153,15 +168,17 @@ int RunLoad(const char* cacheFolder, int reportFd)
             }
             lastPhase = kLaterGame;
             last = std::chrono::steady_clock::now();
+            lastCpu = ThreadCpuMs();
             return true;
         }
         lastPhase = PhaseOf(engine->GetActiveMLP(), dcGetGameLayer());
         last = std::chrono::steady_clock::now();
-        return frame < kFrameCap;
+        lastCpu = ThreadCpuMs();
+        return std::chrono::duration<double, std::milli>(last - begun).count() < kGiveUpMs;
     });
     std::string text;
     for (const Frame& f : frames)
-        text += std::to_string(f.ms) + " " + std::to_string(f.phase) + "\n";
+        text += std::to_string(f.ms) + " " + std::to_string(f.cpuMs) + " " + std::to_string(f.phase) + "\n";
     text += plainLine;
     if (reached)
         text += "end\n";
@@ -219,7 +236,8 @@ LoadRun StartLoad(const std::string& folder, const std::string& cacheFolder)
             continue;
         }
         Frame f{};
-        if (std::sscanf(line.c_str(), "%lf %d", &f.ms, &f.phase) == 2 && f.phase >= 0 && f.phase <= kLaterGame)
+        if (std::sscanf(line.c_str(), "%lf %lf %d", &f.ms, &f.cpuMs, &f.phase) == 3 && f.phase >= 0 &&
+            f.phase <= kLaterGame)
             run.frames.push_back(f);
     }
     return run;
@@ -243,8 +261,11 @@ void Print(const char* city, const char* cache, const LoadRun& run)
     }
     double longest = 0.0;
     size_t longestAt = 0;
+    size_t busiestAt = 0;
     int over = 0;
+    int overCpu = 0;
     double total = 0.0;
+    double phaseTotal[kGame + 1] = {};
     double phaseLongest[kGame + 1] = {};
     int phaseFrames[kGame + 1] = {};
     size_t handOver = 0;
@@ -255,7 +276,11 @@ void Print(const char* city, const char* cache, const LoadRun& run)
             longest = f.ms;
             longestAt = i;
         }
+        if (f.cpuMs > load[busiestAt].cpuMs)
+            busiestAt = i;
         over += f.ms > kFrameLimitMs ? 1 : 0;
+        overCpu += f.cpuMs > kFrameLimitMs ? 1 : 0;
+        phaseTotal[f.phase] += f.ms;
         phaseLongest[f.phase] = std::max(phaseLongest[f.phase], f.ms);
         ++phaseFrames[f.phase];
         if (f.phase != kGame)
@@ -271,10 +296,19 @@ void Print(const char* city, const char* cache, const LoadRun& run)
     std::vector<double> loadMs;
     for (const Frame& f : load)
         loadMs.push_back(f.ms);
-    std::printf("%s, %s shader cache: %zu frames in %.0f ms, longest %.1f ms (frame %zu, %s), frames over 33 ms: "
-                "%d, hand-over frame %.1f ms, first game frame %.1f ms, median frame %.1f ms\n",
-                city, cache, load.size(), total, longest, longestAt, kPhaseNames[load[longestAt].phase], over,
-                load[handOver].ms, load.back().ms, median(loadMs));
+    std::printf("%s, %s shader cache: %zu frames in %.0f ms, longest %.1f ms with %.1f ms of main-thread CPU (frame "
+                "%zu, %s), frames over 33 ms: %d, hand-over frame %.1f ms, first game frame %.1f ms, median frame "
+                "%.1f ms\n",
+                city, cache, load.size(), total, longest, load[longestAt].cpuMs, longestAt,
+                kPhaseNames[load[longestAt].phase], over, load[handOver].ms, load.back().ms, median(loadMs));
+    std::printf("  most main-thread CPU in a frame: %.1f ms (frame %zu, %s, %.1f ms wall); frames over 33 ms of CPU: "
+                "%d\n",
+                load[busiestAt].cpuMs, busiestAt, kPhaseNames[load[busiestAt].phase], load[busiestAt].ms, overCpu);
+    // The fades are the screen's own pacing (the 2 s fade-out above all),
+    // the same however quick the load: the load's own time stands apart.
+    std::printf("  the load itself (load steps, world load, post steps): %.0f ms; fade-in %.0f ms, fade-out %.0f ms\n",
+                phaseTotal[kLoadStep] + phaseTotal[kWorld] + phaseTotal[kPostStep], phaseTotal[kFadeIn],
+                phaseTotal[kFadeOut]);
     std::printf("  longest by phase:");
     for (int p = 0; p <= kGame; ++p)
         if (phaseFrames[p] > 0)
