@@ -6,7 +6,9 @@
 // library's own collision tree build of the same triangles (the least a load
 // can cost); their ratios, and the longest single step call, which is the
 // longest frame the load screen stalls for. Without a device: the file's
-// reading and the world's building, not the driver's uploads.
+// reading and the world's building, not the driver's uploads. The demo
+// city's world ("Maps\Test.DCW" of the demo package) is measured the same
+// way beside it.
 #include "BenchReport.h"
 
 #include "engine/files/dcDirectoryFileSystem.h"
@@ -14,6 +16,8 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldFile.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/DcwCity.h"
 #include "tools/fixtures/WorkDir.h"
 
@@ -30,10 +34,32 @@ namespace {
 
 constexpr int32_t kTriangles = 100000;
 constexpr int32_t kObjects = 10000;
-const char* const kFile = "Maps\\World.DCW";
-// The timed runs' names in the report.
-const char* const kLoadSteps = "LoadSteps/iterations:5";
-const char* const kReadAndTree = "PlainReadAndTree/iterations:5";
+// The big city, and the demo's (in its package).
+const char* const kFiles[] = {"Maps\\World.DCW", "Maps\\Test.DCW"};
+const char* const kCityNames[] = {"big city", "demo city"};
+// The timed runs' names in the report, by city.
+const char* const kLoadSteps[] = {"LoadSteps/0/iterations:5", "LoadSteps/1/iterations:5"};
+const char* const kPlainRead[] = {"PlainRead/0", "PlainRead/1"};
+const char* const kReadAndTree[] = {"PlainReadAndTree/0/iterations:5", "PlainReadAndTree/1/iterations:5"};
+
+// One city's file and figures.
+struct City {
+    // The collision mesh as the file holds it, for the library's own build:
+    // three floats a vertex, four ints a triangle.
+    std::vector<float> vertices;
+    std::vector<int32_t> triangles;
+    size_t size = 0;
+    bool written = false;
+    // The longest single step call seen, in milliseconds.
+    double longestCallMs = 0.0;
+    int32_t longestStep = 0;
+    int32_t calls = 0;
+    // Each step's wall time and calls in the last load.
+    std::array<double, dcWorldLoadStepCount> stepMs{};
+    std::array<int32_t, dcWorldLoadStepCount> stepCalls{};
+    size_t statics = 0;
+    size_t props = 0;
+};
 
 struct Setup {
     Setup()
@@ -41,10 +67,23 @@ struct Setup {
         dcMountFileSystem(new dcDirectoryFileSystem);
         const fixtures::DcwFile city = fixtures::MakeBigCity(kTriangles, kObjects);
         const std::string bytes = city.Bytes();
-        vertices = city.collisionVertices;
-        triangles = city.triangles;
-        size = bytes.size();
-        written = dir.Write(kFile, bytes);
+        City& big = cities[0];
+        for (const fixtures::Vec3& v : city.collisionVertices)
+            big.vertices.insert(big.vertices.end(), v.begin(), v.end());
+        for (const std::array<int32_t, 4>& t : city.triangles)
+            big.triangles.insert(big.triangles.end(), t.begin(), t.end());
+        big.size = bytes.size();
+        big.written = dir.Write(kFiles[0], bytes);
+        // The demo's world is read from its package, as the game reads it;
+        // its mesh is taken from the first load.
+        City& demo = cities[1];
+        demo.written = dcWriteDemoData(dir.Path());
+        dcMountFileSystem(new dcPackageFileSystem(dcString::FromChars("Data.DCP")));
+        if (demo.written) {
+            std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFiles[1])));
+            demo.written = file != nullptr;
+            demo.size = file ? static_cast<size_t>(file->size) : 0;
+        }
         game = std::make_unique<dcGameLayer>(nullptr);
     }
     // Before the program's own statics go (the world empties the batches).
@@ -56,17 +95,7 @@ struct Setup {
 
     fixtures::WorkDir dir;
     std::unique_ptr<dcGameLayer> game;
-    // The collision mesh as the file holds it, for the library's own build.
-    std::vector<fixtures::Vec3> vertices;
-    std::vector<std::array<int32_t, 4>> triangles;
-    size_t size = 0;
-    bool written = false;
-    // The longest single step call seen, in milliseconds.
-    double longestCallMs = 0.0;
-    int32_t longestStep = 0;
-    int32_t calls = 0;
-    size_t statics = 0;
-    size_t props = 0;
+    City cities[2];
 };
 
 Setup& TheSetup()
@@ -76,11 +105,13 @@ Setup& TheSetup()
 }
 
 // One whole load, one step call at a time, as the load screen drives it.
-void LoadOnce(dcWorld& world, Setup& s)
+void LoadOnce(dcWorld& world, City& s)
 {
     int32_t current = 0;
     int32_t subStep = 0;
     int32_t calls = 0;
+    s.stepMs.fill(0.0);
+    s.stepCalls.fill(0);
     while (current < dcWorldLoadStepCount) {
         const auto start = std::chrono::steady_clock::now();
         const float p = dcWorldLoadSteps()[static_cast<size_t>(current)](world, subStep);
@@ -90,6 +121,8 @@ void LoadOnce(dcWorld& world, Setup& s)
             s.longestStep = current + 1;
         }
         ++calls;
+        s.stepMs[static_cast<size_t>(current)] += took.count();
+        ++s.stepCalls[static_cast<size_t>(current)];
         if (p == 1.0f) {
             ++current;
             subStep = 0;
@@ -100,56 +133,65 @@ void LoadOnce(dcWorld& world, Setup& s)
 
 void LoadSteps(benchmark::State& state)
 {
-    Setup& s = TheSetup();
+    Setup& setup = TheSetup();
+    const size_t which = static_cast<size_t>(state.range(0));
+    City& s = setup.cities[which];
     if (!s.written) {
         state.SkipWithError("the world file could not be written");
         return;
     }
-    dcWorld& world = s.game->GetWorld();
-    world.SetFileName(dcString::FromChars(kFile));
+    dcWorld& world = setup.game->GetWorld();
+    world.SetFileName(dcString::FromChars(kFiles[which]));
     // The program's first load also pays for memory it touches for the first
     // time: it is left out of the figure, as the baseline is timed warm too
     // (its longest call still counts).
     LoadOnce(world, s);
+    if (s.vertices.empty()) {
+        for (const dcVector3& v : world.GetCollision().Vertices())
+            s.vertices.insert(s.vertices.end(), {v.x, v.y, v.z});
+        for (const dcPhysicsTriangle& t : world.GetCollision().Triangles())
+            s.triangles.insert(s.triangles.end(), {t.v[0], t.v[1], t.v[2], 0});
+    }
     for (auto _ : state)
         LoadOnce(world, s);
     s.statics = world.StaticObjects().size();
     s.props = world.DynamicObjects().size();
-    if (s.statics + s.props != static_cast<size_t>(kObjects))
+    if (which == 0 && s.statics + s.props != static_cast<size_t>(kObjects))
         state.SkipWithError("the city did not load whole");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
 }
-BENCHMARK(LoadSteps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(LoadSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void PlainRead(benchmark::State& state)
 {
-    Setup& s = TheSetup();
+    const size_t which = static_cast<size_t>(state.range(0));
+    City& s = TheSetup().cities[which];
     std::vector<char> buffer(s.size);
     for (auto _ : state) {
-        std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFile)));
+        std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFiles[which])));
         const int32_t read = file->Read(buffer.data(), static_cast<int32_t>(buffer.size()));
         benchmark::DoNotOptimize(read);
         benchmark::DoNotOptimize(buffer.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
 }
-BENCHMARK(PlainRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(PlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The read, then the physics library building its tree of the triangles
 // straight from the arrays, as a program that did nothing else would.
 void PlainReadAndTree(benchmark::State& state)
 {
-    Setup& s = TheSetup();
+    const size_t which = static_cast<size_t>(state.range(0));
+    City& s = TheSetup().cities[which];
     std::vector<char> buffer(s.size);
-    static_assert(sizeof(fixtures::Vec3) == 12 && sizeof(s.triangles[0]) == 16, "the library's strides");
     for (auto _ : state) {
-        std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFile)));
+        std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFiles[which])));
         const int32_t read = file->Read(buffer.data(), static_cast<int32_t>(buffer.size()));
         benchmark::DoNotOptimize(read);
         benchmark::DoNotOptimize(buffer.data());
         dTriMeshDataID data = dGeomTriMeshDataCreate();
-        dGeomTriMeshDataBuildSingle(data, s.vertices.data(), 12, static_cast<int>(s.vertices.size()),
-                                    s.triangles.data(), static_cast<int>(s.triangles.size()) * 3, 16);
+        dGeomTriMeshDataBuildSingle(data, s.vertices.data(), 12, static_cast<int>(s.vertices.size() / 3),
+                                    s.triangles.data(), static_cast<int>(s.triangles.size() / 4) * 3, 16);
         dGeomID mesh = dCreateTriMesh(nullptr, data, nullptr, nullptr, nullptr);
         // The bounds, as the world's space asks for them.
         dReal aabb[6];
@@ -160,20 +202,29 @@ void PlainReadAndTree(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
 }
-BENCHMARK(PlainReadAndTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(PlainReadAndTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void AfterRun(const BenchReport& report)
 {
-    Setup& s = TheSetup();
-    std::printf("World file of %d triangles and %d objects (%zu static, %zu props), %.1f MB, %d step calls\n",
-                kTriangles, kObjects, s.statics, s.props, static_cast<double>(s.size) / 1e6, s.calls);
-    std::printf("  load steps: %.2f ms\n", report.Ns(kLoadSteps) / 1e6);
-    std::printf("  plain read: %.2f ms\n", report.Ns("PlainRead") / 1e6);
-    std::printf("  plain read and the library's tree build: %.2f ms\n", report.Ns(kReadAndTree) / 1e6);
-    report.PrintRatio("load steps / plain read", kLoadSteps, "PlainRead");
-    report.PrintRatio("load steps / (plain read + library tree build), at most 1.5", kLoadSteps, kReadAndTree);
-    std::printf("longest single step call: %.2f ms (step %d)\n", s.longestCallMs, s.longestStep);
-    TheSetup().Close();
+    Setup& setup = TheSetup();
+    for (size_t which = 0; which < 2; ++which) {
+        const City& s = setup.cities[which];
+        std::printf("%s: world file of %zu triangles and %zu objects (%zu static, %zu props), %.1f MB, %d step calls\n",
+                    kCityNames[which], s.triangles.size() / 4, s.statics + s.props, s.statics, s.props,
+                    static_cast<double>(s.size) / 1e6, s.calls);
+        std::printf("  load steps: %.2f ms\n", report.Ns(kLoadSteps[which]) / 1e6);
+        std::printf("  plain read: %.2f ms\n", report.Ns(kPlainRead[which]) / 1e6);
+        std::printf("  plain read and the library's tree build: %.2f ms\n", report.Ns(kReadAndTree[which]) / 1e6);
+        report.PrintRatio("  load steps / plain read", kLoadSteps[which], kPlainRead[which]);
+        report.PrintRatio("  load steps / (plain read + library tree build), at most 1.5", kLoadSteps[which],
+                          kReadAndTree[which]);
+        std::printf("  longest single step call: %.2f ms (step %d)\n", s.longestCallMs, s.longestStep);
+        std::printf("  the last load step by step (ms, calls):");
+        for (size_t i = 0; i < s.stepMs.size(); ++i)
+            std::printf(" %zu: %.2f, %d;", i + 1, s.stepMs[i], s.stepCalls[i]);
+        std::printf("\n");
+    }
+    setup.Close();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -433,6 +434,12 @@ void dcPhysicsTriMesh::WaitForWorker() const
 {
     if (m_pending)
         m_pending->done.wait();
+}
+
+bool dcPhysicsTriMesh::WaitForWorker(int32_t milliseconds) const
+{
+    return !m_pending ||
+           m_pending->done.wait_for(std::chrono::milliseconds(std::max(milliseconds, 0))) == std::future_status::ready;
 }
 
 void dcPhysicsTriMesh::DropPending()

@@ -41,6 +41,9 @@ public:
     // Blocks until a pending worker build has made its tree (FinishBuild
     // then puts it in place at once).
     void WaitForWorker() const;
+    // Waits at most `milliseconds`, asleep; true when no worker build is
+    // pending or its tree is made.
+    bool WaitForWorker(int32_t milliseconds) const;
     // The built triangle's corners in world space; false for an index out of
     // range.
     bool GetTriangle(int32_t index, dcVector3 corners[3]) const;

@@ -30,6 +30,9 @@ namespace {
 constexpr int32_t kWorldKind = 4;
 constexpr int32_t kMaterialsPerCall = 10;
 constexpr int32_t kMeshesPerCall = 1000;
+// The longest a step waits for the worker's collision tree in one call: a
+// load screen's frame still ends in good time.
+constexpr int32_t kTreeWaitMs = 8;
 // Sane limits on what a chunk's declaration asks for.
 constexpr int32_t kMaxElements = 64;
 constexpr int32_t kMaxStreams = 16;
@@ -571,6 +574,10 @@ bool dcWorldCollisionReady(dcWorld& world)
     dcWorldCollision& collision = world.GetCollision();
     if (!collision.IsBuilding())
         return true;
+    // Asleep on the worker for a while rather than straight back: a caller
+    // that asks again at once (a loop over the steps) spun on a core the
+    // worker needed, hundreds of thousands of calls a load.
+    collision.WaitForWorker(kTreeWaitMs);
     if (!collision.FinishBuild())
         return false;
     PlaceCollision(world);
