@@ -14,11 +14,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
 // A cell's box and its object count: the least a cell takes.
 constexpr int32_t kCellBytes = 28;
+// The most object numbers whose lookups a load keeps.
+constexpr int64_t kMaxNamedTable = 1 << 20;
 
 int32_t ReadInt(dcFile* file)
 {
@@ -56,7 +59,15 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase)
 
 bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScene* scene)
 {
-    std::unique_ptr<dcFile> file(dcOpenFile(fileName));
+    // Read whole at once: a cell file is many four-byte reads, each a call
+    // into the package's inflater otherwise.
+    std::unique_ptr<dcFile> file;
+    {
+        const std::unique_ptr<dcFile> opened(dcOpenFile(fileName));
+        if (!opened)
+            return false;
+        file = std::make_unique<dcMemoryFile>(*opened);
+    }
     const char* name = fileName.c_str();
     char magic[3] = {0, 0, 0};
     if (file->size >= 10)
@@ -91,6 +102,18 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
     // ids, or a world whose load made other entities between its objects.
     int32_t notWorldObjects = 0;
     int32_t firstNotWorldObject = 0;
+    // An object is listed by hundreds of cells: each number is looked up in
+    // the scene once. The table covers the numbers the scene's ids so far
+    // can give; any other is looked up each time.
+    enum : uint8_t { kUnknown, kWorldObject, kOther };
+    struct Named {
+        dcEntity* entity = nullptr;
+        uint8_t kind = kUnknown;
+    };
+    const int64_t tableSize =
+        scene ? std::clamp<int64_t>(int64_t{scene->GetNextId()} - idBase + 33, 0, kMaxNamedTable) : 0;
+    std::vector<Named> named(static_cast<size_t>(tableSize));
+    std::vector<int32_t> numbers;
     for (int32_t c = 0; c < count; ++c) {
         if (file->Remaining() < kCellBytes) {
             // Cut short: the cells that are there keep their place.
@@ -108,23 +131,32 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
                             name, c, objects);
             break;
         }
-        for (int32_t k = 0; k < objects; ++k) {
-            const int32_t number = ReadInt(file.get());
-            const int64_t id = int64_t{number} + idBase - 32;
-            if (!scene || id <= 0 || id > INT32_MAX)
-                continue;
-            dcEntity* entity = scene->Find(static_cast<int32_t>(id));
-            if (!entity)
-                continue;
-            // Only world objects live as long as the cells: anything else
-            // (the game mode, a manager) may be deleted by a reset.
-            if (!entity->HandlesMessage(dcMsgOcclusionData)) {
-                if (notWorldObjects++ == 0)
-                    firstNotWorldObject = number;
-                continue;
+        numbers.resize(static_cast<size_t>(objects));
+        if (objects > 0 && file->Read(numbers.data(), objects * 4) != objects * 4)
+            numbers.clear();
+        for (const int32_t number : numbers) {
+            const bool tabled = number >= 0 && number < tableSize;
+            Named looked;
+            if (tabled)
+                looked = named[static_cast<size_t>(number)];
+            if (looked.kind == kUnknown) {
+                const int64_t id = int64_t{number} + idBase - 32;
+                if (scene && id > 0 && id <= INT32_MAX)
+                    looked.entity = scene->Find(static_cast<int32_t>(id));
+                // Only world objects live as long as the cells: anything
+                // else (the game mode, a manager) may be deleted by a reset.
+                looked.kind =
+                    looked.entity && looked.entity->HandlesMessage(dcMsgOcclusionData) ? kWorldObject : kOther;
+                if (looked.kind == kWorldObject)
+                    m_members.insert(looked.entity);
+                if (tabled)
+                    named[static_cast<size_t>(number)] = looked;
             }
-            cell.objects.Add(entity);
-            m_members.insert(entity);
+            if (looked.kind == kWorldObject) {
+                cell.objects.Add(looked.entity);
+            } else if (looked.entity && notWorldObjects++ == 0) {
+                firstNotWorldObject = number;
+            }
         }
         m_cells.push_back(cell);
     }
