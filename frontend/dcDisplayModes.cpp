@@ -49,12 +49,35 @@ void SwitchToGameDisplay()
     SwitchDisplay(nullptr, width, height, bits);
 }
 
+// The game display's back buffers, one a call; true once they are made (or
+// the display has the mode already).
+bool PrepareGameDisplay()
+{
+    dcEngine* engine = dcGetEngine();
+    Video* video = engine ? engine->GetVideo() : nullptr;
+    if (!video)
+        return true;
+    int32_t width = kMenuWidth;
+    int32_t height = kMenuHeight;
+    int32_t bits = kMenuBits;
+    dcParseResolution(dcGameResolution(), width, height, bits);
+    if (video->screenWidth == width && video->screenHeight == height)
+        return true;
+    return video->PrepareReset(width, height);
+}
+
 } // namespace
 
-void dcPrepareGameMode()
+bool dcPrepareGameMode()
 {
+    // The new display's back buffers are made a frame each before the
+    // switch: together they made the frame before the game's first take
+    // some 100 ms.
+    if (!PrepareGameDisplay())
+        return false;
     dcSaveConfigInBackground();
     SwitchToGameDisplay();
+    return true;
 }
 
 void dcEnterGameMode()

@@ -15,8 +15,10 @@
 // already holds it; the display is not reset when it already has the mode.
 void dcEnterGameMode();
 // The display switch and the save of dcEnterGameMode alone, which the load
-// screens make while the screen is black, a frame before the game begins.
-void dcPrepareGameMode();
+// screens make while the screen is black, before the game begins: false
+// while the new display's back buffers are still being made (one a call),
+// true once the switch is made.
+bool dcPrepareGameMode();
 // Silences the game's sound effects, gives the menu sounds the effects
 // volume, resets the display to the menus' 800 x 600 in the window and
 // restarts the frame timer.

@@ -249,6 +249,7 @@ osGpuDevice::~osGpuDevice()
         return;
     Use();
     DropBackBuffers();
+    DropNextBuffers();
     GLuint buffers[] = {m_vertexBlock, m_pixelBlock, m_drawBlock, m_upBuffer};
     glDeleteBuffers(4, buffers);
     glDeleteSamplers(osGpuSamplerCount, m_samplers);
@@ -272,6 +273,25 @@ bool osGpuDevice::HasWindow() const
     return m_context && m_context->HasWindow();
 }
 
+// A colour back buffer of the size, black, as a fresh swap chain shows.
+uint32_t osGpuDevice::MakeColourBuffer(int32_t width, int32_t height)
+{
+    GLuint name = 0;
+    GLCALL(glCreateTextures(GL_TEXTURE_2D, 1, &name));
+    GLCALL(glTextureStorage2D(name, 1, GL_RGBA8, width, height));
+    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    GLCALL(glClearTexImage(name, 0, GL_RGBA, GL_FLOAT, black));
+    return name;
+}
+
+uint32_t osGpuDevice::MakeDepthBuffer(int32_t width, int32_t height)
+{
+    GLuint name = 0;
+    GLCALL(glCreateRenderbuffers(1, &name));
+    GLCALL(glNamedRenderbufferStorage(name, GL_DEPTH24_STENCIL8, width, height));
+    return name;
+}
+
 bool osGpuDevice::MakeBackBuffers(int32_t width, int32_t height)
 {
     if (width <= 0 || height <= 0 || width > m_caps.maxTextureSize || height > m_caps.maxTextureSize)
@@ -279,19 +299,48 @@ bool osGpuDevice::MakeBackBuffers(int32_t width, int32_t height)
     DropBackBuffers();
     m_backWidth = width;
     m_backHeight = height;
-    GLCALL(glCreateTextures(GL_TEXTURE_2D, 1, &m_backTexture));
-    GLCALL(glTextureStorage2D(m_backTexture, 1, GL_RGBA8, width, height));
-    GLCALL(glCreateTextures(GL_TEXTURE_2D, 1, &m_frontTexture));
-    GLCALL(glTextureStorage2D(m_frontTexture, 1, GL_RGBA8, width, height));
-    GLCALL(glCreateRenderbuffers(1, &m_defaultDepth));
-    GLCALL(glNamedRenderbufferStorage(m_defaultDepth, GL_DEPTH24_STENCIL8, width, height));
-    // The front buffer starts black, as a fresh swap chain shows.
-    const float black[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    GLCALL(glClearTexImage(m_frontTexture, 0, GL_RGBA, GL_FLOAT, black));
-    GLCALL(glClearTexImage(m_backTexture, 0, GL_RGBA, GL_FLOAT, black));
+    if (m_nextWidth != width || m_nextHeight != height)
+        DropNextBuffers();
+    m_backTexture = m_nextBack ? m_nextBack : MakeColourBuffer(width, height);
+    m_frontTexture = m_nextFront ? m_nextFront : MakeColourBuffer(width, height);
+    m_defaultDepth = m_nextDepth ? m_nextDepth : MakeDepthBuffer(width, height);
+    m_nextBack = m_nextFront = m_nextDepth = 0;
+    m_nextWidth = m_nextHeight = 0;
     m_glColorName = ~0u;
     m_glDepthName = ~0u;
     return true;
+}
+
+bool osGpuDevice::PrepareBackBuffers(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0 || width > m_caps.maxTextureSize || height > m_caps.maxTextureSize ||
+        (width == m_backWidth && height == m_backHeight))
+        return true;
+    Use();
+    if (m_nextWidth != width || m_nextHeight != height) {
+        DropNextBuffers();
+        m_nextWidth = width;
+        m_nextHeight = height;
+    }
+    if (!m_nextBack)
+        m_nextBack = MakeColourBuffer(width, height);
+    else if (!m_nextFront)
+        m_nextFront = MakeColourBuffer(width, height);
+    else if (!m_nextDepth)
+        m_nextDepth = MakeDepthBuffer(width, height);
+    return m_nextBack && m_nextFront && m_nextDepth;
+}
+
+void osGpuDevice::DropNextBuffers()
+{
+    if (m_nextBack)
+        GLCALL(glDeleteTextures(1, &m_nextBack));
+    if (m_nextFront)
+        GLCALL(glDeleteTextures(1, &m_nextFront));
+    if (m_nextDepth)
+        GLCALL(glDeleteRenderbuffers(1, &m_nextDepth));
+    m_nextBack = m_nextFront = m_nextDepth = 0;
+    m_nextWidth = m_nextHeight = 0;
 }
 
 void osGpuDevice::DropBackBuffers()

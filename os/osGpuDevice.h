@@ -50,6 +50,11 @@ public:
     // New back buffer size; every state back to its default and every
     // binding dropped. Resources survive.
     bool Reset(int32_t width, int32_t height);
+    // Makes one of the back buffers of a coming Reset to this size ahead,
+    // one a call, so that no single frame finds the memory for them all;
+    // true once all are made (at once for the size the device has). Reset
+    // takes them.
+    bool PrepareBackBuffers(int32_t width, int32_t height);
     int32_t BackBufferWidth() const { return m_backWidth; }
     int32_t BackBufferHeight() const { return m_backHeight; }
     osGpuFormat BackBufferFormat() const { return osGpuFormat::A8R8G8B8; }
@@ -154,6 +159,9 @@ private:
     bool Setup(int32_t width, int32_t height, std::string& error);
     bool MakeBackBuffers(int32_t width, int32_t height);
     void DropBackBuffers();
+    void DropNextBuffers();
+    uint32_t MakeColourBuffer(int32_t width, int32_t height);
+    uint32_t MakeDepthBuffer(int32_t width, int32_t height);
     void ResetStates();
     void InvalidateGl();
     void ApplyTarget();
@@ -184,6 +192,12 @@ private:
     uint32_t m_backTexture = 0;
     uint32_t m_frontTexture = 0;
     uint32_t m_defaultDepth = 0;
+    // The back buffers PrepareBackBuffers made for the next Reset.
+    int32_t m_nextWidth = 0;
+    int32_t m_nextHeight = 0;
+    uint32_t m_nextBack = 0;
+    uint32_t m_nextFront = 0;
+    uint32_t m_nextDepth = 0;
     uint32_t m_drawFbo = 0;
     uint32_t m_readFbo = 0;
     uint32_t m_displayTexture = 0;

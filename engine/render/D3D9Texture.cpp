@@ -34,8 +34,10 @@ D3D9Resource::~D3D9Resource()
 
 void D3D9Resource::OnDeviceLost()
 {
-    delete platform;
-    platform = nullptr;
+    // The platform's textures outlive a reset (a new back buffer size takes
+    // nothing from them): the texture is kept, its content as undefined as
+    // after any reset, rather than made anew, which took most of the
+    // display switch's frame.
 }
 
 D3D9Texture2DResource::D3D9Texture2DResource(D3D9Video* video, osGpuFormat format, uint32_t usage, osGpuPool pool,

@@ -113,6 +113,11 @@ void D3D9Video::Init(dcWindow* window, VideoSize size)
         ResetDevice(size);
 }
 
+bool D3D9Video::PrepareReset(int32_t width, int32_t height)
+{
+    return !m_gpu || m_gpu->PrepareBackBuffers(width, height);
+}
+
 void D3D9Video::CreateDevice(VideoSize size)
 {
     // Without a window the device draws headless; every test runs so.

@@ -42,6 +42,7 @@ public:
     ~D3D9Video() override;
 
     void Init(dcWindow* window, VideoSize size) override;
+    bool PrepareReset(int32_t width, int32_t height) override;
     void AddDeviceListener(DeviceListener* listener) override;
     void RemoveDeviceListener(DeviceListener* listener) override;
     void SetGamma(float level) override;

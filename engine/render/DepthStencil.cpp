@@ -36,8 +36,7 @@ void DepthStencil::Create()
 
 void DepthStencil::OnDeviceLost()
 {
-    delete platform;
-    platform = nullptr;
+    // Kept through a reset, as the textures are.
 }
 
 void DepthStencil::OnDeviceReset()

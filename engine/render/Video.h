@@ -79,6 +79,15 @@ public:
     // The display mode the menus (800 x 600) and a game (the configured
     // resolution) ask for; the platform chooses the colour depth itself.
     void Reset(dcWindow* window, int32_t width, int32_t height, int32_t bitDepth);
+    // Readies a coming Reset to this size a piece a call (the device's new
+    // back buffers), so that the frame of the Reset does less; true once
+    // nothing is left to ready.
+    virtual bool PrepareReset(int32_t width, int32_t height)
+    {
+        (void)width;
+        (void)height;
+        return true;
+    }
     virtual void AddDeviceListener(DeviceListener* listener) = 0;
     virtual void RemoveDeviceListener(DeviceListener* listener) = 0;
     virtual void SetGamma(float level) = 0;

@@ -495,14 +495,15 @@ void dcVurnLoadScreen::FadeOut(dcGameLayer& layer, float dt)
     }
     if (m_fade != 1.0f)
         return;
-    // The display switch and the save take a frame of their own while the
+    // The display switch and the save take frames of their own while the
     // screen is black; the game then begins on a display already in its mode.
     if (!m_prepared) {
-        m_prepared = 1;
         if (auto prepare = dcGetFrontEndHooks().prepareGameMode) {
-            prepare();
+            // A piece a frame until it is done.
+            m_prepared = prepare() ? 1 : 0;
             return;
         }
+        m_prepared = 1;
     }
     // The last frame under the screen draws the game's reflection cube for
     // the view the game opens on (the display has its mode now, so the cube

@@ -22,10 +22,11 @@ struct dcHighScoreEntry;
 struct dcFrontEndHooks {
     // Saves the configuration and switches display and sound to the game.
     void (*enterGameMode)() = nullptr;
-    // The slow half of it, which a load screen does behind its fade-out, a
-    // frame before the switch: the display to the game's mode and the
-    // configuration's save under way (enterGameMode then finds both done).
-    void (*prepareGameMode)() = nullptr;
+    // The slow half of it, which a load screen does behind its fade-out, in
+    // the frames before the switch, one call a frame until it answers true:
+    // the display to the game's mode and the configuration's save under way
+    // (enterGameMode then finds both done).
+    bool (*prepareGameMode)() = nullptr;
     // Back to the menus' display and sound.
     void (*enterMenuMode)() = nullptr;
     MLP* (*getMainMenu)() = nullptr;

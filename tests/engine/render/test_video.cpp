@@ -63,6 +63,61 @@ TEST(VideoFrame, ClearPresentScreenshotTopDownAcrossReset)
     v.RemoveDeviceListener(&listener);
 }
 
+// The new size's back buffers are made a piece a call ahead of the reset,
+// which then makes none of its own: the colour buffers black, the size the
+// reset's.
+TEST(VideoFrame, AResetReadiedAPieceACallTakesTheBuffersMadeAhead)
+{
+    Scene s(32, 24);
+    ASSERT_TRUE(s.video->Gpu());
+    D3D9Video& v = *s.video;
+    EXPECT_TRUE(v.PrepareReset(32, 24));
+    EXPECT_FALSE(v.PrepareReset(40, 30));
+    EXPECT_FALSE(v.PrepareReset(40, 30));
+    EXPECT_TRUE(v.PrepareReset(40, 30));
+    // Readied, the reset makes fewer GL calls than one that was not.
+    int64_t before = v.Gpu()->Counters().glCalls;
+    v.Init(nullptr, {40, 30});
+    const int64_t readied = v.Gpu()->Counters().glCalls - before;
+    EXPECT_EQ(v.Gpu()->BackBufferWidth(), 40);
+    EXPECT_EQ(v.Gpu()->BackBufferHeight(), 30);
+    std::vector<uint32_t> shot = s.Shot();
+    ASSERT_EQ(shot.size(), 40u * 30u);
+    EXPECT_EQ(shot[0], 0xFF000000u);
+    EXPECT_EQ(shot[29 * 40 + 39], 0xFF000000u);
+    v.Clear(ClearFlags::Target, {0, 1, 0, 1}, 1.0f, 0);
+    EXPECT_EQ(s.Shot()[29 * 40 + 39], kGreen);
+
+    // Readied for one size, reset to another: the buffers of the reset's.
+    EXPECT_FALSE(v.PrepareReset(24, 16));
+    before = v.Gpu()->Counters().glCalls;
+    v.Init(nullptr, {48, 36});
+    EXPECT_GT(v.Gpu()->Counters().glCalls - before, readied);
+    EXPECT_EQ(v.Gpu()->BackBufferWidth(), 48);
+    EXPECT_EQ(s.Shot().size(), 48u * 36u);
+}
+
+// A render target keeps its texture through a reset: a new back buffer
+// size takes nothing from it, and making it anew took most of a display
+// switch's frame.
+TEST(VideoTarget, ARenderTargetKeepsItsTextureThroughAReset)
+{
+    Scene s(32, 24);
+    ASSERT_TRUE(s.video->Gpu());
+    std::unique_ptr<Texture> target(s.video->CreateRenderTarget(16, 8));
+    ASSERT_NE(target, nullptr);
+    fixtures::LogCapture log(3);
+    s.video->Reset(nullptr, 40, 30, 32);
+    EXPECT_FALSE(log.Contains("D3D9Video: Texture created"));
+    s.video->SetRenderTarget(target.get());
+    s.video->Clear(ClearFlags::Target, {1, 0, 0, 1}, 1, 0);
+    dcArray<uint32_t> pixels;
+    ASSERT_TRUE(s.video->GetTextureData(target.get(), pixels));
+    ASSERT_EQ(pixels.Count(), 16 * 8);
+    EXPECT_EQ(pixels[16 * 8 - 1], kRed);
+    s.video->SetRenderTarget(nullptr);
+}
+
 TEST(VideoFrame, MinimisedWindowDoesNotReset)
 {
     Scene s(32, 24);

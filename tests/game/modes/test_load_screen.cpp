@@ -187,6 +187,26 @@ TEST_F(LoadScreen, OfflineProgressRunsThroughTheThreePhasesThenSwitchesAfterTheT
     }
 }
 
+// The game's display is readied a piece a frame behind the black screen:
+// the hook is called once a frame until it answers true, and the game takes
+// over in the frame after.
+TEST_F(LoadScreen, TheGameModeIsPreparedAPieceAFrameBeforeTheSwitch)
+{
+    static int32_t calls;
+    calls = 0;
+    const dcFrontEndHooks saved = dcGetFrontEndHooks();
+    dcGetFrontEndHooks().prepareGameMode = [] { return ++calls == 3; };
+    dcVurnLoadScreen screen(40);
+    screen.deleteOnPop = false;
+    const LoadRun run = LoadToTheGame(screen, *game);
+    dcGetFrontEndHooks() = saved;
+    ASSERT_TRUE(run.switched);
+    EXPECT_EQ(calls, 3);
+    // The 2 s fade, the three calls, the switch in the frame after.
+    EXPECT_EQ(run.framesAtOne, 1 + 16 + 3);
+    game->Reset();
+}
+
 TEST_F(LoadScreen, CodesChooseTheirClassAndTheMultiplayerOnesSetTheGameKind)
 {
     SetAllMakers();
