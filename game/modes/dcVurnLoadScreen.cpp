@@ -21,6 +21,7 @@
 #include "game/modes/dcMPGame.h"
 #include "game/modes/dcMPGame_S.h"
 #include "game/population/dcPedestrians.h"
+#include "game/vehicles/dcCarType.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcSky.h"
@@ -392,6 +393,13 @@ void dcVurnLoadScreen::SendManagerIds(dcGameLayer& layer, int32_t count)
 
 bool dcVurnLoadScreen::StartTraffic(dcGameLayer& layer)
 {
+    // The car types are read a type a frame here, ahead of the traffic and
+    // the game's start, which need them: read at once they took a frame of
+    // over 100 ms.
+    if (!dcLoadNextCarType()) {
+        RunStepAgain();
+        return false;
+    }
     const dcPopulationMakers& makers = dcGetPopulationMakers();
     if (!layer.traffic)
         return true;

@@ -166,8 +166,9 @@ protected:
     dcGame* GameAfterStep1() const { return GetGame(); }
     // Called by a load step that is not done: it runs again next frame.
     void RunStepAgain() { m_stepAgain = true; }
-    // Starts the traffic manager, in slices where its maker can; false
-    // while it is not done (RunStepAgain then).
+    // Reads the car types a type a call, then starts the traffic manager,
+    // in slices where its maker can; false while it is not done
+    // (RunStepAgain then).
     bool StartTraffic(dcGameLayer& layer);
     int32_t NetId() const { return m_netId; }
 

@@ -102,15 +102,39 @@ int32_t FindIndex(const std::vector<std::unique_ptr<dcCarType>>& types, int32_t 
     return std::rand() % static_cast<int32_t>(types.size());
 }
 
-void LoadList(std::vector<std::unique_ptr<dcCarType>>& types, const char* pattern, bool traffic)
+// A list being read a type at a time: it becomes the list only once whole,
+// so that no one ever sees a part of it.
+struct PendingList {
+    dcStringArray files;
+    bool listed = false;
+    std::vector<std::unique_ptr<dcCarType>> types;
+};
+
+PendingList& Pending(bool traffic)
 {
-    if (!types.empty())
-        return;
-    const dcStringArray listed = dcListFiles(dcString::FromChars(pattern));
-    types.reserve(static_cast<size_t>(listed.Count()));
-    for (int32_t i = 0; i < listed.Count(); ++i) {
+    static PendingList lists[2];
+    return lists[traffic ? 1 : 0];
+}
+
+// Reads the next type of an empty list (`read` tells whether it did); true
+// once the list is filled (at once when it is not empty).
+bool LoadNext(std::vector<std::unique_ptr<dcCarType>>& types, const char* pattern, bool traffic, bool& read)
+{
+    read = false;
+    PendingList& pending = Pending(traffic);
+    if (!types.empty()) {
+        pending = PendingList();
+        return true;
+    }
+    if (!pending.listed) {
+        pending.files = dcListFiles(dcString::FromChars(pattern));
+        pending.listed = true;
+        pending.types.reserve(static_cast<size_t>(pending.files.Count()));
+    }
+    const int32_t i = static_cast<int32_t>(pending.types.size());
+    if (i < pending.files.Count()) {
         auto type = std::make_unique<dcCarType>();
-        type->Load(listed[i], traffic);
+        type->Load(pending.files[i], traffic);
         // Traffic type i reads the same keys as player type i.
         const int32_t key = 50000 + 100 * i;
         type->menuNumber = dcGetEngine()->GetText(key)->ToInt();
@@ -119,7 +143,20 @@ void LoadList(std::vector<std::unique_ptr<dcCarType>>& types, const char* patter
         type->idlePitchHigh = LanguageFloat(key + 3);
         type->enginePitchLow = LanguageFloat(key + 4);
         type->enginePitchHigh = LanguageFloat(key + 5);
-        types.push_back(std::move(type));
+        pending.types.push_back(std::move(type));
+        read = true;
+    }
+    if (static_cast<int32_t>(pending.types.size()) < pending.files.Count())
+        return false;
+    types = std::move(pending.types);
+    pending = PendingList();
+    return true;
+}
+
+void LoadList(std::vector<std::unique_ptr<dcCarType>>& types, const char* pattern, bool traffic)
+{
+    bool read = false;
+    while (!LoadNext(types, pattern, traffic, read)) {
     }
 }
 
@@ -424,12 +461,22 @@ void dcFreeCarTypes()
 {
     dcPlayerCarTypes().clear();
     dcTrafficCarTypes().clear();
+    Pending(false) = PendingList();
+    Pending(true) = PendingList();
 }
 
 void dcLoadCarTypes()
 {
     LoadList(dcPlayerCarTypes(), "Vehicles\\*.TXC", false);
     LoadList(dcTrafficCarTypes(), "Vehicles\\Traffic\\*.TXC", true);
+}
+
+bool dcLoadNextCarType()
+{
+    bool read = false;
+    if (!LoadNext(dcPlayerCarTypes(), "Vehicles\\*.TXC", false, read) || read)
+        return false;
+    return LoadNext(dcTrafficCarTypes(), "Vehicles\\Traffic\\*.TXC", true, read);
 }
 
 dcCarType* dcFindCarType(const dcString& name)

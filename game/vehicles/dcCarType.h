@@ -150,6 +150,10 @@ std::vector<std::unique_ptr<dcCarType>>& dcTrafficCarTypes();
 // Fills each list from its folder when it is empty; a second call changes
 // nothing. Type i reads the language keys 50000 + 100 i .. 50005 + 100 i.
 void dcLoadCarTypes();
+// The same a type a call, for a load screen's frames: reads the next type
+// of the first list that is not filled (a list takes its types only once
+// all are read); true once both lists are filled.
+bool dcLoadNextCarType();
 // Empties both lists; their meshes go while the video device is still there.
 void dcFreeCarTypes();
 

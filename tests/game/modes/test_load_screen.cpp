@@ -11,6 +11,7 @@
 #include "game/population/dcPedType.h"
 #include "game/population/dcPedestrians.h"
 #include "game/population/dcTraffic.h"
+#include "game/vehicles/dcCarType.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcWorldLoadState.h"
@@ -113,6 +114,9 @@ protected:
         for (int32_t k = 0; k < static_cast<int32_t>(dcGameClass::Count); ++k)
             dcSetGameMaker(static_cast<dcGameClass>(k), nullptr);
         dcGetPopulationMakers() = dcPopulationMakers();
+        // The screens read the car types of the test's folder; the next
+        // test begins without them.
+        dcFreeCarTypes();
         // The game and the managers go with the game's end.
         if (game)
             game->Reset();

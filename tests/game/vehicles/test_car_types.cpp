@@ -374,6 +374,42 @@ TEST_F(CarTypes, ListsLanguageValuesAndLookups)
     dcGetEngine()->Shutdown();
 }
 
+// A load screen reads the types one a frame: a list stays empty until all
+// its types are read, and a whole load finishes one begun a type at a time.
+TEST_F(CarTypes, ReadATypeACallAListTakesItsTypesWhole)
+{
+    ASSERT_TRUE(dir.Write("Misc\\English.DCL", fixtures::MakeDcl({{50000, "7"}, {50100, "8"}})));
+    dcGetEngine()->Init(1);
+    ASSERT_TRUE(dcGetEngine()->SelectLanguageByName(S("English")));
+    for (const char* name : {"ALPHA", "BETA"})
+        ASSERT_TRUE(dir.Write(std::string("Vehicles\\") + name + ".TXC", fixtures::MakeTxc({})));
+    ASSERT_TRUE(dir.Write("Vehicles\\Traffic\\GAMMA.TXC", fixtures::MakeTxc({})));
+
+    EXPECT_FALSE(dcLoadNextCarType());
+    EXPECT_TRUE(dcPlayerCarTypes().empty());
+    EXPECT_FALSE(dcLoadNextCarType());
+    ASSERT_EQ(dcPlayerCarTypes().size(), 2u);
+    EXPECT_TRUE(dcTrafficCarTypes().empty());
+    EXPECT_TRUE(dcLoadNextCarType());
+    ASSERT_EQ(dcTrafficCarTypes().size(), 1u);
+    EXPECT_TRUE(dcLoadNextCarType());
+    EXPECT_EQ(dcPlayerCarTypes()[1]->menuNumber, 8);
+
+    // Begun a type at a time, finished whole: the same lists, each type on
+    // its own language keys.
+    dcFreeCarTypes();
+    EXPECT_FALSE(dcLoadNextCarType());
+    EXPECT_TRUE(dcPlayerCarTypes().empty());
+    dcLoadCarTypes();
+    ASSERT_EQ(dcPlayerCarTypes().size(), 2u);
+    ASSERT_EQ(dcTrafficCarTypes().size(), 1u);
+    EXPECT_EQ(dcPlayerCarTypes()[0]->menuNumber, 7);
+    EXPECT_EQ(dcPlayerCarTypes()[1]->menuNumber, 8);
+    EXPECT_TRUE(dcLoadNextCarType());
+    dcFreeCarTypes();
+    dcGetEngine()->Shutdown();
+}
+
 TEST_F(CarTypes, EmptyListsAndAMissingChassisIndexNothing)
 {
     fixtures::LogCapture log(0);
