@@ -721,6 +721,7 @@ fixtures::McsLight SkyLight(const float (&q)[4], float intensity, const float (&
 // A multiplayer game names its sky by the lobby's number (morning, noon,
 // evening, night): noon is the day's sky and night the night's; morning and
 // evening have their own (EveningAndMorning), so the lobby's choice shows.
+// The evening's files are lent to a level by name too.
 void AddNumberedSkies(std::vector<ZipMember>& members)
 {
     std::vector<ZipMember> numbered;
@@ -734,6 +735,7 @@ void AddNumberedSkies(std::vector<ZipMember>& members)
         };
         lend("Skies/Day/", "1");
         lend("Skies/Night/", "3");
+        lend("Skies/2/", kDemoAnnaLevelSky);
     }
     members.insert(members.end(), numbered.begin(), numbered.end());
 }
@@ -774,7 +776,8 @@ std::vector<ZipMember> SkyMembers()
 // The lobby's morning ("Skies\0") and evening ("Skies\2"): the day's dome
 // painted pale and peach in the morning, dusky blue over an orange horizon
 // in the evening, each lit by a low sun (east, then west) with a cooler
-// fill and fog of the horizon's colour.
+// fill and fog of the horizon's colour. The evening's cars drive with their
+// lights on.
 std::vector<ZipMember> EveningAndMorning()
 {
     struct Time {
@@ -785,6 +788,10 @@ std::vector<ZipMember> EveningAndMorning()
         float ambient[3];
         float fog[4];
         float flare[3];
+        // The sun's intensity, which scales its ambient too; the evening's
+        // low sun is dim enough for the windows to light up.
+        float intensity;
+        bool carLights;
     };
     const Time times[] = {
         {"0",
@@ -793,20 +800,24 @@ std::vector<ZipMember> EveningAndMorning()
          {1.0f, 0.88f, 0.72f},
          {0.34f, 0.34f, 0.40f},
          {0.93f, 0.87f, 0.80f, 1.0f},
-         {0.93f, 0.36f, 0.0f}},
+         {0.93f, 0.36f, 0.0f},
+         0.9f,
+         false},
         {"2",
          {Rgb(44, 52, 120), Rgb(250, 156, 84), Rgb(104, 78, 84), Rgb(244, 178, 150)},
          {-0.6533f, 0.2706f, -0.2706f, 0.6533f},
          {1.0f, 0.62f, 0.38f},
-         {0.34f, 0.31f, 0.40f},
+         {0.66f, 0.6f, 0.72f},
          {0.78f, 0.56f, 0.44f, 1.0f},
-         {-0.95f, 0.3f, 0.0f}},
+         {-0.95f, 0.3f, 0.0f},
+         0.6f,
+         true},
     };
     std::vector<ZipMember> members;
     for (const Time& t : times) {
         fixtures::McsLighting l;
         l.version = 1;
-        l.lights[0] = SkyLight(t.sun, 0.9f, t.ambient, t.sunColour, 0.6f);
+        l.lights[0] = SkyLight(t.sun, t.intensity, t.ambient, t.sunColour, 0.6f);
         l.lights[1] = SkyLight({-0.5f, 0.0f, 0.0f, 0.866f}, 0.3f, {0.0f, 0.0f, 0.0f}, {0.45f, 0.5f, 0.75f}, 0.0f);
         l.lights[2] = SkyLight({0.0f, 1.0f, 0.0f, 0.0f}, 0.2f, {0.0f, 0.0f, 0.0f}, {0.7f, 0.6f, 0.6f}, 0.0f);
         l.fogRange = 1.0f;
@@ -818,6 +829,8 @@ std::vector<ZipMember> EveningAndMorning()
                            PaintedTexture([colours](int32_t x, int32_t y) { return SkyPixelOf(colours, x, y); }), true});
         members.push_back({folder + "Flare.MCS", fixtures::MakeFlareMcs(t.flare[0], t.flare[1], t.flare[2]), true});
         members.push_back({folder + "Lighting.MCS", fixtures::MakeLightingMcs(l), true});
+        if (t.carLights)
+            members.push_back({folder + "CarLights.MCS", dcDemoCarLightsFile(), true});
     }
     return members;
 }

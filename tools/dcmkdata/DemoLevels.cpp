@@ -33,7 +33,7 @@ void dcAppendDemoLevelTexts(Texts& texts)
     // Level 0 won unlocks the DEMO car, then level 1; level 1 won ends the game.
     PutLevel(texts, 0,
              {{1, "VURN"},
-              {3, "Day"},
+              {3, kDemoCabLevelSky},
               {4, "0.5"},
               {5, "0.5"},
               {6, "180"},
@@ -44,7 +44,7 @@ void dcAppendDemoLevelTexts(Texts& texts)
               {40, "UNLOCK DEMO"}});
     PutLevel(texts, 1,
              {{1, "SPECIALPED"},
-              {3, "Day"},
+              {3, kDemoAnnaLevelSky},
               {4, "0.5"},
               {5, "0.5"},
               {6, "150"},
@@ -55,7 +55,7 @@ void dcAppendDemoLevelTexts(Texts& texts)
               {31, "Anna must reach Central Station before her train leaves."},
               {40, "END"}});
     // Free cruising (game type 21) reads only its sky and densities.
-    PutLevel(texts, 21, {{3, "Day"}, {4, "0.5"}, {5, "0.6"}});
+    PutLevel(texts, 21, {{3, kDemoCruisingSky}, {4, "0.5"}, {5, "0.6"}});
     Put(texts, fixtures::LevelCountKey, "2");
     Put(texts, 16384, "LEVEL COMPLETE");
     Put(texts, 16385, "LEVEL FAILED");

@@ -11,6 +11,12 @@
 #include <utility>
 #include <vector>
 
+// The skies ("Skies\<name>") the levels are driven under: the cab level by
+// day, Anna's run to her train in the evening, free cruising at night.
+inline constexpr char kDemoCabLevelSky[] = "Day";
+inline constexpr char kDemoAnnaLevelSky[] = "Evening";
+inline constexpr char kDemoCruisingSky[] = "Night";
+
 // The levels' texts, each replacing an entry of the same key.
 void dcAppendDemoLevelTexts(std::vector<std::pair<int32_t, std::string>>& texts);
 // The files; the walker's must be among the members already.

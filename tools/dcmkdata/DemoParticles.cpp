@@ -112,17 +112,20 @@ std::vector<fixtures::ZipMember> NightSky()
     const float fog[4] = {0.04f, 0.05f, 0.09f, 1.0f};
     std::copy(fog, fog + 4, night.fogColour);
     night.fogIntensity = 1.0f;
-    // Only the file's presence counts; it carries the sky files' header.
-    const std::string carLights = std::string("DC2") + std::string("\x01\x00\x00\x00", 4);
     return {
         {"Skies/Night/Sky.DCT", demokit::Picture(64, 64, NightPixel), true},
         {"Skies/Night/Flare.MCS", fixtures::MakeFlareMcs(-0.5f, 0.7f, 0.5f), true},
         {"Skies/Night/Lighting.MCS", fixtures::MakeLightingMcs(night), true},
-        {"Skies/Night/CarLights.MCS", carLights, true},
+        {"Skies/Night/CarLights.MCS", dcDemoCarLightsFile(), true},
     };
 }
 
 } // namespace
+
+std::string dcDemoCarLightsFile()
+{
+    return std::string("DC2") + std::string("\x01\x00\x00\x00", 4);
+}
 
 void dcAppendDemoParticles(std::vector<fixtures::ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& /*texts*/)
 {

@@ -11,3 +11,6 @@
 #include <vector>
 
 void dcAppendDemoParticles(std::vector<fixtures::ZipMember>& members, std::vector<std::pair<int32_t, std::string>>& texts);
+// The bytes of a sky folder's "CarLights.MCS": only the file's presence
+// counts, so it carries no more than the sky files' header.
+std::string dcDemoCarLightsFile();

@@ -20,9 +20,12 @@
 #include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/dcmkdata/DemoHud.h"
 #include "tools/dcmkdata/DemoCar.h"
+#include "tools/dcmkdata/DemoLevels.h"
+#include "tools/fixtures/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
@@ -68,10 +71,12 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     EXPECT_EQ(Text(9980000), "2");
     EXPECT_EQ(Text(fixtures::LevelKey(0, 40)), "UNLOCK DEMO") << "won, it unlocks the demo car, then the next level";
     EXPECT_EQ(Text(fixtures::LevelKey(1, 40)), "END");
-    // Both levels are driven by day: nothing the writer adds later (the
-    // night sky's files among them) changes a level's sky.
-    EXPECT_EQ(Text(fixtures::LevelKey(0, 3)), "Day");
-    EXPECT_EQ(Text(fixtures::LevelKey(1, 3)), "Day");
+    // The cab level is driven by day, Anna's in the evening and free
+    // cruising at night: nothing the writer adds later (the night sky's
+    // files among them) changes a level's sky.
+    EXPECT_EQ(Text(fixtures::LevelKey(0, 3)), kDemoCabLevelSky);
+    EXPECT_EQ(Text(fixtures::LevelKey(1, 3)), kDemoAnnaLevelSky);
+    EXPECT_EQ(Text(fixtures::LevelKey(21, 3)), kDemoCruisingSky);
     for (const int32_t key : {16384, 16385, 66000, 66001, 66002, 1000, 1005})
         EXPECT_FALSE(Text(key).empty()) << key;
     dcGameOrder order;
@@ -298,9 +303,10 @@ TEST_F(DemoPlay, TheLevelsTrafficComesOutAroundTheTakenCab)
     EXPECT_EQ(game->GetWorld().trafficManager, nullptr);
 }
 
-// Free cruising on the demo data: the day sky of the demo's own folder and
-// its densities, then, with the cab taken, pedestrians out around it.
-TEST_F(DemoPlay, CruisingDrivesUnderTheDaySkyAmongPedestrians)
+// Free cruising on the demo data: the night sky of the demo's own folder,
+// with the cars' lights on, and its densities, then, with the cab taken,
+// pedestrians out around it.
+TEST_F(DemoPlay, CruisingDrivesUnderTheNightSkyAmongPedestrians)
 {
     dcVurnLoadScreen screen(21);
     screen.deleteOnPop = false;
@@ -309,8 +315,10 @@ TEST_F(DemoPlay, CruisingDrivesUnderTheDaySkyAmongPedestrians)
     auto* mode = dynamic_cast<dcVurnCruisingGame*>(game->GetGame());
     ASSERT_NE(mode, nullptr);
     ASSERT_NE(game->GetWorld().GetSky(), nullptr);
-    EXPECT_STREQ(game->GetWorld().GetSky()->GetFolder().c_str(), "Skies\\Day");
-    EXPECT_TRUE(dcFileExists(S("Skies\\Day\\Sky.DCT")));
+    const std::string folder = std::string("Skies\\") + kDemoCruisingSky;
+    EXPECT_EQ(Str(game->GetWorld().GetSky()->GetFolder()), folder);
+    EXPECT_TRUE(dcFileExists(S(folder + "\\Sky.DCT")));
+    EXPECT_EQ(game->GetWorld().GetSky()->carLights, 1);
     auto* peds = dynamic_cast<dcPedestrians*>(game->pedestrians);
     ASSERT_NE(peds, nullptr);
     EXPECT_FLOAT_EQ(peds->density, 0.6f);
@@ -321,6 +329,34 @@ TEST_F(DemoPlay, CruisingDrivesUnderTheDaySkyAmongPedestrians)
     keys.EndStep();
     EXPECT_TRUE(FramesUntil(frames, 300, [&] { return peds->Active().size() >= 10; }))
         << peds->Active().size() << " pedestrians out";
+}
+
+// Each level's sky loads whole from the demo data, its dome's texture and
+// lights in its own folder; the cab level's sun is the brightest light, the
+// evening's lower sun dimmer and the night's moon dimmer still, and the
+// cars drive with their lights on but by day.
+TEST_F(DemoPlay, EachLevelsSkyLoadsWholeAndDarkensFromDayToNight)
+{
+    const struct {
+        const char* name;
+        uint8_t carLights;
+    } skies[] = {{kDemoCabLevelSky, 0}, {kDemoAnnaLevelSky, 1}, {kDemoCruisingSky, 1}};
+    float brighter = 1e9f;
+    for (const auto& c : skies) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = std::string("Skies\\") + c.name;
+        for (const char* file : {"Sky.DCT", "Lighting.MCS", "Flare.MCS"})
+            EXPECT_TRUE(dcFileExists(S(folder + "\\" + file))) << file;
+        fixtures::LogCapture log(2);
+        dcSky sky(S(folder), &game->GetWorld());
+        EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
+        EXPECT_EQ(sky.carLights, c.carLights);
+        const dcSkyLight& first = sky.lighting.lights[0];
+        const float light = std::min(first.intensity, 1.0f) *
+                            (0.3f * first.diffuse.r + 0.59f * first.diffuse.g + 0.11f * first.diffuse.b);
+        EXPECT_LT(light, brighter);
+        brighter = light;
+    }
 }
 
 // The demo car's chase views, the cab game's first among them, stand behind
