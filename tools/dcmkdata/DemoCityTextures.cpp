@@ -56,6 +56,43 @@ float4 main(float4 colour : COLOR0, float2 uv : TEXCOORD0, float4 extra : TEXCOO
 }
 )";
 
+// The lamps' pools of light, added to the ground below them: by day as
+// their textures give them, under a darker sky up to four times as bright,
+// as the windows light up (the same measure of the sky's first light).
+const char kPoolVertex[] = R"(
+float4x4 View;
+float4x4 Proj;
+float4 LightDiffuse;
+struct Out { float4 pos : POSITION; float4 colour : COLOR0; float2 uv : TEXCOORD0; float4 extra : TEXCOORD1; };
+Out main(float4 pos : POSITION, float4 colour : COLOR0, float2 uv : TEXCOORD0)
+{
+    Out o;
+    o.pos = mul(mul(pos, View), Proj);
+    float lum = dot(LightDiffuse.rgb, float3(0.3, 0.59, 0.11));
+    o.colour = colour;
+    o.uv = uv;
+    o.extra = float4(1.0 + 3.0 * saturate((0.7 - lum) * 2.5), 0.0, 0.0, 0.0);
+    return o;
+}
+)";
+
+const char kPoolPixel[] = R"(
+sampler2D Tex0 : register(s0);
+float4 main(float4 colour : COLOR0, float2 uv : TEXCOORD0, float4 extra : TEXCOORD1) : COLOR
+{
+    float4 c = tex2D(Tex0, uv) * colour;
+    return float4(c.rgb, saturate(c.a * extra.x));
+}
+)";
+
+std::string PoolShader()
+{
+    const std::vector<fixtures::XmlAttribute> states = {{"Culling", "None"},   {"ZWrite", "0"},
+                                                        {"AlphaBlend", "1"},   {"SrcBlend", "SrcAlpha"},
+                                                        {"DestBlend", "One"}};
+    return fixtures::WriteDcs(fixtures::MakeDcs("Default", "Pool.VSH", "Pool.PSH", 1, states));
+}
+
 std::string CityShader()
 {
     const std::vector<fixtures::XmlAttribute> states = {{"Culling", "CCW"}};
@@ -597,6 +634,9 @@ void dcAppendDemoCitySurfaces(std::vector<ZipMember>& members)
     members.push_back({"Shaders/City.VSH", kCityVertex, true});
     members.push_back({"Shaders/City.PSH", kCityPixel, true});
     members.push_back({"Shaders/City.DCS", CityShader(), true});
+    members.push_back({"Shaders/Pool.VSH", kPoolVertex, true});
+    members.push_back({"Shaders/Pool.PSH", kPoolPixel, true});
+    members.push_back({"Shaders/dcDecal_Add.DCS", PoolShader(), true});
     add("Road.DCT", Texture(256, RoadPixel));
     add("Junction.DCT", Texture(128, JunctionPixel));
     add("Zebra.DCT", Texture(128, ZebraPixel));

@@ -496,8 +496,10 @@ uint32_t DetailPixel(int32_t x, int32_t y)
 std::vector<ZipMember> WorldMembers()
 {
     std::vector<ZipMember> members;
+    // The city brings its own shader for the lamps' pools.
     for (const auto& [name, text] : fixtures::WorldShaderFiles())
-        members.push_back({"Shaders/" + name, text, true});
+        if (name != "dcDecal_Add.DCS")
+            members.push_back({"Shaders/" + name, text, true});
     fixtures::DcmModel box = fixtures::MakeBoxModel(0.5f);
     fixtures::DcmModel sphere = fixtures::MakeSphereModel(8, 12, 0.5f);
     for (fixtures::DcmModel* m : {&box, &sphere})

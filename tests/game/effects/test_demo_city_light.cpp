@@ -1,7 +1,8 @@
 // The demo city's street lights and traffic lamps lay their pools of light
 // additively on the ground: seen from a driver's height in daylight, the
 // ground under them must still show the road's texture, lifted by the
-// light, never washed out to white.
+// light, never washed out to white. Under the evening's and the night's
+// skies the windows light up and the pools brighten the darker streets.
 #include "game/effects/dcDecalRenderer.h"
 #include "game/world/dcDecal.h"
 #include "game/world/dcSky.h"
@@ -9,13 +10,16 @@
 #include "game/world/dcTLGroup.h"
 #include "tests/game/world/WorldFileKit.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
+#include "tools/dcmkdata/DemoLevels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -58,6 +62,8 @@ protected:
         WorldFileTest::SetUp();
         if (IsSkipped())
             return;
+        // The pools draw with the demo's own shader, not the kit's.
+        std::filesystem::remove(dir.Path() + "/Shaders/dcDecal_Add.DCS");
         MountDemoData();
         if (HasFatalFailure())
             return;
@@ -89,9 +95,8 @@ protected:
     }
 
     // A frame of the world's passes with the lamps drawn at the effects
-    // detail given; the bottom third of the frame (the ground nearest the
-    // camera) comes back.
-    std::vector<uint32_t> Shoot(int32_t detail)
+    // detail given.
+    std::vector<uint32_t> Frame(int32_t detail)
     {
         dcGetConfig().effectsDetail.value = detail;
         decals->BeginFrame(&camera, 0.02f);
@@ -101,7 +106,19 @@ protected:
         const std::vector<uint32_t> shot = EndFrame();
         if (shot.size() != static_cast<size_t>(kSize * kSize))
             return {};
+        return shot;
+    }
+    // The bottom third of the frame: the ground nearest the camera.
+    std::vector<uint32_t> Shoot(int32_t detail)
+    {
+        const std::vector<uint32_t> shot = Frame(detail);
+        if (shot.empty())
+            return {};
         return std::vector<uint32_t>(shot.begin() + kSize * (kSize * 2 / 3), shot.end());
+    }
+    void UseSky(const char* name)
+    {
+        World().SetSky(std::make_unique<dcSky>(S(std::string("Skies\\") + name), &World()));
     }
 
     dcDecalRenderer* decals = nullptr;
@@ -148,6 +165,90 @@ TEST_F(DemoCityLight, TheGroundUnderTheLampsKeepsItsTexture)
         for (size_t i = 0; i < lit.size(); ++i)
             washed += Channels(dark[i]).Least() < 200 && Channels(lit[i]).Least() >= 235 ? 1 : 0;
         EXPECT_LE(washed, static_cast<int32_t>(lit.size() / 100)) << "ground pixels washed out to white";
+    }
+}
+
+double Brightness(uint32_t p)
+{
+    const Rgb c = Channels(p);
+    return (c.c[0] + c.c[1] + c.c[2]) / 3.0;
+}
+
+// Under the sky of Anna's evening and of free cruising at night, seen from
+// the middle of Main Street: the facades' windows shine brighter than by
+// day and well above the walls around them, and the pools of the street
+// lights and of the traffic lamps lift the darker ground by more than they
+// lift it by day.
+TEST_F(DemoCityLight, AfterDarkTheWindowsAndThePoolsShine)
+{
+    constexpr float kHalfTurn = 3.1415927f;
+    constexpr float kQuarterTurn = 1.5707963f;
+    struct Ground {
+        const char* where;
+        dcVector3 at;
+        float yaw;
+    };
+    const Ground grounds[] = {
+        {"between street lights", {240.0f, 12.0f, 0.0f}, -kQuarterTurn},
+        {"at the junction", {kDemoGrid[4], 12.0f, kDemoGrid[4] - 0.75f * kDemoStreetHalf}, 0.0f},
+    };
+    // Up at the facades on the street's north side.
+    const dcVector3 street = {400.0f, 30.0f, 0.0f};
+    UseSky(kDemoCabLevelSky);
+    Look(street, kHalfTurn, -0.2f);
+    const std::vector<uint32_t> byDay = Frame(2);
+    ASSERT_EQ(byDay.size(), static_cast<size_t>(kSize * kSize));
+    std::vector<double> dayLift;
+    for (const Ground& g : grounds) {
+        Look(g.at, g.yaw, 0.35f);
+        dayLift.push_back(Brightness(Mean(Shoot(2))) / Brightness(Mean(Shoot(0))));
+    }
+
+    const struct {
+        const char* sky;
+        // Of the frame's pixels, the lit windows' least share, and how many
+        // times the walls' mean brightness they reach at least.
+        double windows;
+        double windowOverWall;
+        // How many times the unlit ground's brightness the lit ground
+        // reaches at least.
+        double pools;
+    } skies[] = {{kDemoAnnaLevelSky, 0.05, 1.3, 1.15}, {kDemoCruisingSky, 0.05, 2.0, 2.0}};
+    for (const auto& c : skies) {
+        SCOPED_TRACE(c.sky);
+        UseSky(c.sky);
+        Look(street, kHalfTurn, -0.2f);
+        const std::vector<uint32_t> shot = Frame(2);
+        ASSERT_EQ(shot.size(), byDay.size());
+        double lit = 0.0, wall = 0.0;
+        int32_t litCount = 0, wallCount = 0;
+        for (size_t i = 0; i < shot.size(); ++i) {
+            // Nothing drawn there (the sky is not among the passes).
+            if ((byDay[i] & 0xFFFFFFu) == 0)
+                continue;
+            if (Brightness(shot[i]) > Brightness(byDay[i]) + 20.0) {
+                lit += Brightness(shot[i]);
+                ++litCount;
+            } else {
+                wall += Brightness(shot[i]);
+                ++wallCount;
+            }
+        }
+        ASSERT_GT(wallCount, 0);
+        EXPECT_GE(litCount, static_cast<int32_t>(c.windows * kSize * kSize)) << "windows lit";
+        if (litCount > 0) {
+            EXPECT_GT(lit / litCount, c.windowOverWall * wall / wallCount) << "the windows outshine the walls";
+        }
+
+        for (size_t k = 0; k < std::size(grounds); ++k) {
+            SCOPED_TRACE(grounds[k].where);
+            Look(grounds[k].at, grounds[k].yaw, 0.35f);
+            const double dark = Brightness(Mean(Shoot(0)));
+            const double pooled = Brightness(Mean(Shoot(2)));
+            ASSERT_GT(dark, 2.0) << "the ground draws";
+            EXPECT_GT(pooled, c.pools * dark) << pooled << " over " << dark;
+            EXPECT_GT(pooled / dark, dayLift[k]) << "a darker sky, brighter pools";
+        }
     }
 }
 
