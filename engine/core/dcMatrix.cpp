@@ -4,27 +4,6 @@
 
 #include <cmath>
 
-dcMatrix dcMatrixMultiply(const dcMatrix& a, const dcMatrix& b)
-{
-    // Written to a temporary so a caller may pass the same matrix as an
-    // operand and the result.
-    dcMatrix r;
-    for (int32_t row = 0; row < 4; ++row) {
-        for (int32_t col = 0; col < 4; ++col) {
-            r(row, col) = a(row, 0) * b(0, col) + a(row, 1) * b(1, col) + a(row, 2) * b(2, col) +
-                          a(row, 3) * b(3, col);
-        }
-    }
-    return r;
-}
-
-dcVector3 dcVec3TransformNormal(const dcVector3& v, const dcMatrix& m)
-{
-    return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0),
-            v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1),
-            v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2)};
-}
-
 dcVector3 dcVector3::Transform(const dcVector3& point, const dcMatrix& m)
 {
     return {point.x * m(0, 0) + point.y * m(1, 0) + point.z * m(2, 0) + m(3, 0),
@@ -44,18 +23,6 @@ dcBox dcTransformBox(const dcBox& box, const dcMatrix& m)
         e[c] = std::fabs(h.x * m(0, c)) + std::fabs(h.y * m(1, c)) + std::fabs(h.z * m(2, c));
     out.halfExtents = {e[0], e[1], e[2]};
     return out;
-}
-
-dcVector3 dcVec3TransformCoord(const dcVector3& v, const dcMatrix& m)
-{
-    const dcVector3 r = {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + m(3, 0),
-                         v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + m(3, 1),
-                         v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + m(3, 2)};
-    const float w = v.x * m(0, 3) + v.y * m(1, 3) + v.z * m(2, 3) + m(3, 3);
-    // Affine matrices give w = 1; w = 0 has no finite point to divide to.
-    if (w == 1.0f || w == 0.0f)
-        return r;
-    return dcVec3Scale(r, 1.0f / w);
 }
 
 dcMatrix dcMatrixFromAxisAngle(const dcVector3& axis, float angle, const dcVector3& t)

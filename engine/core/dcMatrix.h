@@ -23,7 +23,20 @@ inline constexpr dcMatrix dcMatrixIdentity = {{
     0.0f, 0.0f, 0.0f, 1.0f,
 }};
 
-dcMatrix dcMatrixMultiply(const dcMatrix& a, const dcMatrix& b);
+// Inline, as the vector functions: the step multiplies and transforms often.
+inline dcMatrix dcMatrixMultiply(const dcMatrix& a, const dcMatrix& b)
+{
+    // Written to a temporary so a caller may pass the same matrix as an
+    // operand and the result.
+    dcMatrix r;
+    for (int32_t row = 0; row < 4; ++row) {
+        for (int32_t col = 0; col < 4; ++col) {
+            r(row, col) = a(row, 0) * b(0, col) + a(row, 1) * b(1, col) + a(row, 2) * b(2, col) +
+                          a(row, 3) * b(3, col);
+        }
+    }
+    return r;
+}
 // Rows become columns: matrices reach shader variables this way.
 dcMatrix dcMatrixTranspose(const dcMatrix& m);
 // Three rows of four floats: a rotation as shader constants take it.
@@ -38,9 +51,25 @@ inline dcMatrix operator*(const dcMatrix& a, const dcMatrix& b)
 }
 
 // Direction: the upper 3x3 only, no translation.
-dcVector3 dcVec3TransformNormal(const dcVector3& v, const dcMatrix& m);
+inline dcVector3 dcVec3TransformNormal(const dcVector3& v, const dcMatrix& m)
+{
+    return {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0),
+            v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1),
+            v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2)};
+}
+
 // Point: (v, 1) M, divided by the resulting w.
-dcVector3 dcVec3TransformCoord(const dcVector3& v, const dcMatrix& m);
+inline dcVector3 dcVec3TransformCoord(const dcVector3& v, const dcMatrix& m)
+{
+    const dcVector3 r = {v.x * m(0, 0) + v.y * m(1, 0) + v.z * m(2, 0) + m(3, 0),
+                         v.x * m(0, 1) + v.y * m(1, 1) + v.z * m(2, 1) + m(3, 1),
+                         v.x * m(0, 2) + v.y * m(1, 2) + v.z * m(2, 2) + m(3, 2)};
+    const float w = v.x * m(0, 3) + v.y * m(1, 3) + v.z * m(2, 3) + m(3, 3);
+    // Affine matrices give w = 1; w = 0 has no finite point to divide to.
+    if (w == 1.0f || w == 0.0f)
+        return r;
+    return dcVec3Scale(r, 1.0f / w);
+}
 
 // The axis-aligned box around the box's eight corners carried through m
 // (as points, so with its translation).

@@ -4,28 +4,6 @@
 
 #include <cmath>
 
-void dcQuatNormalize(dcQuaternion& q)
-{
-    const float lengthSq = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-    if (lengthSq <= 0.0f) {
-        q = dcQuaternionIdentity;
-        return;
-    }
-    const float inv = 1.0f / std::sqrt(lengthSq);
-    q.x *= inv;
-    q.y *= inv;
-    q.z *= inv;
-    q.w *= inv;
-}
-
-dcQuaternion dcQuatMultiply(const dcQuaternion& a, const dcQuaternion& b)
-{
-    return {b.w * a.x + a.w * b.x + a.z * b.y - a.y * b.z,
-            b.w * a.y + a.w * b.y + a.x * b.z - a.z * b.x,
-            b.w * a.z + a.w * b.z + a.y * b.x - a.x * b.y,
-            b.w * a.w - a.x * b.x - a.y * b.y - a.z * b.z};
-}
-
 void dcQuatRotateAxis(dcQuaternion& q, const dcVector3& axis, float angle)
 {
     const float s = std::sin(angle * 0.5f);
@@ -45,78 +23,6 @@ void dcQuatRotateZ(dcQuaternion& q, float angle)
 void dcQuatRotateNegX(dcQuaternion& q, float angle)
 {
     dcQuatRotateAxis(q, {-1.0f, 0.0f, 0.0f}, angle);
-}
-
-void dcMatrixSetRotation(dcMatrix& m, const dcQuaternion& q)
-{
-    const dcMatrix r = dcQuatToMatrix(q);
-    for (int32_t row = 0; row < 3; ++row)
-        for (int32_t column = 0; column < 3; ++column)
-            m(row, column) = r(row, column);
-}
-
-dcMatrix dcQuatToMatrix(const dcQuaternion& q)
-{
-    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
-    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
-    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
-    return {{
-        1.0f - 2.0f * (yy + zz), 2.0f * (xy + wz), 2.0f * (xz - wy), 0.0f,
-        2.0f * (xy - wz), 1.0f - 2.0f * (xx + zz), 2.0f * (yz + wx), 0.0f,
-        2.0f * (xz + wy), 2.0f * (yz - wx), 1.0f - 2.0f * (xx + yy), 0.0f,
-        0.0f, 0.0f, 0.0f, 1.0f,
-    }};
-}
-
-dcQuaternion dcQuatFromMatrix(const dcMatrix& m)
-{
-    const float m00 = m(0, 0), m01 = m(0, 1), m02 = m(0, 2);
-    const float m10 = m(1, 0), m11 = m(1, 1), m12 = m(1, 2);
-    const float m20 = m(2, 0), m21 = m(2, 1), m22 = m(2, 2);
-    dcQuaternion q;
-
-    const float trace = m00 + m11 + m22;
-    if (trace >= 0.0f) {
-        float s = std::sqrt(trace + 1.0f);
-        q.w = s * 0.5f;
-        s = 0.5f / s;
-        q.x = s * (m12 - m21);
-        q.y = s * (m20 - m02);
-        q.z = s * (m01 - m10);
-        return q;
-    }
-
-    // Otherwise solve for the component of the largest diagonal element, so
-    // the square root never sees a small or negative argument.
-    int32_t branch;
-    if (m11 > m00)
-        branch = m22 > m11 ? 2 : 1;
-    else
-        branch = m22 > m00 ? 2 : 0;
-
-    if (branch == 0) {
-        float s = std::sqrt(m00 - (m11 + m22) + 1.0f);
-        q.x = s * 0.5f;
-        s = 0.5f / s;
-        q.y = s * (m10 + m01);
-        q.z = s * (m20 + m02);
-        q.w = s * (m12 - m21);
-    } else if (branch == 1) {
-        float s = std::sqrt(m11 - (m22 + m00) + 1.0f);
-        q.y = s * 0.5f;
-        s = 0.5f / s;
-        q.z = s * (m21 + m12);
-        q.x = s * (m10 + m01);
-        q.w = s * (m20 - m02);
-    } else {
-        float s = std::sqrt(m22 - (m11 + m00) + 1.0f);
-        q.z = s * 0.5f;
-        s = 0.5f / s;
-        q.x = s * (m20 + m02);
-        q.y = s * (m21 + m12);
-        q.w = s * (m01 - m10);
-    }
-    return q;
 }
 
 dcQuaternion dcQuaternionSlerp(const dcQuaternion& a, const dcQuaternion& b, float t)

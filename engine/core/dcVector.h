@@ -2,6 +2,7 @@
 // spheres) with their containment tests. Used by every subsystem.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 struct dcMatrix;
@@ -27,7 +28,7 @@ struct dcVector3 {
     float z;
 
     constexpr float LengthSq() const { return x * x + y * y + z * z; }
-    float Length() const;
+    float Length() const { return std::sqrt(LengthSq()); }
     // In place; a zero vector becomes (0, 0, 1), so a direction made from
     // two equal points still points somewhere.
     void Normalize();
@@ -52,19 +53,69 @@ inline constexpr dcVector3 dcVector3Zero = {0.0f, 0.0f, 0.0f};
 // World up; the world is left-handed with Y up.
 inline constexpr dcVector3 dcVector3Up = {0.0f, 1.0f, 0.0f};
 
-void dcVec3AddTo(dcVector3& a, const dcVector3& b);
-dcVector3 dcVec3Sub(const dcVector3& a, const dcVector3& b);
-dcVector3 dcVec3Scale(const dcVector3& a, float s);
+// Inline: the game step calls these thousands of times a step.
+inline void dcVec3AddTo(dcVector3& a, const dcVector3& b)
+{
+    a += b;
+}
+
+inline dcVector3 dcVec3Sub(const dcVector3& a, const dcVector3& b)
+{
+    return a - b;
+}
+
+inline dcVector3 dcVec3Scale(const dcVector3& a, float s)
+{
+    return a * s;
+}
+
 // Multiplies by the reciprocal, so a zero divisor gives infinities, as a
 // float division would.
-dcVector3 dcVec3Div(const dcVector3& a, float s);
-dcVector3 dcVec3Negate(const dcVector3& a);
-float dcVec3Dot(const dcVector3& a, const dcVector3& b);
-dcVector3 dcVec3Cross(const dcVector3& a, const dcVector3& b);
+inline dcVector3 dcVec3Div(const dcVector3& a, float s)
+{
+    return dcVec3Scale(a, 1.0f / s);
+}
+
+inline dcVector3 dcVec3Negate(const dcVector3& a)
+{
+    return -a;
+}
+
+inline float dcVec3Dot(const dcVector3& a, const dcVector3& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+inline dcVector3 dcVec3Cross(const dcVector3& a, const dcVector3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
 // Scales to unit length; a zero vector stays zero rather than turning NaN.
-dcVector3 dcVec3Normalize(const dcVector3& a);
+inline dcVector3 dcVec3Normalize(const dcVector3& a)
+{
+    const float length = a.Length();
+    if (length <= 0.0f)
+        return dcVector3Zero;
+    return dcVec3Scale(a, 1.0f / length);
+}
+
 // a + (b - a) t with t clamped to 0..1, as dcLerp.
-dcVector3 dcVec3Lerp(const dcVector3& a, const dcVector3& b, float t);
+inline dcVector3 dcVec3Lerp(const dcVector3& a, const dcVector3& b, float t)
+{
+    t = t < 0.0f ? 0.0f : (t > 1.0f ? 1.0f : t);
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+inline void dcVector3::Normalize()
+{
+    const float length = Length();
+    if (length <= 0.0f) {
+        *this = {0.0f, 0.0f, 1.0f};
+        return;
+    }
+    *this = dcVec3Scale(*this, 1.0f / length);
+}
 
 // Two unit vectors p and q perpendicular to the unit vector n and to each
 // other, with q = n x p. Stable for any n: the branch avoids the small axis.
