@@ -1,5 +1,6 @@
 #include "engine/physics/dcPhysicsDeferred.h"
 
+#include "engine/physics/dcPhysicsGeom.h"
 #include "engine/physics/dcPhysicsWorld.h"
 
 #include <ode/ode.h>
@@ -80,10 +81,14 @@ void dcPhysicsDeferred::ApplyOne(const dcPhysicsOp& op)
         break;
     case dcPhysicsOp::GeomQuaternion: {
         dQuaternion q = {op.v[0], op.v[1], op.v[2], op.v[3]};
+        if (const dcPhysicsGeom* wrapper = dcPhysicsGeom::FromODE(op.geom))
+            wrapper->ForgetRotation();
         dGeomSetQuaternion(op.geom, q);
         break;
     }
     case dcPhysicsOp::GeomBody:
+        if (const dcPhysicsGeom* wrapper = dcPhysicsGeom::FromODE(op.geom))
+            wrapper->ForgetRotation();
         dGeomSetBody(op.geom, op.body);
         break;
     case dcPhysicsOp::GeomCategory:

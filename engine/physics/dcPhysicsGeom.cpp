@@ -156,6 +156,7 @@ void dcPhysicsGeom::SetRotation(const dcQuaternion& rotation)
         dcPhysicsDeferred::Push(op);
         return;
     }
+    ForgetRotation();
     dGeomSetQuaternion(m_geom, q);
 }
 
@@ -171,10 +172,19 @@ dcQuaternion dcPhysicsGeom::GetRotation() const
 {
     if (!m_placeable)
         return dcQuaternionIdentity;
+    if (m_rotationKept)
+        return m_rotation;
     dQuaternion q;
     dGeomGetQuaternion(m_geom, q);
-    return {static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3]),
-            static_cast<float>(q[0])};
+    const dcQuaternion rotation = {static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3]),
+                                   static_cast<float>(q[0])};
+    // A geometry on a body turns with it; the library reads the body's own
+    // quaternion then, which costs nothing to ask again.
+    if (!dGeomGetBody(m_geom)) {
+        m_rotation = rotation;
+        m_rotationKept = true;
+    }
+    return rotation;
 }
 
 void dcPhysicsGeom::SetBody(dcPhysicsBody* body)
@@ -197,6 +207,7 @@ void dcPhysicsGeom::SetBody(dcPhysicsBody* body)
         dcPhysicsDeferred::Push(op);
         return;
     }
+    ForgetRotation();
     dGeomSetBody(m_geom, b);
 }
 

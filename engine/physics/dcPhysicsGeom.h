@@ -35,15 +35,17 @@ public:
     dcPhysicsGeom(const dcPhysicsGeom&) = delete;
     dcPhysicsGeom& operator=(const dcPhysicsGeom&) = delete;
 
-    virtual dcEntity* GetOwner() const { return m_owner; }
+    // Not virtual: the collision pass and the step ask these for every pair
+    // and car, and no shape answers them differently.
+    dcEntity* GetOwner() const { return m_owner; }
     // A geometry attached to a body moves the body. Planes and spaces have
     // no place and ignore these (with a log line).
-    virtual void SetPosition(const dcVector3& position);
-    virtual void SetRotation(const dcQuaternion& rotation);
-    virtual dcVector3 GetPosition() const;
-    virtual dcQuaternion GetRotation() const;
+    void SetPosition(const dcVector3& position);
+    void SetRotation(const dcQuaternion& rotation);
+    dcVector3 GetPosition() const;
+    dcQuaternion GetRotation() const;
     // Attaches the geometry to the body (none detaches).
-    virtual void SetBody(dcPhysicsBody* body);
+    void SetBody(dcPhysicsBody* body);
 
     // The receiver of this geometry's messages; set by the creating entity.
     void SetOwner(dcEntity* owner) { m_owner = owner; }
@@ -121,6 +123,12 @@ protected:
 private:
     friend class dcPhysicsWorld;
     friend class dcPhysicsBody;
+    friend class dcPhysicsDeferred;
+
+    // The library turns a geometry without a body only when told to, and
+    // rebuilds a quaternion from its matrix at each question: the answer is
+    // kept until the geometry is turned or joins a body.
+    void ForgetRotation() const { m_rotationKept = false; }
 
     dcPhysicsWorld* m_world = nullptr;
     // The body whose GetGeom names this geometry: it forgets the geometry
@@ -136,4 +144,6 @@ private:
     dxGeom* m_geom = nullptr;
     dxGeom* m_inner = nullptr;
     bool m_placeable = true;
+    mutable bool m_rotationKept = false;
+    mutable dcQuaternion m_rotation = dcQuaternionIdentity;
 };

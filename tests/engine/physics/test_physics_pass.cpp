@@ -462,3 +462,54 @@ TEST(PhysicsLibrary, ManyWorldsComeAndGo)
 }
 
 } // namespace
+
+// A geometry without a body keeps the rotation it answered until it is
+// turned: each way of turning it must show at the next question.
+TEST_F(PhysicsPass, AGeometryWithoutABodyAnswersTheRotationItWasLastGiven)
+{
+    AddBall({0.0f, 0.9f, 0.0f});
+    dcPhysicsBox box({1.0f, 1.0f, 1.0f});
+    box.SetPosition({30.0f, 0.0f, 0.0f});
+    box.AddToWorld(&world);
+    const auto expectTurn = [&](const dcQuaternion& q, const char* when) {
+        const dcQuaternion r = box.GetRotation();
+        const float sign = r.w * q.w < 0.0f ? -1.0f : 1.0f;
+        EXPECT_NEAR(r.x * sign, q.x, 1e-5f) << when;
+        EXPECT_NEAR(r.y * sign, q.y, 1e-5f) << when;
+        EXPECT_NEAR(r.z * sign, q.z, 1e-5f) << when;
+        EXPECT_NEAR(r.w * sign, q.w, 1e-5f) << when;
+    };
+    const float h = 0.7071068f;
+    box.SetRotation({0.0f, h, 0.0f, h});
+    expectTurn({0.0f, h, 0.0f, h}, "turned");
+    box.SetRotation({h, 0.0f, 0.0f, h});
+    expectTurn({h, 0.0f, 0.0f, h}, "turned again");
+
+    // Turned during a pass: the turn waits for the pass's end, and the old
+    // rotation asked meanwhile must not outlast it.
+    bool done = false;
+    groundOwner.cull = [&](dcCollisionCullMessage&) {
+        if (done)
+            return;
+        done = true;
+        box.SetRotation({0.0f, 0.0f, h, h});
+        expectTurn({h, 0.0f, 0.0f, h}, "in the pass");
+    };
+    world.Collide();
+    ASSERT_TRUE(done);
+    expectTurn({0.0f, 0.0f, h, h}, "after the pass");
+
+    // On a body it turns with the body, and keeps the body's last rotation
+    // when it leaves.
+    dcPhysicsBody body(&world);
+    body.SetPosition({30.0f, 0.0f, 0.0f});
+    body.SetQuaternion({0.0f, h, 0.0f, h});
+    body.SetGeom(&box);
+    expectTurn({0.0f, h, 0.0f, h}, "on the body");
+    body.SetQuaternion({0.0f, 0.0f, 0.0f, 1.0f});
+    expectTurn({0.0f, 0.0f, 0.0f, 1.0f}, "with the body turned");
+    body.SetGeom(nullptr);
+    expectTurn({0.0f, 0.0f, 0.0f, 1.0f}, "off the body");
+    box.SetRotation({h, 0.0f, 0.0f, h});
+    expectTurn({h, 0.0f, 0.0f, h}, "turned off the body");
+}
