@@ -170,10 +170,23 @@ bool HearsAll(const dcPhysicsGeom* g)
     return (g->GetFlags() & dcPhysicsGeom::kHearsAll) != 0;
 }
 
+// The body's flag word and the library's enabled flag, read directly: the
+// filter asks this of most pairs the space finds, and no body answers these
+// questions otherwise.
+bool Frozen(const dcPhysicsBody* body)
+{
+    return (body->GetFlags() & dcPhysicsBody::kFrozen) != 0;
+}
+
+bool Immovable(const dcPhysicsBody* body)
+{
+    return (body->GetFlags() & dcPhysicsBody::kImmovable) != 0;
+}
+
 bool Awake(const dcPhysicsGeom* g)
 {
     const dcPhysicsBody* body = g->GetBody();
-    return body && body->IsEnabled() && !body->IsFrozen();
+    return body && body->GetODEBody() && dBodyIsEnabled(body->GetODEBody()) && !Frozen(body);
 }
 
 // Both wrappers are still those of the two library geometries: a handler
@@ -562,20 +575,20 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
         if (!n)
             bodyB = nullptr;
         const bool split = (bodyA || bodyB) && (!bodyA || bodyA->GetSplit()) && (!bodyB || bodyB->GetSplit());
-        if (bodyA && bodyA->IsFrozen()) {
+        if (bodyA && Frozen(bodyA)) {
             bodyA = nullptr;
             m = nullptr;
         }
-        if (bodyB && bodyB->IsFrozen()) {
+        if (bodyB && Frozen(bodyB)) {
             bodyB = nullptr;
             n = nullptr;
         }
         if (bodyA && bodyB) {
-            if (bodyA->IsImmovable() && !bodyB->IsImmovable()) {
+            if (Immovable(bodyA) && !Immovable(bodyB)) {
                 dBodyEnable(n);
                 m = nullptr;
                 bodyA = nullptr;
-            } else if (bodyB->IsImmovable() && !bodyA->IsImmovable()) {
+            } else if (Immovable(bodyB) && !Immovable(bodyA)) {
                 dBodyEnable(m);
                 n = nullptr;
                 bodyB = nullptr;
