@@ -27,4 +27,5 @@ set(DC_ALONE
   game/population/dcTrafficCar.cpp
   game/modes/dcVurnBaseGame.cpp
   game/modes/dcLoadScreen.cpp
+  game/world/dcWorldNames.cpp
 )

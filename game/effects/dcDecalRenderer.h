@@ -7,7 +7,7 @@
 
 #include "engine/render/DynamicVBuffer.h"
 #include "engine/render/ShaderVarBlock.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 
 #include <cstdint>
 #include <memory>

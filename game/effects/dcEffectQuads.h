@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/render/DynamicVBuffer.h"
-#include "game/world/dcEffectVertex.h"
+#include "game/particles/dcEffectVertex.h"
 
 #include <cstdint>
 #include <memory>

@@ -6,7 +6,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"
 

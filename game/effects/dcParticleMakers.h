@@ -8,7 +8,7 @@
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcString.h"
 #include "game/effects/dcParticleRenderer.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,8 +8,8 @@
 #include "engine/render/VBuffer.h"
 #include "engine/render/VertexFormat.h"
 #include "engine/render/Video.h"
-#include "game/world/dcEffectVertex.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcEffectVertex.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcWorldConstants.h"
 #include "game/world/dcWorldMessages.h"
 

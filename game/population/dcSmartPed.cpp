@@ -16,7 +16,7 @@
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCar.h"
 #include "game/world/dcDamageMessage.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcLightResources.h"
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"

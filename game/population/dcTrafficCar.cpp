@@ -21,7 +21,7 @@
 #include "game/world/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

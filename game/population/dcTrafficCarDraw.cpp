@@ -15,7 +15,7 @@
 #include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"
 #include "game/world/dcWorldObject.h"

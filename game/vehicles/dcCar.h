@@ -15,7 +15,7 @@
 #include "game/vehicles/dcCarBoost.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcDamageMessage.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcWorldCar.h"
 
 #include <cstdint>

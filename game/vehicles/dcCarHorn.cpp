@@ -8,7 +8,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcFrontEndServices.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 
 #include <algorithm>
 

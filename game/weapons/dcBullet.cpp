@@ -14,7 +14,7 @@
 #include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcGunEffects.h"
 #include "game/world/dcDamageMessage.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/weapons/dcGunRecords.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorld.h"

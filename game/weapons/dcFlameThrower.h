@@ -11,7 +11,7 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/weapons/dcCarWeapon.h"
 #include "game/weapons/dcWeaponTarget.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcWorldRenderable.h"
 
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/render/dcMesh.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcWorld.h"
 
 #include <cmath>

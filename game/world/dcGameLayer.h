@@ -18,7 +18,7 @@
 #include "game/world/dcHudFonts.h"
 #include "game/world/dcLoadSteps.h"
 #include "game/world/dcMissingLog.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcShadowMap.h"
 #include "game/world/dcWorld.h"
 

@@ -5,7 +5,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcWorld.h"
 
 dcLightResources::dcLightResources(dcWorld* world) : m_world(world)

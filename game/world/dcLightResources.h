@@ -9,7 +9,7 @@
 #include "engine/core/dcColor.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcVector.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 
 #include <memory>
 

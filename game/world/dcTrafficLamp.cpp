@@ -8,7 +8,7 @@
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcLightResources.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcVector.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcObjectExtension.h"
 
 #include <cstdint>

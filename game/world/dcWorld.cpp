@@ -10,7 +10,7 @@
 #include "game/world/dcGameMode.h"
 #include "game/world/dcGameServices.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcWorldStep.h"
 #include "game/world/dcMaterialBatch.h"

@@ -14,7 +14,7 @@
 #include "engine/physics/dcPhysicsSpace.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/ShaderVarBlock.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcFixedStep.h"
 #include "game/world/dcHitSoundSet.h"
 #include "game/world/dcLightResources.h"

@@ -9,7 +9,7 @@
 #include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/world/dcDynamicObject.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"

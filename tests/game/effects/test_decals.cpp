@@ -3,7 +3,7 @@
 // what a frame draws per set, and a frame with more decals than the vertex
 // ring holds.
 #include "game/effects/dcDecalRenderer.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "tests/game/GameTestKit.h"
 
 #include <gtest/gtest.h>

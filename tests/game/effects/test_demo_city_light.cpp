@@ -4,7 +4,7 @@
 // light, never washed out to white. Under the evening's and the night's
 // skies the windows light up and the pools brighten the darker streets.
 #include "game/effects/dcDecalRenderer.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcStreetLight.h"
 #include "game/world/dcTLGroup.h"

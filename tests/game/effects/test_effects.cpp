@@ -7,11 +7,11 @@
 #include "game/effects/dcParticleMakers.h"
 #include "game/effects/dcParticleRenderer.h"
 #include "game/effects/dcSteamer.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcGroundProbe.h"
 #include "game/world/dcStreetLight.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "tests/game/GameTestKit.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponSounds.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcGameServices.h"
 #include "tests/game/GameTestKit.h"
 #include "tools/fixtures/DcmWriter.h"

@@ -6,7 +6,7 @@
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcGameServices.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcStreetLight.h"
 #include "game/world/dcTrafficLamp.h"
 #include "game/world/dcWorldMessages.h"

@@ -5,7 +5,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/VBuffer.h"
 #include "game/effects/dcParticleRenderer.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/GameTestKit.h"
 

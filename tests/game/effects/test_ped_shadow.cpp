@@ -7,7 +7,7 @@
 #include "game/effects/dcDecalRenderer.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedType.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "tests/game/population/PedKit.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "game/population/dcPedestrians.h"
 #include "game/vehicles/dcCar.h"
 #include "game/world/dcDamageMessage.h"
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 #include "game/world/dcWorldLoadState.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/population/PedKit.h"

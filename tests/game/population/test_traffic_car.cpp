@@ -8,7 +8,7 @@
 #include "game/world/dcDamageMessage.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/world/dcFrontEndServices.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "tests/game/population/TrafficKit.h"
 #include "tools/fixtures/WavWriter.h"
 #include "engine/sound/DS8Audio.h"

@@ -5,7 +5,7 @@
 #include "engine/core/dcEngineMessages.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 #include "game/world/dcTLGroup.h"
 #include "game/world/dcTrafficLamp.h"
 #include "tests/game/GameTestKit.h"

@@ -1,4 +1,4 @@
-#include "game/world/dcParticle.h"
+#include "game/particles/dcParticle.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "game/world/dcDecal.h"
+#include "game/particles/dcDecal.h"
 
 #include "engine/render/Video.h"
 

@@ -13,7 +13,7 @@
 #include "engine/core/dcColor.h"
 #include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
-#include "game/world/dcEffectVertex.h"
+#include "game/particles/dcEffectVertex.h"
 
 #include <cstdint>
 #include <vector>
