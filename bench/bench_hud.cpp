@@ -16,7 +16,7 @@
 #include "game/vehicles/dcDriver.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 #include "os/osGpuDevice.h"

@@ -12,7 +12,7 @@
 #include "engine/net/dcSocketServer.h"
 #include "frontend/dcLobbyRecords.h"
 #include "frontend/dcVurnMPLobby.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 #include <chrono>
 #include <cstdio>

@@ -5,8 +5,8 @@
 #include "engine/files/dcWriteFile.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcConfigLayout.h"
-#include "game/world/dcFrontEndServices.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcFrontEndServices.h"
+#include "game/services/dcKeyBindings.h"
 #include "os/osFiles.h"
 #include "os/osReplaceFile.h"
 

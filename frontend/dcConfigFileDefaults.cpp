@@ -8,8 +8,8 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcFrontEndServices.h"
+#include "game/services/dcKeyBindings.h"
 
 #include <cstdlib>
 

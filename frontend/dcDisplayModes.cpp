@@ -10,8 +10,8 @@
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/modes/dcGameFactory.h"
 #include "game/weapons/dcBonus.h"
-#include "game/world/dcFrontEndServices.h"
-#include "game/world/dcGameServices.h"
+#include "game/services/dcFrontEndServices.h"
+#include "game/services/dcGameServices.h"
 #include "game/world/dcWorldLoadState.h"
 
 #include <cstdio>

@@ -20,9 +20,9 @@
 #include "game/modes/dcLoadScreen.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcKeyBindings.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcProgression.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameServices.h"
+#include "game/services/dcGameServices.h"
 
 #include <cmath>
 #include <memory>

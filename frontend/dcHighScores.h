@@ -6,7 +6,7 @@
 #include "engine/core/dcString.h"
 #include "engine/gui/dcGUIScreen.h"
 #include "engine/input/dcInputDevice.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 #include <cstdint>
 #include <vector>

@@ -13,7 +13,7 @@
 #include "frontend/dcProgression.h"
 #include "frontend/dcScreenKeeper.h"
 #include "game/modes/dcVurnLoadScreen.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
 #include <algorithm>

@@ -8,8 +8,8 @@
 #include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcOptionScreen.h"
-#include "game/world/dcFrontEndServices.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcFrontEndServices.h"
+#include "game/services/dcKeyBindings.h"
 
 #include <initializer_list>
 

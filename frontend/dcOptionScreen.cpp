@@ -11,7 +11,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcConfigFile.h"
 #include "frontend/dcScreens.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include "frontend/dcOptionsMenu.h"
 #include "frontend/dcVurnMPScreen.h"
 #include "frontend/dcVurnMPLobby.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
 namespace {

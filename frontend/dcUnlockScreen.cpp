@@ -10,7 +10,7 @@
 #include "frontend/dcEndScreen.h"
 #include "frontend/dcProgression.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldRender.h"

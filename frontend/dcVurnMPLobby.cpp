@@ -20,7 +20,7 @@
 #include "frontend/dcMainMenu.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcHudFonts.h"
 #include "game/world/dcSky.h"

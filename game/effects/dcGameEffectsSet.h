@@ -10,7 +10,7 @@
 #include "game/effects/dcParticleMakers.h"
 #include "game/effects/dcParticleRenderer.h"
 #include "game/effects/dcSteamer.h"
-#include "game/world/dcGameServices.h"
+#include "game/services/dcGameServices.h"
 
 #include <memory>
 

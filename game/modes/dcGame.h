@@ -6,7 +6,7 @@
 #pragma once
 
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcPlayer.h"
 
 #include "engine/core/dcColor.h"

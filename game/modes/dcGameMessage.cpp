@@ -4,7 +4,7 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "game/modes/dcGame.h"
 #include "game/modes/dcMessageTicker.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 void dcGame::ShowMessage(int32_t tag, int32_t key)
 {

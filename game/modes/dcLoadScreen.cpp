@@ -11,7 +11,7 @@
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPGame_S.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcSky.h"
 

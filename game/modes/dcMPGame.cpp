@@ -15,7 +15,7 @@
 #include "game/modes/dcVurnDriver.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 

@@ -8,7 +8,7 @@
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcPlayer.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/weapons/dcWeaponGive.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcMusicMaker.h"
 #include "game/world/dcPlayer.h"

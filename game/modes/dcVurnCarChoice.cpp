@@ -19,10 +19,10 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameServices.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcGameServices.h"
+#include "game/services/dcKeyBindings.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
 

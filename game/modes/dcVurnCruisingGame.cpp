@@ -8,7 +8,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcKeyBindings.h"
 
 #include <algorithm>
 

@@ -12,8 +12,8 @@
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcGameMode.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcGameMode.h"
+#include "game/services/dcKeyBindings.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 

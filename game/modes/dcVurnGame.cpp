@@ -8,7 +8,7 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcKeyBindings.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcWorld.h"
 

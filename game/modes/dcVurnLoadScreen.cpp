@@ -22,7 +22,7 @@
 #include "game/modes/dcMPGame_S.h"
 #include "game/population/dcPedestrians.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcSky.h"
 

@@ -17,7 +17,7 @@
 #include "game/modes/dcVurnDropPoint.h"
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcPlayer.h"

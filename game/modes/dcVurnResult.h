@@ -2,7 +2,7 @@
 // to the front end's table (dcFrontEndHooks::showHighScores).
 #pragma once
 
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 #include <cstdint>
 

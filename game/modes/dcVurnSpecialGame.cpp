@@ -10,7 +10,7 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcKeyBindings.h"
 #include "game/world/dcWorld.h"
 
 DC_DEFINE_ENTITY(dcVurnSpecialGame, dcVurnBaseGame)

@@ -10,7 +10,7 @@
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/world/dcDropPointRay.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcNodeGraph.h"
 
 #include <algorithm>

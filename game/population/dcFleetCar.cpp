@@ -10,7 +10,7 @@
 #include "engine/physics/dcCollisionHandler.h"
 #include "engine/physics/dcPhysicsJoint.h"
 #include "game/population/dcTrafficCar.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/world/dcGameLayer.h"
 
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "game/population/dcPedType.h"
 #include "game/script/dcEntityQuery.h"
 #include "game/vehicles/dcCar.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
 #include <algorithm>

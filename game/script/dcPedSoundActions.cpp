@@ -11,7 +11,7 @@
 #include "game/script/dcActionTriggers.h"
 #include "game/script/dcEntityQuery.h"
 #include "game/script/dcScriptHooks.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 #include "game/world/dcWorldObject.h"

@@ -8,7 +8,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/script/dcEntityQuery.h"
 #include "game/vehicles/dcCar.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcHitRay.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"

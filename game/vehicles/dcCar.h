@@ -14,7 +14,7 @@
 #include "engine/render/OcclusionQuery.h"
 #include "game/vehicles/dcCarBoost.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/particles/dcParticle.h"
 #include "game/world/dcWorldCar.h"
 

@@ -7,7 +7,7 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCar.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "game/vehicles/dcCarEffects.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcHitRay.h"
 #include "game/world/dcPlayer.h"

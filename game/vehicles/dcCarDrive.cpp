@@ -19,10 +19,10 @@
 #include "game/vehicles/dcDriver.h"
 #include "game/vehicles/dcSmokeTrail.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcDamageMessage.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcDamageMessage.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 
 #include <algorithm>
 #include <cmath>

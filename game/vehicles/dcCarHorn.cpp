@@ -7,7 +7,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/particles/dcParticle.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "engine/net/dcServerScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/vehicles/dcCarHorn.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcPlayer.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCharacter.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"

@@ -8,8 +8,8 @@
 #include "game/vehicles/dcCharacter.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcGameMode.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcGameMode.h"
+#include "game/services/dcKeyBindings.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 

@@ -12,7 +12,7 @@
 #include "game/vehicles/dcCharacter.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 

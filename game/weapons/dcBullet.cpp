@@ -13,7 +13,7 @@
 #include "game/weapons/dcCarWeapon.h"
 #include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcGunEffects.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/particles/dcDecal.h"
 #include "game/weapons/dcGunRecords.h"
 #include "game/world/dcGameLayer.h"

@@ -11,7 +11,7 @@
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/weapons/dcWeaponPool.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 #include <vector>
 

@@ -11,8 +11,8 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/weapons/dcDebris.h"
-#include "game/world/dcDamageMessage.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcDamageMessage.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 

@@ -4,9 +4,9 @@
 #include "engine/core/dcMatrix.h"
 #include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcGunEffects.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameServices.h"
+#include "game/services/dcGameServices.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "engine/render/dcMesh.h"
 #include "game/weapons/dcExplosion.h"
 #include "game/weapons/dcWeaponPool.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 

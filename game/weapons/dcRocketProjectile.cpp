@@ -12,8 +12,8 @@
 #include "game/weapons/dcExplosion.h"
 #include "game/weapons/dcWeaponPool.h"
 #include "game/weapons/dcWeaponSounds.h"
-#include "game/world/dcDamageMessage.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcDamageMessage.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 

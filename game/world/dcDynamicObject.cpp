@@ -5,7 +5,7 @@
 #include "engine/physics/dcPhysicsTriMesh.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/dcMesh.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcObjectExtension.h"

@@ -7,7 +7,7 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/world/dcDynamicObject.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcWorldCar.h"

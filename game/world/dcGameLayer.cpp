@@ -10,7 +10,7 @@
 #include "engine/render/dcMesh.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameCommands.h"
 #include "game/world/dcMiniMap.h"
 #include "game/world/dcWorldMessages.h"

@@ -2,7 +2,7 @@
 
 #include "engine/core/dcScene.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcWorldCar.h"
 #include "game/world/dcWorldMessages.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/dcQuaternion.h"
 #include "game/world/dcDynamicObject.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcLightResources.h"
 #include "game/particles/dcParticle.h"

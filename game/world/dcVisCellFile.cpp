@@ -7,7 +7,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/files/dcFile.h"
 #include "engine/files/dcFileSystem.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 
 #include <algorithm>

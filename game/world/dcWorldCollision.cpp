@@ -3,9 +3,9 @@
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsBody.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 
 namespace {
 

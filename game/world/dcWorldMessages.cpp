@@ -2,7 +2,7 @@
 
 #include "engine/core/dcClassInfo.h"
 #include "engine/core/dcEntity.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 
 const int32_t dcMsgGameReset = dcHashName("dcGameReset");
 const int32_t dcMsgDamage = dcHashName("dcDamageMessage");

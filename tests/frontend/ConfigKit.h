@@ -8,7 +8,7 @@
 #include "engine/files/dcFileSystem.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "tools/fixtures/DclWriter.h"
 #include "tools/fixtures/TempDir.h"
 #include "tools/fixtures/WorkDir.h"

@@ -15,7 +15,7 @@
 #include "engine/net/dcSocketServer.h"
 #include "frontend/dcLobbyRecords.h"
 #include "frontend/dcVurnMPLobby.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "tests/engine/net/test_net_probe.h"
 #include "tests/frontend/test_menus_kit.h"
 

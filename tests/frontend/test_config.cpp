@@ -3,7 +3,7 @@
 // damaged file: cut short, or with counts it cannot hold.
 #include "engine/sound/dcVolumeGroup.h"
 #include "frontend/dcConfigFile.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcKeyBindings.h"
 #include "tests/frontend/ConfigKit.h"
 #include "tools/fixtures/ConfigWriter.h"
 #include "tools/fixtures/LogCapture.h"

@@ -9,7 +9,7 @@
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcScreens.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "tools/fixtures/DclWriter.h"
 

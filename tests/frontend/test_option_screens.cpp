@@ -11,7 +11,7 @@
 #include "frontend/dcConfigFile.h"
 #include "frontend/dcOptionScreen.h"
 #include "frontend/dcOptionsMenu.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcKeyBindings.h"
 #include "os/osGpuDevice.h"
 #include "tools/fixtures/TempDir.h"
 

@@ -15,7 +15,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/modes/dcVurnLoadScreen.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcEntityCamera.h"
 #include "game/world/dcGameLayer.h"
 #include "os/osFont.h"

@@ -2,8 +2,8 @@
 // over the values (first reset, so each input starts alike); every value
 // it read is then touched.
 #include "frontend/dcConfigFile.h"
-#include "game/world/dcFrontEndServices.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcFrontEndServices.h"
+#include "game/services/dcKeyBindings.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cstddef>

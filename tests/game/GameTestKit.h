@@ -19,7 +19,7 @@
 #include "engine/physics/dcPhysicsMessages.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/world/dcDynamicObject.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"

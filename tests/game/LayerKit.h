@@ -7,7 +7,7 @@
 #include "engine/core/dcEntity.h"
 #include "engine/input/dcInputDevice.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "engine/net/dcSocketClient.h"
 #include "engine/net/dcSocketServer.h"
 #include "engine/physics/dcPhysicsWorld.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
 #include "tests/engine/net/test_net_probe.h"
 

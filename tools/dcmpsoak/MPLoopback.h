@@ -17,7 +17,7 @@
 
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcString.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "os/osClock.h"
 #include "tools/fixtures/KeyDevice.h"
 

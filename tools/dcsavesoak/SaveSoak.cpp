@@ -3,8 +3,8 @@
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "frontend/dcConfigFile.h"
-#include "game/world/dcFrontEndServices.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcFrontEndServices.h"
+#include "game/services/dcKeyBindings.h"
 #include "os/osReplaceFile.h"
 #include "tools/fixtures/TempDir.h"
 

@@ -7,8 +7,8 @@
 #include "game/vehicles/dcCar.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
-#include "game/world/dcDamageMessage.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcDamageMessage.h"
+#include "game/services/dcFrontEndServices.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>

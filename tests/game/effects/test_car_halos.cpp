@@ -10,7 +10,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarDraw.h"
 #include "game/vehicles/dcCarEffects.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/vehicles/DemoCarKit.h"

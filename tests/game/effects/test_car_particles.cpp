@@ -8,8 +8,8 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/effects/dcCarParticles.h"
 #include "game/vehicles/dcCar.h"
-#include "game/world/dcDamageMessage.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcDamageMessage.h"
+#include "game/services/dcFrontEndServices.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 
 #include <gtest/gtest.h>

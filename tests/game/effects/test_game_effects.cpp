@@ -13,7 +13,7 @@
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponSounds.h"
 #include "game/particles/dcDecal.h"
-#include "game/world/dcGameServices.h"
+#include "game/services/dcGameServices.h"
 #include "tests/game/GameTestKit.h"
 #include "tools/fixtures/DcmWriter.h"
 

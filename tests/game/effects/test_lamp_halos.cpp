@@ -5,7 +5,7 @@
 #include "engine/core/dcEngineMessages.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/world/dcDynamicObject.h"
-#include "game/world/dcGameServices.h"
+#include "game/services/dcGameServices.h"
 #include "game/particles/dcParticle.h"
 #include "game/world/dcStreetLight.h"
 #include "game/world/dcTrafficLamp.h"

@@ -8,7 +8,7 @@
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/population/dcTrafficCar.h"
 #include "game/weapons/dcExplosion.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/vehicles/DemoCarKit.h"

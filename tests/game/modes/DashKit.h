@@ -12,7 +12,7 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcKeyBindings.h"
 #include "game/world/dcPlayer.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/DemoDataCache.h"

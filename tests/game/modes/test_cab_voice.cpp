@@ -9,7 +9,7 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "tests/game/AudioKit.h"
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/WavWriter.h"

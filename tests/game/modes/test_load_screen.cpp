@@ -13,7 +13,7 @@
 #include "game/population/dcTraffic.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcWorldLoadState.h"
 #include "game/world/dcMusicMaker.h"
 #include "game/world/dcSky.h"

@@ -8,7 +8,7 @@
 #include "game/modes/dcMPCaptureGame.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/population/dcPedType.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "tests/game/modes/MPKit.h"
 #include "tools/fixtures/LogCapture.h"
 

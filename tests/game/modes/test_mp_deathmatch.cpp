@@ -9,7 +9,7 @@
 #include "game/script/dcScriptMessages.h"
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/game/modes/MPKit.h"
 

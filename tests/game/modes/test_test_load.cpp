@@ -16,7 +16,7 @@
 #include "game/modes/dcMPGame_S.h"
 #include "game/population/dcPedestrians.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/engine/net/test_net_probe.h"

@@ -7,7 +7,7 @@
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcScriptPed.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcGameMode.h"
+#include "game/services/dcGameMode.h"
 #include "game/world/dcPlayer.h"
 #include "tests/game/population/PedKit.h"
 

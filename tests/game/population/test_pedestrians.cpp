@@ -7,7 +7,7 @@
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcPedestrians.h"
 #include "game/vehicles/dcCar.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "game/particles/dcDecal.h"
 #include "game/world/dcWorldLoadState.h"
 #include "game/world/dcWorldMessages.h"

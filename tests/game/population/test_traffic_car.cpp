@@ -5,9 +5,9 @@
 // and the node counts given back where they were taken.
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsShapes.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/particles/dcParticle.h"
 #include "tests/game/population/TrafficKit.h"
 #include "tools/fixtures/WavWriter.h"

@@ -10,7 +10,7 @@
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "tests/game/population/TramKit.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "game/modes/dcMessageTicker.h"
 #include "game/script/dcActionTriggers.h"
 #include "game/script/dcScriptHooks.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcWorldMessages.h"
 #include "os/osThread.h"
 #include "tests/game/AudioKit.h"

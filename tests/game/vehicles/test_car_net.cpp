@@ -9,7 +9,7 @@
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCarHorn.h"
 #include "game/vehicles/dcCarNet.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPlayer.h"
 #include "tests/game/AudioKit.h"

@@ -4,7 +4,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCharacter.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "tests/game/AudioKit.h"
 #include "tools/fixtures/LogCapture.h"
 

@@ -22,7 +22,7 @@
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcDynamicObject.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/vehicles/DemoCarKit.h"

@@ -13,7 +13,7 @@
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/weapons/dcDebris.h"
 #include "game/weapons/dcExplosion.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "tests/game/AudioKit.h"
 #include "tests/game/CollisionKit.h"
 #include "tests/game/GameTestKit.h"

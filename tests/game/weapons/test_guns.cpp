@@ -12,8 +12,8 @@
 #include "game/weapons/dcGrenadeProjectile.h"
 #include "game/weapons/dcShellCasing.h"
 #include "game/weapons/dcWeaponSounds.h"
-#include "game/world/dcDamageMessage.h"
-#include "game/world/dcGameServices.h"
+#include "game/services/dcDamageMessage.h"
+#include "game/services/dcGameServices.h"
 #include "tools/fixtures/DclWriter.h"
 #include "tests/game/weapons/WeaponKit.h"
 

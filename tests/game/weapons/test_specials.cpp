@@ -16,7 +16,7 @@
 #include "game/vehicles/dcCarNet.h"
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/vehicles/DemoCarKit.h"

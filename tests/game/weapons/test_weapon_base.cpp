@@ -13,7 +13,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/weapons/dcWeaponPool.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "tests/engine/sound/SameAddressAudio.h"
 #include "tests/game/weapons/WeaponKit.h"
 

@@ -14,7 +14,7 @@
 #include "game/weapons/dcCarMiniGun.h"
 #include "game/weapons/dcExplosion.h"
 #include "game/weapons/dcGrenadeProjectile.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "tests/game/weapons/WeaponKit.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "game/weapons/dcWeaponSounds.h"
-#include "game/world/dcDamageMessage.h"
+#include "game/services/dcDamageMessage.h"
 #include "tests/game/CollisionKit.h"
 #include "tests/game/GameTestKit.h"
 

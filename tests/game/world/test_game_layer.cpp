@@ -4,9 +4,9 @@
 // before a load, the mini-map, the shadow map and the small helpers.
 #include "engine/core/dcScene.h"
 #include "engine/files/dcFileSystem.h"
-#include "game/world/dcDamageScale.h"
+#include "game/services/dcDamageScale.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameCommands.h"
 #include "game/world/dcMiniMap.h"
 #include "game/world/dcPlayer.h"

@@ -11,7 +11,7 @@
 #include "engine/sound/dcSoundLoader.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 #include "game/world/dcMusicMaker.h"
 #include "os/osSound.h"
 #include "tests/engine/sound/SameAddressAudio.h"

@@ -1,4 +1,4 @@
-#include "game/world/dcDamageScale.h"
+#include "game/services/dcDamageScale.h"
 
 #include "engine/core/dcLogger.h"
 

@@ -1,8 +1,8 @@
 // The thirteen key bindings: their defaults, and how picking a key for one
 // action takes it from every other binding and marks the configuration.
 #include "engine/gui/dcGUIKeyBinding.h"
-#include "game/world/dcFrontEndServices.h"
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcFrontEndServices.h"
+#include "game/services/dcKeyBindings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "game/world/dcKeyBindings.h"
+#include "game/services/dcKeyBindings.h"
 
 #include "engine/gui/dcGUIKeyBinding.h"
 #include "engine/input/dcInputDevice.h"
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 dcGameKeyBinding KeyThrottle;
 dcGameKeyBinding KeySteerLeft;

@@ -1,4 +1,4 @@
-#include "game/world/dcFrontEndServices.h"
+#include "game/services/dcFrontEndServices.h"
 
 #include "engine/files/dcFile.h"
 #include "engine/runtime/dcEngine.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/dcVector.h"
-#include "game/world/dcDamageScale.h"
+#include "game/services/dcDamageScale.h"
 
 #include <cstdint>
 

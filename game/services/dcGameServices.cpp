@@ -1,4 +1,4 @@
-#include "game/world/dcGameServices.h"
+#include "game/services/dcGameServices.h"
 
 #include "engine/runtime/dcEngine.h"
 
