@@ -22,7 +22,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameLayer.h"
-#include "game/world/dcHudFonts.h"
+#include "game/hud/dcHudFonts.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldRender.h"
 

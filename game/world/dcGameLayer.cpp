@@ -12,7 +12,7 @@
 #include "game/world/dcEntityCamera.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameCommands.h"
-#include "game/world/dcMiniMap.h"
+#include "game/hud/dcMiniMap.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

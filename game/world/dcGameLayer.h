@@ -15,7 +15,7 @@
 #include "game/services/dcGameMode.h"
 #include "game/world/dcGamePasses.h"
 #include "game/services/dcGameServices.h"
-#include "game/world/dcHudFonts.h"
+#include "game/hud/dcHudFonts.h"
 #include "game/world/dcLoadSteps.h"
 #include "game/world/dcMissingLog.h"
 #include "game/particles/dcParticle.h"

@@ -8,7 +8,7 @@
 #include "game/world/dcEntityCamera.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/world/dcGameCommands.h"
-#include "game/world/dcMiniMap.h"
+#include "game/hud/dcMiniMap.h"
 #include "game/world/dcPlayer.h"
 #include "game/world/dcShadowMap.h"
 #include "game/world/dcSky.h"

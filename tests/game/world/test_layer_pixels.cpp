@@ -7,7 +7,7 @@
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcMeshData.h"
 #include "game/world/dcEntityCamera.h"
-#include "game/world/dcHudFonts.h"
+#include "game/hud/dcHudFonts.h"
 #include "game/world/dcShadowMap.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldConstants.h"

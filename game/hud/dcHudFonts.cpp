@@ -1,4 +1,4 @@
-#include "game/world/dcHudFonts.h"
+#include "game/hud/dcHudFonts.h"
 
 #include "engine/render/dcFont.h"
 

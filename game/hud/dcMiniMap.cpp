@@ -1,4 +1,4 @@
-#include "game/world/dcMiniMap.h"
+#include "game/hud/dcMiniMap.h"
 
 #include "engine/core/dcMatrix.h"
 
