@@ -8,7 +8,7 @@
 #include "engine/files/dcFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldFile.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/WorkDir.h"

@@ -10,7 +10,7 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/vehicles/dcAIDriver.h"
 #include "game/vehicles/dcCarNet.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 
 #include <cstdio>

@@ -21,7 +21,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcSkidMarks.h"
 #include "game/vehicles/dcSpeedTrail.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 #include "os/osGpuDevice.h"
 #include "tools/dcmkdata/DemoData.h"

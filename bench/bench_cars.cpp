@@ -8,7 +8,7 @@
 #include "engine/core/dcEngineMessages.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/vehicles/dcCarNet.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 
 #include <cstdio>

@@ -12,7 +12,7 @@
 #include "game/script/dcEntityDetector.h"
 #include "game/script/dcPointTriggers.h"
 #include "game/script/dcTrigger.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -18,7 +18,7 @@
 #include "game/weapons/dcCarMiniGun.h"
 #include "game/weapons/dcShellCasing.h"
 #include "game/weapons/dcWeaponGive.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/world/dcFixedStep.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldStep.h"
 
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include "engine/render/D3D9Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcVurnLoadScreen.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "os/osGpuDevice.h"
 #include "tools/dcmkdata/DemoData.h"
 #include "tools/fixtures/WorkDir.h"

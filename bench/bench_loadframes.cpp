@@ -28,7 +28,7 @@
 #include "frontend/dcGameMain.h"
 #include "frontend/dcScreens.h"
 #include "game/modes/dcVurnLoadScreen.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "os/osGpuDevice.h"
 #include "os/osHlsl.h"
 #include "tools/dcmkdata/DemoData.h"

@@ -11,7 +11,7 @@
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/D3D9Video.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
 #include "tools/fixtures/DcvWriter.h"

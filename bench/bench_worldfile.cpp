@@ -13,7 +13,7 @@
 
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldFile.h"
 #include "engine/files/dcPackageFileSystem.h"

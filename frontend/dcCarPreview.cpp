@@ -4,7 +4,7 @@
 #include "engine/gui/dcGUIShared.h"
 #include "engine/render/Video.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldRender.h"
 
 bool dcDrawCarPreview(dcCamera& camera, dcCarType& type, const dcCarPreviewView& view, float angle)

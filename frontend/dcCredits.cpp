@@ -4,7 +4,7 @@
 #include "engine/input/dcInputCode.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcMainMenu.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 dcCreditsScreen::dcCreditsScreen() : dcGUIScreen("Credits", dcString::FromChars("Credits.DCT")) {}
 

@@ -5,7 +5,7 @@
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcProgression.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <memory>
 

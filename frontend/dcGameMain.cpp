@@ -21,7 +21,7 @@
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcKeyBindings.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 #include "frontend/dcEndScreen.h"
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcProgression.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameServices.h"
 
 #include <cmath>

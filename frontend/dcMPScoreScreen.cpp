@@ -8,7 +8,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcConfigFile.h"
 #include "frontend/dcMainMenu.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <algorithm>
 #include <climits>

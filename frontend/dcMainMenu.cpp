@@ -5,7 +5,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "frontend/dcScreens.h"
 #include "frontend/dcScreenKeeper.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 namespace {
 

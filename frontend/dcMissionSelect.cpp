@@ -14,7 +14,7 @@
 #include "frontend/dcScreenKeeper.h"
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <algorithm>
 #include <cstdlib>

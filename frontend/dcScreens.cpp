@@ -14,7 +14,7 @@
 #include "frontend/dcVurnMPScreen.h"
 #include "frontend/dcVurnMPLobby.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 namespace {
 

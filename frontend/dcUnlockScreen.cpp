@@ -11,7 +11,7 @@
 #include "frontend/dcProgression.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldRender.h"
 

@@ -21,7 +21,7 @@
 #include "game/modes/dcVurnLoadScreen.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/hud/dcHudFonts.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldRender.h"

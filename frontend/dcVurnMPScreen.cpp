@@ -15,7 +15,7 @@
 #include "frontend/dcMPHandover.h"
 #include "frontend/dcMainMenu.h"
 #include "frontend/dcScreens.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -12,7 +12,7 @@
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponSounds.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 namespace {

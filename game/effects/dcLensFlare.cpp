@@ -9,7 +9,7 @@
 #include "engine/render/Video.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"
 

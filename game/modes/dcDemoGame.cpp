@@ -1,7 +1,7 @@
 #include "game/modes/dcDemoGame.h"
 
 #include "engine/core/dcScene.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcMusicMaker.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGameScript.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 DC_DEFINE_ENTITY(dcGame, dcEntity)

@@ -5,9 +5,9 @@
 // message ticker; the game's rules come with the game modes themselves.
 #pragma once
 
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/services/dcGameMode.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 
 #include "engine/core/dcColor.h"
 #include "engine/core/dcMatrix.h"

@@ -6,9 +6,9 @@
 #include "game/population/dcPedestrians.h"
 #include "game/population/dcTraffic.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
-#include "game/world/dcPlayer.h"
-#include "game/world/dcWorldCar.h"
+#include "game/layer/dcGameLayer.h"
+#include "game/layer/dcPlayer.h"
+#include "game/layer/dcWorldCar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include "game/script/dcTriggerFactory.h"
 #include "game/vehicles/dcVehicleScriptHooks.h"
 #include "game/weapons/dcWeaponScriptHooks.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <vector>
 

@@ -3,7 +3,7 @@
 #include "engine/render/dcFont.h"
 #include "game/modes/dcMessageTicker.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <string>
 

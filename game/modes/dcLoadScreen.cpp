@@ -12,7 +12,7 @@
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPGame_S.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcSky.h"
 
 #include <cstddef>

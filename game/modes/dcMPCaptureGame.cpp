@@ -10,7 +10,7 @@
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <climits>

@@ -16,7 +16,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 #include "game/modes/dcGame.h"
 #include "game/modes/dcMPRecords.h"
 #include "game/modes/dcMPScoreRow.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 
 #include <cstdint>
 #include <memory>

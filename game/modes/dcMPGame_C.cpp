@@ -5,7 +5,7 @@
 #include "engine/net/dcSocketClient.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include "game/modes/dcSpecialCommands.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 
 #include <algorithm>

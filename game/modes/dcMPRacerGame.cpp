@@ -7,7 +7,7 @@
 #include "engine/net/dcServerScene.h"
 #include "game/modes/dcVurnCarChoice.h"
 #include "game/vehicles/dcCar.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

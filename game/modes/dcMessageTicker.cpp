@@ -3,7 +3,7 @@
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
 #include "engine/render/dcFont.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 namespace {

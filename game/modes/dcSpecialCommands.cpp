@@ -7,9 +7,9 @@
 #include "game/vehicles/dcCarSpecial.h"
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 
 namespace {
 

@@ -21,9 +21,9 @@
 #include "game/vehicles/dcDriver.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcMusicMaker.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 
 #include <algorithm>
 #include <cctype>

@@ -20,11 +20,11 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameServices.h"
 #include "game/services/dcKeyBindings.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 
 #include <algorithm>
 #include <cctype>

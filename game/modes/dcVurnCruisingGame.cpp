@@ -7,7 +7,7 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcKeyBindings.h"
 
 #include <algorithm>

@@ -9,12 +9,12 @@
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/vehicles/dcCar.h"
-#include "game/world/dcEntityCamera.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcEntityCamera.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/services/dcGameMode.h"
 #include "game/services/dcKeyBindings.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "engine/render/Texture.h"
 #include "engine/runtime/dcEngine.h"
 #include "game/modes/dcGame.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 DC_DEFINE_ENTITY(dcVurnDropPoint, dcEntity)
 

@@ -7,7 +7,7 @@
 #include "game/modes/dcVurnPed.h"
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcKeyBindings.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcWorld.h"

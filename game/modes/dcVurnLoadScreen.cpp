@@ -23,7 +23,7 @@
 #include "game/population/dcPedestrians.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcSky.h"
 
 #include <algorithm>

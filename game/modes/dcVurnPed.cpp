@@ -18,9 +18,9 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcPedGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

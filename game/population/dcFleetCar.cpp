@@ -11,7 +11,7 @@
 #include "engine/physics/dcPhysicsJoint.h"
 #include "game/population/dcTrafficCar.h"
 #include "game/services/dcDamageMessage.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <cmath>
 #include <cstddef>

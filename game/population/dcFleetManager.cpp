@@ -5,9 +5,9 @@
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcNetRecordShape.h"
 #include "engine/net/dcServerScene.h"
-#include "game/world/dcGameLayer.h"
-#include "game/world/dcPlayer.h"
-#include "game/world/dcWorldCar.h"
+#include "game/layer/dcGameLayer.h"
+#include "game/layer/dcPlayer.h"
+#include "game/layer/dcWorldCar.h"
 
 #include <cstddef>
 

@@ -6,7 +6,7 @@
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcSkeleton.h"
 #include "game/population/dcPedestrians.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <cmath>
 #include <strings.h>

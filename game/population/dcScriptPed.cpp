@@ -10,7 +10,7 @@
 #include "game/script/dcEntityQuery.h"
 #include "game/vehicles/dcCar.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -19,10 +19,10 @@
 #include "game/particles/dcDecal.h"
 #include "game/world/dcLightResources.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
 #include "game/world/dcPedGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldObject.h"
 

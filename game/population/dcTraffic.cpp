@@ -8,7 +8,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/population/dcTrafficCar.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcWorldMessages.h"
 

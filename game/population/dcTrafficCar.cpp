@@ -19,7 +19,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcDamageMessage.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/particles/dcParticle.h"
 #include "game/world/dcWorldMessages.h"

@@ -14,7 +14,7 @@
 #include "game/vehicles/dcCarDraw.h"
 #include "game/vehicles/dcCarShadow.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/particles/dcParticle.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"

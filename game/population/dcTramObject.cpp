@@ -20,10 +20,10 @@
 #include "game/vehicles/dcCar.h"
 #include "game/services/dcDamageMessage.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/script/dcEntityQuery.h"
 #include "game/script/dcScriptDepth.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 namespace {
 

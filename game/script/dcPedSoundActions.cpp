@@ -12,7 +12,7 @@
 #include "game/script/dcEntityQuery.h"
 #include "game/script/dcScriptHooks.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 #include "game/world/dcWorldObject.h"
 

@@ -8,7 +8,7 @@
 #include "game/script/dcEntityQuery.h"
 #include "game/script/dcScriptDepth.h"
 #include "game/script/dcSerialize.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

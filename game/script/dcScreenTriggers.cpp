@@ -11,8 +11,8 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/script/dcEntityQuery.h"
 #include "game/script/dcSerialize.h"
-#include "game/world/dcEntityCamera.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcEntityCamera.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 namespace {

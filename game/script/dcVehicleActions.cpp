@@ -4,10 +4,10 @@
 #include "engine/core/dcScene.h"
 #include "game/script/dcActionTriggers.h"
 #include "game/script/dcScriptHooks.h"
-#include "game/world/dcEntityCamera.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcEntityCamera.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 #include "game/world/dcWorldObject.h"
 

@@ -11,7 +11,7 @@
 #include "game/services/dcGameMode.h"
 #include "game/world/dcHitRay.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

@@ -23,7 +23,7 @@
 #include "game/vehicles/dcDriver.h"
 #include "game/services/dcDamageMessage.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"

@@ -18,10 +18,10 @@
 #include "game/vehicles/dcCarHorn.h"
 #include "game/vehicles/dcDriver.h"
 #include "game/vehicles/dcSmokeTrail.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/services/dcDamageMessage.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include "game/vehicles/dcSkidMarks.h"
 #include "game/vehicles/dcSmokeTrail.h"
 #include "game/vehicles/dcSpeedTrail.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <map>
 

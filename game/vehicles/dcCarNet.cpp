@@ -7,7 +7,7 @@
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/vehicles/dcCarHorn.h"
 #include "game/services/dcGameMode.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 
 #include <algorithm>
 #include <cmath>

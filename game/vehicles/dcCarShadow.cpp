@@ -7,7 +7,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/VertexFormat.h"
 #include "engine/render/Video.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <vector>

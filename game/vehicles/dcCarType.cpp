@@ -7,8 +7,8 @@
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/dcMesh.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/world/dcCameraSlotFile.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcCameraSlotFile.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "engine/core/dcQuaternion.h"
 #include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
-#include "game/world/dcCameraSlot.h"
+#include "game/layer/dcCameraSlot.h"
 
 #include <cstdint>
 #include <memory>

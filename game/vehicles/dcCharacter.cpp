@@ -10,7 +10,7 @@
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"
 

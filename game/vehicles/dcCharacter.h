@@ -12,7 +12,7 @@
 #include "engine/core/dcVector.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
-#include "game/world/dcWorldCharacter.h"
+#include "game/layer/dcWorldCharacter.h"
 
 #include <array>
 #include <cstdint>

@@ -6,11 +6,11 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCharacter.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <cstring>

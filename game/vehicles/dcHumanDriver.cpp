@@ -7,10 +7,10 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCharacter.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/services/dcGameMode.h"
 #include "game/services/dcKeyBindings.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

@@ -11,9 +11,9 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCharacter.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

@@ -7,8 +7,8 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcGameLayer.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcGameLayer.h"
+#include "game/layer/dcPlayer.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"
 #include "game/world/dcWorldTables.h"

@@ -16,7 +16,7 @@
 #include "game/services/dcDamageMessage.h"
 #include "game/particles/dcDecal.h"
 #include "game/weapons/dcGunRecords.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"
 

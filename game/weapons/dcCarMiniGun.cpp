@@ -9,7 +9,7 @@
 #include "game/weapons/dcShellCasing.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "game/weapons/dcWeaponPool.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,7 +9,7 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

@@ -13,7 +13,7 @@
 #include "game/weapons/dcDebris.h"
 #include "game/services/dcDamageMessage.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcGunEffects.h"
 #include "game/services/dcDamageMessage.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameServices.h"
 #include "game/world/dcWorld.h"
 

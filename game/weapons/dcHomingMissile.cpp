@@ -7,7 +7,7 @@
 #include "game/weapons/dcExplosion.h"
 #include "game/weapons/dcWeaponPool.h"
 #include "game/services/dcDamageMessage.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

@@ -7,7 +7,7 @@
 #include "game/weapons/dcCarWeapon.h"
 #include "game/weapons/dcFreeList.h"
 #include "game/weapons/dcGunRecords.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldCollision.h"
 

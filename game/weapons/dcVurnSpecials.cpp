@@ -9,7 +9,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarDraw.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldMessages.h"
 

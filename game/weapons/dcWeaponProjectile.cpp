@@ -5,7 +5,7 @@
 #include "engine/core/dcQuaternion.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/render/dcMesh.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/particles/dcParticle.h"
 #include "game/world/dcWorld.h"
 

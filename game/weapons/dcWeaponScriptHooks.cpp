@@ -5,7 +5,7 @@
 #include "game/script/dcScriptHooks.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/weapons/dcWeaponGive.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <strings.h>
 

@@ -1,7 +1,7 @@
 #include "game/world/dcDropPointRay.h"
 
 #include "engine/physics/dcPhysicsTriMesh.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 
 DC_DEFINE_ENTITY(dcDropPointRay, dcEntity)

@@ -6,7 +6,7 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/dcMesh.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcObjectExtension.h"
 #include "game/world/dcWorld.h"

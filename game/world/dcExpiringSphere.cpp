@@ -1,6 +1,6 @@
 #include "game/world/dcExpiringSphere.h"
 
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
-#include "game/world/dcPlayer.h"
-#include "game/world/dcWorldCar.h"
+#include "game/layer/dcGameLayer.h"
+#include "game/layer/dcPlayer.h"
+#include "game/layer/dcWorldCar.h"
 
 #include <algorithm>
 #include <cmath>

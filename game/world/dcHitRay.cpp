@@ -1,7 +1,7 @@
 #include "game/world/dcHitRay.h"
 
 #include "engine/physics/dcPhysicsWorld.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 dcHitRay::dcHitRay() : dcPhysicsRay(50000.0f), dcCollisionHandler(kCull | kContact)
 {

@@ -4,7 +4,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/particles/dcParticle.h"
 #include "game/world/dcWorld.h"
 

@@ -1,7 +1,7 @@
 #include "game/world/dcNodeGraph.h"
 
 #include "engine/core/dcMathUtil.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "engine/files/dcFile.h"
 #include "engine/files/dcFileSystem.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/services/dcDamageMessage.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
 
 namespace {

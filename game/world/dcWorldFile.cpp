@@ -11,7 +11,7 @@
 #include "engine/render/VertexFormat.h"
 #include "engine/render/dcMesh.h"
 #include "game/world/dcDecoObject.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPathGraph.h"
 #include "game/world/dcPedGraph.h"

@@ -8,7 +8,7 @@
 #include "game/world/dcDropPointRay.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcFlitsPaal.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcGroundProbe.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcStreetLight.h"

@@ -10,7 +10,7 @@
 #include "frontend/dcScreens.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tools/fixtures/DclWriter.h"
 
 #include <memory>

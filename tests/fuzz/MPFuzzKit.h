@@ -14,7 +14,7 @@
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 // Car-camera slot files (.CAM): the input as one slot file, read into a
 // slot that holds the missing-file values, whose fields are then touched.
-#include "game/world/dcCameraSlotFile.h"
+#include "game/layer/dcCameraSlotFile.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cstddef>

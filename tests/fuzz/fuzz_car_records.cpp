@@ -10,8 +10,8 @@
 #include "engine/net/dcClientScene.h"
 #include "engine/net/dcServerScene.h"
 #include "game/vehicles/dcCarNet.h"
-#include "game/world/dcGameLayer.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcGameLayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cmath>

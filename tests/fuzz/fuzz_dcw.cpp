@@ -9,7 +9,7 @@
 #include "engine/core/dcCamera.h"
 #include "engine/render/D3D9Video.h"
 #include "game/world/dcDynamicObject.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcWorldFile.h"

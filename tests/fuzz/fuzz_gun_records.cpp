@@ -11,7 +11,7 @@
 #include "game/weapons/dcCarGrenade.h"
 #include "game/weapons/dcCarMiniGun.h"
 #include "game/weapons/dcGrenadeProjectile.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cmath>

@@ -13,7 +13,7 @@
 #include "engine/net/dcServerScene.h"
 #include "game/modes/dcLoadScreen.h"
 #include "game/modes/dcVurnLoadScreen.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cstddef>

@@ -16,7 +16,7 @@
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/weapons/dcWeaponGive.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cstddef>

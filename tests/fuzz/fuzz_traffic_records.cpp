@@ -10,7 +10,7 @@
 #include "game/population/dcTraffic.h"
 #include "game/population/dcTrafficCar.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/fuzz/FuzzKit.h"
 

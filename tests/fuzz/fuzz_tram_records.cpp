@@ -11,7 +11,7 @@
 #include "engine/net/dcClientScene.h"
 #include "game/population/dcTramObject.h"
 #include "game/population/dcTrams.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "tests/fuzz/FuzzKit.h"
 #include "tools/fixtures/DcmWriter.h"

@@ -14,7 +14,7 @@
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
 #include "game/weapons/dcWeaponGive.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/fuzz/FuzzKit.h"
 
 #include <cstddef>

@@ -20,7 +20,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
 #include "engine/runtime/dcEngine.h"

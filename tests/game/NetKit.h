@@ -14,7 +14,7 @@
 #include "engine/net/dcSocketServer.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/engine/net/test_net_probe.h"
 
 #include <gtest/gtest.h>

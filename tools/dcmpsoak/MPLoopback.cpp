@@ -24,7 +24,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcFixedStep.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameServices.h"
 #include "game/services/dcKeyBindings.h"
 #include "game/world/dcWorldLoadState.h"

@@ -7,7 +7,7 @@
 #include "game/modes/dcMPGame_S.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tools/dcmpsoak/MPLoopback.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include "game/modes/dcVurnPed.h"
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/game/LayerKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 

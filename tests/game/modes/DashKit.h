@@ -13,7 +13,7 @@
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcKeyBindings.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/DemoDataCache.h"
 #include "tools/fixtures/DclWriter.h"

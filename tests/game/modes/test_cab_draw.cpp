@@ -10,7 +10,7 @@
 #include "game/modes/dcVurn_S.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/DemoDataCache.h"
 

@@ -4,9 +4,9 @@
 // without roads the cab stays where it is.
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcVurnCruisingGame.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/game/modes/VurnGameKit.h"
 
 #include <gtest/gtest.h>

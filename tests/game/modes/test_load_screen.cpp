@@ -12,7 +12,7 @@
 #include "game/population/dcPedestrians.h"
 #include "game/population/dcTraffic.h"
 #include "game/vehicles/dcCarType.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/world/dcWorldLoadState.h"
 #include "game/world/dcMusicMaker.h"

@@ -3,7 +3,7 @@
 // deals damage.
 #include "engine/core/dcClassInfo.h"
 #include "game/modes/dcGame.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/game/CollisionKit.h"
 #include "tests/game/GameTestKit.h"
 

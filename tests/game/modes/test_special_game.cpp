@@ -6,7 +6,7 @@
 #include "game/modes/dcVurnDropPoint.h"
 #include "game/modes/dcVurnPed.h"
 #include "game/modes/dcVurnSpecialGame.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/dcmkdata/DemoHud.h"

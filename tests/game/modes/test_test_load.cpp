@@ -15,7 +15,7 @@
 #include "game/modes/dcMPGame_C.h"
 #include "game/modes/dcMPGame_S.h"
 #include "game/population/dcPedestrians.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/world/dcSky.h"
 #include "game/world/dcWorldMessages.h"

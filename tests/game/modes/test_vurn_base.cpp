@@ -9,7 +9,7 @@
 #include "game/modes/dcVurnPed.h"
 #include "game/population/dcPedType.h"
 #include "game/vehicles/dcCarSpecial.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "game/world/dcMusicMaker.h"
 #include "tests/game/modes/DashKit.h"

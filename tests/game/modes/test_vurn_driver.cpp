@@ -6,7 +6,7 @@
 #include "engine/render/Texture.h"
 #include "engine/render/dcFont.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "tests/game/modes/DashKit.h"
 
 #include <gtest/gtest.h>

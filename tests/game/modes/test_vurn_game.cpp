@@ -12,9 +12,9 @@
 #include "game/modes/dcVurnDropPoint.h"
 #include "game/modes/dcVurnGame.h"
 #include "game/modes/dcVurnPed.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "os/osSound.h"
 #include "tests/game/modes/VurnGameKit.h"
 

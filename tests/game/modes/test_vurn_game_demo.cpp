@@ -15,7 +15,7 @@
 #include "game/population/dcTraffic.h"
 #include "game/population/dcTrafficCar.h"
 #include "game/world/dcSky.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/game/modes/VurnGameKit.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/dcmkdata/DemoHud.h"

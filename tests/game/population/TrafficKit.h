@@ -11,7 +11,7 @@
 #include "game/population/dcTrafficCar.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/game/CollisionKit.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/population/PedKit.h"

@@ -6,9 +6,9 @@
 #include "engine/render/dcSkeleton.h"
 #include "game/population/dcAmbientPed.h"
 #include "game/population/dcScriptPed.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/game/population/PedKit.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "game/script/dcEntityDetector.h"
 #include "game/script/dcEntityQuery.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/game/script/ScriptTestKit.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "game/script/dcScreenTriggers.h"
 #include "game/script/dcStateTriggers.h"
 #include "game/script/dcTriggerFactory.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "tests/game/script/ScriptTestKit.h"
 #include "tests/DemoDataCache.h"
 #include "tools/fixtures/LogCapture.h"

@@ -4,7 +4,7 @@
 #include "engine/core/dcEngineMessages.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "game/script/dcScreenTriggers.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/SpriteKit.h"

@@ -6,8 +6,8 @@
 #include "engine/core/dcScene.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcDriver.h"
-#include "game/world/dcEntityCamera.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcEntityCamera.h"
+#include "game/layer/dcPlayer.h"
 
 namespace drivertest {
 

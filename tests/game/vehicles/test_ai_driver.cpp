@@ -14,7 +14,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarNet.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/game/LayerKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 

@@ -11,7 +11,7 @@
 #include "game/vehicles/dcSmokeTrail.h"
 #include "game/vehicles/dcSpeedTrail.h"
 #include "game/vehicles/dcCarShadow.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 

@@ -11,7 +11,7 @@
 #include "game/vehicles/dcCarNet.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/game/AudioKit.h"
 #include "tests/game/NetKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"

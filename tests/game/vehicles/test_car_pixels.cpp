@@ -8,7 +8,7 @@
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarEffects.h"
 #include "game/vehicles/dcCarShadow.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/world/dcWorldMessages.h"
 #include "tests/game/LayerKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"

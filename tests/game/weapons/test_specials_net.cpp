@@ -9,7 +9,7 @@
 #include "game/weapons/dcGiveSpecial.h"
 #include "game/weapons/dcVurnSpecials.h"
 #include "game/world/dcNodeGraph.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 #include "tests/game/NetKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
 

@@ -8,7 +8,7 @@
 #include "game/weapons/dcCarAirStrike.h"
 #include "game/weapons/dcCarRocket.h"
 #include "game/weapons/dcWeaponGive.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "tests/game/SpriteKit.h"
 #include "tests/game/vehicles/DriverKit.h"
 

@@ -2,10 +2,10 @@
 // flash it draws in pass 30.
 #include "engine/core/dcEngineMessages.h"
 #include "engine/render/dcSpriteBatch.h"
-#include "game/world/dcCameraSlot.h"
+#include "game/layer/dcCameraSlot.h"
 #include "game/world/dcFlitsPaal.h"
-#include "game/world/dcPlayer.h"
-#include "game/world/dcWorldCar.h"
+#include "game/layer/dcPlayer.h"
+#include "game/layer/dcWorldCar.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/SpriteKit.h"
 

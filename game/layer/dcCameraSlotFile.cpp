@@ -1,4 +1,4 @@
-#include "game/world/dcCameraSlotFile.h"
+#include "game/layer/dcCameraSlotFile.h"
 
 #include "engine/core/dcLogger.h"
 #include "engine/files/dcFileSystem.h"

@@ -1,16 +1,16 @@
-#include "game/world/dcGameCommands.h"
+#include "game/layer/dcGameCommands.h"
 
 #include "engine/core/MLP.h"
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/world/dcFixedStep.h"
-#include "game/world/dcGameCommandKit.h"
-#include "game/world/dcGameLayer.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcGameCommandKit.h"
+#include "game/layer/dcGameLayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcSky.h"
-#include "game/world/dcWorldCar.h"
-#include "game/world/dcWorldCharacter.h"
+#include "game/layer/dcWorldCar.h"
+#include "game/layer/dcWorldCharacter.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -6,7 +6,7 @@
 #include "engine/render/dcFont.h"
 #include "engine/render/dcMesh.h"
 #include "engine/render/dcMeshData.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/hud/dcHudFonts.h"
 #include "game/world/dcShadowMap.h"
 #include "game/world/dcSky.h"

@@ -2,7 +2,7 @@
 // and death, the bodies their removal deletes (a shared car once), and their
 // listener list.
 #include "engine/core/dcScene.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 
 #include <gtest/gtest.h>
 

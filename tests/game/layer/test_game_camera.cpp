@@ -7,7 +7,7 @@
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsTriMesh.h"
 #include "engine/physics/dcPhysicsWorld.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "os/osInput.h"
 #include "tests/game/LayerKit.h"
 

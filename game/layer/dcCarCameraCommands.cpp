@@ -1,10 +1,10 @@
 // The commands that edit the car-camera slots of the local player's car
 // type and save them as the type's .CAM files.
 #include "engine/core/dcLogger.h"
-#include "game/world/dcCameraSlotFile.h"
-#include "game/world/dcGameCommandKit.h"
-#include "game/world/dcGameCommands.h"
-#include "game/world/dcWorldCar.h"
+#include "game/layer/dcCameraSlotFile.h"
+#include "game/layer/dcGameCommandKit.h"
+#include "game/layer/dcGameCommands.h"
+#include "game/layer/dcWorldCar.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/input/dcInputDevice.h"
@@ -9,9 +9,9 @@
 #include "engine/render/Texture.h"
 #include "engine/render/dcMesh.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/world/dcGameCommands.h"
+#include "game/layer/dcGameCommands.h"
 #include "game/hud/dcMiniMap.h"
 #include "game/world/dcWorldMessages.h"
 

@@ -1,4 +1,4 @@
-#include "game/world/dcEntityCamera.h"
+#include "game/layer/dcEntityCamera.h"
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcMatrix.h"
@@ -10,7 +10,7 @@
 #include "engine/render/Video.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/sound/dcAudioDevice.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 
 #include <algorithm>
 #include <numbers>

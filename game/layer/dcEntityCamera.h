@@ -12,7 +12,7 @@
 #include "engine/core/dcCamera.h"
 #include "engine/core/dcEntity.h"
 #include "engine/physics/dcPhysicsShapes.h"
-#include "game/world/dcCameraSlot.h"
+#include "game/layer/dcCameraSlot.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcPlayer.h"
 
 #include "engine/core/dcScene.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
-#include "game/world/dcWorldCar.h"
+#include "game/layer/dcWorldCar.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

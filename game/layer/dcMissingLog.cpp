@@ -1,4 +1,4 @@
-#include "game/world/dcMissingLog.h"
+#include "game/layer/dcMissingLog.h"
 
 #include "engine/core/dcLogger.h"
 

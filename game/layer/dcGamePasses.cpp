@@ -1,13 +1,13 @@
-#include "game/world/dcGamePasses.h"
+#include "game/layer/dcGamePasses.h"
 
 #include "engine/render/Video.h"
 #include "engine/render/VideoTypes.h"
 #include "engine/render/dcFont.h"
 #include "engine/render/dcSpriteBatch.h"
 #include "engine/runtime/dcEngine.h"
-#include "game/world/dcEntityCamera.h"
-#include "game/world/dcGameCommands.h"
-#include "game/world/dcGameLayer.h"
+#include "game/layer/dcEntityCamera.h"
+#include "game/layer/dcGameCommands.h"
+#include "game/layer/dcGameLayer.h"
 #include "game/world/dcSky.h"
 
 #include <algorithm>

@@ -1,16 +1,16 @@
-#include "game/world/dcGameInput.h"
+#include "game/layer/dcGameInput.h"
 
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcQuaternion.h"
 #include "engine/input/dcInputDevice.h"
 #include "engine/runtime/dcEngine.h"
 #include "engine/core/dcEngineMessages.h"
-#include "game/world/dcEntityCamera.h"
-#include "game/world/dcGameCommands.h"
-#include "game/world/dcGameLayer.h"
-#include "game/world/dcPlayer.h"
+#include "game/layer/dcEntityCamera.h"
+#include "game/layer/dcGameCommands.h"
+#include "game/layer/dcGameLayer.h"
+#include "game/layer/dcPlayer.h"
 #include "game/world/dcSky.h"
-#include "game/world/dcWorldCar.h"
+#include "game/layer/dcWorldCar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The commands that tune the current sky: its three lights, the fog and the
 // lens flare, and that save them into the sky's folder.
 #include "engine/core/dcLogger.h"
-#include "game/world/dcGameCommandKit.h"
-#include "game/world/dcGameCommands.h"
+#include "game/layer/dcGameCommandKit.h"
+#include "game/layer/dcGameCommands.h"
 #include "game/world/dcSky.h"
 
 #include <cstring>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "engine/core/dcString.h"
-#include "game/world/dcCameraSlot.h"
+#include "game/layer/dcCameraSlot.h"
 
 #include <cstdint>
 
