@@ -1,4 +1,5 @@
 #include "tools/dchostile/HostileMatch.h"
+#include "tools/dchostile/HostileClient.h"
 
 #include "engine/core/dcClassInfo.h"
 #include "engine/core/dcConsole.h"
@@ -64,18 +65,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int32_t kScreenId = 1000;
 // The deathmatch's game type; the separate race (30) is the default.
 constexpr int32_t kDeathmatch = 33;
-constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
-constexpr float kInf = std::numeric_limits<float>::infinity();
 // What the honest driver holds down, and the progress it stops at until the
 // first flood has been dealt with.
 constexpr float kHonestThrottle = 0.3f;
 constexpr float kHonestSteer = 0.2f;
 constexpr float kHonestHold = 0.9f;
-// The hostile car's last, sound input.
-constexpr float kHostileThrottle = 0.6f;
 // Its input after the horns' and specials' records: once the host holds it,
 // the host has read every record before it.
 constexpr float kSentinelSteer = 0.25f;
@@ -163,136 +159,6 @@ public:
 class PrintConsole : public dcConsole {
 public:
     void Write(const dcString& text) override { std::printf("  | %s\n", text.c_str()); }
-};
-
-// Frames as they go on the wire, one after the other.
-class Blob {
-public:
-    void Frame(int32_t target, int32_t messageId, const void* payload, int32_t size)
-    {
-        uint8_t header[dcNetHeader::kSize];
-        dcNetHeader{target, messageId, size + dcNetHeader::kSize}.Write(header);
-        bytes.insert(bytes.end(), header, header + sizeof(header));
-        const auto* p = static_cast<const uint8_t*>(payload);
-        if (size > 0)
-            bytes.insert(bytes.end(), p, p + size);
-        ++frames;
-    }
-    template <typename T> void Record(int32_t target, int32_t messageId, const T& record)
-    {
-        Frame(target, messageId, &record, static_cast<int32_t>(sizeof(record)));
-    }
-    // A record of the id with bytes of the size (a pattern, never all zero).
-    void Junk(int32_t target, int32_t messageId, int32_t size)
-    {
-        std::vector<uint8_t> payload(static_cast<size_t>(size));
-        for (size_t i = 0; i < payload.size(); ++i)
-            payload[i] = static_cast<uint8_t>(0xA5 ^ (i * 13));
-        Frame(target, messageId, payload.data(), size);
-    }
-
-    std::vector<uint8_t> bytes;
-    int64_t frames = 0;
-};
-
-// Every float of a record spoilt in turn, each way that must drop it.
-template <typename T, size_t N>
-void EachFloatSpoilt(Blob& blob, int32_t target, int32_t messageId, const T& sound, const size_t (&offsets)[N])
-{
-    for (size_t offset : offsets)
-        for (float bad : {kNaN, kInf, -kInf, 1e30f, -1e30f}) {
-            T record = sound;
-            std::memcpy(reinterpret_cast<uint8_t*>(&record) + offset, &bad, sizeof(bad));
-            blob.Record(target, messageId, record);
-        }
-}
-
-// The hostile client: a plain socket and a thread that sends what it is
-// given as fast as the host takes it, reading (and forgetting) whatever the
-// host sends so that the host never takes it for a client that stopped
-// reading. It touches nothing of the program but its socket.
-class HostilePeer {
-public:
-    ~HostilePeer() { Stop(); }
-
-    bool Connect(int32_t port)
-    {
-        m_socket = osOpenTcpSocket();
-        osNetAddress address;
-        if (m_socket == osInvalidSocket || !osParseAddress("127.0.0.1", port, &address) ||
-            !osConnect(m_socket, address))
-            return false;
-        osSetNonBlocking(m_socket, true);
-        m_thread = std::thread([this] { Loop(); });
-        return true;
-    }
-    void Send(Blob blob)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_frames += blob.frames;
-        m_queue.push_back(std::move(blob.bytes));
-    }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_socket != osInvalidSocket)
-            osCloseSocket(m_socket);
-        m_socket = osInvalidSocket;
-    }
-    int64_t Frames() const { return m_frames; }
-    int64_t Bytes() const { return m_bytes; }
-
-private:
-    void Drain()
-    {
-        uint8_t scratch[16384];
-        for (int32_t i = 0; i < 16; ++i)
-            if (osReceive(m_socket, scratch, sizeof(scratch)) <= 0)
-                break;
-    }
-    void Loop()
-    {
-        bool gone = false;
-        while (!m_stop) {
-            std::vector<uint8_t> bytes;
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (!m_queue.empty()) {
-                    bytes = std::move(m_queue.front());
-                    m_queue.pop_front();
-                }
-            }
-            size_t at = 0;
-            while (!gone && at < bytes.size() && !m_stop) {
-                const auto piece = static_cast<int32_t>(std::min<size_t>(bytes.size() - at, 1 << 16));
-                const int32_t sent = osSend(m_socket, bytes.data() + at, piece);
-                if (sent == osSocketFailed) {
-                    gone = true;
-                } else if (sent == osSocketWouldBlock) {
-                    Drain();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                } else {
-                    at += static_cast<size_t>(sent);
-                    m_bytes += sent;
-                }
-            }
-            if (bytes.empty() || gone) {
-                if (!gone)
-                    Drain();
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-    }
-
-    osSocket m_socket = osInvalidSocket;
-    std::thread m_thread;
-    std::mutex m_mutex;
-    std::deque<std::vector<uint8_t>> m_queue;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int64_t> m_frames{0};
-    std::atomic<int64_t> m_bytes{0};
 };
 
 bool Finite(std::initializer_list<float> values)
@@ -541,7 +407,7 @@ private:
     bool Wait()
     {
         m_floodStart = m_hostSeconds;
-        m_peer.Send(LoadAttack());
+        m_peer.Send(LoadAttack(CurrentAims()));
         int32_t frames = 0;
         auto frame = [&] {
             Frame({m_result.maxWaitFrameMs, m_result.maxWaitFrameCpuMs});
@@ -583,6 +449,32 @@ private:
     dcCar_S* HonestCar() const { return CarOf(m_honestCarId); }
     dcCar_S* HostileCar() const { return CarOf(m_hostileCarId); }
     dcCar_S* HostCar() const { return CarOf(m_hostCarId); }
+
+    // Whom the hostile client's records aim at, as things stand.
+    Aims CurrentAims() const
+    {
+        Aims aims;
+        aims.hostileId = m_hostileId;
+        aims.honestId = m_honestId;
+        aims.ownId = m_ownId;
+        aims.hostileCarId = m_hostileCarId;
+        aims.honestCarId = m_honestCarId;
+        aims.hostCarId = m_hostCarId;
+        if (m_layer->traffic)
+            aims.traffic = m_layer->traffic->GetInstanceId();
+        aims.floodReports = m_options.floodReports;
+        return aims;
+    }
+    // And the cars' specials, which the last phase aims at as well.
+    Aims SpecialAims() const
+    {
+        Aims aims = CurrentAims();
+        const int32_t cars[] = {m_hostileCarId, m_honestCarId, m_hostCarId};
+        for (size_t i = 0; i < 3; ++i)
+            if (dcCar_S* car = CarOf(cars[i]); car && car->special)
+                aims.specials[i] = car->special->GetInstanceId();
+        return aims;
+    }
 
     // In the city: the host made a car for each player; the honest mirrors,
     // the game records and the second flood.
@@ -628,7 +520,7 @@ private:
         int32_t witness = m_witness.GetInstanceId();
         for (dcCar_S* car : {HonestCar(), HostileCar(), HostCar()})
             car->HandleMessage(dcMsgAddEntityListener, &witness, sizeof(witness), 0);
-        m_peer.Send(GameAttack());
+        m_peer.Send(GameAttack(CurrentAims()));
         // Until the host has read every game record, then the game's
         // seconds in frames, the hostile car looked at in each: once its
         // last, sane record is applied (the wild ones before it may have
@@ -681,7 +573,7 @@ private:
             if (!frame(frames))
                 return Fail("the host never read the hostile car's last input");
         const int32_t before = host->GetDroppedRecords();
-        Blob blob = SpecialAttack();
+        Blob blob = SpecialAttack(SpecialAims());
         m_result.specialRecords = static_cast<int32_t>(blob.frames);
         dcCarInputRecord sentinel;
         sentinel.throttleKey = kHostileThrottle;
@@ -711,46 +603,6 @@ private:
                 return false;
         }
         return true;
-    }
-
-    // The on/off record of the horns and specials and the deathmatch's two
-    // records, all of which only a host sends: every value at the right
-    // size and wrong sizes, at every car's horn (the car's id with bit 30
-    // set) and special, at horns of cars that do not exist, at the cars and
-    // the game; kills claimed between every pair of cars and for none.
-    Blob SpecialAttack() const
-    {
-        Blob blob;
-        std::vector<int32_t> targets = {dcMPGameId, 0, -5, 0x7fffffff, static_cast<int32_t>(dcScene::kDerivedIdBase)};
-        for (int32_t id : {m_hostileCarId, m_honestCarId, m_hostCarId}) {
-            targets.push_back(id);
-            targets.push_back(dcCarHornId(id));
-            if (dcCar_S* car = CarOf(id); car && car->special)
-                targets.push_back(car->special->GetInstanceId());
-        }
-        for (int32_t absent : {1, 2, 999999, 0x3fffffff})
-            targets.push_back(dcCarHornId(absent));
-        for (int32_t target : targets) {
-            for (int32_t value : {0, 1, 2, 255}) {
-                const auto byte = static_cast<uint8_t>(value);
-                blob.Frame(target, dcMsgSpecialMessage, &byte, 1);
-            }
-            for (int32_t size : {0, 2, 4, 64, dcNetHeader::kMaxPayload})
-                blob.Junk(target, dcMsgSpecialMessage, size);
-        }
-        const int32_t cars[] = {m_hostileCarId, m_honestCarId, m_hostCarId, 0, -5, 999999, dcCarHornId(m_honestCarId)};
-        for (int32_t target : {dcMPGameId, 0, m_honestCarId}) {
-            for (int32_t value : {0, 1, 255}) {
-                const auto byte = static_cast<uint8_t>(value);
-                blob.Frame(target, dcMsgDMInit, &byte, 1);
-            }
-            for (int32_t killer : cars)
-                for (int32_t victim : cars)
-                    blob.Record(target, dcMsgEntityKilled, dcEntityKilledMessage{killer, victim});
-            for (int32_t size : {0, 2, 4, 7, 9, 16, 64})
-                blob.Junk(target, size < 5 ? dcMsgDMInit : dcMsgEntityKilled, size);
-        }
-        return blob;
     }
 
     // As soon as the host's traffic manager has its id, the honest client
@@ -794,82 +646,6 @@ private:
         }
     }
 
-    // Load reports rising to 1 from the hostile player.
-    void Flood(Blob& blob) const
-    {
-        const int32_t n = std::max(m_options.floodReports, 1);
-        for (int32_t i = 1; i <= n; ++i) {
-            const dcVurnLoadingRecord r = {m_hostileId, static_cast<float>(i) / static_cast<float>(n)};
-            blob.Record(kScreenId, dcMsgVurnLoadingMessage, r);
-        }
-    }
-
-    // What the host's own screens and cars would send, from a client.
-    void HostsRecords(Blob& blob, int32_t target) const
-    {
-        const dcVurnInitLoadRecord init = {501, 502, 503};
-        blob.Record(target, dcMsgVurnInitLoad, init);
-        const uint8_t start = 1;
-        blob.Frame(target, dcMsgVurnStartMessage, &start, 1);
-        dcCarDataRecord data;
-        data.health = kNaN;
-        blob.Record(target, dcMsgCarData, data);
-        blob.Record(target, dcMsgCarSetWeapon, dcCarSetRecord{3, 5});
-        blob.Record(target, dcMsgCarSetSpecial, dcCarSetRecord{dcHashName("dcVurnJump"), 6});
-        // The weapons' fire records, which only the host sends.
-        dcAirStrikeFireRecord strike{};
-        blob.Record(target, dcMsgAirStrikeFire, strike);
-        dcMissileFireRecord missile{};
-        missile.heading = {0.0f, 0.0f, -1.0f};
-        missile.target = 5;
-        blob.Record(target, dcMsgMissileFire, missile);
-        dcRocketFireRecord salvo{};
-        salvo.rotation.w = 1.0f;
-        blob.Record(target, dcMsgRocketFire, salvo);
-        for (int32_t size : {0, 43, 45, 63, 65, 71, 73})
-            blob.Junk(target, size < 50 ? dcMsgMissileFire : size < 70 ? dcMsgRocketFire : dcMsgAirStrikeFire, size);
-        // The traffic's, to the host's manager and as if to one of its cars.
-        const int32_t traffic = m_layer->traffic ? m_layer->traffic->GetInstanceId() : target;
-        blob.Record(traffic, dcMsgCreateCar, dcCreateCarRecord{0, 12345});
-        blob.Record(traffic, dcMsgAddCar, dcAddCarRecord{0, 0, 4000, 1});
-        blob.Record(traffic, dcMsgAddCar, dcAddCarRecord{100000, -5, 1, 1});
-        blob.Record(traffic, dcMsgDelCar, dcDelCarRecord{0});
-        blob.Record(traffic, dcMsgDelCar, dcDelCarRecord{-7});
-        for (int32_t size : {0, 3, 9, 15, 17, 71, 73})
-            blob.Junk(traffic, size < 10 ? dcMsgCreateCar : size < 20 ? dcMsgAddCar : dcMsgTrafficCarData, size);
-        dcTrafficCarDataRecord state{};
-        state.rotation.w = 1.0f;
-        state.health = 500.0f;
-        blob.Record(target, dcMsgTrafficCarData, state);
-        const size_t floats[] = {offsetof(dcTrafficCarDataRecord, position), offsetof(dcTrafficCarDataRecord, health),
-                                 offsetof(dcTrafficCarDataRecord, speed)};
-        EachFloatSpoilt(blob, target, dcMsgTrafficCarData, state, floats);
-        // The transport's own events.
-        const int32_t id = m_honestId;
-        for (int32_t event : {dcMsgConnectMessage, dcMsgDisconnectMessage, dcMsgServerMessage})
-            blob.Record(target, event, id);
-    }
-
-    Blob LoadAttack() const
-    {
-        Blob blob;
-        const dcVurnLoadingRecord sound = {m_hostileId, 0.1f};
-        for (int32_t size : {0, 1, 7, 9, 64, dcNetHeader::kMaxPayload})
-            blob.Junk(kScreenId, dcMsgVurnLoadingMessage, size);
-        const size_t progress[] = {offsetof(dcVurnLoadingRecord, progress)};
-        EachFloatSpoilt(blob, kScreenId, dcMsgVurnLoadingMessage, sound, progress);
-        for (int32_t id : {-5, 1, 2, m_honestId, m_ownId})
-            blob.Record(kScreenId, dcMsgVurnLoadingMessage, dcVurnLoadingRecord{id, 0.2f});
-        for (int32_t target : {0, 1, 2, -5, 999999, 0x7fffffff})
-            blob.Record(target, dcMsgVurnLoadingMessage, sound);
-        HostsRecords(blob, kScreenId);
-        HostsRecords(blob, 0);
-        for (int32_t target : {0, 1, 2, 3, kScreenId, -5, 0x7fffffff})
-            blob.Record(target, dcMsgCarInput, dcCarInputRecord{});
-        Flood(blob);
-        return blob;
-    }
-
     // Whether a car record names the car.
     static bool Names(const Recorder::Got& g, int32_t carId)
     {
@@ -878,96 +654,6 @@ private:
             return false;
         std::memcpy(&record, g.bytes.data(), sizeof(record));
         return record.carId == carId;
-    }
-
-    // The multiplayer game's records: what a client may send, for its own
-    // car, another's, no car and bent out of shape; and what only the host
-    // sends.
-    void GameRecords(Blob& blob) const
-    {
-        for (int32_t target : {dcMPGameId, 0, m_hostCarId, -5}) {
-            for (int32_t id : {dcMsgClientPing, dcMsgCarDriedMessage}) {
-                for (int32_t car : {m_hostileCarId, m_honestCarId, m_hostCarId, 0, 1, 2, -5, 999999, 0x7fffffff})
-                    blob.Record(target, id, dcMPCarRecord{car});
-                for (int32_t size : {0, 3, 5, 64, dcNetHeader::kMaxPayload})
-                    blob.Junk(target, id, size);
-            }
-            dcCreatePlayerRecord create;
-            create.playerCount = 3;
-            create.clientId = m_hostileId;
-            create.SetName("Hostile");
-            create.playerId = 900;
-            create.carId = 901;
-            blob.Record(target, dcMsgCreatePlayerMessage, create);
-            const size_t floats[] = {offsetof(dcCreatePlayerRecord, colour), offsetof(dcCreatePlayerRecord, position),
-                                     offsetof(dcCreatePlayerRecord, rotation) + 12};
-            EachFloatSpoilt(blob, target, dcMsgCreatePlayerMessage, create, floats);
-            for (int32_t count : {0, -1, 9, 0x7fffffff}) {
-                create.playerCount = count;
-                blob.Record(target, dcMsgCreatePlayerMessage, create);
-            }
-            for (int32_t size : {0, 131, 133, dcNetHeader::kMaxPayload})
-                blob.Junk(target, dcMsgCreatePlayerMessage, size);
-            blob.Record(target, dcMsgPlayerKilledMessage, dcPlayerKilledRecord{m_honestCarId, m_hostileCarId});
-            blob.Record(target, dcMsgPlayerKilledMessage, dcPlayerKilledRecord{-5, 0x7fffffff});
-            for (int32_t id : {dcMsgServerPing, dcMsgPlayerDisconnected, dcMsgCarDrownedMessage})
-                for (int32_t car : {m_honestCarId, m_hostCarId, -5})
-                    blob.Record(target, id, dcMPCarRecord{car});
-            const uint8_t end = 1;
-            blob.Frame(target, dcMsgEndGameMessage, &end, 1);
-            blob.Junk(target, dcMsgEndGameMessage, 2);
-            for (int32_t id : {dcMsgPedKilledMessage, dcMsgCarKilledMessage})
-                for (int32_t size : {0, 4, 16})
-                    blob.Junk(target, id, size);
-            // The race's points and scores, which only the host sends.
-            for (int32_t value : {0, 1, -1, m_hostileId, 0x7fffffff}) {
-                blob.Record(target, dcMsgNewPointMessage, value);
-                blob.Record(target, dcMsgScoreMessage, value);
-            }
-            blob.Junk(target, dcMsgNewPointMessage, 5);
-            blob.Junk(target, dcMsgScoreMessage, 3);
-            // The capture game's, which only its host sends.
-            for (int32_t id : {dcMsgCaptureCreate, dcMsgCaptureEnterCar, dcMsgCaptureLeaveCar, dcMsgCapturePlace,
-                               dcMsgCaptureRespawn, dcMsgCaptureUpdate, dcMsgCaptureDriveCar, dcMsgCaptureScore,
-                               dcMsgCaptureSwitch, dcMsgCaptureState, dcMsgCaptureSet}) {
-                blob.Record(target, id, dcCaptureCreateRecord{m_hostileCarId, 0});
-                blob.Record(target, id, dcCaptureUpdateRecord{});
-                blob.Junk(target, id, 3);
-            }
-            // The guns' fire records, which only the host sends.
-            dcGrenadeFire grenades = {};
-            grenades.grenades[0].fuse = kNaN;
-            blob.Record(target, dcMsgGrenadeFire, grenades);
-            for (int32_t id : {dcMsgFlamerFire, dcMsgMiniGunFire, dcMsgGrenadeFire})
-                for (int32_t size : {0, 1, 2, 60, 61})
-                    blob.Junk(target, id, size);
-        }
-        // Its own car's ping, so that the host keeps it in the game.
-        blob.Record(dcMPGameId, dcMsgClientPing, dcMPCarRecord{m_hostileCarId});
-    }
-
-    Blob GameAttack() const
-    {
-        Blob blob;
-        dcCarInputRecord wild;
-        wild.throttleKey = wild.steer = wild.handbrake = 1.0f;
-        wild.hornPressed = wild.firePressed = wild.lightsPressed = 1;
-        const size_t floats[] = {offsetof(dcCarInputRecord, throttleKey), offsetof(dcCarInputRecord, reverseKey),
-                                 offsetof(dcCarInputRecord, steer), offsetof(dcCarInputRecord, handbrake)};
-        const int32_t targets[] = {m_hostileCarId, m_honestCarId, m_hostCarId, 0, 1, 2, -5, 999999};
-        for (int32_t target : targets) {
-            blob.Record(target, dcMsgCarInput, wild);
-            for (int32_t size : {0, 27, 29, dcNetHeader::kMaxPayload})
-                blob.Junk(target, dcMsgCarInput, size);
-            EachFloatSpoilt(blob, target, dcMsgCarInput, wild, floats);
-            HostsRecords(blob, target);
-        }
-        Flood(blob);
-        dcCarInputRecord last;
-        last.throttleKey = kHostileThrottle;
-        GameRecords(blob);
-        blob.Record(m_hostileCarId, dcMsgCarInput, last);
-        return blob;
     }
 
     void Collect()
