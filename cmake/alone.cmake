@@ -28,4 +28,6 @@ set(DC_ALONE
   game/modes/dcVurnBaseGame.cpp
   game/modes/dcLoadScreen.cpp
   game/world/dcWorldNames.cpp
+  tools/fixtures/FuzzCorpus.cpp
+  tools/fixtures/FuzzRecordSeeds.cpp
 )
