@@ -83,4 +83,52 @@ TEST(LayerCheck, ProjectTableParses)
     EXPECT_GE(table.size(), 10u);
 }
 
+// Against the project's own table: a file planted in each game folder that
+// includes from a folder above it (or from a same-layer folder it may not
+// use) is reported; one that includes from below is not.
+TEST(LayerCheck, GameFoldersRejectUpwardIncludes)
+{
+    std::string text = fixtures::ReadWholeFile(DC_LAYER_TABLE);
+    std::vector<std::string> errors;
+    const auto table = layercheck::ParseTable(text, errors);
+    ASSERT_TRUE(errors.empty());
+    const struct {
+        const char* file;
+        const char* header;
+        bool reported;
+    } cases[] = {
+        {"game/particles/Planted.cpp", "game/services/dcGameMode.h", true},
+        {"game/particles/Planted.cpp", "game/world/dcWorld.h", true},
+        {"game/particles/Planted.cpp", "engine/render/Video.h", false},
+        {"game/services/Planted.cpp", "game/hud/dcHudFonts.h", true},
+        {"game/services/Planted.cpp", "game/layer/dcGameLayer.h", true},
+        {"game/services/Planted.cpp", "game/particles/dcParticle.h", true},
+        {"game/hud/Planted.cpp", "game/world/dcWorld.h", true},
+        {"game/hud/Planted.cpp", "game/services/dcFrontEndServices.h", true},
+        {"game/world/Planted.cpp", "game/script/dcScript.h", true},
+        {"game/world/Planted.cpp", "game/particles/dcDecal.h", false},
+        {"game/world/Planted.cpp", "game/layer/dcGameLayer.h", false},
+        {"game/layer/Planted.cpp", "game/vehicles/dcCar.h", true},
+        {"game/layer/Planted.cpp", "game/modes/dcGame.h", true},
+        {"game/layer/Planted.cpp", "frontend/dcFrontEnd.h", true},
+        {"game/layer/Planted.cpp", "game/world/dcWorld.h", false},
+        {"game/layer/Planted.cpp", "game/hud/dcMiniMap.h", false},
+        {"game/effects/Planted.cpp", "game/particles/dcParticle.h", false},
+        {"game/effects/Planted.cpp", "game/modes/dcGame.h", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " includes " + c.header);
+        fixtures::TempDir dir;
+        ASSERT_TRUE(fixtures::WriteWholeFile(dir.File(c.file), std::string("#include \"") + c.header + "\"\n"));
+        const auto faults = layercheck::CheckTree(dir.Path(), table);
+        if (!c.reported) {
+            EXPECT_TRUE(faults.empty()) << (faults.empty() ? "" : faults[0]);
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1u);
+        EXPECT_NE(faults[0].find(std::string(c.file) + ":1: includes \"" + c.header + "\""), std::string::npos)
+            << faults[0];
+    }
+}
+
 } // namespace
