@@ -27,8 +27,7 @@ bool dcDrawCarPreview(dcCamera& camera, dcCarType& type, const dcCarPreviewView&
     camera.Update();
     dcMatrix viewMatrix = dcMatrixTranspose(camera.GetViewMatrix());
     dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-    world.SetMatrix(world.ViewVar(), &viewMatrix);
-    world.SetMatrix(world.ProjVar(), &proj);
+    world.SetViewProjection(viewMatrix, proj);
     world.GetRender().SetShaderConstants(&camera);
     const dcMatrix place = dcMatrixFromAxisAngle({0.0f, 1.0f, 0.0f}, angle, view.place);
     type.DrawPreview(&world, place);

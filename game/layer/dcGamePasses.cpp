@@ -41,8 +41,7 @@ void dcGamePasses::Render(dcGameLayer& layer, int32_t first, int32_t count)
         video->Clear(ClearFlags::Depth | ClearFlags::Stencil, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
     dcMatrix view = dcMatrixTranspose(camera->GetViewMatrix());
     dcMatrix proj = dcMatrixTranspose(camera->GetProjectionMatrix());
-    world.SetMatrix(world.ViewVar(), &view);
-    world.SetMatrix(world.ProjVar(), &proj);
+    world.SetViewProjection(view, proj);
     world.Render(camera, first, count);
 
     if (layer.pauseFade != 0.0f)

@@ -70,8 +70,7 @@ void dcReflectionCube::Render(dcWorld& world, const dcCamera& gameCamera,
 
         dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
         dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-        world.SetMatrix(world.ViewVar(), &view);
-        world.SetMatrix(world.ProjVar(), &proj);
+        world.SetViewProjection(view, proj);
         m_video->SetRenderTarget(m_cube->GetFace(f));
         // A face knows no image size of its own: the viewport is the edge.
         const float edge = static_cast<float>(kEdge);

@@ -94,6 +94,17 @@ public:
     int32_t WorldVar() const { return m_worldVar; }
     int32_t ViewVar() const { return m_viewVar; }
     int32_t ProjVar() const { return m_projVar; }
+    // The camera's view and projection (both transposed) for the shaders.
+    // Kept as copies: the block holds matrices by pointer, and a caller's
+    // locals are gone long before the next frame's visibility test
+    // applies the materials.
+    void SetViewProjection(const dcMatrix& view, const dcMatrix& proj)
+    {
+        m_view = view;
+        m_proj = proj;
+        SetMatrix(m_viewVar, &m_view);
+        SetMatrix(m_projVar, &m_proj);
+    }
 
     // The world file the next load reads; the load screen sets it.
     const dcString& GetFileName() const { return m_fileName; }
@@ -190,6 +201,8 @@ private:
     int32_t m_worldVar = -1;
     int32_t m_viewVar = -1;
     int32_t m_projVar = -1;
+    dcMatrix m_view{};
+    dcMatrix m_proj{};
     std::vector<std::unique_ptr<Texture>> m_textures;
     dcOcclusionGrid m_grid;
     std::unique_ptr<dcWorldRender> m_render;

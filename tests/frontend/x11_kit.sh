@@ -31,6 +31,8 @@ trap cleanup EXIT
 
 fail() {
   echo "$kit_name: $*" >&2
+  # A sanitizer's report names the fault in its head, which the tail cuts.
+  [ -f "$work/game.log" ] && grep -a -A 24 "ERROR: AddressSanitizer\|runtime error:\|ERROR: LeakSanitizer" "$work/game.log" | head -n 40 >&2 || true
   [ -f "$work/game.log" ] && tail -n 20 "$work/game.log" >&2
   [ -f "$work/demo/Console.RTF" ] && grep -a -i "window\|video\|device" "$work/demo/Console.RTF" | head -n 20 >&2
   [ -f "$work/demo/Console.RTF" ] && grep -a "cf0 [a-z0-9 ]*\\\\par" "$work/demo/Console.RTF" | tail -n 8 >&2

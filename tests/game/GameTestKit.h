@@ -282,8 +282,7 @@ protected:
         video->stats = {};
         m_view = dcMatrixTranspose(camera.GetViewMatrix());
         m_proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-        World().SetMatrix(World().ViewVar(), &m_view);
-        World().SetMatrix(World().ProjVar(), &m_proj);
+        World().SetViewProjection(m_view, m_proj);
     }
 
     // Ends the frame; returns the picture.

@@ -50,8 +50,7 @@ inline std::vector<uint32_t> ShootCarsOverWhite(dcWorld& world, Video& video, dc
     video.Clear(ClearFlags::Target | ClearFlags::Depth, {1, 1, 1, 1}, 1.0f, 0);
     dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
     dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-    world.SetMatrix(world.ViewVar(), &view);
-    world.SetMatrix(world.ProjVar(), &proj);
+    world.SetViewProjection(view, proj);
     world.GetRender().SetShaderConstants(&camera);
     if (batched) {
         dcMeshBatch* batch = world.GetRender().MeshBatch();

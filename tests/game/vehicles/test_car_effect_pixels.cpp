@@ -40,8 +40,7 @@ protected:
         camera.Update();
         view = dcMatrixTranspose(camera.GetViewMatrix());
         proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-        World().SetMatrix(World().ViewVar(), &view);
-        World().SetMatrix(World().ProjVar(), &proj);
+        World().SetViewProjection(view, proj);
     }
     void TearDown() override
     {

@@ -87,8 +87,7 @@ protected:
         video->Clear(ClearFlags::Target | ClearFlags::Depth, {1, 1, 1, 1}, 1.0f, 0);
         dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
         dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-        World().SetMatrix(World().ViewVar(), &view);
-        World().SetMatrix(World().ProjVar(), &proj);
+        World().SetViewProjection(view, proj);
         gun->Render(&camera, 1);
         video->EndScene();
         video->Present();

@@ -103,8 +103,7 @@ TEST_F(DemoWorld, TheWorldFilesLoadAndDraw)
     camera.Update();
     const dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
     const dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-    world.SetMatrix(world.ViewVar(), &view);
-    world.SetMatrix(world.ProjVar(), &proj);
+    world.SetViewProjection(view, proj);
     render.ClearBatches();
     world.GetGrid().VisTest(&camera, 1, 31);
     render.FillBatches();

@@ -332,8 +332,7 @@ protected:
         dcWorld& world = game->GetWorld();
         const dcMatrix view = dcMatrixTranspose(camera.GetViewMatrix());
         const dcMatrix proj = dcMatrixTranspose(camera.GetProjectionMatrix());
-        world.SetMatrix(world.ViewVar(), &view);
-        world.SetMatrix(world.ProjVar(), &proj);
+        world.SetViewProjection(view, proj);
         video->BeginScene();
         video->Clear(ClearFlags::Target | ClearFlags::Depth, {0, 0, 0, 1}, 1.0f, 0);
         if (pass == 0)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 namespace {
 
@@ -93,6 +95,28 @@ TEST_F(WorldRenderTest, ShaderConstants)
     const ShaderVarBinding* map = Var("ShadowMap");
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->GetTexture(), nullptr);
+}
+
+// The next frame's visibility test applies the materials with whatever
+// view the last draw set: it must still be that view, not whatever the
+// drawing function's stack holds by then.
+TEST_F(WorldRenderTest, TheViewAndProjectionOutliveTheFunctionThatSetThem)
+{
+    const dcMatrix view = dcMatrixFromAxisAngle({0.0f, 1.0f, 0.0f}, 0.5f, {1.0f, 2.0f, 3.0f});
+    const dcMatrix proj = dcMatrixFromAxisAngle({1.0f, 0.0f, 0.0f}, 1.0f, {4.0f, 5.0f, 6.0f});
+    {
+        dcMatrix v = view;
+        dcMatrix p = proj;
+        World().SetViewProjection(v, p);
+        v = dcMatrixIdentity;
+        p = dcMatrixIdentity;
+    }
+    for (const auto& [id, expected] : {std::pair{World().ViewVar(), view}, std::pair{World().ProjVar(), proj}}) {
+        const ShaderVarBinding* b = World().FindVar(id);
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(b->Size(), 64);
+        EXPECT_EQ(std::memcmp(b->Data(), &expected, sizeof(dcMatrix)), 0) << id;
+    }
 }
 
 TEST_F(WorldRenderTest, AWorldWithoutExtentDividesByNothing)
