@@ -20,9 +20,14 @@ endif()
 string(REPLACE ";" "\\;" listing "${listing}")
 string(REPLACE "\n" ";" lines "${listing}")
 set(suites)
+set(suite)
 foreach(line IN LISTS lines)
   if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
-    list(APPEND suites ${CMAKE_MATCH_1})
+    set(suite ${CMAKE_MATCH_1})
+    list(APPEND suites ${suite})
+    set(count_${suite} 0)
+  elseif(suite AND line MATCHES "^  [^ ]")
+    math(EXPR count_${suite} "${count_${suite}} + 1")
   endif()
 endforeach()
 
@@ -33,9 +38,16 @@ endforeach()
 set(content "# Written by SuiteTests.cmake from ${EXE} --gtest_list_tests\n")
 foreach(suite IN LISTS suites)
   set(test "${LABEL}/${suite}")
+  # A suite runs its tests one after another: a long one (the city's
+  # deliveries, each minutes of game under the sanitizers) gets a share of
+  # the limit per test, so a busy machine does not time it out.
+  math(EXPR limit "${count_${suite}} * ${TIMEOUT} / 3")
+  if(limit LESS TIMEOUT)
+    set(limit ${TIMEOUT})
+  endif()
   string(APPEND content
     "add_test([==[${test}]==]${quoted_prefix} [==[${EXE}]==] [==[--gtest_filter=${suite}.*]==])\n"
     "set_tests_properties([==[${test}]==] PROPERTIES WORKING_DIRECTORY [==[${WORKDIR}]==] "
-    "LABELS [==[${LABEL}]==] TIMEOUT ${TIMEOUT})\n")
+    "LABELS [==[${LABEL}]==] TIMEOUT ${limit})\n")
 endforeach()
 file(WRITE ${OUT} "${content}")
