@@ -811,8 +811,9 @@ protected:
         const DriveMap map;
         float worst = 0.0f;
         std::string worstAt;
-        RecordProperty("places", static_cast<int>(FarePlaces().size()));
-        for (const dcVector3& place : FarePlaces()) {
+        const std::vector<dcVector3> places = FarePlaces();
+        RecordProperty("places", static_cast<int>(places.size()));
+        for (const dcVector3& place : places) {
             const Ride ride = Deliver(place, point, map);
             std::ostringstream where;
             where << "from (" << place.x << ", " << place.z << "): limit " << ride.limit << " s, ride " << ride.seconds
