@@ -17,8 +17,10 @@
 // the game step at the same moments: the frames the plain benchmark runs
 // between its steps, against the plain step's thread CPU time, alone and
 // with the library work the rules ask beyond it (the falling pedestrians'
-// ground tests with the space re-sorts they cause, and the pairs of the
-// pedestrians' boxes, which have no body, that the game's pass collides).
+// ground tests with the space re-sorts they cause, and the pairs that the
+// game's pass collides because a side hears all though neither has an awake
+// body: the pedestrians' boxes, the fleet cars' chassis and sensors, the
+// props and the rays).
 #include "BenchDemoLevel.h"
 #include "BenchOneCore.h"
 
@@ -554,24 +556,21 @@ private:
     dContactGeom m_buffer[dcPhysicsWorld::kMaxContacts] = {};
 };
 
-// The other library work of the rules: a pedestrian's box has no body, yet
-// hears every geometry that is not quiet, so the game's pass collides pairs
-// of it where neither side is awake, which the plain step skips. Here the
-// pairs of the main space that this makes are found (untimed), then
-// collided into a buffer in plain library calls, in thread CPU time.
-class PlainPedestrianPairs {
+// The other library work of the rules: a geometry that hears all is
+// collided with every geometry that is not quiet even where neither side
+// has an awake body, which the plain step skips: the pedestrians' boxes,
+// the fleet cars' chassis while they drive by the road graph with their
+// bodies asleep, their sensor boxes ahead of them, the props and the
+// probes' rays. Here the pairs of the main space that this makes are found
+// (untimed), then collided into a buffer in plain library calls, in thread
+// CPU time.
+class PlainHearingPairs {
 public:
-    double Run(dcScene& scene, dcPhysicsWorld& physics)
+    double Run(dcPhysicsWorld& physics)
     {
         const dcPhysicsSpace* space = physics.GetMainSpace();
         if (!space)
             return 0.0;
-        m_boxes.clear();
-        for (const auto& [id, e] : scene.Entities()) {
-            auto* ped = dynamic_cast<dcSmartPed*>(e);
-            if (ped && ped->GetBox() && ped->GetBox()->GetODEGeom())
-                m_boxes.insert(ped->GetBox()->GetODEGeom());
-        }
         m_pairs.clear();
         dSpaceCollide(reinterpret_cast<dSpaceID>(space->GetODESpace()), this, Gather);
         const double t0 = ThreadCpuUs();
@@ -603,13 +602,11 @@ private:
     }
     static void Gather(void* data, dGeomID a, dGeomID b)
     {
-        auto* self = static_cast<PlainPedestrianPairs*>(data);
+        auto* self = static_cast<PlainHearingPairs*>(data);
         if (dGeomIsSpace(a) || dGeomIsSpace(b)) {
             dSpaceCollide2(a, b, data, Gather);
             return;
         }
-        if (!self->m_boxes.count(a) && !self->m_boxes.count(b))
-            return;
         // Pairs with an awake body are the plain step's already.
         if (Awake(a) || Awake(b))
             return;
@@ -619,7 +616,6 @@ private:
             self->m_pairs.emplace_back(a, b);
     }
 
-    std::set<dGeomID> m_boxes;
     std::vector<std::pair<dGeomID, dGeomID>> m_pairs;
     dContactGeom m_buffer[dcPhysicsWorld::kMaxContacts] = {};
 };
@@ -652,7 +648,7 @@ void PlainPhysicsStep(benchmark::State& state)
     }
     PlainWorldStep plain(level.layer->GetWorld().GetPhysicsWorld());
     auto ground = std::make_unique<PlainGroundTests>();
-    auto pedPairs = std::make_unique<PlainPedestrianPairs>();
+    auto hearing = std::make_unique<PlainHearingPairs>();
     double groundUs = 0.0;
     double resortUs = 0.0;
     double pairUs = 0.0;
@@ -678,7 +674,7 @@ void PlainPhysicsStep(benchmark::State& state)
         if (level.layer->GetScene()) {
             dcPhysicsWorld& physics = level.layer->GetWorld().GetPhysicsWorld();
             plain.MeshCallbacksOff();
-            pairUs += pedPairs->Run(*level.layer->GetScene(), physics);
+            pairUs += hearing->Run(physics);
             groundUs += ground->Run(*level.layer->GetScene(), physics, 1.0f / kStepsPerSecond, resortUs);
             plain.MeshCallbacksOn();
         }
@@ -694,8 +690,8 @@ void PlainPhysicsStep(benchmark::State& state)
     g_groundUs = groundUs / n;
     g_resortUs = resortUs / n;
     g_pairUs = pairUs / n;
-    g_pairs = static_cast<double>(pedPairs->pairs) / n;
-    g_pairContacts = static_cast<double>(pedPairs->contacts) / n;
+    g_pairs = static_cast<double>(hearing->pairs) / n;
+    g_pairContacts = static_cast<double>(hearing->contacts) / n;
     g_frameUs = frameUs / n;
     g_frameCpuUs = frameCpuUs / n;
     g_plainCpuUs = plainCpuUs / n;
@@ -802,7 +798,8 @@ void AfterRun(const BenchReport& report)
                 g_groundUs, g_groundTests, g_groundContacts, share(g_groundUs));
     std::printf("    the same with the space re-sorts they cause: %.1f us = %.3f of the plain step\n",
                 g_groundUs + g_resortUs, share(g_groundUs + g_resortUs));
-    std::printf("    the pedestrians' box pairs with no awake body: %.1f us (%.1f pairs, %.1f contacts) = %.3f of the "
+    std::printf("    the pairs of geometries that hear all with no awake body (pedestrians' boxes, fleet cars' "
+                "chassis and sensors, props, rays): %.1f us (%.1f pairs, %.1f contacts) = %.3f of the "
                 "plain step\n",
                 g_pairUs, g_pairs, g_pairContacts, share(g_pairUs));
     std::printf("  the game step timed on its own, over the frames before: %.1f us (benchmark's CPU) = %.3f of the "
