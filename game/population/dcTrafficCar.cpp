@@ -432,11 +432,15 @@ bool dcTrafficCar::OnContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dcVe
     if (geometry != chassisGeom.get())
         return true;
     dcFleetCar::Unwedge(*this, other, normal, depth);
-    const float bodySpeed = body ? Length(body->GetLinearVel()) : 0.0f;
     // A quiet geometry (another car's sensor, a ray, a trigger) is nothing
-    // to run into: a car would knock loose the one queueing behind it.
+    // to run into: a car would knock loose the one queueing behind it. The
+    // speed is asked last: most contacts are with the city, which has no
+    // owner to hurt.
     const bool solid = (other->GetFlags() & dcPhysicsGeom::kQuiet) == 0;
-    if (solid && !other->GetBody() && other->GetOwner() && bodySpeed > 100.0f) {
+    if (!solid || other->GetBody() || !other->GetOwner())
+        return true;
+    const float bodySpeed = body ? Length(body->GetLinearVel()) : 0.0f;
+    if (bodySpeed > 100.0f) {
         dcPhysicsWorld* world = GetWorld();
         const float step = world ? world->GetLastStepTime() : 0.0f;
         dcExtDamageMessage ext{};
