@@ -115,6 +115,11 @@ TEST(LayerCheck, GameFoldersRejectUpwardIncludes)
         {"game/layer/Planted.cpp", "frontend/dcFrontEnd.h", true},
         {"game/layer/Planted.cpp", "game/world/dcWorld.h", false},
         {"game/layer/Planted.cpp", "game/hud/dcMiniMap.h", false},
+        {"game/specials/Planted.cpp", "game/weapons/dcWeaponGive.h", true},
+        {"game/specials/Planted.cpp", "game/population/dcTrafficCar.h", true},
+        {"game/specials/Planted.cpp", "game/vehicles/dcCar.h", false},
+        {"game/weapons/Planted.cpp", "game/specials/dcVurnSpecials.h", false},
+        {"game/vehicles/Planted.cpp", "game/specials/dcBonus.h", true},
         {"game/effects/Planted.cpp", "game/particles/dcParticle.h", false},
         {"game/effects/Planted.cpp", "game/modes/dcGame.h", true},
     };
