@@ -14,7 +14,7 @@
 #include "game/layer/dcGameLayer.h"
 #include "game/world/dcPedGraph.h"
 #include "game/layer/dcPlayer.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 #include "tools/fixtures/DcaWriter.h"
 #include "tools/fixtures/DcmWriter.h"
 #include "tools/fixtures/DcskWriter.h"

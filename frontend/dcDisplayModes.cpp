@@ -9,7 +9,7 @@
 #include "frontend/dcMPScoreScreen.h"
 #include "game/effects/dcGameEffectsSet.h"
 #include "game/modes/dcGameFactory.h"
-#include "game/weapons/dcBonus.h"
+#include "game/specials/dcBonus.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/services/dcGameServices.h"
 #include "game/world/dcWorldLoadState.h"

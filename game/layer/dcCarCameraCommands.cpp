@@ -4,7 +4,7 @@
 #include "game/layer/dcCameraSlotFile.h"
 #include "game/layer/dcGameCommandKit.h"
 #include "game/layer/dcGameCommands.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 
 #include <cstring>
 

@@ -10,7 +10,7 @@
 #include "game/layer/dcGameLayer.h"
 #include "game/layer/dcPlayer.h"
 #include "game/world/dcSky.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 
 #include <algorithm>
 #include <cmath>

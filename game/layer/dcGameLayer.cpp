@@ -12,6 +12,7 @@
 #include "game/layer/dcEntityCamera.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/layer/dcGameCommands.h"
+#include "game/layer/dcPlayer.h"
 #include "game/hud/dcMiniMap.h"
 #include "game/world/dcWorldMessages.h"
 
@@ -92,6 +93,7 @@ dcGameLayer::dcGameLayer(Video* video)
     m_updateGroup.AddMessage(dcMsgUpdate);
 
     g_gameLayer = this;
+    dcSetWorldHost(this);
     dcForgetNoBlood();
     SetName("Game");
 
@@ -139,6 +141,8 @@ dcGameLayer::~dcGameLayer()
     m_world.reset();
     if (g_gameLayer == this)
         g_gameLayer = nullptr;
+    if (dcGetWorldHost() == this)
+        dcSetWorldHost(nullptr);
 }
 
 void dcGameLayer::AdoptPart(dcEntity* part)
@@ -160,6 +164,15 @@ dcGameLayer* dcGameLayer::Get()
 void dcGameLayer::MakeCurrent()
 {
     g_gameLayer = this;
+    dcSetWorldHost(this);
+}
+
+dcWorldCar* dcGameLayer::PlayerCar(int32_t player) const
+{
+    if (player < 0 || player >= PlayerCount())
+        return nullptr;
+    const dcPlayer* p = m_players[static_cast<size_t>(player)];
+    return p ? p->GetCar() : nullptr;
 }
 
 void dcGameLayer::SetGame(dcGameMode* game)
@@ -416,16 +429,6 @@ void dcGameLayer::SetClient(dcSocketClient* client, dcClientScene* scene)
 {
     m_client = client;
     m_clientScene = scene;
-}
-
-dcWorld* dcGetWorld()
-{
-    return g_gameLayer ? &g_gameLayer->GetWorld() : nullptr;
-}
-
-dcGameMode* dcGetGameMode()
-{
-    return g_gameLayer ? g_gameLayer->GetGame() : nullptr;
 }
 
 int32_t dcLevelTextKey(int32_t n)

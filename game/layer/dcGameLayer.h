@@ -4,7 +4,8 @@
 // map, the HUD fonts and the effects, and holds the game mode, the camera
 // and the players of the running game. It wires these parts together; the
 // fixed step, the input, the passes and the mini-map live in their own
-// classes.
+// classes. It is the world's host: the world's objects reach the running
+// game through that interface.
 #pragma once
 
 #include "engine/core/MLP.h"
@@ -21,6 +22,7 @@
 #include "game/particles/dcParticle.h"
 #include "game/world/dcShadowMap.h"
 #include "game/world/dcWorld.h"
+#include "game/world/dcWorldHost.h"
 
 #include <cstdint>
 #include <memory>
@@ -35,7 +37,7 @@ class dcServerScene;
 class dcSocketClient;
 class dcSocketServer;
 
-class dcGameLayer : public MLP, public DeviceListener {
+class dcGameLayer : public MLP, public DeviceListener, public dcWorldHost {
 public:
     // Publishes itself; makes the world on the device (none for tests that
     // draw nothing), the two entity groups, the shadow map, a server scene
@@ -90,8 +92,8 @@ public:
     // The mini-map position of a world point.
     dcVector2 WorldToScreen(const dcVector3& point) const;
 
-    dcWorld& GetWorld() { return *m_world; }
-    dcScene* GetScene() const { return m_scene; }
+    dcWorld& GetWorld() override { return *m_world; }
+    dcScene* GetScene() const override { return m_scene; }
     // The front end's hosting or joining: every entity and listener moves to
     // the new scene, which the layer owns from now on; the old one goes.
     void ReplaceScene(dcScene* scene);
@@ -105,12 +107,12 @@ public:
     dcClientScene* GetClientScene() const { return m_clientScene; }
 
     // The running game mode (not owned), null between games.
-    dcGameMode* GetGame() const { return m_game; }
+    dcGameMode* GetGame() const override { return m_game; }
     // A new game mode starts a new game: its missing parts are logged anew.
     void SetGame(dcGameMode* game);
     // The one emitter every particle of the game comes from.
-    dcParticleEmitter& GetParticleEmitter() { return m_emitter; }
-    dcMesh* GetUnitBox() const { return m_unitBox.get(); }
+    dcParticleEmitter& GetParticleEmitter() override { return m_emitter; }
+    dcMesh* GetUnitBox() const override { return m_unitBox.get(); }
     dcMesh* GetUnitSphere() const { return m_unitSphere.get(); }
     // The game camera; the game mode makes it (not owned). Setting another
     // camera than the layer's own lets the own one go.
@@ -127,6 +129,8 @@ public:
     uint8_t& FreeCamera() { return m_freeCamera; }
     // The players of the running game, not owned.
     std::vector<dcPlayer*>& Players() { return m_players; }
+    int32_t PlayerCount() const override { return static_cast<int32_t>(m_players.size()); }
+    dcWorldCar* PlayerCar(int32_t player) const override;
     dcEntityGroup& InputGroup() { return m_inputGroup; }
     dcEntityGroup& UpdateGroup() { return m_updateGroup; }
     const dcHudFonts& Fonts() const { return *m_fonts; }
@@ -196,9 +200,6 @@ private:
     float m_cubeFar = 0.0f;
     const dcSky* m_cubeSky = nullptr;
 };
-
-// The game layer's world, null without a game layer.
-dcWorld* dcGetWorld();
 
 // The language key of text n of the current level:
 // 10000 x (1 + level set) + 100 x level + n.

@@ -3,7 +3,7 @@
 #include "engine/core/dcScene.h"
 #include "game/layer/dcGameLayer.h"
 #include "game/services/dcGameMode.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>

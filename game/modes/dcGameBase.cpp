@@ -8,7 +8,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/layer/dcGameLayer.h"
 #include "game/layer/dcPlayer.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,8 +5,8 @@
 #include "engine/net/dcClientScene.h"
 #include "game/script/dcScriptMessages.h"
 #include "game/vehicles/dcCar.h"
-#include "game/weapons/dcGiveSpecial.h"
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcGiveSpecial.h"
+#include "game/specials/dcVurnSpecials.h"
 #include "game/world/dcWorldMessages.h"
 
 #include <cstddef>

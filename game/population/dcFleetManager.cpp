@@ -7,7 +7,7 @@
 #include "engine/net/dcServerScene.h"
 #include "game/layer/dcGameLayer.h"
 #include "game/layer/dcPlayer.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 
 #include <cstddef>
 

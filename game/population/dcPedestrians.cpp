@@ -11,7 +11,7 @@
 #include "game/world/dcPedGraph.h"
 #include "game/layer/dcPlayer.h"
 #include "game/world/dcWorld.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 #include "game/world/dcWorldLoadState.h"
 #include "game/world/dcWorldMessages.h"
 

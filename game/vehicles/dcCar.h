@@ -16,7 +16,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcDamageMessage.h"
 #include "game/particles/dcParticle.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "game/weapons/dcAIWeapons.h"
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcVurnSpecials.h"
 #include "game/world/dcWorldMessages.h"
 
 dcCarWeapon* dcGiveWeaponByCode(dcCar* car, int32_t code)

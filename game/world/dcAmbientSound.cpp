@@ -9,7 +9,7 @@
 #include "engine/sound/dcSoundVoice.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

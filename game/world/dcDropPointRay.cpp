@@ -1,7 +1,7 @@
 #include "game/world/dcDropPointRay.h"
 
 #include "engine/physics/dcPhysicsTriMesh.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcWorld.h"
 
 DC_DEFINE_ENTITY(dcDropPointRay, dcEntity)

@@ -6,7 +6,7 @@
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/dcMesh.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcObjectExtension.h"
 #include "game/world/dcWorld.h"
@@ -145,7 +145,7 @@ void dcDynamicObject::OnOcclusionRender(dcRenderParams* params)
         dcWorldObject::OnOcclusionRender(params);
         return;
     }
-    dcGameLayer* game = dcGameLayer::Get();
+    dcWorldHost* game = dcGetWorldHost();
     if (!params || !m_mesh || !game || !game->GetUnitBox())
         return;
     dcMatrix m = dcMatrixIdentity;

@@ -1,6 +1,6 @@
 #include "game/world/dcExpiringSphere.h"
 
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>
@@ -15,8 +15,8 @@ std::vector<dcExpiringSphere*>& LivingList()
 
 dcPhysicsWorld* GamePhysics()
 {
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer ? &layer->GetWorld().GetPhysicsWorld() : nullptr;
+    dcWorldHost* host = dcGetWorldHost();
+    return host ? &host->GetWorld().GetPhysicsWorld() : nullptr;
 }
 
 } // namespace

@@ -8,9 +8,9 @@
 #include "engine/sound/dcVolumeGroup.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/layer/dcGameLayer.h"
-#include "game/layer/dcPlayer.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/services/dcGameMode.h"
+#include "game/world/dcWorldHost.h"
+#include "game/world/dcWorldCar.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,14 +41,14 @@ void dcFlitsPaal::OnGameReset() {}
 void dcFlitsPaal::Update(float* dtp)
 {
     const float dt = dtp ? *dtp : 0.0f;
-    dcGameLayer* layer = dcGameLayer::Get();
-    if (flash != 0.0f || !layer || !m_object || !InFareMission()) {
+    dcWorldHost* host = dcGetWorldHost();
+    if (flash != 0.0f || !host || !m_object || !InFareMission()) {
         flash = std::max(0.0f, flash - kFade * dt);
         return;
     }
     const dcVector3 at = m_object->GetPosition();
-    for (dcPlayer* player : layer->Players()) {
-        dcWorldCar* car = player ? player->GetCar() : nullptr;
+    for (int32_t player = 0; player < host->PlayerCount(); ++player) {
+        dcWorldCar* car = host->PlayerCar(player);
         if (!car)
             continue;
         dcVector3 position;

@@ -1,7 +1,8 @@
 #include "game/world/dcHitRay.h"
 
 #include "engine/physics/dcPhysicsWorld.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorld.h"
+#include "game/world/dcWorldHost.h"
 
 dcHitRay::dcHitRay() : dcPhysicsRay(50000.0f), dcCollisionHandler(kCull | kContact)
 {
@@ -37,10 +38,10 @@ bool dcHitRay::Begin(float length, dcPhysicsWorld*& world, dcPhysicsGeom*& stati
     statics = staticGeometry;
     dynamics = dynamicSpace;
     if (!world) {
-        dcGameLayer* layer = dcGameLayer::Get();
-        if (!layer)
+        dcWorldHost* host = dcGetWorldHost();
+        if (!host)
             return false;
-        dcWorld& w = layer->GetWorld();
+        dcWorld& w = host->GetWorld();
         world = &w.GetPhysicsWorld();
         statics = &w.GetCollision();
         dynamics = w.GetDynamicSpace();

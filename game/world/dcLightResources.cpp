@@ -4,7 +4,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/particles/dcParticle.h"
 #include "game/world/dcWorld.h"
 
@@ -89,7 +89,7 @@ dcLightResources::StreetLights& dcLightResources::ForStreetLights()
 
 dcParticle* dcMakeHalo(const dcVector3& position, Texture* texture, const dcColor& colour)
 {
-    dcGameLayer* game = dcGameLayer::Get();
+    dcWorldHost* game = dcGetWorldHost();
     dcParticle* halo = game ? game->GetParticleEmitter().Spawn(dcParticleEmitter::kMakeNew) : nullptr;
     if (!halo)
         return nullptr;
@@ -108,7 +108,7 @@ dcParticle* dcMakeHalo(const dcVector3& position, Texture* texture, const dcColo
 
 void dcReleaseHalo(dcParticle* halo)
 {
-    if (dcGameLayer* game = dcGameLayer::Get(); game && halo)
+    if (dcWorldHost* game = dcGetWorldHost(); game && halo)
         game->GetParticleEmitter().Kill(halo);
 }
 

@@ -1,7 +1,7 @@
 #include "game/world/dcNodeGraph.h"
 
 #include "engine/core/dcMathUtil.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcWorld.h"
 
 #include <algorithm>

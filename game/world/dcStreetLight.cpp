@@ -3,7 +3,7 @@
 #include "engine/core/dcQuaternion.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcLightResources.h"
 #include "game/particles/dcParticle.h"
 #include "game/world/dcWorld.h"

@@ -5,7 +5,7 @@
 #include "engine/runtime/dcEngine.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcLightResources.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/particles/dcParticle.h"

@@ -8,7 +8,7 @@
 #include "engine/files/dcFile.h"
 #include "engine/files/dcFileSystem.h"
 #include "game/services/dcFrontEndServices.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -53,7 +53,7 @@ dcBox ReadBox(dcFile* file)
 
 bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase)
 {
-    dcGameLayer* game = dcGameLayer::Get();
+    dcWorldHost* game = dcGetWorldHost();
     return LoadCells(fileName, idBase, game ? game->GetScene() : nullptr);
 }
 

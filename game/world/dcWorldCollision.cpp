@@ -4,7 +4,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "game/services/dcDamageMessage.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/services/dcGameMode.h"
 
 namespace {
@@ -76,7 +76,7 @@ void dcWorldCollision::OnForce(dcPhysicsContactJoint* joint, float scale, const 
 
 void dcWorldCollision::SendDamage()
 {
-    dcGameLayer* game = dcGameLayer::Get();
+    dcWorldHost* game = dcGetWorldHost();
     dcScene* scene = game ? game->GetScene() : nullptr;
     if (DamageOn() && scene) {
         // Moved out first: a receiver may step the physics or send damage.

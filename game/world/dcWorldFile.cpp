@@ -11,7 +11,7 @@
 #include "engine/render/VertexFormat.h"
 #include "engine/render/dcMesh.h"
 #include "game/world/dcDecoObject.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPathGraph.h"
 #include "game/world/dcPedGraph.h"
@@ -61,8 +61,8 @@ dcPhysicsMaterial& CitySurface()
 
 dcScene* GameScene()
 {
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer ? layer->GetScene() : nullptr;
+    dcWorldHost* host = dcGetWorldHost();
+    return host ? host->GetScene() : nullptr;
 }
 
 // A node's links: a count, then indices of nodes of the same graph.

@@ -8,7 +8,7 @@
 #include "game/world/dcDropPointRay.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcFlitsPaal.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcGroundProbe.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcStreetLight.h"
@@ -39,8 +39,8 @@ constexpr dcVector3 kBulbHalo = {0.0f, -8.0f, -4.0f};
 
 dcScene* GameScene()
 {
-    dcGameLayer* layer = dcGameLayer::Get();
-    return layer ? layer->GetScene() : nullptr;
+    dcWorldHost* host = dcGetWorldHost();
+    return host ? host->GetScene() : nullptr;
 }
 
 bool Starts(const dcString& name, const char* prefix)

@@ -7,7 +7,7 @@
 #include "engine/render/ShaderEffect.h"
 #include "engine/render/VBuffer.h"
 #include "engine/render/Video.h"
-#include "game/layer/dcGameLayer.h"
+#include "game/world/dcWorldHost.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcWorld.h"
 #include "game/world/dcWorldTables.h"

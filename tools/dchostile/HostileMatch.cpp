@@ -33,7 +33,7 @@
 #include "game/vehicles/dcCarType.h"
 #include "game/weapons/dcWeaponRecords.h"
 #include "game/weapons/dcGunRecords.h"
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcVurnSpecials.h"
 #include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/layer/dcPlayer.h"

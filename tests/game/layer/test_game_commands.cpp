@@ -14,7 +14,7 @@
 #include "game/layer/dcGameLayer.h"
 #include "game/layer/dcPlayer.h"
 #include "game/world/dcSky.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 #include "game/layer/dcWorldCharacter.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/TempDir.h"

@@ -12,7 +12,7 @@
 #include "game/layer/dcPlayer.h"
 #include "game/world/dcShadowMap.h"
 #include "game/world/dcSky.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 #include "game/world/dcWorldConstants.h"
 #include "engine/sound/dcVolumeGroup.h"
 #include "tests/game/GameTestKit.h"
@@ -514,6 +514,42 @@ TEST_F(GameLayer, ClearingBeforeALoadOverwritesEveryStoredDecal)
     game->ClearHitsAndDecals();
     EXPECT_FALSE(dcDecalRing::Refresh(number));
     EXPECT_TRUE(World().GetCollision().Hits().empty());
+}
+
+// The world's objects reach the running game through its host: the current
+// layer, with its game mode and its players' cars (a missing player or one
+// past the list has none); a layer that goes takes only itself away.
+TEST_F(GameLayer, TheCurrentLayerHostsTheWorldAndGoingTakesOnlyItselfAway)
+{
+    EXPECT_EQ(dcGetWorldHost(), game.get());
+    EXPECT_EQ(dcGetWorld(), &World());
+    StartGame();
+    EXPECT_EQ(dcGetGameMode(), &mode);
+    TestCar car;
+    Scene()->Add(&car);
+    player.SetCarId(car.GetInstanceId());
+    game->Players() = {nullptr, &player};
+    EXPECT_EQ(game->PlayerCount(), 2);
+    EXPECT_EQ(game->PlayerCar(0), nullptr);
+    EXPECT_EQ(game->PlayerCar(1), static_cast<dcWorldCar*>(&car));
+    EXPECT_EQ(game->PlayerCar(2), nullptr);
+    EXPECT_EQ(game->PlayerCar(-1), nullptr);
+    game->Players().clear();
+    Scene()->Remove(&car);
+    {
+        dcGameLayer other(nullptr);
+        EXPECT_EQ(dcGetWorldHost(), &other);
+        EXPECT_EQ(dcGetWorld(), &other.GetWorld());
+        EXPECT_EQ(dcGetGameMode(), nullptr);
+        game->MakeCurrent();
+        EXPECT_EQ(dcGetWorld(), &World());
+    }
+    EXPECT_EQ(dcGetWorldHost(), game.get());
+    { dcGameLayer other(nullptr); }
+    EXPECT_EQ(dcGetWorldHost(), nullptr);
+    EXPECT_EQ(dcGetWorld(), nullptr);
+    EXPECT_EQ(dcGetGameMode(), nullptr);
+    game->MakeCurrent();
 }
 
 TEST(MiniMap, APointLandsWhereTheCameraHeadingTurnsIt)

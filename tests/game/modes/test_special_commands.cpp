@@ -4,8 +4,8 @@
 #include "engine/core/dcScene.h"
 #include "game/modes/dcVurn_S.h"
 #include "game/vehicles/dcCarNet.h"
-#include "game/weapons/dcGiveSpecial.h"
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcGiveSpecial.h"
+#include "game/specials/dcVurnSpecials.h"
 #include "tests/game/modes/DashKit.h"
 
 #include <gtest/gtest.h>

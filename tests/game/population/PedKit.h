@@ -7,7 +7,7 @@
 #include "game/script/dcScriptMessages.h"
 #include "game/world/dcPedGraph.h"
 #include "game/layer/dcPlayer.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 #include "tests/game/GameTestKit.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/render/dcMeshData.h"

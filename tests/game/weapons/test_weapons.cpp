@@ -1,6 +1,6 @@
 // The pick-up a kind letter makes. (Explosions, projectiles and weapons have
 // tests of their own.)
-#include "game/weapons/dcBonus.h"
+#include "game/specials/dcBonus.h"
 #include "tests/game/GameTestKit.h"
 
 #include <gtest/gtest.h>

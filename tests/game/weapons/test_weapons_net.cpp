@@ -8,10 +8,10 @@
 #include "game/weapons/dcCarAirStrike.h"
 #include "game/weapons/dcCarMissile.h"
 #include "game/weapons/dcCarRocket.h"
-#include "game/weapons/dcGiveSpecial.h"
+#include "game/specials/dcGiveSpecial.h"
 #include "game/weapons/dcHomingMissile.h"
 #include "game/weapons/dcRocketProjectile.h"
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcVurnSpecials.h"
 #include "tests/game/weapons/WeaponKit.h"
 
 #include <gtest/gtest.h>

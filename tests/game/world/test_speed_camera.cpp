@@ -5,7 +5,7 @@
 #include "game/layer/dcCameraSlot.h"
 #include "game/world/dcFlitsPaal.h"
 #include "game/layer/dcPlayer.h"
-#include "game/layer/dcWorldCar.h"
+#include "game/world/dcWorldCar.h"
 #include "tests/game/GameTestKit.h"
 #include "tests/game/SpriteKit.h"
 

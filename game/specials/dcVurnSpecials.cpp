@@ -1,4 +1,4 @@
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcVurnSpecials.h"
 
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcScene.h"

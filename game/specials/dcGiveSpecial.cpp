@@ -1,10 +1,10 @@
-#include "game/weapons/dcGiveSpecial.h"
+#include "game/specials/dcGiveSpecial.h"
 
 #include "engine/core/dcLogger.h"
 #include "engine/core/dcScene.h"
 #include "game/vehicles/dcCar.h"
 #include "game/vehicles/dcCarNet.h"
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcVurnSpecials.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // another.
 #include "engine/physics/dcPhysicsWorld.h"
 #include "game/vehicles/dcCarNet.h"
-#include "game/weapons/dcGiveSpecial.h"
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcGiveSpecial.h"
+#include "game/specials/dcVurnSpecials.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/layer/dcPlayer.h"
 #include "tests/game/NetKit.h"

@@ -1,4 +1,4 @@
-#include "game/weapons/dcBonus.h"
+#include "game/specials/dcBonus.h"
 
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcScene.h"
@@ -7,8 +7,8 @@
 #include "engine/sound/dcAudioDevice.h"
 #include "engine/sound/dcSoundVoice.h"
 #include "game/vehicles/dcCar.h"
-#include "game/weapons/dcGiveSpecial.h"
-#include "game/weapons/dcVurnSpecials.h"
+#include "game/specials/dcGiveSpecial.h"
+#include "game/specials/dcVurnSpecials.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/layer/dcGameLayer.h"

@@ -5,11 +5,11 @@
 #include "engine/core/dcQuaternion.h"
 #include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
-#include "game/layer/dcCameraSlot.h"
 
 #include <cstdint>
 
 class dcEntity;
+struct dcCameraSlot;
 
 class dcWorldCar {
 public:
