@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,7 +69,36 @@ struct Frame {
     double wallMs;
     double cpuMs;
     Phase phase;
+    // Where in its phase the frame began: the screen's load step, the world
+    // file's step and sub-step, or the post step (see Where).
+    int32_t step;
+    int32_t subStep;
 };
+
+// The step a frame of the phase runs, and the world file step's sub-step.
+void Where(Phase phase, const dcVurnLoadScreen& screen, dcGameLayer& layer, int32_t& step, int32_t& subStep)
+{
+    step = -1;
+    subStep = -1;
+    if (phase == kLoadStep) {
+        step = screen.GetStep();
+    } else if (phase == kWorld) {
+        step = layer.GetLoadSteps().Current() + 1;
+        subStep = dcLoadSteps::SubStep();
+    } else if (phase == kPostStep) {
+        step = screen.GetPostStep();
+    }
+}
+
+// " step 8.0" or "", for the frames over the limit.
+std::string WhereText(const Frame& f)
+{
+    if (f.step < 0)
+        return {};
+    if (f.subStep < 0)
+        return " step " + std::to_string(f.step);
+    return " step " + std::to_string(f.step) + "." + std::to_string(f.subStep);
+}
 
 struct Load {
     fixtures::WorkDir dir;
@@ -103,12 +133,15 @@ struct Load {
         double total = 0.0;
         while (engine->GetActiveMLP() != layer.get() && total < kGiveUpMs) {
             const Phase phase = PhaseOf(screen, *layer);
+            int32_t step = 0;
+            int32_t subStep = 0;
+            Where(phase, screen, *layer, step, subStep);
             const double cpu0 = ThreadCpuMs();
             const auto t0 = std::chrono::steady_clock::now();
             engine->Tick();
             video->Gpu()->Finish();
             const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            frames.push_back({wall, ThreadCpuMs() - cpu0, phase});
+            frames.push_back({wall, ThreadCpuMs() - cpu0, phase, step, subStep});
             total += wall;
         }
         const bool reached = engine->GetActiveMLP() == layer.get();
@@ -179,8 +212,8 @@ void AfterRun(const BenchReport&)
     std::printf("\n");
     for (size_t i = 0; i < frames.size(); ++i)
         if (frames[i].cpuMs > kFrameLimitMs)
-            std::printf("  over %.0f ms of CPU: frame %zu (%s), %.1f ms wall, %.1f ms CPU\n", kFrameLimitMs, i,
-                        kPhaseNames[frames[i].phase], frames[i].wallMs, frames[i].cpuMs);
+            std::printf("  over %.0f ms of CPU: frame %zu (%s%s), %.1f ms wall, %.1f ms CPU\n", kFrameLimitMs, i,
+                        kPhaseNames[frames[i].phase], WhereText(frames[i]).c_str(), frames[i].wallMs, frames[i].cpuMs);
     std::printf("  world load (load steps, world file and post steps): %.0f ms wall, %.0f ms CPU; the fades the screen "
                 "always shows (fade-in, the 2 s fade-out): %.0f ms\n",
                 phaseWall[kLoadStep] + phaseWall[kWorld] + phaseWall[kPostStep],

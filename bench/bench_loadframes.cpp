@@ -92,7 +92,37 @@ struct Frame {
     // The main thread's own CPU time in the frame.
     double cpuMs;
     int phase;
+    // Where in its phase the frame began: the screen's load step, the world
+    // file's step and sub-step, or the post step; -1 where none applies.
+    int step = -1;
+    int subStep = -1;
 };
+
+// The step a frame of the phase runs, and the world file step's sub-step.
+void Where(int phase, MLP* active, dcGameLayer* layer, int& step, int& subStep)
+{
+    step = -1;
+    subStep = -1;
+    auto* screen = dynamic_cast<dcVurnLoadScreen*>(active);
+    if (phase == kLoadStep && screen) {
+        step = screen->GetStep();
+    } else if (phase == kWorld && layer) {
+        step = layer->GetLoadSteps().Current() + 1;
+        subStep = dcLoadSteps::SubStep();
+    } else if (phase == kPostStep && screen) {
+        step = screen->GetPostStep();
+    }
+}
+
+// " step 8.0" or "", for the frames over the limit.
+std::string WhereText(const Frame& f)
+{
+    if (f.step < 0)
+        return {};
+    if (f.subStep < 0)
+        return " step " + std::to_string(f.step);
+    return " step " + std::to_string(f.step) + "." + std::to_string(f.subStep);
+}
 
 double ThreadCpuMs()
 {
@@ -120,6 +150,8 @@ int RunLoad(const char* cacheFolder, int reportFd)
     const auto begun = last;
     double lastCpu = ThreadCpuMs();
     int lastPhase = kFadeIn;
+    int lastStep = -1;
+    int lastSubStep = -1;
     bool reached = false;
     int gameFrames = 0;
     bool taking = false;
@@ -154,7 +186,8 @@ int RunLoad(const char* cacheFolder, int reportFd)
         }
         const double cpu = ThreadCpuMs();
         if (frame > 0)
-            frames.push_back({std::chrono::duration<double, std::milli>(now - last).count(), cpu - lastCpu, lastPhase});
+            frames.push_back({std::chrono::duration<double, std::milli>(now - last).count(), cpu - lastCpu, lastPhase,
+                              lastStep, lastSubStep});
         if (lastPhase == kGame || lastPhase == kLaterGame) {
             reached = true;
             if (lastPhase == kLaterGame && video) {
@@ -167,18 +200,22 @@ int RunLoad(const char* cacheFolder, int reportFd)
                 return true;
             }
             lastPhase = kLaterGame;
+            lastStep = -1;
+            lastSubStep = -1;
             last = std::chrono::steady_clock::now();
             lastCpu = ThreadCpuMs();
             return true;
         }
         lastPhase = PhaseOf(engine->GetActiveMLP(), dcGetGameLayer());
+        Where(lastPhase, engine->GetActiveMLP(), dcGetGameLayer(), lastStep, lastSubStep);
         last = std::chrono::steady_clock::now();
         lastCpu = ThreadCpuMs();
         return std::chrono::duration<double, std::milli>(last - begun).count() < kGiveUpMs;
     });
     std::string text;
     for (const Frame& f : frames)
-        text += std::to_string(f.ms) + " " + std::to_string(f.cpuMs) + " " + std::to_string(f.phase) + "\n";
+        text += std::to_string(f.ms) + " " + std::to_string(f.cpuMs) + " " + std::to_string(f.phase) + " " +
+                std::to_string(f.step) + " " + std::to_string(f.subStep) + "\n";
     text += plainLine;
     if (reached)
         text += "end\n";
@@ -236,7 +273,8 @@ LoadRun StartLoad(const std::string& folder, const std::string& cacheFolder)
             continue;
         }
         Frame f{};
-        if (std::sscanf(line.c_str(), "%lf %lf %d", &f.ms, &f.cpuMs, &f.phase) == 3 && f.phase >= 0 &&
+        if (std::sscanf(line.c_str(), "%lf %lf %d %d %d", &f.ms, &f.cpuMs, &f.phase, &f.step, &f.subStep) == 5 &&
+            f.phase >= 0 &&
             f.phase <= kLaterGame)
             run.frames.push_back(f);
     }
@@ -304,6 +342,10 @@ void Print(const char* city, const char* cache, const LoadRun& run)
     std::printf("  most main-thread CPU in a frame: %.1f ms (frame %zu, %s, %.1f ms wall); frames over 33 ms of CPU: "
                 "%d\n",
                 load[busiestAt].cpuMs, busiestAt, kPhaseNames[load[busiestAt].phase], load[busiestAt].ms, overCpu);
+    for (size_t i = 0; i < load.size(); ++i)
+        if (load[i].cpuMs > kFrameLimitMs)
+            std::printf("  over %.0f ms of CPU: frame %zu (%s%s), %.1f ms wall, %.1f ms CPU\n", kFrameLimitMs, i,
+                        kPhaseNames[load[i].phase], WhereText(load[i]).c_str(), load[i].ms, load[i].cpuMs);
     // The fades are the screen's own pacing (the 2 s fade-out above all),
     // the same however quick the load: the load's own time stands apart.
     std::printf("  the load itself (load steps, world load, post steps): %.0f ms; fade-in %.0f ms, fade-out %.0f ms\n",

@@ -46,6 +46,8 @@ void CloseLibrary()
     dCloseODE();
 }
 
+thread_local bool threadReady = false;
+
 } // namespace
 
 void dcPhysicsStartLibrary()
@@ -60,9 +62,16 @@ void dcPhysicsStartLibrary()
         // static objects that hold physics handles are destroyed before it.
         std::atexit(CloseLibrary);
     });
-    thread_local bool threadReady = false;
     if (!threadReady) {
         dAllocateODEDataForThread(dAllocateMaskAll);
         threadReady = true;
     }
+}
+
+void dcPhysicsEndThread()
+{
+    if (!threadReady)
+        return;
+    dCleanupODEAllDataForThread();
+    threadReady = false;
 }

@@ -4,3 +4,6 @@
 #pragma once
 
 void dcPhysicsStartLibrary();
+// A worker thread that made physics objects lets its per-thread data go
+// before it ends.
+void dcPhysicsEndThread();

@@ -245,7 +245,8 @@ void dcGameLayer::Leave()
 
 float dcGameLayer::RunLoadStep()
 {
-    if (m_loadSteps.Current() == 0 && !m_loadSteps.IsLoaded() && m_effects)
+    // The header step takes more than one call: only its first makes it.
+    if (m_loadSteps.Current() == 0 && dcLoadSteps::SubStep() == 0 && !m_loadSteps.IsLoaded() && m_effects)
         m_effects->MakeLensFlare(m_scene);
     return m_loadSteps.Run(*m_world);
 }

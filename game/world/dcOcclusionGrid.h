@@ -18,6 +18,7 @@
 
 class Video;
 class dcEntity;
+class dcFile;
 class dcScene;
 
 struct dcVisCell {
@@ -60,6 +61,8 @@ public:
     // file (the cells stay as they were).
     bool LoadCells(const dcString& fileName, int32_t idBase);
     bool LoadCells(const dcString& fileName, int32_t idBase, dcScene* scene);
+    // The same from a stream already open (read from its start).
+    bool LoadCells(dcFile& file, int32_t idBase, dcScene* scene);
     // The default grid over the box, with empty cells (no cell file).
     void BuildCells(const dcBox& worldBox);
     // Asked every frame besides the cells' objects (no cell file).

@@ -68,7 +68,13 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
             return false;
         file = std::make_unique<dcMemoryFile>(*opened);
     }
-    const char* name = fileName.c_str();
+    return LoadCells(*file, idBase, scene);
+}
+
+bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
+{
+    dcFile* const file = &stream;
+    const char* name = stream.name.c_str();
     char magic[3] = {0, 0, 0};
     if (file->size >= 10)
         file->Read(magic, 3);
@@ -76,20 +82,20 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
         dcLogger::Error(dcGetLogger(), "%s is not a visibility cell file", name);
         return false;
     }
-    const int32_t version = ReadInt(file.get());
+    const int32_t version = ReadInt(file);
     if (version != 1) {
         dcLogger::Error(dcGetLogger(), "%s is obsolete", name);
     } else {
-        const int32_t cellsOnShortSide = ReadInt(file.get());
+        const int32_t cellsOnShortSide = ReadInt(file);
         if (cellsOnShortSide > 0 && cellsOnShortSide <= kMaxCellsOnShortSide)
             m_cellsOnShortSide = cellsOnShortSide;
         else
             dcLogger::Error(dcGetLogger(), "%s: %d cells on the short side refused, %d kept", name, cellsOnShortSide,
                             m_cellsOnShortSide);
-        m_worldBox = ReadBox(file.get());
+        m_worldBox = ReadBox(file);
     }
 
-    const int32_t count = ReadInt(file.get());
+    const int32_t count = ReadInt(file);
     m_cells.clear();
     ResetMembers();
     if (count < 0) {
@@ -122,8 +128,8 @@ bool dcOcclusionGrid::LoadCells(const dcString& fileName, int32_t idBase, dcScen
             break;
         }
         dcVisCell cell;
-        cell.box = ReadBox(file.get());
-        const int32_t objects = ReadInt(file.get());
+        cell.box = ReadBox(file);
+        const int32_t objects = ReadInt(file);
         if (objects < 0 || objects > file->Remaining() / 4) {
             // Nothing after a damaged count can be found again: the cells
             // read before it stay.

@@ -1,6 +1,7 @@
 #include "game/world/dcWorld.h"
 
 #include "engine/net/dcNetRecordShape.h"
+#include "engine/physics/dcPhysicsLibrary.h"
 #include "engine/render/Shader.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
@@ -19,6 +20,8 @@
 #include "game/world/dcWorldLoadState.h"
 
 #include <algorithm>
+#include <cmath>
+#include <system_error>
 
 const char* const dcWorld::kHitSoundNames[kHitSoundSets] = {"Hit_Wood",  "Hit_Phone",   "Hit_Light", "Hit_Park",
                                                              "Hit_Metal", "Hit_Traffic", "Hit_Leafs", "Hit_Cone"};
@@ -73,6 +76,8 @@ dcWorld::~dcWorld()
 
 void dcWorld::DestroyDynamicSpace()
 {
+    if (m_pendingSpace.valid())
+        m_pendingSpace.get();
     if (dcDynamicObject::GetSpace() == m_dynamicSpace.get())
         dcDynamicObject::SetSpace(nullptr);
     m_dynamicSpace.reset();
@@ -101,9 +106,61 @@ void dcWorld::SetUpBatches()
     }
 }
 
+namespace {
+
+constexpr int32_t kDynamicSpaceDepth = 8;
+
+bool SameBox(const dcBox& a, const dcBox& b)
+{
+    return a.centre.x == b.centre.x && a.centre.y == b.centre.y && a.centre.z == b.centre.z &&
+           a.halfExtents.x == b.halfExtents.x && a.halfExtents.y == b.halfExtents.y &&
+           a.halfExtents.z == b.halfExtents.z;
+}
+
+// A box the space takes without a word: the worker must not log.
+bool Usable(const dcBox& box)
+{
+    const float values[] = {box.centre.x, box.centre.y, box.centre.z};
+    const float extents[] = {box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(values[i]) || !std::isfinite(extents[i]) || extents[i] < 0.0f)
+            return false;
+    return true;
+}
+
+} // namespace
+
+void dcWorld::StartDynamicSpace()
+{
+    if (m_pendingSpace.valid())
+        m_pendingSpace.get();
+    if (!Usable(m_worldBox))
+        return;
+    m_pendingBox = m_worldBox;
+    const dcBox box = m_worldBox;
+    try {
+        m_pendingSpace = std::async(std::launch::async, [box] {
+            auto space = std::make_unique<dcPhysicsSpace>(box.centre, box.halfExtents, kDynamicSpaceDepth);
+            dcPhysicsEndThread();
+            return space;
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: CreateDynamicSpace makes it.
+        m_pendingSpace = {};
+    }
+}
+
 dcPhysicsSpace* dcWorld::CreateDynamicSpace()
 {
-    m_dynamicSpace = std::make_unique<dcPhysicsSpace>(m_worldBox.centre, m_worldBox.halfExtents, 8);
+    std::unique_ptr<dcPhysicsSpace> made;
+    if (m_pendingSpace.valid()) {
+        made = m_pendingSpace.get();
+        if (!SameBox(m_pendingBox, m_worldBox))
+            made.reset();
+    }
+    if (!made)
+        made = std::make_unique<dcPhysicsSpace>(m_worldBox.centre, m_worldBox.halfExtents, kDynamicSpaceDepth);
+    m_dynamicSpace = std::move(made);
     m_dynamicSpace->SetCategoryBits(0);
     m_dynamicSpace->SetCollideBits(0x6C0);
     dcDynamicObject::SetSpace(m_dynamicSpace.get());

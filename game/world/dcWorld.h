@@ -28,6 +28,7 @@
 #include "game/world/dcWorldTables.h"
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -147,7 +148,13 @@ public:
     // they wake.
     dcPhysicsSpace* CreateDynamicSpace();
     dcPhysicsSpace* GetDynamicSpace() const { return m_dynamicSpace.get(); }
-    // Before another world loads: the props' space goes (its props first).
+    // Its tree of some 87,000 blocks takes longer than a frame: the load
+    // starts it on a worker once the world box is known, and
+    // CreateDynamicSpace takes it from there (or makes it, when none was
+    // started for the same box).
+    void StartDynamicSpace();
+    // Before another world loads: the props' space goes (its props first),
+    // and one still being made with it.
     void DestroyDynamicSpace();
 
     dcCamera* GetCamera() const { return m_camera; }
@@ -193,6 +200,9 @@ private:
     dcPhysicsWorld m_physics;
     dcWorldCollision m_collision;
     std::unique_ptr<dcPhysicsSpace> m_dynamicSpace;
+    // The props' space being made on a worker, for the box it was made for.
+    std::future<std::unique_ptr<dcPhysicsSpace>> m_pendingSpace;
+    dcBox m_pendingBox{};
     Video* m_video;
     dcEntityGroup* m_updateGroup = nullptr;
     dcParticleEmitter* m_emitter = nullptr;

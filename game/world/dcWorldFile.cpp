@@ -466,11 +466,15 @@ bool dcWorldFileReader::Refuse(const char* format, ...)
 
 float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
 {
-    (void)subStep;
     dcWorldLoadState& state = world.GetLoadState();
-    // Nothing of the previous world stays, and nothing of it is reached.
-    state.ClearWorld(world);
-    world.RegisterHitSounds();
+    // The previous world goes in one frame and the new file is read in the
+    // next: together they took longer than a frame should.
+    if (subStep++ == 0) {
+        // Nothing of the previous world stays, and nothing of it is reached.
+        state.ClearWorld(world);
+        world.RegisterHitSounds();
+        return 0.5f;
+    }
     // Read whole at once: the steps then read many small records and skip
     // the unused fields of every object without a system call each.
     {
@@ -552,6 +556,8 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
     }
     case 3:
         world.GetPhysicsWorld().CreateQuadTreeSpace(world.GetWorldBox().centre, world.GetWorldBox().halfExtents, 4);
+        // The props' space is made meanwhile too; their step takes it.
+        world.StartDynamicSpace();
         // The tree of a city's mesh takes longer than a frame: it is made on
         // a worker while the load screen keeps drawing and the next steps
         // read on. A small one is made at once.

@@ -28,7 +28,7 @@ constexpr int32_t dcWorldWorkerTreeTriangles = 20000;
 // physics world; false while the worker is still at it.
 bool dcWorldCollisionReady(dcWorld& world);
 
-// Opens the world's file name; takes away the previous world first.
+// Takes away the previous world (first call), then reads the world's file.
 float dcLoadWorldHeader(dcWorld& world, int32_t& subStep);
 float dcLoadWorldCollision(dcWorld& world, int32_t& subStep);
 float dcLoadWorldGraphs(dcWorld& world, int32_t& subStep);
@@ -37,7 +37,8 @@ float dcLoadWorldMaterials(dcWorld& world, int32_t& subStep);
 float dcLoadWorldMeshes(dcWorld& world, int32_t& subStep);
 float dcLoadWorldStaticObjects(dcWorld& world, int32_t& subStep);
 float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep);
-// Closes the file and hands the objects to the visibility cells.
+// Reads the locators and closes the file, reads the visibility cells, hands
+// them the objects, then the speed cameras and drop points: four calls.
 float dcLoadWorldLocators(dcWorld& world, int32_t& subStep);
 
 // The nine steps in file order.

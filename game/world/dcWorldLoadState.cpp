@@ -26,6 +26,7 @@ dcWorldLoadState::~dcWorldLoadState()
 void dcWorldLoadState::ClearWorld(dcWorld& world)
 {
     file.reset();
+    cellFile.reset();
     // The groups point at lamps of the props and the pick-ups at the props:
     // they go first.
     trafficGroups.clear();

@@ -63,6 +63,8 @@ public:
     // The world file while a load reads it; null before, after, and once a
     // load has been refused.
     std::unique_ptr<dcFile> file;
+    // The visibility cell file, read a frame before its cells are made.
+    std::unique_ptr<dcFile> cellFile;
     // Node ids of the road graph, by node index.
     std::vector<int32_t> nodeIds;
     std::vector<ChunkSize> chunkSizes;

@@ -11,6 +11,7 @@
 #include "game/world/dcWorldHost.h"
 #include "game/world/dcGroundProbe.h"
 #include "game/world/dcNodeGraph.h"
+#include "game/world/dcOcclusionGrid.h"
 #include "game/world/dcStreetLight.h"
 #include "game/world/dcTLGroup.h"
 #include "game/world/dcTrafficLamp.h"
@@ -26,6 +27,7 @@
 namespace {
 
 constexpr int32_t kObjectsPerCall = 1000;
+constexpr const char* kCellFile = "Misc\\World.DCV";
 // Name, second name, pose, ignored floats, mesh, ignored ints.
 constexpr int64_t kStaticBytes = 4 + 4 + 12 + 16 + 12 + 4 + 8;
 // Name, second name, pose, ignored floats, mesh, collision code.
@@ -375,6 +377,51 @@ bool ReadStatic(dcWorldFileReader& r, dcWorldObject& object, dcScene* scene)
     return true;
 }
 
+// The visibility cell file, read whole while the load screen draws; none
+// when the data has no cell file.
+void ReadCellFile(dcWorld& world)
+{
+    const dcString cells = dcString::FromChars(kCellFile);
+    if (!dcFileExists(cells))
+        return;
+    const std::unique_ptr<dcFile> opened(dcOpenFile(cells));
+    world.GetLoadState().cellFile = std::make_unique<dcMemoryFile>(*opened);
+}
+
+// The objects to the cells the file names, or to the default grid's.
+void MakeCells(dcWorld& world)
+{
+    dcWorldLoadState& state = world.GetLoadState();
+    dcOcclusionGrid& grid = world.GetGrid();
+    const std::unique_ptr<dcFile> file = std::move(state.cellFile);
+    if (file && grid.LoadCells(*file, state.idBase, GameScene())) {
+        grid.SetWorldBox(world.GetWorldBox());
+        return;
+    }
+    for (dcWorldObject& object : world.StaticObjects())
+        grid.AddTested(&object);
+    for (std::unique_ptr<dcDynamicObject>& prop : world.DynamicObjects())
+        grid.AddTested(prop.get());
+    grid.BuildCells(world.GetWorldBox());
+}
+
+void MakeCamerasAndDropPoints(dcWorld& world)
+{
+    dcScene* scene = GameScene();
+    dcWorldLoadState& state = world.GetLoadState();
+    for (std::unique_ptr<dcDynamicObject>& prop : world.DynamicObjects()) {
+        if (!Starts(prop->name, "FLITSPAAL"))
+            continue;
+        auto camera = std::make_unique<dcFlitsPaal>(prop.get());
+        if (scene)
+            scene->Add(camera.get());
+        state.made.push_back(std::move(camera));
+    }
+    for (dcWorldLocator& locator : world.Locators())
+        if (Starts(UpperCopy(locator.name), "DROPPOINT"))
+            NameDropPoint(world, locator);
+}
+
 } // namespace
 
 float dcLoadWorldStaticObjects(dcWorld& world, int32_t& subStep)
@@ -438,7 +485,23 @@ float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep)
 
 float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
 {
-    (void)subStep;
+    // Four calls, each within a frame: the locators, the cell file's read,
+    // the cells, the speed cameras and drop points.
+    switch (subStep) {
+    case 0:
+        break;
+    case 1:
+        ++subStep;
+        ReadCellFile(world);
+        return 0.5f;
+    case 2:
+        ++subStep;
+        MakeCells(world);
+        return 0.75f;
+    default:
+        MakeCamerasAndDropPoints(world);
+        return 1.0f;
+    }
     // A load cut short after the collision step still ends with its mesh
     // in place.
     if (!dcWorldCollisionReady(world))
@@ -468,30 +531,6 @@ float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
     r.NoteEnd("the locators");
     state.file.reset();
     world.GetPhysicsWorld().CleanSpace();
-
-    dcOcclusionGrid& grid = world.GetGrid();
-    const dcString cells = dcString::FromChars("Misc\\World.DCV");
-    if (dcFileExists(cells) && grid.LoadCells(cells, state.idBase)) {
-        grid.SetWorldBox(world.GetWorldBox());
-    } else {
-        for (dcWorldObject& object : world.StaticObjects())
-            grid.AddTested(&object);
-        for (std::unique_ptr<dcDynamicObject>& prop : world.DynamicObjects())
-            grid.AddTested(prop.get());
-        grid.BuildCells(world.GetWorldBox());
-    }
-
-    for (std::unique_ptr<dcDynamicObject>& prop : world.DynamicObjects()) {
-        if (!Starts(prop->name, "FLITSPAAL"))
-            continue;
-        auto camera = std::make_unique<dcFlitsPaal>(prop.get());
-        if (scene)
-            scene->Add(camera.get());
-        state.made.push_back(std::move(camera));
-    }
-
-    for (dcWorldLocator& locator : locators)
-        if (Starts(UpperCopy(locator.name), "DROPPOINT"))
-            NameDropPoint(world, locator);
-    return 1.0f;
+    ++subStep;
+    return 0.25f;
 }

@@ -231,9 +231,13 @@ TEST(LoadSteps, WithoutAWorldFileTheNineStepsEndAtOnce)
     const auto& nine = dcWorldLoadSteps();
     ASSERT_EQ(nine.size(), 9u);
     dcWorld world(nullptr);
-    for (dcLoadStep step : nine) {
-        int32_t sub = 0;
-        EXPECT_EQ(step(world, sub), 1.0f);
+    // The header's first call only clears the old world.
+    int32_t sub = 0;
+    EXPECT_EQ(nine[0](world, sub), 0.5f);
+    EXPECT_EQ(nine[0](world, sub), 1.0f);
+    for (size_t i = 1; i < nine.size(); ++i) {
+        sub = 0;
+        EXPECT_EQ(nine[i](world, sub), 1.0f) << "step " << i + 1;
     }
 }
 

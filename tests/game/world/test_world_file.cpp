@@ -71,8 +71,10 @@ TEST_F(WorldFile, DecorationsNamingNodesAbove10000OrOffTheGraphAreDropped)
 
 TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
 {
-    const std::vector<float> fixedSteps[4] = {{1.0f}, {0.1f, 0.3f, 0.5f, 0.9f, 1.0f}, {0.1f, 0.2f, 0.4f, 0.5f, 0.7f, 1.0f},
-                                              {1.0f}};
+    // The header clears the old world in a call of its own; the locators'
+    // step reads the cell file and makes the cells in calls of their own.
+    const std::vector<float> fixedSteps[4] = {{0.5f, 1.0f}, {0.1f, 0.3f, 0.5f, 0.9f, 1.0f},
+                                              {0.1f, 0.2f, 0.4f, 0.5f, 0.7f, 1.0f}, {0.25f, 0.5f, 0.75f, 1.0f}};
     const struct {
         const char* what;
         int32_t step;
@@ -390,7 +392,8 @@ TEST_F(WorldFile, ARejectedHeaderEndsTheLoadWithAnEmptyWorld)
         fixtures::LogCapture log(0);
         World().SetFileName(S("Maps\\Gone.DCW"));
         LoadDriver driver;
-        EXPECT_EQ(driver.RunAll(World()), 9) << "every step is done at once";
+        EXPECT_EQ(driver.RunAll(World()), 10) << "the old world goes, the header is refused, every later step is "
+                                                 "done at once";
         EXPECT_TRUE(log.Contains(c.line));
         EXPECT_EQ(State().file, nullptr);
         EXPECT_TRUE(World().StaticObjects().empty());
