@@ -171,12 +171,13 @@ bool dcVurnGame::GuideGoal(dcVector3& goal) const
             goal = destination->GetPosition();
         return destination != nullptr;
     }
-    // An empty cab is led to the nearest fare: without it the way to the
-    // first fare was a search of the whole city.
+    // An empty cab is led to the nearest fare waiting: without it the way
+    // to the first fare was a search of the whole city. A passenger just
+    // out of the cab or a fare knocked down would hold the way at the cab.
     const dcVector3 at = localPlayer->GetPosition();
     float best = -1.0f;
     for (const auto& fare : m_fares) {
-        if (fare->IsRiding() || !fare->GetScene())
+        if (!fare->IsWaiting())
             continue;
         const float d = (fare->GetPosition() - at).LengthSq();
         if (best < 0.0f || d < best) {

@@ -47,7 +47,6 @@ constexpr float kArrivalSpeed = 30.0f;
 // A path point this close (horizontally) is passed.
 constexpr float kPathReachSq = 81.0f;
 constexpr float kPathMargin = 15.0f;
-constexpr float kCurrencyLift = 20.0f;
 constexpr int32_t kMapPass = 30;
 
 const char* const kVoicePatterns[dcVurnPed::kVoiceLists] = {
@@ -635,7 +634,7 @@ void dcVurnPed::Render(dcRenderParams* params)
         return;
     if (lastVisibility && m_currency) {
         dcMatrix world = dcQuatToMatrix(currencySpin);
-        const dcVector3 at = GetPosition() + dcVector3{0.0f, kCurrencyLift, 0.0f};
+        const dcVector3 at = GetPosition() + dcVector3{0.0f, dcVurnPed::kCurrencyLift, 0.0f};
         world(3, 0) = at.x;
         world(3, 1) = at.y;
         world(3, 2) = at.z;

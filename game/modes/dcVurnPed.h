@@ -27,6 +27,9 @@ class dcVurnPed : public dcSmartPed {
     DC_DECLARE_ENTITY(dcVurnPed);
 
 public:
+    // The currency symbol of a fare waiting spins this high above its feet.
+    static constexpr float kCurrencyLift = 20.0f;
+
     // One point of the walk round the cab to its door. The next step from a
     // point is `next` when direction is 1, else `other`.
     struct PathPoint {
@@ -81,6 +84,10 @@ public:
     dcVurnDropPoint* GetDestination() const { return destination; }
     dcVurn_S* GetCab() const { return cab; }
     bool IsRiding() const { return cab != nullptr; }
+    // Out on the pavement for a cab, as its coin and map dot show it: in a
+    // scene, not riding, with a drop point to go to and not knocked down.
+    // An ex-passenger walking on has no drop point and takes no cab.
+    bool IsWaiting() const { return GetScene() && !cab && destination && health != 0.0f; }
     // Null when no door approach is under way.
     const PathPoint* GetCurrentPathPoint() const { return currentPathPoint; }
     const PathPoint* GetDoorPath() const { return doorPath; }

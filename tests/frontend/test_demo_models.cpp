@@ -394,7 +394,7 @@ TEST_F(DemoModels, WalkerFollowsItsWalkClip)
     uint32_t shirt[2];
     for (int32_t i = 0; i < 2; ++i) {
         Begin();
-        skeleton.Draw(i ? turned : dcMatrixIdentity, kModelPass);
+        skeleton.Draw(i ? WalkerAtModelSize() * turned : WalkerAtModelSize(), kModelPass);
         shirt[i] = At(Shot(), camera.camera, {0.0f, 1.4f, 0.1f});
         EXPECT_TRUE(IsShirt(shirt[i])) << Hex(shirt[i]);
     }

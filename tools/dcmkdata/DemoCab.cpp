@@ -61,10 +61,14 @@ fixtures::DcmModel Band(float radius, float height, int32_t segments, const std:
     return m;
 }
 
-// The currency symbol: a flat gold coin standing on its edge.
+// The currency symbol: a flat gold coin standing on its edge. The game
+// draws it a fixed height above the fare's feet, so the coin itself rises
+// above its origin far enough to clear a walker's head.
 std::string CurrencyModel()
 {
     fixtures::DcmModel coin = demokit::StretchedModel(fixtures::MakeSphereModel(6, 16, 1.0f), 6.0f, 6.0f, 1.0f);
+    const float above[3] = {0.0f, kDemoCoinRise, 0.0f};
+    coin = demokit::ShiftedModel(coin, above);
     for (fixtures::DcmParam& p : coin.materials[0].params)
         if (p.name == "Tex0")
             p.texture = "Currency.DCT";
@@ -84,6 +88,7 @@ std::string Solid(uint32_t argb)
 void dcAppendDemoCab(std::vector<fixtures::ZipMember>& members)
 {
     const std::string idle = fixtures::WriteDca(dcDemoIdleClip());
+    const std::string sit = fixtures::WriteDca(dcDemoSitClip());
     members.insert(members.end(), {
         {"Models/Currency.DCM", CurrencyModel(), true},
         {"Models/Droppoint.DCM",
@@ -94,7 +99,8 @@ void dcAppendDemoCab(std::vector<fixtures::ZipMember>& members)
     // Every walker may be a fare: each has the fare's clips and lines.
     for (const std::string& folder : dcDemoWalkerFolders())
         members.insert(members.end(), {
-            {folder + "get_in.DCA", idle, true},
+            // Played once as it gets in, its last pose held while it rides.
+            {folder + "get_in.DCA", sit, true},
             {folder + "get_out.DCA", idle, true},
             // The lines, each a tone of its own so that a listener can tell
             // them apart.

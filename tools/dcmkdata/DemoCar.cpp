@@ -20,6 +20,11 @@ constexpr float kWheelRadius = 4.0f;
 // The body is built with the ground at 0; the car type lowers its wheels'
 // centres by half a unit, so the mesh stands half a unit lower.
 constexpr float kGroundLift = -0.5f;
+// The passenger's door point. A fare walks to 5 units outside it, clear of
+// the body, to get in, and rides with its foot point at 1.4 times it, by
+// the cab's side at ground level: its sitting pose moves it in onto the
+// back seat, where its head and shoulders show through the windows.
+constexpr float kDoor[3] = {-7.0f, -0.7f, 4.3f};
 
 std::vector<fixtures::DcmPoint> MountNodes(const dcDemoBody& body)
 {
@@ -27,7 +32,7 @@ std::vector<fixtures::DcmPoint> MountNodes(const dcDemoBody& body)
     const float back = body.tail;
     std::vector<fixtures::DcmPoint> nodes = {
         {"DRIVER", {-4.0f, 10.0f, 2.0f}, {0, 0, 0}},
-        {"DOORPOS1", {-12.0f, 4.0f, 2.0f}, {0, 0, 0}},
+        {"DOORPOS1", {kDoor[0], kDoor[1], kDoor[2]}, {0, 0, 0}},
         // The showroom camera, level with the middle of the car shown 130 in
         // front of it.
         {"CARSELECTCAM", {0.0f, 9.0f, 0.0f}, {0.0f, 9.0f, 1.0f}},
@@ -166,9 +171,12 @@ fixtures::TxcCar Handling(const dcDemoBody& body, const char* name)
     // A cab, not a racer: about 3 s from rest to 80 km/h, so that a
     // keyboard driver can still hold a line through the streets.
     car.drivePower = 0.5f;
-    // Full lock below 80 km/h turns it round a street corner from its own
-    // lane; above that the car narrows its steering, so it stays steady.
-    car.steerRange = 1.0f;
+    // Full lock turns the front wheels about 22 degrees: held for a second
+    // at town speed the cab takes a street corner, tapped it changes lane.
+    // The wheels follow the key with a lag and turn by the square of the
+    // smoothed angle, so a wider lock made a short tap on the keyboard
+    // swing the cab by a quarter turn after the key was up.
+    car.steerRange = 0.8f;
     car.steerSpeedRef = 300.0f;
     car.brakePower = 1.0f;
     car.gearCount = 5;
@@ -177,8 +185,7 @@ fixtures::TxcCar Handling(const dcDemoBody& body, const char* name)
     car.mass = 1000.0f;
     car.minSteerGrip = 1.0f;
     car.steerSpeedExp = 0.4f;
-    const float door[3] = {-12.0f, 4.0f, 2.0f};
-    std::copy(door, door + 3, car.doorPos);
+    std::copy(kDoor, kDoor + 3, car.doorPos);
     const float track = body.halfWidth - 1.0f;
     const float y = kWheelRadius;
     const float wheels[4][3] = {

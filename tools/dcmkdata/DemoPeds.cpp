@@ -2,6 +2,7 @@
 
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/fixtures/DcaWriter.h"
+#include "tools/fixtures/DcskWriter.h"
 #include "tools/fixtures/DctWriter.h"
 #include "tools/fixtures/WorldShader.h"
 
@@ -75,6 +76,44 @@ fixtures::DcaClip dcDemoWalkClip()
 fixtures::DcaClip dcDemoIdleClip()
 {
     return fixtures::PlaceClip(fixtures::MakeIdleClip(), kDemoWalkerScale, kDemoWalkerLift);
+}
+
+fixtures::DcaClip dcDemoSitClip()
+{
+    const std::vector<fixtures::WalkerJoint>& joints = fixtures::WalkerJoints();
+    const char* bones[] = {"Root", "LThigh", "LShin", "RThigh", "RShin"};
+    fixtures::DcaClip clip;
+    for (const char* b : bones)
+        clip.bones.push_back(b);
+    const auto joint = [&](const char* name) {
+        for (const fixtures::WalkerJoint& j : joints)
+            if (std::string(j.name) == name)
+                return j.joint;
+        return joints[0].joint;
+    };
+    const float side[3] = {1.0f, 0.0f, 0.0f};
+    const float still[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float pi = 3.14159265358979f;
+    constexpr float kSeatIn = 0.5f;
+    // The thigh's length: the hips sink by it and the knees and feet come
+    // forward by it (the figure faces +z; a positive turn about x swings a
+    // limb backward). A passenger rides facing across the cab from its
+    // door, its foot point by the cab's side: the whole figure moves
+    // forward by kSeatIn onto the back seat, its legs toward the middle.
+    const float thigh = joint("LThigh")[1] - joint("LShin")[1];
+    for (int32_t k = 0; k < 2; ++k) {
+        const float f = k == 0 ? 0.5f : 1.0f;
+        fixtures::DcaKey key;
+        key.duration = 0.25f;
+        const float drop[3] = {0.0f, -thigh * f, kSeatIn * f};
+        key.bones.push_back(fixtures::DcaPose(drop, still));
+        for (const char* leg : {"L", "R"}) {
+            key.bones.push_back(fixtures::DcaJointTurn(joint((std::string(leg) + "Thigh").c_str()), side, -0.5f * pi * f));
+            key.bones.push_back(fixtures::DcaJointTurn(joint((std::string(leg) + "Shin").c_str()), side, 0.5f * pi * f));
+        }
+        clip.keys.push_back(key);
+    }
+    return fixtures::PlaceClip(clip, kDemoWalkerScale, kDemoWalkerLift);
 }
 
 void dcAppendDemoPeds(std::vector<fixtures::ZipMember>& members)

@@ -9,6 +9,7 @@
 #include "game/population/dcPedType.h"
 #include "game/particles/dcDecal.h"
 #include "tests/game/population/PedKit.h"
+#include "tools/dcmkdata/DemoPeds.h"
 
 #include <gtest/gtest.h>
 
@@ -96,7 +97,9 @@ TEST_F(PedShadowPixels, APedestrianStandsOnItsShadow)
                                      dcVector3{13.0f, 0.0f, 0.0f}})
         EXPECT_TRUE(IsGround(At(shot, outside))) << outside.x << " " << outside.z;
     // The figure rises above the shadow: its chest covers the far half.
-    const uint32_t chest = At(shot, {0.0f, 18.0f, 0.0f});
+    // The walker's chest joint stands 1.3 of its 1.8 model units up; the city
+    // draws the model 1.4 times its size, its origin 14 above the feet.
+    const uint32_t chest = At(shot, {0.0f, 14.0f + 1.4f * (1.3f * kDemoWalkerScale + kDemoWalkerLift[1]), 0.0f});
     EXPECT_FALSE(IsGround(chest)) << "the figure is drawn";
 
     // Moved aside, the shadow goes with it.

@@ -10,6 +10,9 @@
 #include "tests/game/modes/CabKit.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/dcmkdata/DemoHud.h"
+#include "tools/dcmkdata/DemoPeds.h"
+#include "tools/fixtures/DcskWriter.h"
+#include "engine/render/dcSkeleton.h"
 
 #include <cmath>
 
@@ -107,6 +110,77 @@ TEST_F(CabRide, WalksRoundRatherThanThroughTheCab)
     float nearest = 0.0f;
     ASSERT_TRUE(StepUntilBoarded(30.0f, nearest));
     EXPECT_GT(nearest, 0.0f) << "never inside the cab's body";
+}
+
+// Riding, the passenger sits on the cab's back seat: in the pose its
+// get-in clip leaves it in, its hips within the cab's body and the top of
+// its head under the cab's roof, above the windows' sill.
+TEST_F(CabRide, ARidingPassengerSitsWithinTheCabsBody)
+{
+    dcVurnPed* fare = PlacedFare();
+    float nearest = 0.0f;
+    ASSERT_TRUE(StepUntilBoarded(30.0f, nearest));
+    dcSkeleton* skeleton = fare->GetSkeleton();
+    ASSERT_NE(skeleton, nullptr);
+    int32_t head = -1;
+    for (int32_t i = 0; i < skeleton->GetBoneCount(); ++i)
+        if (skeleton->GetBone(i).name == gametest::S("Head"))
+            head = i;
+    ASSERT_GE(head, 0);
+    const dcBox box = cab->GetCarType()->meshBox;
+    {
+        // A second of riding, the figure drawn each step.
+        for (int32_t i = 0; i < 75; ++i) {
+            Step(1);
+            skeleton->Update(cabtest::kDt);
+        }
+        ASSERT_TRUE(fare->IsRiding());
+        // The head bone's joint in the placed model, a head's height above
+        // it its top; the city draws the model 1.4 times its size, its
+        // origin 14 above the feet.
+        const fixtures::WalkerJoint& joint = fixtures::WalkerJoints()[5];
+        ASSERT_STREQ(joint.name, "Head");
+        const dcVector3 rest = {joint.joint[0] * kDemoWalkerScale + kDemoWalkerLift[0],
+                                (joint.joint[1] + 0.2f) * kDemoWalkerScale + kDemoWalkerLift[1],
+                                joint.joint[2] * kDemoWalkerScale + kDemoWalkerLift[2]};
+        const dcVector3 posed = dcVec3TransformCoord(rest, skeleton->GetBoneMatrix(head));
+        dcVector3 cabAt;
+        cab->GetPosition(cabAt);
+        const float top = fare->GetPosition().y + 14.0f + 1.4f * posed.y;
+        EXPECT_LT(top, cabAt.y + box.centre.y + box.halfExtents.y) << "its head under the roof";
+        EXPECT_GT(top, cabAt.y + box.centre.y) << "seen through the windows";
+        // Its seat: the hips bone's joint where the city draws the figure.
+        const fixtures::WalkerJoint& hipJoint = fixtures::WalkerJoints()[1];
+        ASSERT_STREQ(hipJoint.name, "Hips");
+        int32_t hips = -1;
+        for (int32_t i = 0; i < skeleton->GetBoneCount(); ++i)
+            if (skeleton->GetBone(i).name == gametest::S("Hips"))
+                hips = i;
+        ASSERT_GE(hips, 0);
+        const dcVector3 hipRest = {hipJoint.joint[0] * kDemoWalkerScale + kDemoWalkerLift[0],
+                                   hipJoint.joint[1] * kDemoWalkerScale + kDemoWalkerLift[1],
+                                   hipJoint.joint[2] * kDemoWalkerScale + kDemoWalkerLift[2]};
+        const dcVector3 hipPosed = dcVec3TransformCoord(hipRest, skeleton->GetBoneMatrix(hips));
+        const dcVector3 seat = InCab(fare->GetModelOrigin() +
+                                     dcVec3TransformNormal(hipPosed * 1.4f, dcQuatToMatrix(fare->GetRotation())));
+        EXPECT_LT(std::fabs(seat.x - box.centre.x), box.halfExtents.x - 2.0f) << seat.x;
+        EXPECT_LT(std::fabs(seat.z - box.centre.z), box.halfExtents.z - 2.0f) << seat.z;
+    }
+}
+
+// A waiting fare's currency symbol spins clear above its head, where a
+// driver sees both the figure and the coin.
+TEST_F(CabRide, AWaitingFaresCoinSpinsAboveItsHead)
+{
+    dcVurnPed* fare = PlacedFare();
+    dcVector3 centre;
+    dcVector3 half;
+    fare->GetBox()->GetBounds(centre, half);
+    const float head = centre.y + half.y;
+    EXPECT_GT(head - fare->GetPosition().y, 15.0f) << "a person's height";
+    dcMesh coin(gametest::S("Models\\Currency.DCM"));
+    const float bottom = fare->GetPosition().y + dcVurnPed::kCurrencyLift + coin.GetCentre().y - coin.GetHalfExtents().y;
+    EXPECT_GT(bottom, head + 1.0f);
 }
 
 TEST_F(CabRide, ACabFasterThanTenKilometresAnHourIsWavedDown)

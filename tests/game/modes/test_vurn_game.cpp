@@ -455,6 +455,32 @@ TEST_F(VurnGame, TheWayLeadsToTheNearestFareThenToTheRidersDropPoint)
     ASSERT_EQ(cab->GetPassenger(), nearest);
     draw();
     EXPECT_TRUE(guided(nearest->GetDestination()->GetPosition())) << "to the rider's drop point";
+
+    // Out again unpaid beside the cab, and another fare knocked down: the
+    // one walks on without a drop point, the other lies there; neither
+    // shows on the map nor takes a cab, and the way leads past both to the
+    // nearest fare still waiting.
+    nearest->LeaveCab(false);
+    ASSERT_EQ(cab->GetPassenger(), nullptr);
+    ASSERT_NE(nearest->GetScene(), nullptr);
+    dcVurnPed* down = nullptr;
+    for (const auto& fare : mode->Fares())
+        if (fare.get() != nearest && fare->GetScene() &&
+            (!down || (fare->GetPosition() - at).LengthSq() < (down->GetPosition() - at).LengthSq()))
+            down = fare.get();
+    ASSERT_NE(down, nullptr);
+    down->health = 0.0f;
+    dcVurnPed* waiting = nullptr;
+    for (const auto& fare : mode->Fares())
+        if (fare.get() != nearest && fare.get() != down && fare->GetScene() &&
+            (!waiting || (fare->GetPosition() - at).LengthSq() < (waiting->GetPosition() - at).LengthSq()))
+            waiting = fare.get();
+    ASSERT_NE(waiting, nullptr);
+    frames.Frame(1);
+    draw();
+    EXPECT_FALSE(guided(nearest->GetPosition())) << "not to the ex-passenger";
+    EXPECT_FALSE(guided(down->GetPosition())) << "not to a fare knocked down";
+    EXPECT_TRUE(guided(waiting->GetPosition())) << "to the nearest fare waiting";
 }
 
 TEST_F(VurnGame, TheChoiceTextsAndTheEndScreensSayWhatTheyShould)

@@ -141,8 +141,9 @@ TEST_F(DemoPeds, ItsPedestriansStandOnTheGroundAtPersonSize)
         dcVector3 half;
         p->GetBox()->GetBounds(centre, half);
         EXPECT_NEAR(centre.y - half.y, kDemoKerbHeight, 1.0f) << "its soles";
-        EXPECT_GE(2.0f * half.y, 25.0f);
-        EXPECT_LE(2.0f * half.y, 30.0f);
+        // 1.6 to 2 m (a unit is 0.1 m): a head above the cab's roof at 13.
+        EXPECT_GE(2.0f * half.y, 16.0f);
+        EXPECT_LE(2.0f * half.y, 20.0f);
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(PedPixels, AWalkerDrawsWhereItStandsAndNothingBehindTheCamera)
 }
 
 // Seen from the side at ground height, the figure's lowest lit row is the
-// ground's and its highest lies between where 23 and 31 units above the foot
+// ground's and its highest lies between where 16 and 20 units above the foot
 // point project: it stands on the ground at a person's size.
 TEST_F(PedPixels, TheDemoWalkerStandsOnTheGroundAtPersonSize)
 {
@@ -114,8 +114,9 @@ TEST_F(PedPixels, TheDemoWalkerStandsOnTheGroundAtPersonSize)
     // last lit row is the one just above it.
     const float ground = camera.ProjectPoint({0.0f, 0.0f, 0.0f}).y;
     EXPECT_NEAR(static_cast<float>(bottom) + 1.0f, ground, 1.0f) << "the feet are on the ground";
-    EXPECT_LE(static_cast<float>(top), camera.ProjectPoint({0.0f, 23.0f, 0.0f}).y) << "as tall as a person";
-    EXPECT_GE(static_cast<float>(top) + 1.0f, camera.ProjectPoint({0.0f, 31.0f, 0.0f}).y) << "no giant";
+    // 1.6 to 2 m (a unit is 0.1 m), a person beside the city's cars.
+    EXPECT_LE(static_cast<float>(top), camera.ProjectPoint({0.0f, 16.0f, 0.0f}).y) << "as tall as a person";
+    EXPECT_GE(static_cast<float>(top) + 1.0f, camera.ProjectPoint({0.0f, 20.0f, 0.0f}).y) << "no giant";
 }
 
 class OnFootMode : public dcGameMode {

@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -1015,3 +1016,72 @@ TEST_F(DrivingOnTheDemoRoad, TheCabIsStoppedAtEachEdgeOfTheCity)
         EXPECT_LT(farthest, kDemoCityHalf - 10.0f) << "it left the city";
     }
 }
+
+namespace {
+
+// The cab driven by the keys at town speed with Up held, as a person drives
+// it: a tap of Right for 0.3 s nudges it (a lane change, not a street
+// corner) and a second's hold at 30 km/h takes it round a corner, about a
+// quarter turn; either way the turn has ended a second after the key came
+// up.
+TEST_F(DrivingOnTheDemoRoad, ATapOfTheArrowNudgesTheCabAndASecondsHoldTurnsACorner)
+{
+    fixtures::KeyDevice keys;
+    dcSetDefaultKeyBindings();
+    dcSetInputDevice(&keys);
+    dcEntityCamera camera;
+    dcHumanDriver* driver = AttachDriver(camera);
+    ASSERT_NE(driver, nullptr);
+    const auto drive = [&](int32_t steps) {
+        for (int32_t i = 0; i < steps; ++i) {
+            float dt = kDt;
+            driver->OnUserInput(&dt);
+            keys.EndStep();
+            Step(1);
+        }
+    };
+    const auto heading = [&] {
+        const dcMatrix r = dcQuatToMatrix(car->GetRotation());
+        return std::atan2(r(2, 0), r(2, 2));
+    };
+    const auto degrees = [](float a) {
+        while (a > kPi)
+            a -= 2.0f * kPi;
+        while (a < -kPi)
+            a += 2.0f * kPi;
+        return std::fabs(a) * 180.0f / kPi;
+    };
+    const struct {
+        float kmh;
+        int32_t held;
+        float least;
+        float most;
+    } cases[] = {{30.0f, 22, 3.0f, 24.0f}, {40.0f, 22, 3.0f, 24.0f}, {30.0f, 75, 60.0f, 120.0f}};
+    const float s = std::sqrt(0.5f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kmh << " km/h, Right held " << c.held << " steps");
+        // Facing west along Main Street's far end, nothing ahead for 1500.
+        car->Spawn({1700.0f, 0.0f, -20.0f}, {0.0f, s, 0.0f, s}, dcVector3Zero);
+        drive(40);
+        keys.Press(dcKeyUp);
+        for (int32_t i = 0; i < 10 * 75 && Speed() * 0.36f < c.kmh; ++i)
+            drive(1);
+        const float start = heading();
+        keys.Press(dcKeyRight);
+        drive(c.held);
+        keys.Release(dcKeyRight);
+        drive(75);
+        const float settling = heading();
+        drive(75);
+        const float end = heading();
+        keys.Release(dcKeyUp);
+        drive(1);
+        EXPECT_GE(degrees(end - start), c.least);
+        EXPECT_LE(degrees(end - start), c.most);
+        EXPECT_LT(degrees(end - settling), 10.0f) << "still turning a second after the key came up";
+    }
+    dcSetInputDevice(nullptr);
+    DropDriver(driver);
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "game/world/dcDecoObject.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcGroundProbe.h"
+#include "game/world/dcHitRay.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPedGraph.h"
 #include "game/world/dcStreetLight.h"
@@ -229,6 +230,46 @@ TEST_F(DemoCity, FaresFindGroundToStandOnWhereverTheCabIs)
     // Where the ground ends on each side the ray finds nothing.
     EXPECT_FALSE(probe.Cast(World(), {box.halfExtents.x + 10.0f, 50.0f, 500.0f}).hit);
     EXPECT_FALSE(probe.Cast(World(), {500.0f, 50.0f, -box.halfExtents.z - 10.0f}).hit);
+}
+
+// A fare walks its pavement from node to node and is put out anywhere along
+// a link: every link, each 5 units, has open sky above it down to the
+// pavement or the street, never a building's roof or wall, so that a fare
+// the map shows is one a driver can see and reach.
+TEST_F(DemoCity, EveryPavementLinkRunsUnderOpenSky)
+{
+    World().SetFileName(S("Maps\\World.DCW"));
+    gametest::LoadDriver driver;
+    driver.RunAll(World());
+    ASSERT_GT(dcGetPedGraph().Count(), 0);
+
+    dcHitRay& ray = dcGetHitRay();
+    int32_t covered = 0;
+    int32_t samples = 0;
+    for (const dcPedNode& node : dcGetPedGraph().Nodes()) {
+        for (const dcPedNode* other : node.links) {
+            if (other < &node)
+                continue;
+            const dcVector3 d = other->position - node.position;
+            const int32_t steps = std::max(1, static_cast<int32_t>(d.Length() / 5.0f));
+            for (int32_t k = 0; k < steps; ++k) {
+                // Between the ends, off the kerbs' seams.
+                const float t = (static_cast<float>(k) + 0.5f) / static_cast<float>(steps);
+                const dcVector3 at = node.position + d * t;
+                ray.Set({at.x + 0.1f, at.y + 1000.0f, at.z + 0.1f}, {0.0f, -1.0f, 0.0f});
+                dcVector3 hit = {0.0f, 0.0f, 0.0f};
+                ++samples;
+                if (!ray.CastStatic(1100.0f, hit) || hit.y > kDemoKerbHeight + 1.0f) {
+                    if (++covered <= 20)
+                        ADD_FAILURE() << "covered at " << at.x << ", " << at.z << " (" << node.position.x << ", "
+                                  << node.position.z << " to " << other->position.x << ", " << other->position.z
+                                  << "), hit at height " << hit.y;
+                }
+            }
+        }
+    }
+    EXPECT_GT(samples, 1000);
+    EXPECT_EQ(covered, 0);
 }
 
 // Worlds of different sizes loaded in turn into one game layer, each after
