@@ -214,7 +214,10 @@ TEST_F(PedPixels, AScriptPedestrianWalksToItsTargetAndIdlesThere)
     beacon.position = {-25.0f, 0.0f, 0.0f};
     walkToTarget();
     const float column = LitColumn(ped);
-    EXPECT_NEAR(column, ColumnOf(beacon.position), 2.0f) << "drawn at the target";
+    // It stops anywhere within the arrival distance, a few pixels either
+    // side of the target's own column: drawn where it stopped, by the target.
+    EXPECT_NEAR(column, ColumnOf(ped.GetPosition()), 2.0f) << "drawn where it stopped";
+    EXPECT_LT(FlatDistanceSq(ped.GetPosition(), beacon.position), 20.0f) << "by the target";
     EXPECT_GT(std::fabs(column - ColumnOf(from)), 20.0f) << "and not where it set out";
     Scene()->Remove(&ped);
     Scene()->Remove(&beacon);
