@@ -6,6 +6,8 @@
 
 #include "engine/core/dcEngineMessages.h"
 #include "game/vehicles/dcCarNet.h"
+#include "game/weapons/dcDebris.h"
+#include "game/weapons/dcExplosion.h"
 #include "game/weapons/dcWeaponGive.h"
 #include "tests/game/NetKit.h"
 #include "tests/game/vehicles/DemoCarKit.h"
@@ -47,6 +49,10 @@ protected:
             Scene()->FlushDeletions();
         }
         DemoCityTest::TearDown();
+        // As the game's effects set does when its layer goes: what exploded
+        // belongs to this test's world, not to the next test's.
+        dcExplosion::Shutdown();
+        dcDebris::Shutdown();
         dcShutdownCarWeapons();
         dcGetCarServices() = savedCar;
         dcGetCarGiveServices() = savedGive;
