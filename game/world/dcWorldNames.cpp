@@ -384,7 +384,11 @@ void ReadCellFile(dcWorld& world)
     const dcString cells = dcString::FromChars(kCellFile);
     if (!dcFileExists(cells))
         return;
+    // Listed yet unreadable (a damaged package entry): the cells step
+    // falls back to the default grid, as for no file.
     const std::unique_ptr<dcFile> opened(dcOpenFile(cells));
+    if (!opened)
+        return;
     world.GetLoadState().cellFile = std::make_unique<dcMemoryFile>(*opened);
 }
 
