@@ -628,7 +628,7 @@ void dcVurnPed::Render(dcRenderParams* params)
         return;
     if (cab && !CabShown())
         return;
-    if (lastVisibility)
+    if (lastVisibility || testBoxInView)
         dcSmartPed::OnRender(params);
     if (cab || !destination || health == 0.0f)
         return;

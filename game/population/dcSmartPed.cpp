@@ -438,6 +438,7 @@ void dcSmartPed::OnVisTest(dcVisTestParams* params)
     if (camera->GetFarPlane() >= 0.0f
         && (m_box->GetPosition() - camera->GetPosition()).LengthSq() > farReach * farReach) {
         visible = 0;
+        testBoxInView = 0;
         return;
     }
     // The box's world bounds, from its own pose: the library's may lag a
@@ -447,9 +448,17 @@ void dcSmartPed::OnVisTest(dcVisTestParams* params)
     const dcVector3 half = bounds.halfExtents;
     const float reach = std::sqrt(dcVec3Dot(half, half)) + 0.15f * camera->GetFarPlane();
     visible = 0;
-    if ((centre - camera->GetPosition()).LengthSq() > reach * reach || !camera->IsBoxVisible({centre, half}) ||
-        hidden)
+    testBoxInView = 0;
+    if ((centre - camera->GetPosition()).LengthSq() > reach * reach || !camera->IsBoxVisible({centre, half}))
         return;
+    if (hidden) {
+        // Unseen, but still drawn: its test box is what the next query
+        // measures. Left out, a pedestrian once behind a wall would never
+        // be asked about again and would stay unseen in plain view.
+        testBoxInView = 1;
+        params->visible = 1;
+        return;
+    }
     visible = 1;
     params->visible = 1;
     // The shadow: a square of 20 around the model origin, 12.6 below it.

@@ -104,6 +104,8 @@ public:
     float fallingVelocity = 0.0f;
     int32_t state = kCower;
     uint8_t visible = 0;
+    // In view but found hidden by the last query: only its test box draws.
+    uint8_t testBoxInView = 0;
     uint8_t gravity = 0;
     dcVector3 horizontalVelocity = {0.0f, 0.0f, 0.0f};
 

@@ -136,6 +136,14 @@ protected:
             if (!video->Gpu())
                 GTEST_SKIP() << "no headless GL device";
         }
+        MakeLayer();
+    }
+
+    // The game layer with its world seen by the test camera. Made again
+    // after the demo package is mounted, its unit meshes are the package's.
+    void MakeLayer()
+    {
+        game.reset();
         game = std::make_unique<dcGameLayer>(video.get());
         camera.SetViewport(0, 0, kSize, kSize);
         camera.SetFieldOfView(1.5707963f);

@@ -510,7 +510,17 @@ std::vector<ZipMember> WorldMembers()
         {"Textures/Shadow.DCT", PaintedTexture(ShadowPixel), true},
         {"Textures/Shiny.DCT", PaintedTexture(ShinyPixel), true},
         {"Textures/Detail.DCT", PaintedTexture(DetailPixel), true},
-        {"Models/UnitBox.DCM", ModelFile(box, "Model.DCS"), true},
+        // The test box of the occlusion queries: it takes the depth test
+        // and leaves the picture as it was.
+        {"Shaders/Occlusion.DCS",
+         fixtures::WriteDcs(fixtures::MakeDcs("Default", "Model.VSH", "Model.PSH", 1,
+                                              {{"Culling", "None"},
+                                               {"ZWrite", "0"},
+                                               {"AlphaBlend", "1"},
+                                               {"SrcBlend", "Zero"},
+                                               {"DestBlend", "One"}})),
+         true},
+        {"Models/UnitBox.DCM", ModelFile(box, "Occlusion.DCS"), true},
         {"Models/UnitSphere.DCM", ModelFile(sphere, "Model.DCS"), true},
     };
     members.insert(members.end(), more.begin(), more.end());

@@ -33,6 +33,9 @@ protected:
         pedtest::LoadDemoPeds(dir, video.get());
         if (HasFatalFailure())
             return;
+        // The layer again, its unit box (a hidden figure's test box) the
+        // package's.
+        MakeLayer();
         auto owned = std::make_unique<dcDecalRenderer>(video.get());
         decals = owned.get();
         decals->SetParent(&World());
@@ -114,9 +117,9 @@ TEST_F(PedShadowPixels, HiddenByItsQueryItLaysNoShadowAndDrawsNoFigure)
     dcAmbientPed ped(dcPedTypes()[1].get());
     ped.SetFootPoint({0.0f, 0.0f, 0.0f});
     ped.OnQueryResult(true);
-    int32_t reported = 1;
+    int32_t reported = 0;
     const std::vector<uint32_t> shot = Shoot(ped, &reported);
-    EXPECT_EQ(reported, 0);
+    EXPECT_EQ(reported, 1) << "drawn: its test box";
     EXPECT_FALSE(ped.IsVisible());
     EXPECT_EQ(decals->quadsDrawn, 0) << "no shadow";
     EXPECT_EQ(std::count_if(shot.begin(), shot.end(), [](uint32_t p) { return !IsGround(p); }), 0)
@@ -143,7 +146,8 @@ public:
 
 // Its figure drawn in view passes pixels: the query finds it seen. Drawn
 // where the camera cannot see it, the query finds it hidden, and the next
-// visibility test reports it unseen though it is back in view.
+// visibility test counts it unseen though it is back in view, until the
+// query of its test box finds it again.
 TEST_F(PedShadowPixels, ItsQueryFollowsWhetherItsFigurePassedPixels)
 {
     QueriedPed ped(dcPedTypes()[1].get());
@@ -166,9 +170,14 @@ TEST_F(PedShadowPixels, ItsQueryFollowsWhetherItsFigurePassedPixels)
     EXPECT_TRUE(ped.results.back()) << "hidden";
 
     ped.SetFootPoint({0.0f, 0.0f, 0.0f});
-    int32_t reported = 1;
-    Shoot(ped, &reported);
-    EXPECT_EQ(reported, 0) << "unseen until a query finds it again";
+    Shoot(ped);
+    EXPECT_FALSE(ped.IsVisible()) << "unseen until a query finds it again";
+    ped.results.clear();
+    for (int32_t frame = 0; frame < 60 && !ped.IsVisible(); ++frame)
+        Shoot(ped);
+    EXPECT_TRUE(ped.IsVisible()) << "found again";
+    ASSERT_FALSE(ped.results.empty());
+    EXPECT_FALSE(ped.results.back());
 }
 
 } // namespace

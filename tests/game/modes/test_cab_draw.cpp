@@ -102,4 +102,32 @@ TEST_F(CabDraw, AWaitingFareShowsItsCurrencyARidingOneHidesInTheCab)
     fare->ForgetCab(&cab);
 }
 
+// A waiting fare whose query found it hidden still takes its draw: the test
+// box the next query measures, and neither body nor currency symbol.
+TEST_F(CabDraw, AHiddenFareDrawsOnlyItsTestBoxWhileInView)
+{
+    MakeLayer();
+    fare = std::make_unique<dcVurnPed>(walker);
+    dcVurnDropPoint point;
+    fare->AssignFare({0.0f, -20.0f, -60.0f}, dcQuaternionIdentity, &point, 100.0f, 200.0f);
+    auto test = [&] {
+        dcVisTestParams vis{&camera, 0, 8, 0, 0};
+        fare->HandleMessage(dcMsgVisTest, &vis, sizeof(vis), 0);
+        return vis.visible;
+    };
+    ASSERT_TRUE(test());
+    ASSERT_TRUE(fare->lastVisibility);
+    const int32_t shown = DrawCalls(*fare, kModelPass);
+    fare->OnQueryResult(true);
+    ASSERT_TRUE(test());
+    EXPECT_FALSE(fare->lastVisibility);
+    EXPECT_EQ(DrawCalls(*fare, kModelPass), 1) << "the unit box alone";
+    EXPECT_GE(shown, 2) << "body and symbol";
+    // Out of view, nothing at all.
+    camera.SetPosition({0.0f, 0.0f, -200.0f});
+    camera.Update();
+    test();
+    EXPECT_EQ(DrawCalls(*fare, kModelPass), 0);
+}
+
 } // namespace

@@ -119,6 +119,52 @@ TEST_F(PedPixels, TheDemoWalkerStandsOnTheGroundAtPersonSize)
     EXPECT_GE(static_cast<float>(top) + 1.0f, camera.ProjectPoint({0.0f, 20.0f, 0.0f}).y) << "no giant";
 }
 
+// A pedestrian its query once found hidden (behind a wall as the camera
+// passed) is asked again while in view: it shows within a few frames, as
+// the game draws it, only when its visibility test says so. Until then its
+// test box leaves no pixel: the demo's unit box writes depth test only.
+TEST_F(PedPixels, APedestrianFoundHiddenOnceShowsAgainInPlainView)
+{
+    // The layer's unit box from the package, as the game loads it.
+    MakeLayer();
+    camera.SetPosition({0.0f, 0.0f, 40.0f});
+    camera.Update();
+    dcAmbientPed ped(dcPedTypes()[1].get());
+    ped.SetFootPoint({0.0f, 0.0f, 0.0f});
+    // Setup asks the engine's device; the test has a device of its own.
+    video->CreateQuery(&ped);
+    ASSERT_NE(ped.query, nullptr) << "the device gave it a query";
+    auto frame = [&] {
+        dcVisTestParams vis{&camera, 0, 8, 0, 0};
+        ped.HandleMessage(dcMsgVisTest, &vis, 1, 0);
+        BeginFrame();
+        if (vis.visible)
+            for (int32_t pass = 0; pass < 8; ++pass) {
+                dcRenderParams params{&camera, pass, 1 << pass};
+                ped.HandleMessage(dcMsgRender, &params, 1, 0);
+            }
+        int32_t lit = 0;
+        for (uint32_t p : EndFrame())
+            lit += IsLit(p) ? 1 : 0;
+        return lit;
+    };
+    EXPECT_GT(frame(), 20);
+    // Its first query answered (it saw the figure) ...
+    for (int32_t i = 0; i < 60 && ped.issued; ++i)
+        frame();
+    ASSERT_FALSE(ped.issued);
+    // ... then what the device tells it after a frame that saw none of it.
+    ped.OnQueryResult(true);
+    ped.countdown = 10;
+    int32_t frames = 0;
+    int32_t lit = 0;
+    while (frames < 60 && (lit = frame()) == 0)
+        ++frames;
+    EXPECT_GT(lit, 20) << "shown again after " << frames << " frames";
+    EXPECT_GE(frames, 1) << "the hidden frames draw only the invisible box";
+    EXPECT_FALSE(ped.hidden);
+}
+
 class OnFootMode : public dcGameMode {
     DC_DECLARE_ENTITY(OnFootMode);
 };
