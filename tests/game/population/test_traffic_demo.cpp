@@ -258,15 +258,16 @@ protected:
     {
         return p[static_cast<size_t>(y * kSize + x)] & 0xffffffu;
     }
-    // Red well above blue: the cab's yellow paint, lit or not.
-    static int32_t Yellow(const std::vector<uint32_t>& p)
+    // Green well above red and blue: the traffic cab's paint, lit or not
+    // (only the player's cab is yellow).
+    static int32_t Green(const std::vector<uint32_t>& p)
     {
         int32_t n = 0;
         for (uint32_t c : p) {
             const int32_t r = static_cast<int32_t>((c >> 16) & 255u);
             const int32_t g = static_cast<int32_t>((c >> 8) & 255u);
             const int32_t b = static_cast<int32_t>(c & 255u);
-            n += r > 60 && g > 40 && r > 2 * b + 20 && g > 2 * b ? 1 : 0;
+            n += g > 40 && g > r + r / 2 + 10 && g > b + b / 4 + 10 ? 1 : 0;
         }
         return n;
     }
@@ -279,7 +280,7 @@ TEST_F(DemoTrafficPixels, AWholeCabShowsItsPaintOverItsShadowAndAWreckNeither)
     const std::vector<uint32_t> whole = Shoot();
     EXPECT_EQ(car->visible, 1);
     EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 1);
-    EXPECT_GT(Yellow(whole), 20) << "the cab's paint under the camera";
+    EXPECT_GT(Green(whole), 20) << "the cab's paint under the camera";
     EXPECT_NE(Rgb(whole, 32, 32), kWhiteRgb);
     EXPECT_EQ(Rgb(whole, 0, 0), kWhiteRgb) << "the ground away from it stays white";
 
@@ -287,7 +288,7 @@ TEST_F(DemoTrafficPixels, AWholeCabShowsItsPaintOverItsShadowAndAWreckNeither)
     const std::vector<uint32_t> wreck = Shoot();
     EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 0) << "a wreck casts no shadow";
     EXPECT_NE(Rgb(wreck, 32, 32), kWhiteRgb) << "the wreck still draws";
-    EXPECT_LT(Yellow(wreck), 3) << "burnt, not painted";
+    EXPECT_LT(Green(wreck), 3) << "burnt, not painted";
 }
 
 TEST_F(DemoTrafficPixels, ACarWhoseQuerySawNothingDrawsTheUnitBox)
@@ -296,10 +297,10 @@ TEST_F(DemoTrafficPixels, ACarWhoseQuerySawNothingDrawsTheUnitBox)
     const std::vector<uint32_t> full = Shoot();
     car->OnQueryResult(true);
     const std::vector<uint32_t> box = Shoot();
-    EXPECT_NE(Rgb(box, 32, 32), kWhiteRgb) << "the box stands where the car does";
-    EXPECT_LT(Yellow(box), 3) << "a box, not the cab's meshes";
+    EXPECT_NE(Rgb(box, 32, 32), kWhiteRgb) << "its shadow stays";
+    EXPECT_LT(Green(box), 3) << "its test box leaves no picture";
     car->OnQueryResult(false);
-    EXPECT_GT(Yellow(Shoot()), 20) << "the next query that sees it brings the cab back";
+    EXPECT_GT(Green(Shoot()), 20) << "the next query that sees it brings the cab back";
 }
 
 } // namespace
