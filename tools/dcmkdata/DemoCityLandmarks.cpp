@@ -698,11 +698,12 @@ int32_t CameraMesh(CityWriter& w)
     return w.EndLocal();
 }
 
-int32_t StandMesh(CityWriter& w)
+// A pick-up's crate in its kind's colours (the letter its name carries).
+int32_t StandMesh(CityWriter& w, char kind)
 {
-    const int32_t coping = w.Material("Coping.DCT");
+    const int32_t crate = w.Material(std::string("Bonus") + kind + ".DCT");
     w.BeginLocal();
-    w.Box(coping, {-4.0f, 0.0f, -4.0f}, {4.0f, 8.0f, 4.0f}, 8.0f, 8.0f);
+    w.Box(crate, {-4.0f, 0.0f, -4.0f}, {4.0f, 8.0f, 4.0f}, 8.0f, 8.0f);
     return w.EndLocal();
 }
 
@@ -806,7 +807,6 @@ void WritePickUpStands(CityWriter& w)
 {
     // Gravity, cash, boost and rockets by Main Street's kerb; the repair
     // stand last.
-    const int32_t stand = StandMesh(w);
     const struct {
         const char* name;
         float x;
@@ -814,7 +814,7 @@ void WritePickUpStands(CityWriter& w)
     } stands[] = {{"BONUS_B01", -1200.0f, -70.0f}, {"BONUS_C01", -500.0f, -70.0f}, {"BONUS_F01", 500.0f, -70.0f},
                   {"BONUS_J01", 1200.0f, -70.0f}, {"BONUS_A_01", 300.0f, 70.0f}};
     for (const auto& s : stands)
-        w.Prop(s.name, stand, {s.x, 0.0f, s.z}, 0.0f, 0);
+        w.Prop(s.name, StandMesh(w, s.name[6]), {s.x, 0.0f, s.z}, 0.0f, 0);
 }
 
 } // namespace democity

@@ -518,6 +518,23 @@ uint32_t CopingPixel(int32_t x, int32_t y)
     return Pack({196.0f + grain, 192.0f + grain, 182.0f + grain});
 }
 
+// A pick-up's crate: its kind's bright colour in a white frame, a white
+// diamond on every face, so that it reads as something to drive through and
+// never as a kerb stone.
+uint32_t BonusPixel(Rgb colour, int32_t x, int32_t y)
+{
+    const int32_t ix = x % 64;
+    const int32_t iy = y % 64;
+    if (ix < 5 || iy < 5 || ix > 58 || iy > 58)
+        return Pack({244.0f, 244.0f, 236.0f});
+    const int32_t dx = ix > 31 ? ix - 31 : 32 - ix;
+    const int32_t dy = iy > 31 ? iy - 31 : 32 - iy;
+    if (dx + dy < 16)
+        return Pack({250.0f, 250.0f, 244.0f});
+    const float shade = 0.85f + 0.15f * static_cast<float>(dx + dy) / 54.0f;
+    return Pack(Scale(colour, shade));
+}
+
 uint32_t MetalPixel(int32_t x, int32_t y)
 {
     const float grain = Noise(x, y, 151) * 10.0f;
@@ -661,6 +678,17 @@ void dcAppendDemoCitySurfaces(std::vector<ZipMember>& members)
     add("Roof.DCT", Texture(128, RoofPixel));
     add("Tiles.DCT", Texture(128, TilesPixel));
     add("Coping.DCT", Texture(64, CopingPixel));
+    // The pick-ups by kind: repair, gravity, cash, boost, rockets.
+    const struct {
+        const char* name;
+        Rgb colour;
+    } bonuses[] = {{"BonusA.DCT", {40.0f, 110.0f, 230.0f}},
+                   {"BonusB.DCT", {150.0f, 60.0f, 210.0f}},
+                   {"BonusC.DCT", {40.0f, 180.0f, 70.0f}},
+                   {"BonusF.DCT", {250.0f, 140.0f, 20.0f}},
+                   {"BonusJ.DCT", {220.0f, 40.0f, 40.0f}}};
+    for (const auto& b : bonuses)
+        add(b.name, Texture(64, [c = b.colour](int32_t x, int32_t y) { return BonusPixel(c, x, y); }));
     add("Metal.DCT", Texture(64, MetalPixel));
     add("Bark.DCT", Texture(64, BarkPixel));
     add("Leaves.DCT", Texture(128, LeavesPixel));
