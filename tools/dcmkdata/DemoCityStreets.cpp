@@ -69,10 +69,13 @@ void Bridge(CityWriter& w, const Street& s, float z, int32_t owner)
         const Vec3 hi = {x1, top, std::max(zOut, zFace)};
         w.Box(stone, lo, hi, 32.0f, 16.0f);
         w.SolidBox(lo, hi, owner);
-        // The deck's face down to below the water.
-        const Vec3 faceA = side > 0.0f ? Vec3{x0, 0.0f, zFace} : Vec3{x1, 0.0f, zFace};
-        const Vec3 faceB = side > 0.0f ? Vec3{x1, 0.0f, zFace} : Vec3{x0, 0.0f, zFace};
+        // The deck's face down to below the water, seen from the canal
+        // on either side (one face a side left a slot of sky under the
+        // parapet, seen from the water).
+        const Vec3 faceA = {x0, 0.0f, zFace};
+        const Vec3 faceB = {x1, 0.0f, zFace};
         w.Wall(stone, faceA, faceB, kDemoCanalFloor, kDemoKerbHeight, 32.0f, 16.0f);
+        w.Wall(stone, faceB, faceA, kDemoCanalFloor, kDemoKerbHeight, 32.0f, 16.0f);
     }
 }
 

@@ -36,11 +36,12 @@ void dcAppendDemoLevelTexts(Texts& texts)
               {3, kDemoCabLevelSky},
               {4, "0.5"},
               {5, "0.5"},
-              {6, "180"},
-              {7, "300"},
+              {6, std::to_string(kDemoCabLevelSeconds)},
+              {7, std::to_string(kDemoCabLevelTarget)},
               {9, dcDemoCabChoice()},
               {30, "1"},
-              {31, "Earn 300 before the clock runs out: pick up the fares and drive them where they ask."},
+              {31, "Earn " + std::to_string(kDemoCabLevelTarget) +
+                       " before the clock runs out: pick up the fares and drive them where they ask."},
               {40, "UNLOCK DEMO"}});
     PutLevel(texts, 1,
              {{1, "SPECIALPED"},

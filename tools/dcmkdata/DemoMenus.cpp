@@ -1,4 +1,5 @@
 #include "tools/dcmkdata/DemoMenus.h"
+#include "tools/dcmkdata/DemoLevels.h"
 
 #include "tools/dcmkdata/DemoKit.h"
 #include "tools/dcmkdata/DemoLettering.h"
@@ -229,7 +230,7 @@ void dcAppendDemoMenus(std::vector<fixtures::ZipMember>& members, std::vector<st
                              {51, "The first fares of the day: pick up"},
                              {52, "the passengers waiting at the kerb"},
                              {53, "and drive them where they ask to go."},
-                             {54, "Earn 300 before the clock runs out."},
+                             {54, "Earn " + std::to_string(kDemoCabLevelTarget) + " before the clock runs out."},
                              {55, ""},
                              {56, ""}});
     fixtures::AddLevelTexts(texts, 1,

@@ -84,8 +84,8 @@ TEST_F(DemoLevels, TheCabLevelOffersTheDemoCarAtTheFirstSpawnPlace)
     EXPECT_EQ(order.kind, dcGameClass::Cab);
 
     dcVurnGame* mode = Load<dcVurnGame>();
-    EXPECT_EQ(mode->timeLeft, 180.0f);
-    EXPECT_EQ(mode->cashTarget, 300);
+    EXPECT_EQ(mode->timeLeft, static_cast<float>(kDemoCabLevelSeconds));
+    EXPECT_EQ(mode->cashTarget, kDemoCabLevelTarget);
     ASSERT_EQ(mode->Choice().Count(), 1);
     EXPECT_GE(RowPlace(mode->Choice().Candidate(0)->GetPosition(), kDemoSpawn), 0);
     // In the westbound lane, facing west with the traffic, toward the
@@ -253,13 +253,13 @@ TEST_F(DemoPlay, ReturnTakesTheCabAndTheClockWinsTheFirstLevel)
     EXPECT_LT(mode->timeLeft, before - 0.5f);
     EXPECT_EQ(mode->state, dcVurnGame::kPlaying);
 
-    mode->GetCab()->cash = 300;
+    mode->GetCab()->cash = kDemoCabLevelTarget;
     mode->timeLeft = 0.05f;
     ASSERT_TRUE(FramesUntil(frames, 20, [&] { return mode->state != dcVurnGame::kPlaying; }));
     EXPECT_EQ(mode->state, dcVurnGame::kSuccess);
     ASSERT_TRUE(FramesUntil(frames, 400, [&] { return !entries.empty(); }));
     EXPECT_EQ(entries[0].level, 1);
-    EXPECT_EQ(entries[0].cash, 300);
+    EXPECT_EQ(entries[0].cash, kDemoCabLevelTarget);
     EXPECT_EQ(Str(entries[0].carName), shown);
     EXPECT_EQ(dcGetConfig().currentLevel, 1);
     EXPECT_EQ(dcGetConfig().highestLevel, 1);
