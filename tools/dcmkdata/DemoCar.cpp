@@ -24,7 +24,7 @@ constexpr float kGroundLift = -0.5f;
 // the body, to get in, and rides with its foot point at 1.4 times it, by
 // the cab's side at ground level: its sitting pose moves it in onto the
 // back seat, where its head and shoulders show through the windows.
-constexpr float kDoor[3] = {-7.0f, -0.7f, 4.3f};
+constexpr float kDoor[3] = {-7.0f, -1.9f, 4.3f};
 
 std::vector<fixtures::DcmPoint> MountNodes(const dcDemoBody& body)
 {

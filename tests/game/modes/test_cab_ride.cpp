@@ -147,7 +147,10 @@ TEST_F(CabRide, ARidingPassengerSitsWithinTheCabsBody)
         dcVector3 cabAt;
         cab->GetPosition(cabAt);
         const float top = fare->GetPosition().y + 14.0f + 1.4f * posed.y;
-        EXPECT_LT(top, cabAt.y + box.centre.y + box.halfExtents.y) << "its head under the roof";
+        // The box's top is the roof sign's, 1.5 over the roof; the roof's
+        // panel is 0.4 thick over the glass.
+        const float roof = cabAt.y + box.centre.y + box.halfExtents.y - 1.5f;
+        EXPECT_LT(top, roof - 0.4f) << "its head under the roof";
         EXPECT_GT(top, cabAt.y + box.centre.y) << "seen through the windows";
         // Its seat: the hips bone's joint where the city draws the figure.
         const fixtures::WalkerJoint& hipJoint = fixtures::WalkerJoints()[1];
