@@ -128,9 +128,12 @@ TEST_F(CabRide, ARidingPassengerSitsWithinTheCabsBody)
             head = i;
     ASSERT_GE(head, 0);
     const dcBox box = cab->GetCarType()->meshBox;
-    {
-        // A second of riding, the figure drawn each step.
-        for (int32_t i = 0; i < 75; ++i) {
+    // After a second of riding, and still after twenty: the sitting pose is
+    // held for the whole ride.
+    for (const int32_t seconds : {1, 19}) {
+        SCOPED_TRACE(seconds);
+        // The figure drawn each step.
+        for (int32_t i = 0; i < 75 * seconds; ++i) {
             Step(1);
             skeleton->Update(cabtest::kDt);
         }
