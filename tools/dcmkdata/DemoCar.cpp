@@ -136,7 +136,7 @@ std::vector<ZipMember> CameraSlots(const std::string& folder)
         uint8_t viewCar;
         uint8_t attached;
     } slots[10] = {
-        {{0.0f, 18.0f, 10.0f}, {0.0f, 0.996f, 0.087f, 0.0f}, 80.0f, 0.2f, 1, 0},
+        {{0.0f, 18.0f, 10.0f}, {0.0f, 0.996f, 0.087f, 0.0f}, 80.0f, kDemoChaseTurnRate, 1, 0},
         {{0.0f, 15.0f, -12.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, 0.0f, 1.0f, 1, 1},
         {{0.0f, 22.0f, 10.0f}, {-0.13f, 0.0f, 0.0f, 0.991f}, 120.0f, 0.5f, 1, 1},
         {{0.0f, 40.0f, 10.0f}, {0.0f, 0.966f, 0.26f, 0.0f}, 260.0f, 0.08f, 1, 0},

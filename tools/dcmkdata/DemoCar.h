@@ -18,6 +18,10 @@
 // The name the yellow cab's file gives it: the lobby and the score table
 // show it.
 constexpr const char* kDemoCabName = "Yellow Cab";
+// How fast the cars' chase view turns after the car (its slot's turn rate):
+// quick enough that the car never seems to point away from where the view
+// looks after a short turn.
+constexpr float kDemoChaseTurnRate = 0.75f;
 
 struct dcDemoPlayerCar {
     const char* file; // the type's file name under Vehicles, upper case

@@ -10,6 +10,7 @@
 #include "game/layer/dcEntityCamera.h"
 #include "os/osInput.h"
 #include "tests/game/LayerKit.h"
+#include "tools/dcmkdata/DemoCar.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,30 @@ TEST(GameCamera, SlotsPlaceTheCameraAndTurnRateZeroNeverTurns)
     EXPECT_FLOAT_EQ(after.w, before.w);
     EXPECT_NEAR(rig.camera.GetPosition().x, 100.0f, 1e-3f);
     EXPECT_NEAR(rig.camera.target.x, 100.0f, 1e-3f);
+}
+
+// The demo cars' chase view: after the car turns 45 degrees at once, half a
+// second of 60 frames brings the view within 12 degrees of the car's
+// heading, so that a short turn never leaves the car seeming to point
+// elsewhere than the view looks.
+TEST(GameCamera, TheDemoChaseViewCatchesUpWithATurnWithinHalfASecond)
+{
+    CameraRig rig;
+    rig.camera.mode = 0;
+    rig.car.slot.lerp = kDemoChaseTurnRate;
+    rig.camera.Step(1.0f / 60.0f);
+    const dcVector3 start = rig.camera.GetPosition();
+    ASSERT_NEAR(start.z, 20.0f, 1e-3f);
+    dcQuatRotateY(rig.car.orientation, 0.7853982f);
+    for (int32_t i = 0; i < 30; ++i)
+        rig.camera.Step(1.0f / 60.0f);
+    // Where the camera stands round the car against where the turned car's
+    // own view would put it.
+    const dcVector3 at = rig.camera.GetPosition();
+    const float seen = std::atan2(at.x, at.z);
+    const float wanted = std::atan2(std::sin(0.7853982f), std::cos(0.7853982f));
+    EXPECT_LT(std::fabs(std::remainder(seen - wanted, 6.2831853f)), 12.0f * 3.14159265f / 180.0f)
+        << "view at " << seen << " rad, car at " << wanted;
 }
 
 TEST(GameCamera, LookBackTurnsTheViewHalfwayRoundAtTheTurnRate)
