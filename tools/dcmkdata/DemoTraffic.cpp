@@ -48,9 +48,9 @@ std::vector<TrafficType> Types()
     using S = dcDemoShape;
     std::vector<TrafficType> types = {
         {"BUS", 0xFFC02820u, 0, Shape(S::Bus, 10.5f, 36.0f, -24.0f, 25.0f, 11.5f, 28.0f)},
-        // The rival firm's cabs in green: only the player's cab is yellow,
-        // so it is never mistaken for one in the traffic.
-        {"CABBY", 0xFF2E7D4Fu, 0, Shape(S::Saloon, 9.0f, 21.5f, -13.0f, 13.5f, 10.4f, 12.8f)},
+        // The rival firm's cabs in sky blue: none of the player's cabs
+        // (yellow, green, black) is ever mistaken for one in the traffic.
+        {"CABBY", 0xFF40A8E0u, 0, Shape(S::Saloon, 9.0f, 21.5f, -13.0f, 13.5f, 10.4f, 12.8f)},
         {"HATCH", 0xFFE07020u, 0, Shape(S::Hatchback, 8.6f, 19.0f, -12.0f, 12.0f, 10.2f, 13.2f)},
         {"HATCHB", 0xFFB8BEC6u, 0, Shape(S::Hatchback, 8.6f, 19.0f, -12.0f, 12.0f, 10.2f, 13.2f)},
         {"SALOON", 0xFF2850B0u, 0, Shape(S::Saloon, 9.0f, 22.0f, -14.0f, 14.0f, 10.4f, 13.0f)},

@@ -258,16 +258,16 @@ protected:
     {
         return p[static_cast<size_t>(y * kSize + x)] & 0xffffffu;
     }
-    // Green well above red and blue: the traffic cab's paint, lit or not
-    // (only the player's cab is yellow).
-    static int32_t Green(const std::vector<uint32_t>& p)
+    // Blue well above red, green between: the traffic cab's sky blue, lit
+    // or not (none of the player's cabs is blue).
+    static int32_t Blue(const std::vector<uint32_t>& p)
     {
         int32_t n = 0;
         for (uint32_t c : p) {
             const int32_t r = static_cast<int32_t>((c >> 16) & 255u);
             const int32_t g = static_cast<int32_t>((c >> 8) & 255u);
             const int32_t b = static_cast<int32_t>(c & 255u);
-            n += g > 40 && g > r + r / 2 + 10 && g > b + b / 4 + 10 ? 1 : 0;
+            n += b > 40 && b > r + r / 2 + 20 && g > r + 10 && b > g ? 1 : 0;
         }
         return n;
     }
@@ -280,7 +280,7 @@ TEST_F(DemoTrafficPixels, AWholeCabShowsItsPaintOverItsShadowAndAWreckNeither)
     const std::vector<uint32_t> whole = Shoot();
     EXPECT_EQ(car->visible, 1);
     EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 1);
-    EXPECT_GT(Green(whole), 20) << "the cab's paint under the camera";
+    EXPECT_GT(Blue(whole), 20) << "the cab's paint under the camera";
     EXPECT_NE(Rgb(whole, 32, 32), kWhiteRgb);
     EXPECT_EQ(Rgb(whole, 0, 0), kWhiteRgb) << "the ground away from it stays white";
 
@@ -288,7 +288,7 @@ TEST_F(DemoTrafficPixels, AWholeCabShowsItsPaintOverItsShadowAndAWreckNeither)
     const std::vector<uint32_t> wreck = Shoot();
     EXPECT_EQ(dcCarShadow::Get()->quadsDrawn, 0) << "a wreck casts no shadow";
     EXPECT_NE(Rgb(wreck, 32, 32), kWhiteRgb) << "the wreck still draws";
-    EXPECT_LT(Green(wreck), 3) << "burnt, not painted";
+    EXPECT_LT(Blue(wreck), 3) << "burnt, not painted";
 }
 
 TEST_F(DemoTrafficPixels, ACarWhoseQuerySawNothingDrawsTheUnitBox)
@@ -298,9 +298,9 @@ TEST_F(DemoTrafficPixels, ACarWhoseQuerySawNothingDrawsTheUnitBox)
     car->OnQueryResult(true);
     const std::vector<uint32_t> box = Shoot();
     EXPECT_NE(Rgb(box, 32, 32), kWhiteRgb) << "its shadow stays";
-    EXPECT_LT(Green(box), 3) << "its test box leaves no picture";
+    EXPECT_LT(Blue(box), 3) << "its test box leaves no picture";
     car->OnQueryResult(false);
-    EXPECT_GT(Green(Shoot()), 20) << "the next query that sees it brings the cab back";
+    EXPECT_GT(Blue(Shoot()), 20) << "the next query that sees it brings the cab back";
 }
 
 } // namespace
