@@ -8,7 +8,9 @@
 // longest frame the load screen stalls for. Without a device: the file's
 // reading and the world's building, not the driver's uploads. The demo
 // city's world ("Maps\Test.DCW" of the demo package) is measured the same
-// way beside it.
+// way beside it. The load also reads the visibility cell file
+// ("Misc\World.DCV", the demo package's for both cities), which the plain
+// read leaves out: a second baseline reads it too.
 #include "BenchReport.h"
 
 #include "engine/files/dcDirectoryFileSystem.h"
@@ -41,6 +43,9 @@ const char* const kCityNames[] = {"big city", "demo city"};
 const char* const kLoadSteps[] = {"LoadSteps/0/iterations:5", "LoadSteps/1/iterations:5"};
 const char* const kPlainRead[] = {"PlainRead/0", "PlainRead/1"};
 const char* const kReadAndTree[] = {"PlainReadAndTree/0/iterations:5", "PlainReadAndTree/1/iterations:5"};
+const char* const kReadCellsAndTree[] = {"PlainReadWithCellsAndTree/0/iterations:5",
+                                         "PlainReadWithCellsAndTree/1/iterations:5"};
+const char* const kCellFile = "Misc\\World.DCV";
 
 // One city's file and figures.
 struct City {
@@ -84,6 +89,10 @@ struct Setup {
             demo.written = file != nullptr;
             demo.size = file ? static_cast<size_t>(file->size) : 0;
         }
+        if (dcFileExists(dcString::FromChars(kCellFile))) {
+            std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kCellFile)));
+            cellSize = file->size > 0 ? static_cast<size_t>(file->size) : 0;
+        }
         game = std::make_unique<dcGameLayer>(nullptr);
     }
     // Before the program's own statics go (the world empties the batches).
@@ -96,6 +105,8 @@ struct Setup {
     fixtures::WorkDir dir;
     std::unique_ptr<dcGameLayer> game;
     City cities[2];
+    // The cell file's size; 0 when there is none.
+    size_t cellSize = 0;
 };
 
 Setup& TheSetup()
@@ -204,6 +215,39 @@ void PlainReadAndTree(benchmark::State& state)
 }
 BENCHMARK(PlainReadAndTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// The same, and a plain read of the cell file that the load reads as well.
+void PlainReadWithCellsAndTree(benchmark::State& state)
+{
+    const size_t which = static_cast<size_t>(state.range(0));
+    Setup& setup = TheSetup();
+    City& s = setup.cities[which];
+    std::vector<char> buffer(s.size);
+    std::vector<char> cells(setup.cellSize);
+    for (auto _ : state) {
+        std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFiles[which])));
+        const int32_t read = file->Read(buffer.data(), static_cast<int32_t>(buffer.size()));
+        benchmark::DoNotOptimize(read);
+        benchmark::DoNotOptimize(buffer.data());
+        if (!cells.empty()) {
+            std::unique_ptr<dcFile> cellFile(dcOpenFile(dcString::FromChars(kCellFile)));
+            const int32_t cellsRead = cellFile->Read(cells.data(), static_cast<int32_t>(cells.size()));
+            benchmark::DoNotOptimize(cellsRead);
+            benchmark::DoNotOptimize(cells.data());
+        }
+        dTriMeshDataID data = dGeomTriMeshDataCreate();
+        dGeomTriMeshDataBuildSingle(data, s.vertices.data(), 12, static_cast<int>(s.vertices.size() / 3),
+                                    s.triangles.data(), static_cast<int>(s.triangles.size() / 4) * 3, 16);
+        dGeomID mesh = dCreateTriMesh(nullptr, data, nullptr, nullptr, nullptr);
+        dReal aabb[6];
+        dGeomGetAABB(mesh, aabb);
+        benchmark::DoNotOptimize(aabb);
+        dGeomDestroy(mesh);
+        dGeomTriMeshDataDestroy(data);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size + setup.cellSize));
+}
+BENCHMARK(PlainReadWithCellsAndTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
 void AfterRun(const BenchReport& report)
 {
     Setup& setup = TheSetup();
@@ -218,6 +262,10 @@ void AfterRun(const BenchReport& report)
         report.PrintRatio("  load steps / plain read", kLoadSteps[which], kPlainRead[which]);
         report.PrintRatio("  load steps / (plain read + library tree build), at most 1.5", kLoadSteps[which],
                           kReadAndTree[which]);
+        std::printf("  plain read with the cell file (%.1f MB) and the library's tree build: %.2f ms\n",
+                    static_cast<double>(setup.cellSize) / 1e6, report.Ns(kReadCellsAndTree[which]) / 1e6);
+        report.PrintRatio("  load steps / (plain read of the world and cell files + library tree build)",
+                          kLoadSteps[which], kReadCellsAndTree[which]);
         std::printf("  longest single step call: %.2f ms (step %d)\n", s.longestCallMs, s.longestStep);
         std::printf("  the last load step by step (ms, calls):");
         for (size_t i = 0; i < s.stepMs.size(); ++i)

@@ -47,6 +47,18 @@ public:
         m_data[m_count++] = copy;
     }
 
+    // Room for at least `capacity` elements without another allocation.
+    void Reserve(int32_t capacity)
+    {
+        if (capacity <= m_capacity)
+            return;
+        T* grown = static_cast<T*>(std::realloc(m_data, sizeof(T) * capacity));
+        if (!grown)
+            std::abort();
+        m_data = grown;
+        m_capacity = capacity;
+    }
+
     // Removes the element at index, keeping the order of the rest.
     void RemoveAt(int32_t index)
     {

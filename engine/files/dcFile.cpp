@@ -128,13 +128,12 @@ dcMemoryFile::dcMemoryFile(dcFile& from) : dcFile(from.name)
     if (from.size < 0)
         return;
     const int32_t n = from.Remaining();
-    m_bytes.resize(static_cast<size_t>(n));
-    const int32_t got = n > 0 ? from.Read(m_bytes.data(), n) : 0;
-    if (got != n || from.Failed()) {
+    if (n > 0)
+        m_bytes.reset(new char[static_cast<size_t>(n)]);
+    const int32_t got = n > 0 ? from.Read(m_bytes.get(), n) : 0;
+    size = got > 0 ? got : 0;
+    if (got != n || from.Failed())
         m_failed = true;
-        m_bytes.resize(static_cast<size_t>(got > 0 ? got : 0));
-    }
-    size = static_cast<int32_t>(m_bytes.size());
 }
 
 void dcMemoryFile::Seek(int32_t offset)
@@ -149,7 +148,7 @@ int32_t dcMemoryFile::Read(void* buffer, int32_t count)
     if (count <= 0 || left <= 0)
         return 0;
     const int32_t n = count < left ? count : left;
-    std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(n));
+    std::memcpy(buffer, m_bytes.get() + m_at, static_cast<size_t>(n));
     m_at += n;
     return n;
 }

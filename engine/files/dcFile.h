@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 class dcFile {
@@ -82,7 +83,9 @@ public:
     int32_t Read(void* buffer, int32_t count) override;
 
 private:
-    std::vector<char> m_bytes;
+    // Left unset until read: a world's files are megabytes, and clearing
+    // them first cost a pass over every byte.
+    std::unique_ptr<char[]> m_bytes;
     int32_t m_at = 0;
 };
 

@@ -129,9 +129,20 @@ bool dcPackageFileSystem::MatchPart(const dcString& pattern, const dcString& nam
 
 bool dcPackageFileSystem::Find(dcStringArray& out, const dcString& pattern, bool keepDir, bool)
 {
+    const dcString upper = UpperCopy(pattern);
     dcString pFolder, pBase, pExt;
-    SplitName(UpperCopy(pattern), pFolder, pBase, pExt);
-    for (const auto& [key, pos] : m_members) {
+    SplitName(upper, pFolder, pBase, pExt);
+    // Every match begins with the folder and the base's letters before its
+    // first wildcard: in name order those members stand together, so only
+    // they are split and matched, not the whole package.
+    int32_t literal = 0;
+    while (literal < pBase.Length() && pBase[literal] != '*' && pBase[literal] != '?')
+        ++literal;
+    const dcString prefix = upper.Substring(0, pFolder.Length() + literal);
+    for (auto it = m_members.lower_bound(prefix); it != m_members.end(); ++it) {
+        const dcString& key = it->first;
+        if (!dcString::StartsWith(key, prefix))
+            break;
         dcString folder, base, ext;
         SplitName(key, folder, base, ext);
         if (!dcString::Equals(folder, pFolder) || !MatchPart(pBase, base) || !MatchPart(pExt, ext))

@@ -73,11 +73,17 @@ void dcStreetLight::Draw()
 void dcStreetLight::ThinOutPools(const std::vector<dcStreetLight*>& lights)
 {
     std::vector<int32_t> neighbours(lights.size(), 0);
+    // Each position asked once, not once a pair: a city's lights make
+    // hundreds of thousands of pairs.
+    std::vector<dcVector3> positions(lights.size());
+    for (size_t i = 0; i < lights.size(); ++i)
+        if (lights[i]->m_object)
+            positions[i] = lights[i]->m_object->GetPosition();
     for (size_t i = 0; i < lights.size(); ++i) {
         for (size_t j = i + 1; j < lights.size(); ++j) {
             if (!lights[i]->m_object || !lights[j]->m_object)
                 continue;
-            const dcVector3 d = lights[i]->m_object->GetPosition() - lights[j]->m_object->GetPosition();
+            const dcVector3 d = positions[i] - positions[j];
             if (d.LengthSq() < kCrowdDistanceSq) {
                 ++neighbours[i];
                 ++neighbours[j];

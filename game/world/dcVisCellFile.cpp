@@ -127,8 +127,7 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
                             c);
             break;
         }
-        dcVisCell cell;
-        cell.box = ReadBox(file);
+        const dcBox box = ReadBox(file);
         const int32_t objects = ReadInt(file);
         if (objects < 0 || objects > file->Remaining() / 4) {
             // Nothing after a damaged count can be found again: the cells
@@ -137,6 +136,11 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
                             name, c, objects);
             break;
         }
+        // Made in place, its list sized once: a copy of each cell and its
+        // list's growth by doubling cost more than the cells' reading.
+        dcVisCell& cell = m_cells.emplace_back();
+        cell.box = box;
+        cell.objects.Reserve(objects);
         numbers.resize(static_cast<size_t>(objects));
         if (objects > 0 && file->Read(numbers.data(), objects * 4) != objects * 4)
             numbers.clear();
@@ -164,7 +168,6 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
                 firstNotWorldObject = number;
             }
         }
-        m_cells.push_back(cell);
     }
     if (notWorldObjects > 0)
         dcLogger::Warning(dcGetLogger(),

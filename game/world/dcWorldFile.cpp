@@ -526,6 +526,7 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
         if (!r.Bytes(vertices.data(), int64_t{v} * sizeof(dcVector3), "the collision mesh"))
             return 1.0f;
         collision.Vertices().Clear();
+        collision.Vertices().Reserve(v);
         for (const dcVector3& p : vertices)
             collision.Vertices().Add(p);
         return 0.1f;
@@ -539,6 +540,7 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
             return 1.0f;
         const int32_t vertices = collision.Vertices().Count();
         collision.Triangles().Clear();
+        collision.Triangles().Reserve(t);
         for (const dcPhysicsTriangle& tri : triangles) {
             for (int32_t corner : tri.v)
                 if (!r.Index(corner, 0, vertices, "a collision triangle's vertex"))

@@ -240,4 +240,26 @@ TEST(Array, AddingItsOwnElementAcrossGrowth)
     }
 }
 
+// Room made ahead keeps what is there, and the adds it covers find the
+// same block; a smaller request changes nothing.
+TEST(Array, ReserveKeepsTheElementsAndTheBlock)
+{
+    dcArray<int32_t> a;
+    a.Reserve(0);
+    EXPECT_EQ(a.Count(), 0);
+    for (int32_t i = 0; i < 5; ++i)
+        a.Add(i);
+    a.Reserve(100);
+    const int32_t* block = a.Data();
+    for (int32_t i = 5; i < 100; ++i)
+        a.Add(i);
+    EXPECT_EQ(a.Data(), block);
+    a.Reserve(3);
+    ASSERT_EQ(a.Count(), 100);
+    for (int32_t i = 0; i < 100; ++i)
+        EXPECT_EQ(a[i], i);
+    a.Add(100);
+    EXPECT_EQ(a[100], 100);
+}
+
 } // namespace

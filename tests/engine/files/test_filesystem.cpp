@@ -262,6 +262,49 @@ TEST(Package, WildcardRule)
     }
 }
 
+// A search looks only among the members whose names begin as the pattern
+// does: the members just before and after that run, in a deeper folder, or
+// in a folder whose name begins the same, are never found.
+TEST(Package, FindLooksAtTheRightMembersOnly)
+{
+    fixtures::WorkDir dir;
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP",
+                                   {{"Audio/Hit1.WAV", "", true},
+                                    {"Audio/Hit2.wav", "", true},
+                                    {"Audio/HitX.DCL", "", true},
+                                    {"Audio/Hi.WAV", "", true},
+                                    {"Audio/Hiss.WAV", "", true},
+                                    {"Audio/Hj.WAV", "", true},
+                                    {"Audio/H.WAV", "", true},
+                                    {"Audio/Ambient/Hit3.WAV", "", true},
+                                    {"AudioX/Hit4.WAV", "", true},
+                                    {"Audi/Hit5.WAV", "", true},
+                                    {"Hit6.WAV", "", true}}));
+    dcPackageFileSystem fs(S("Data.DCP"));
+    struct FindCase {
+        const char* pattern;
+        bool keepDir;
+        std::vector<std::string> found;
+    };
+    const FindCase finds[] = {
+        {"Audio\\Hit*.WAV", false, {"HIT1.WAV", "HIT2.WAV"}},
+        {"audio\\hit*.*", true, {"AUDIO\\HIT1.WAV", "AUDIO\\HIT2.WAV", "AUDIO\\HITX.DCL"}},
+        {"Audio\\H?*.WAV", false, {"H.WAV", "HI.WAV", "HISS.WAV", "HIT1.WAV", "HIT2.WAV", "HJ.WAV"}},
+        {"Audio\\Hi", false, {"HI.WAV", "HISS.WAV", "HIT1.WAV", "HIT2.WAV", "HITX.DCL"}},
+        {"Audio\\*.WAV", false, {"H.WAV", "HI.WAV", "HISS.WAV", "HIT1.WAV", "HIT2.WAV", "HJ.WAV"}},
+        {"Audio\\Ambient\\Hit*.WAV", false, {"HIT3.WAV"}},
+        {"Audio\\Hiz*.WAV", false, {}},
+        {"Hit*.WAV", true, {"HIT6.WAV"}},
+        {"Audi\\*", false, {"HIT5.WAV"}},
+    };
+    for (const FindCase& c : finds) {
+        SCOPED_TRACE(c.pattern);
+        dcStringArray out;
+        EXPECT_EQ(fs.Find(out, S(c.pattern), c.keepDir, true), !c.found.empty());
+        EXPECT_EQ(Names(out), c.found);
+    }
+}
+
 TEST(DirectoryFileSystem, CaseInsensitiveDiskAndSortedFind)
 {
     fixtures::WorkDir dir;
