@@ -128,10 +128,28 @@ dcMemoryFile::dcMemoryFile(dcFile& from) : dcFile(from.name)
     if (from.size < 0)
         return;
     const int32_t n = from.Remaining();
-    if (n > 0)
-        m_bytes.reset(new char[static_cast<size_t>(n)]);
-    const int32_t got = n > 0 ? from.Read(m_bytes.get(), n) : 0;
-    size = got > 0 ? got : 0;
+    // The size a package declares is not trusted for the allocation: the
+    // bytes are read in steps that grow as they keep coming, so a member
+    // that claims gigabytes and holds a few costs what it holds.
+    constexpr int32_t kFirstStep = 16 << 20;
+    int32_t capacity = n < kFirstStep ? n : kFirstStep;
+    int32_t got = 0;
+    if (capacity > 0)
+        m_bytes.reset(new char[static_cast<size_t>(capacity)]);
+    while (got < n) {
+        if (got == capacity) {
+            const int32_t grown = capacity > n - capacity ? n : capacity * 2;
+            std::unique_ptr<char[]> more(new char[static_cast<size_t>(grown)]);
+            std::memcpy(more.get(), m_bytes.get(), static_cast<size_t>(got));
+            m_bytes = std::move(more);
+            capacity = grown;
+        }
+        const int32_t read = from.Read(m_bytes.get() + got, capacity - got);
+        if (read <= 0)
+            break;
+        got += read;
+    }
+    size = got;
     if (got != n || from.Failed())
         m_failed = true;
 }

@@ -412,6 +412,33 @@ TEST_F(PackageFixture, DeclaredSizeIsNotTrustedForAllocation)
     std::unique_ptr<dcFile> f(dcOpenFile(S("Big.bin")));
     ASSERT_EQ(f->size, 0x7FFFFFF0);
     EXPECT_EQ(f->ReadString().Length(), 0);
+    // Read whole into memory, it holds what the member holds and says the
+    // read fell short.
+    std::unique_ptr<dcFile> again(dcOpenFile(S("Big.bin")));
+    dcMemoryFile held(*again);
+    EXPECT_EQ(held.size, static_cast<int32_t>(member.Bytes().size()));
+    EXPECT_TRUE(held.Failed());
+    EXPECT_EQ(held.ReadInt(), 100000000);
+}
+
+// A member read whole into memory in several steps keeps every byte in
+// order, and a whole read is no failure.
+TEST_F(PackageFixture, AMemberReadWholeIntoMemoryKeepsEveryByte)
+{
+    std::string big(40 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 2654435761u) >> 13);
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP", {{"Big.bin", big, true}, {"Small.bin", "xyz", false}}));
+    MountBoth();
+    for (const char* name : {"Big.bin", "Small.bin"}) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<dcFile> f(dcOpenFile(S(name)));
+        dcMemoryFile held(*f);
+        EXPECT_FALSE(held.Failed());
+        std::string back(static_cast<size_t>(held.size), '\0');
+        EXPECT_EQ(held.Read(back.data(), held.size), held.size);
+        EXPECT_EQ(back, std::string(name) == "Big.bin" ? big : "xyz");
+    }
 }
 
 } // namespace
