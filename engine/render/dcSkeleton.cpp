@@ -239,9 +239,26 @@ float dcSkeleton::GetCurrentTime() const
 
 void dcSkeleton::Update(float dt)
 {
-    for (std::unique_ptr<dcAnimTrack>& t : m_tracks)
-        t->Advance(dt);
-    Prune();
+    // Which tracks were still playing: only those can end in this update.
+    std::vector<bool> playing(m_tracks.size());
+    for (size_t i = 0; i < m_tracks.size(); ++i) {
+        playing[i] = m_tracks[i]->loops != 0;
+        m_tracks[i]->Advance(dt);
+    }
+    std::unique_ptr<dcAnimTrack> ended = Prune(playing);
+    if (m_tracks.empty() && ended) {
+        // A clip played once that ends in the update in which it has faded
+        // in (a long frame) leaves its last pose, as it would over shorter
+        // frames.
+        const int32_t keys = ended->entry->animation->GetKeyCount();
+        ended->key = keys > 0 ? keys - 1 : 0;
+        ended->weight = 1.0f;
+        m_tracks.push_back(std::move(ended));
+        Sample(*m_tracks.back());
+        BlendAndCompose();
+        m_tracks.clear();
+        return;
+    }
     if (m_tracks.empty())
         return; // the bone matrices keep their last values
     for (std::unique_ptr<dcAnimTrack>& t : m_tracks)
@@ -249,27 +266,38 @@ void dcSkeleton::Update(float dt)
     BlendAndCompose();
 }
 
-void dcSkeleton::Prune()
+std::unique_ptr<dcAnimTrack> dcSkeleton::Prune(const std::vector<bool>& playing)
 {
     // Finished tracks go; an ordinary track that has faded in fully
-    // replaces every track started before it.
+    // replaces every track started before it, even when it finished in the
+    // same update: otherwise how long the frames were decides whether a
+    // clip played once replaces the older ones. The last such finished
+    // track is handed back while nothing started after it.
+    std::unique_ptr<dcAnimTrack> ended;
     size_t kept = 0;
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         std::unique_ptr<dcAnimTrack>& t = m_tracks[i];
-        if (t->loops == 0) {
-            t.reset();
-            continue;
-        }
-        if (!t->oneShot && t->fadeInRemaining <= 0.0f) {
+        const bool replaces = !t->oneShot && t->fadeInRemaining <= 0.0f && (t->loops != 0 || playing[i]);
+        if (replaces) {
             for (size_t j = 0; j < kept; ++j)
                 m_tracks[j].reset();
             kept = 0;
+            ended.reset();
         }
+        if (t->loops == 0) {
+            if (replaces)
+                ended = std::move(t);
+            else
+                t.reset();
+            continue;
+        }
+        ended.reset();
         if (kept != i)
             m_tracks[kept] = std::move(t);
         ++kept;
     }
     m_tracks.resize(kept);
+    return ended;
 }
 
 void dcSkeleton::Sample(dcAnimTrack& track) const

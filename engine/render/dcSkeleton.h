@@ -99,7 +99,10 @@ private:
     void ListBones(const dcBone& bone, int32_t parent);
     dcSkeletonAnim* FindEntry(const dcAnimation* animation) const;
     void StartTrack(dcAnimTrack* track, dcSkeletonAnim* entry);
-    void Prune();
+    // Takes out finished and replaced tracks; gives back a track that
+    // finished in this update after replacing the ones before it, when no
+    // track started after it.
+    std::unique_ptr<dcAnimTrack> Prune(const std::vector<bool>& playing);
     void Sample(dcAnimTrack& track) const;
     void BlendAndCompose();
 

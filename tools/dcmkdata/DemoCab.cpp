@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,8 +97,13 @@ void dcAppendDemoCab(std::vector<fixtures::ZipMember>& members)
         {"Textures/Currency.DCT", Solid(0xFFE8C040u), true},
         {"Textures/Droppoint.DCT", Solid(0xFFFF9600u), true},
     });
-    // Every walker may be a fare: each has the fare's clips and lines.
-    for (const std::string& folder : dcDemoWalkerFolders())
+    // Every kind of person whose folder does not begin with SP may be a
+    // fare, the standing kind too: each has the fare's clips and lines (a
+    // passenger without the get-in clip rides standing through the cab's
+    // side).
+    std::vector<std::string> fareFolders = dcDemoWalkerFolders();
+    fareFolders.push_back("Pedestrians/HOOKER_A/");
+    for (const std::string& folder : fareFolders)
         members.insert(members.end(), {
             // Played once as it gets in, its last pose held while it rides.
             {folder + "get_in.DCA", sit, true},

@@ -259,10 +259,10 @@ TEST(AnimationPlayback, KeysWithoutDurationNeverHang)
     EXPECT_LT(tiny.Track(0).keyTime, small->GetLength() * 1.01f);
     tiny.skeleton->PlayAnimation(small, 0.0f, 5, 0.0f, 1.0f);
     tiny.skeleton->Update(1.0e6f);
-    // All five passes in one step: the new track is gone before it could
-    // replace the endless one.
-    ASSERT_EQ(tiny.skeleton->GetTrackCount(), 1);
-    EXPECT_EQ(tiny.Track(0).loops, -1);
+    // All five passes in one step: faded in (it has no fade) as it ends,
+    // the new track still replaces the endless one and leaves its pose.
+    EXPECT_EQ(tiny.skeleton->GetTrackCount(), 0);
+    EXPECT_NEAR(Angle(tiny.Bone()), 0.5f, 1e-5f);
 
     // A clip without keys never advances and poses nothing.
     Stage empty;
@@ -351,6 +351,47 @@ TEST(AnimationPlayback, LastPoseHoldsWhenTheClipEnds)
     st.skeleton->Update(1.0f);
     EXPECT_NEAR(Angle(st.Bone()), 0.5f, 1e-5f);
     (void)once;
+}
+
+// A clip played once over an endless one (a figure sitting down from its
+// idle): whatever the frames, once it has ended it has replaced the older
+// tracks and its last key's pose stays, also when one long frame takes it
+// through its fade-in and its end at once.
+TEST(AnimationPlayback, AClipPlayedOnceEndsInItsLastPoseWhateverTheFrames)
+{
+    const struct {
+        const char* name;
+        std::vector<float> frames;
+    } cases[] = {
+        {"even frames of 1/75 s", std::vector<float>(60, 1.0f / 75.0f)},
+        {"even frames of 0.036 s", std::vector<float>(20, 0.036f)},
+        {"frames of 0.1 s", std::vector<float>(7, 0.1f)},
+        {"one long frame", {0.6f}},
+        {"a short frame, then a long one", {0.05f, 0.6f}},
+        {"a long frame after the fade", {0.12f, 0.5f}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage st;
+        dcAnimation* idle = st.Clip(TurnClip(0.2f, 0.0f, {1.0f}));
+        dcAnimation* walk = st.Clip(TurnClip(-0.3f, 0.0f, {0.4f}));
+        // Two keys: half way down, then seated.
+        DcaClip sit = TurnClip(0.4f, 1.0f, {0.25f});
+        sit.keys.push_back(TurnClip(0.8f, 2.0f, {0.25f}).keys[0]);
+        dcAnimation* once = st.Clip(sit);
+        st.skeleton->PlayAnimation(walk, 0.0f, -1, 0.0f, 1.0f);
+        st.skeleton->Update(0.02f);
+        st.skeleton->PlayAnimation(idle, 0.0f, -1, 0.25f, 1.0f);
+        st.skeleton->PlayAnimation(once, 0.0f, 1, 0.1f, 1.0f);
+        for (float dt : c.frames)
+            st.skeleton->Update(dt);
+        EXPECT_EQ(st.skeleton->GetTrackCount(), 0);
+        EXPECT_NEAR(Angle(st.Bone()), 0.8f, 1e-5f);
+        EXPECT_NEAR(st.Bone()(3, 0), 2.0f, 1e-5f);
+        // And it stays so.
+        st.skeleton->Update(0.5f);
+        EXPECT_NEAR(Angle(st.Bone()), 0.8f, 1e-5f);
+    }
 }
 
 TEST(AnimationPlayback, BonesAreMatchedByName)

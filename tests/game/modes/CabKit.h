@@ -89,9 +89,10 @@ protected:
         cabs.push_back(cab);
         return cab;
     }
-    dcVurnPed* AddFare()
+    // A fare of the type given, the walker's by default.
+    dcVurnPed* AddFare(dcPedType* type = nullptr)
     {
-        fares.push_back(std::make_unique<dcVurnPed>(walker));
+        fares.push_back(std::make_unique<dcVurnPed>(type ? type : walker));
         return fares.back().get();
     }
     // Steps of the world: the cabs, the passengers, then the physics.

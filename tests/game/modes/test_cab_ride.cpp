@@ -6,6 +6,7 @@
 // the cab's cash rises by the payment, and the ex-passenger walks on.
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/dcMesh.h"
+#include "game/modes/dcVurnGame.h"
 #include "game/world/dcPedGraph.h"
 #include "tests/game/modes/CabKit.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
@@ -37,9 +38,9 @@ protected:
         EXPECT_NE(node, nullptr);
         return node;
     }
-    dcVurnPed* PlacedFare()
+    dcVurnPed* PlacedFare(dcPedType* type = nullptr)
     {
-        dcVurnPed* fare = AddFare();
+        dcVurnPed* fare = AddFare(type);
         dcPedNode* node = FarNode();
         fare->PlaceAsFare(node, dropPoints[0].get());
         fare->SetFootPoint(node->position);
@@ -114,63 +115,72 @@ TEST_F(CabRide, WalksRoundRatherThanThroughTheCab)
 
 // Riding, the passenger sits on the cab's back seat: in the pose its
 // get-in clip leaves it in, its hips within the cab's body and the top of
-// its head under the cab's roof, above the windows' sill.
+// its head under the cab's roof, above the windows' sill. So does every
+// kind of person the level makes fares of.
 TEST_F(CabRide, ARidingPassengerSitsWithinTheCabsBody)
 {
-    dcVurnPed* fare = PlacedFare();
-    float nearest = 0.0f;
-    ASSERT_TRUE(StepUntilBoarded(30.0f, nearest));
-    dcSkeleton* skeleton = fare->GetSkeleton();
-    ASSERT_NE(skeleton, nullptr);
-    int32_t head = -1;
-    for (int32_t i = 0; i < skeleton->GetBoneCount(); ++i)
-        if (skeleton->GetBone(i).name == gametest::S("Head"))
-            head = i;
-    ASSERT_GE(head, 0);
-    const dcBox box = cab->GetCarType()->meshBox;
-    // After a second of riding, and still after twenty: the sitting pose is
-    // held for the whole ride.
-    for (const int32_t seconds : {1, 19}) {
-        SCOPED_TRACE(seconds);
-        // The figure drawn each step.
-        for (int32_t i = 0; i < 75 * seconds; ++i) {
-            Step(1);
-            skeleton->Update(cabtest::kDt);
-        }
-        ASSERT_TRUE(fare->IsRiding());
-        // The head bone's joint in the placed model, a head's height above
-        // it its top; the city draws the model 1.4 times its size, its
-        // origin 14 above the feet.
-        const fixtures::WalkerJoint& joint = fixtures::WalkerJoints()[5];
-        ASSERT_STREQ(joint.name, "Head");
-        const dcVector3 rest = {joint.joint[0] * kDemoWalkerScale + kDemoWalkerLift[0],
-                                (joint.joint[1] + 0.2f) * kDemoWalkerScale + kDemoWalkerLift[1],
-                                joint.joint[2] * kDemoWalkerScale + kDemoWalkerLift[2]};
-        const dcVector3 posed = dcVec3TransformCoord(rest, skeleton->GetBoneMatrix(head));
-        dcVector3 cabAt;
-        cab->GetPosition(cabAt);
-        const float top = fare->GetPosition().y + 14.0f + 1.4f * posed.y;
-        // The box's top is the roof sign's, 1.5 over the roof; the roof's
-        // panel is 0.4 thick over the glass.
-        const float roof = cabAt.y + box.centre.y + box.halfExtents.y - 1.5f;
-        EXPECT_LT(top, roof - 0.4f) << "its head under the roof";
-        EXPECT_GT(top, cabAt.y + box.centre.y) << "seen through the windows";
-        // Its seat: the hips bone's joint where the city draws the figure.
-        const fixtures::WalkerJoint& hipJoint = fixtures::WalkerJoints()[1];
-        ASSERT_STREQ(hipJoint.name, "Hips");
-        int32_t hips = -1;
+    const std::vector<dcPedType*> types = dcVurnGame::FareTypes();
+    ASSERT_GE(types.size(), 2u);
+    for (dcPedType* type : types) {
+        SCOPED_TRACE(type->name.c_str());
+        RemoveFaresAndCabs();
+        cab = AddCab({300.0f, 0.0f, 20.0f});
+        Step(75);
+        dcVurnPed* fare = PlacedFare(type);
+        float nearest = 0.0f;
+        ASSERT_TRUE(StepUntilBoarded(30.0f, nearest));
+        dcSkeleton* skeleton = fare->GetSkeleton();
+        ASSERT_NE(skeleton, nullptr);
+        int32_t head = -1;
         for (int32_t i = 0; i < skeleton->GetBoneCount(); ++i)
-            if (skeleton->GetBone(i).name == gametest::S("Hips"))
-                hips = i;
-        ASSERT_GE(hips, 0);
-        const dcVector3 hipRest = {hipJoint.joint[0] * kDemoWalkerScale + kDemoWalkerLift[0],
-                                   hipJoint.joint[1] * kDemoWalkerScale + kDemoWalkerLift[1],
-                                   hipJoint.joint[2] * kDemoWalkerScale + kDemoWalkerLift[2]};
-        const dcVector3 hipPosed = dcVec3TransformCoord(hipRest, skeleton->GetBoneMatrix(hips));
-        const dcVector3 seat = InCab(fare->GetModelOrigin() +
-                                     dcVec3TransformNormal(hipPosed * 1.4f, dcQuatToMatrix(fare->GetRotation())));
-        EXPECT_LT(std::fabs(seat.x - box.centre.x), box.halfExtents.x - 2.0f) << seat.x;
-        EXPECT_LT(std::fabs(seat.z - box.centre.z), box.halfExtents.z - 2.0f) << seat.z;
+            if (skeleton->GetBone(i).name == gametest::S("Head"))
+                head = i;
+        ASSERT_GE(head, 0);
+        const dcBox box = cab->GetCarType()->meshBox;
+        // After a second of riding, and still after twenty: the sitting pose
+        // is held for the whole ride.
+        for (const int32_t seconds : {1, 19}) {
+            SCOPED_TRACE(seconds);
+            // The figure drawn each step.
+            for (int32_t i = 0; i < 75 * seconds; ++i) {
+                Step(1);
+                skeleton->Update(cabtest::kDt);
+            }
+            ASSERT_TRUE(fare->IsRiding());
+            // The head bone's joint in the placed model, a head's height
+            // above it its top; the city draws the model 1.4 times its size,
+            // its origin 14 above the feet.
+            const fixtures::WalkerJoint& joint = fixtures::WalkerJoints()[5];
+            ASSERT_STREQ(joint.name, "Head");
+            const dcVector3 rest = {joint.joint[0] * kDemoWalkerScale + kDemoWalkerLift[0],
+                                    (joint.joint[1] + 0.2f) * kDemoWalkerScale + kDemoWalkerLift[1],
+                                    joint.joint[2] * kDemoWalkerScale + kDemoWalkerLift[2]};
+            const dcVector3 posed = dcVec3TransformCoord(rest, skeleton->GetBoneMatrix(head));
+            dcVector3 cabAt;
+            cab->GetPosition(cabAt);
+            const float top = fare->GetPosition().y + 14.0f + 1.4f * posed.y;
+            // The box's top is the roof sign's, 1.5 over the roof; the roof's
+            // panel is 0.4 thick over the glass.
+            const float roof = cabAt.y + box.centre.y + box.halfExtents.y - 1.5f;
+            EXPECT_LT(top, roof - 0.4f) << "its head under the roof";
+            EXPECT_GT(top, cabAt.y + box.centre.y) << "seen through the windows";
+            // Its seat: the hips bone's joint where the city draws the figure.
+            const fixtures::WalkerJoint& hipJoint = fixtures::WalkerJoints()[1];
+            ASSERT_STREQ(hipJoint.name, "Hips");
+            int32_t hips = -1;
+            for (int32_t i = 0; i < skeleton->GetBoneCount(); ++i)
+                if (skeleton->GetBone(i).name == gametest::S("Hips"))
+                    hips = i;
+            ASSERT_GE(hips, 0);
+            const dcVector3 hipRest = {hipJoint.joint[0] * kDemoWalkerScale + kDemoWalkerLift[0],
+                                       hipJoint.joint[1] * kDemoWalkerScale + kDemoWalkerLift[1],
+                                       hipJoint.joint[2] * kDemoWalkerScale + kDemoWalkerLift[2]};
+            const dcVector3 hipPosed = dcVec3TransformCoord(hipRest, skeleton->GetBoneMatrix(hips));
+            const dcVector3 seat = InCab(fare->GetModelOrigin() +
+                                         dcVec3TransformNormal(hipPosed * 1.4f, dcQuatToMatrix(fare->GetRotation())));
+            EXPECT_LT(std::fabs(seat.x - box.centre.x), box.halfExtents.x - 2.0f) << seat.x;
+            EXPECT_LT(std::fabs(seat.z - box.centre.z), box.halfExtents.z - 2.0f) << seat.z;
+        }
     }
 }
 
