@@ -173,43 +173,51 @@ void LoadSteps(benchmark::State& state)
 }
 BENCHMARK(LoadSteps)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
+// One plain read of the whole file into the buffer.
+void ReadWhole(const char* name, std::vector<char>& buffer)
+{
+    std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(name)));
+    const int32_t read = file->Read(buffer.data(), static_cast<int32_t>(buffer.size()));
+    benchmark::DoNotOptimize(read);
+    benchmark::DoNotOptimize(buffer.data());
+}
+
+// The physics library building its tree of the city's triangles straight
+// from the arrays, as a program that did nothing else would, and the bounds
+// the world's space asks for.
+void BuildTree(const City& s)
+{
+    dTriMeshDataID data = dGeomTriMeshDataCreate();
+    dGeomTriMeshDataBuildSingle(data, s.vertices.data(), 12, static_cast<int>(s.vertices.size() / 3),
+                                s.triangles.data(), static_cast<int>(s.triangles.size() / 4) * 3, 16);
+    dGeomID mesh = dCreateTriMesh(nullptr, data, nullptr, nullptr, nullptr);
+    dReal aabb[6];
+    dGeomGetAABB(mesh, aabb);
+    benchmark::DoNotOptimize(aabb);
+    dGeomDestroy(mesh);
+    dGeomTriMeshDataDestroy(data);
+}
+
 void PlainRead(benchmark::State& state)
 {
     const size_t which = static_cast<size_t>(state.range(0));
     City& s = TheSetup().cities[which];
     std::vector<char> buffer(s.size);
-    for (auto _ : state) {
-        std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFiles[which])));
-        const int32_t read = file->Read(buffer.data(), static_cast<int32_t>(buffer.size()));
-        benchmark::DoNotOptimize(read);
-        benchmark::DoNotOptimize(buffer.data());
-    }
+    for (auto _ : state)
+        ReadWhole(kFiles[which], buffer);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
 }
 BENCHMARK(PlainRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The read, then the physics library building its tree of the triangles
-// straight from the arrays, as a program that did nothing else would.
+// The read, then the library's tree build.
 void PlainReadAndTree(benchmark::State& state)
 {
     const size_t which = static_cast<size_t>(state.range(0));
     City& s = TheSetup().cities[which];
     std::vector<char> buffer(s.size);
     for (auto _ : state) {
-        std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFiles[which])));
-        const int32_t read = file->Read(buffer.data(), static_cast<int32_t>(buffer.size()));
-        benchmark::DoNotOptimize(read);
-        benchmark::DoNotOptimize(buffer.data());
-        dTriMeshDataID data = dGeomTriMeshDataCreate();
-        dGeomTriMeshDataBuildSingle(data, s.vertices.data(), 12, static_cast<int>(s.vertices.size() / 3),
-                                    s.triangles.data(), static_cast<int>(s.triangles.size() / 4) * 3, 16);
-        dGeomID mesh = dCreateTriMesh(nullptr, data, nullptr, nullptr, nullptr);
-        // The bounds, as the world's space asks for them.
-        dReal aabb[6];
-        dGeomGetAABB(mesh, aabb);
-        benchmark::DoNotOptimize(aabb);
-        dGeomDestroy(mesh);
-        dGeomTriMeshDataDestroy(data);
+        ReadWhole(kFiles[which], buffer);
+        BuildTree(s);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size));
 }
@@ -224,25 +232,10 @@ void PlainReadWithCellsAndTree(benchmark::State& state)
     std::vector<char> buffer(s.size);
     std::vector<char> cells(setup.cellSize);
     for (auto _ : state) {
-        std::unique_ptr<dcFile> file(dcOpenFile(dcString::FromChars(kFiles[which])));
-        const int32_t read = file->Read(buffer.data(), static_cast<int32_t>(buffer.size()));
-        benchmark::DoNotOptimize(read);
-        benchmark::DoNotOptimize(buffer.data());
-        if (!cells.empty()) {
-            std::unique_ptr<dcFile> cellFile(dcOpenFile(dcString::FromChars(kCellFile)));
-            const int32_t cellsRead = cellFile->Read(cells.data(), static_cast<int32_t>(cells.size()));
-            benchmark::DoNotOptimize(cellsRead);
-            benchmark::DoNotOptimize(cells.data());
-        }
-        dTriMeshDataID data = dGeomTriMeshDataCreate();
-        dGeomTriMeshDataBuildSingle(data, s.vertices.data(), 12, static_cast<int>(s.vertices.size() / 3),
-                                    s.triangles.data(), static_cast<int>(s.triangles.size() / 4) * 3, 16);
-        dGeomID mesh = dCreateTriMesh(nullptr, data, nullptr, nullptr, nullptr);
-        dReal aabb[6];
-        dGeomGetAABB(mesh, aabb);
-        benchmark::DoNotOptimize(aabb);
-        dGeomDestroy(mesh);
-        dGeomTriMeshDataDestroy(data);
+        ReadWhole(kFiles[which], buffer);
+        if (!cells.empty())
+            ReadWhole(kCellFile, cells);
+        BuildTree(s);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(s.size + setup.cellSize));
 }
