@@ -33,6 +33,9 @@ struct dcAnimTrack {
     dcArray<dcBonePose> poses;
     // Overlays play once and fade out at their end.
     bool oneShot = false;
+    // Still playing as the skeleton's update began: only such a track can
+    // end in that update.
+    bool wasPlaying = false;
     float fadeInRemaining = 0.0f;
     float fadeInTotal = 0.0f;
     float fadeOutRemaining = 0.0f;

@@ -239,13 +239,11 @@ float dcSkeleton::GetCurrentTime() const
 
 void dcSkeleton::Update(float dt)
 {
-    // Which tracks were still playing: only those can end in this update.
-    std::vector<bool> playing(m_tracks.size());
-    for (size_t i = 0; i < m_tracks.size(); ++i) {
-        playing[i] = m_tracks[i]->loops != 0;
-        m_tracks[i]->Advance(dt);
+    for (std::unique_ptr<dcAnimTrack>& t : m_tracks) {
+        t->wasPlaying = t->loops != 0;
+        t->Advance(dt);
     }
-    std::unique_ptr<dcAnimTrack> ended = Prune(playing);
+    std::unique_ptr<dcAnimTrack> ended = Prune();
     if (m_tracks.empty() && ended) {
         // A clip played once that ends in the update in which it has faded
         // in (a long frame) leaves its last pose, as it would over shorter
@@ -266,7 +264,7 @@ void dcSkeleton::Update(float dt)
     BlendAndCompose();
 }
 
-std::unique_ptr<dcAnimTrack> dcSkeleton::Prune(const std::vector<bool>& playing)
+std::unique_ptr<dcAnimTrack> dcSkeleton::Prune()
 {
     // Finished tracks go; an ordinary track that has faded in fully
     // replaces every track started before it, even when it finished in the
@@ -277,7 +275,7 @@ std::unique_ptr<dcAnimTrack> dcSkeleton::Prune(const std::vector<bool>& playing)
     size_t kept = 0;
     for (size_t i = 0; i < m_tracks.size(); ++i) {
         std::unique_ptr<dcAnimTrack>& t = m_tracks[i];
-        const bool replaces = !t->oneShot && t->fadeInRemaining <= 0.0f && (t->loops != 0 || playing[i]);
+        const bool replaces = !t->oneShot && t->fadeInRemaining <= 0.0f && (t->loops != 0 || t->wasPlaying);
         if (replaces) {
             for (size_t j = 0; j < kept; ++j)
                 m_tracks[j].reset();

@@ -102,7 +102,7 @@ private:
     // Takes out finished and replaced tracks; gives back a track that
     // finished in this update after replacing the ones before it, when no
     // track started after it.
-    std::unique_ptr<dcAnimTrack> Prune(const std::vector<bool>& playing);
+    std::unique_ptr<dcAnimTrack> Prune();
     void Sample(dcAnimTrack& track) const;
     void BlendAndCompose();
 
