@@ -10,6 +10,7 @@
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcObjectExtension.h"
 #include "game/world/dcWorld.h"
+#include "game/world/dcWorldCollision.h"
 #include "game/world/dcWorldTables.h"
 
 #include <algorithm>
@@ -306,7 +307,16 @@ void dcDynamicObject::UpdateAwake(float dt)
             prop->m_worldMatrix = dcMatrixTranspose(dcPlacingMatrix(body->GetPosition(), body->GetQuaternion()));
             if (prop->kind != 2 && mesh)
                 dcPhysicsCollideGeoms(&world->GetPhysicsWorld(), &prop->m_geometry, mesh);
-            if (body->GetLinearVel().LengthSq() < kRestSpeedSq) {
+            if (body->GetPosition().y < dcWorldCollision::kFloorHeight) {
+                // A prop that skips the world mesh falls through the ground
+                // and the cars' floor under it, and on for as long as the
+                // camera stays near where it stood, stepped every frame.
+                // Below the floor it has left the world: out of play like
+                // one left behind.
+                prop->m_hidden = 1;
+                body->Disable();
+                prop->m_sleep = 0.0f;
+            } else if (body->GetLinearVel().LengthSq() < kRestSpeedSq) {
                 prop->m_sleep += dt;
                 if (prop->m_sleep > kRestTime) {
                     body->Disable();

@@ -10,6 +10,7 @@
 #include "game/world/dcDropPointRay.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/world/dcObjectExtension.h"
+#include "game/world/dcWorldCollision.h"
 #include "tests/game/GameTestKit.h"
 #include "tools/fixtures/LogCapture.h"
 
@@ -184,6 +185,35 @@ TEST_F(PropTest, ARestingPropSleepsButStaysAwakeListed)
     EXPECT_FALSE(prop->IsAwake());
     EXPECT_TRUE(dcDynamicObject::Awake().empty());
     EXPECT_EQ(dcDynamicObject::PooledBodies(), 1);
+}
+
+TEST_F(PropTest, APropThatFellBelowTheCarsFloorIsOutOfPlay)
+{
+    // Past a few awake props a woken one skips the world mesh, so nothing
+    // stops it: it falls through the ground and the cars' floor.
+    dcDynamicObject* falling = AddProp(1, {0.0f, 0.0f, 0.0f});
+    dcDynamicObject* above = AddProp(1, {10.0f, 0.0f, 0.0f});
+    Touch(falling, 0x08, -1.0f);
+    Touch(above, 0x08, -1.0f);
+    ASSERT_TRUE(falling->IsAwake() && above->IsAwake());
+    const float floor = dcWorldCollision::kFloorHeight;
+    falling->GetBody()->SetPosition({0.0f, floor - 1.0f, 0.0f});
+    falling->GetBody()->SetLinearVel({0.0f, -2000.0f, 0.0f});
+    above->GetBody()->SetPosition({10.0f, floor + 1.0f, 0.0f});
+    above->GetBody()->SetLinearVel({0.0f, -2000.0f, 0.0f});
+    float dt = 0.01f;
+    Render().HandleMessage(dcMsgUpdate, &dt, 4, 0);
+    EXPECT_FALSE(falling->GetBody()->IsEnabled()) << "no longer stepped";
+    EXPECT_TRUE(falling->IsHidden()) << "neither drawn nor collided";
+    EXPECT_TRUE(above->GetBody()->IsEnabled()) << "above the floor it still falls";
+    EXPECT_FALSE(above->IsHidden());
+    EXPECT_EQ(dcDynamicObject::Awake().size(), 2u);
+
+    // It is retired like any hidden prop once the camera has left.
+    camera.SetPosition({0.0f, 0.0f, 5000.0f});
+    Render().HandleMessage(dcMsgUpdate, &dt, 4, 0);
+    EXPECT_FALSE(falling->IsAwake());
+    EXPECT_TRUE(falling->IsHidden());
 }
 
 TEST_F(PropTest, AfterTheResetEveryPropStandsWhereItStood)
