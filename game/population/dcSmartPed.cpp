@@ -41,6 +41,8 @@ constexpr uint32_t kFallCollide = 0x1203;
 constexpr uint32_t kFallRestCollide = 0x1202;
 constexpr float kGravity = 275.0f;
 constexpr float kSteepNormalY = 0.707f;
+// A wall contact this far above the feet is a wall, not a kerb's face.
+constexpr float kWallAbove = 4.0f;
 
 // The engine frame in which the shared cry timer was last lowered.
 int32_t g_cryFrame = -1;
@@ -343,7 +345,11 @@ bool dcSmartPed::OnContact(dcPhysicsGeom*, dcPhysicsGeom* other, dcVector3& posi
     if ((c & 0x10u) || !(c & (0x1u | 0x2u | 0x200u)) || !(depth > 0.0f))
         return false;
     StartFalling();
-    if ((c & 0x1u) && normal.y < 0.1f)
+    // A wall of the static world stops a pedestrian only above a kerb's
+    // step: a car that shoves a falling pedestrian would otherwise push it
+    // through a building's wall, to stand hidden in there while the arrow
+    // and its map dot lead to a bare wall.
+    if ((c & 0x1u) && normal.y < 0.1f && !(position.y > GetPosition().y + kWallAbove))
         return false;
     const float offset = dcVec3Dot(position, normal);
     for (Contact& k : contacts) {
@@ -354,7 +360,7 @@ bool dcSmartPed::OnContact(dcPhysicsGeom*, dcPhysicsGeom* other, dcVector3& posi
         }
     }
     contacts.push_back({normal, offset, depth});
-    if (c & 0x1u)
+    if ((c & 0x1u) && normal.y >= 0.1f)
         OnGroundContact(normal, offset);
     if (normal.y > kSteepNormalY)
         fallingVelocity = 10.0f;

@@ -9,6 +9,7 @@
 #include "game/modes/dcVurnGame.h"
 #include "game/world/dcPedGraph.h"
 #include "tests/game/modes/CabKit.h"
+#include "tools/dcmkdata/DemoCityLayout.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/dcmkdata/DemoHud.h"
 #include "tools/dcmkdata/DemoPeds.h"
@@ -315,6 +316,70 @@ TEST_F(CabRide, TheDemoDataHoldsTheCabsFiles)
                              "Pedestrians\\Walker\\Gracht1.WAV", "Audio\\Driver1.WAV", "Audio\\Plons.wav",
                              "Vehicles\\DEMO\\Door.wav"})
         EXPECT_TRUE(dcFileExists(gametest::S(file))) << file;
+}
+
+} // namespace
+
+namespace {
+
+// A cab that runs a waiting fare into a building's wall, at a glancing
+// angle, does not push it into the building: it would stand there hidden
+// while the arrow and its map dot led the player to a bare wall.
+class FareAtAWall : public cabtest::CabCity {};
+
+TEST_F(FareAtAWall, ACabShovingAFareIntoAWallLeavesItOutside)
+{
+    const democity::Layout& layout = democity::TheLayout();
+    int32_t cases = 0;
+    for (size_t j : {size_t(22), size_t(38)}) {
+        // Along the street east of the junction, the first wall south of
+        // its pavement.
+        const float x = layout.junctions[j].at.x + 250.0f;
+        float wall = layout.junctions[j].at.z;
+        while (wall < layout.junctions[j].at.z + 300.0f && dcDemoCityTopColour(x, wall) != kDemoRoofColour)
+            wall += 1.0f;
+        ASSERT_EQ(dcDemoCityTopColour(x, wall), kDemoRoofColour) << "junction " << j;
+        for (float gap : {6.0f, 12.0f})
+            for (int32_t degrees : {10, 20, 35})
+                for (float kmh : {20.0f, 30.0f, 40.0f}) {
+                    SCOPED_TRACE(testing::Message() << "junction " << j << " gap " << gap << " angle " << degrees
+                                                    << " km/h " << kmh);
+                    ++cases;
+                    const dcVector3 at = {x, kDemoKerbHeight, wall - gap};
+                    dcPedNode a, b;
+                    a.position = at;
+                    b.position = at + dcVector3{1.0f, 0.0f, 0.0f};
+                    a.Link(&b);
+                    dcVurnPed* fare = AddFare();
+                    fare->PlaceAsFare(&a, dropPoints[0].get());
+                    fare->SetFootPoint(at);
+                    const float angle = static_cast<float>(degrees) * 3.14159265f / 180.0f;
+                    const dcVector3 towards = {std::cos(angle), 0.0f, std::sin(angle)};
+                    dcVector3 start = at - towards * 80.0f;
+                    start.y = 3.0f;
+                    dcVurn_S* cab = AddCab(start, towards);
+                    cab->SetVelocity(towards * (kmh * cabtest::kKmh));
+                    int32_t inside = 0;
+                    float deepest = 0.0f;
+                    for (int32_t s = 0; s < 75 * 4 && !fare->IsRiding(); ++s) {
+                        Step(1);
+                        const dcVector3 p = fare->GetPosition();
+                        // Walking round a cab that stands at the wall may
+                        // take it through the wall, as a walker's way may;
+                        // pushed, it must not end up in there.
+                        if (fare->gravity && dcDemoCityTopColour(p.x, p.z) == kDemoRoofColour) {
+                            ++inside;
+                            deepest = std::max(deepest, p.z - wall);
+                        }
+                    }
+                    // A glancing blow may leave the feet a step past the
+                    // wall's line for a moment, never inside the building.
+                    EXPECT_LE(inside, 10);
+                    EXPECT_LT(deepest, 3.0f);
+                    RemoveFaresAndCabs();
+                }
+    }
+    EXPECT_EQ(cases, 36);
 }
 
 } // namespace
