@@ -132,11 +132,16 @@ TEST_F(CabRide, ARidingPassengerSitsWithinTheCabsBody)
         ASSERT_TRUE(StepUntilBoarded(30.0f, nearest));
         dcSkeleton* skeleton = fare->GetSkeleton();
         ASSERT_NE(skeleton, nullptr);
-        int32_t head = -1;
-        for (int32_t i = 0; i < skeleton->GetBoneCount(); ++i)
-            if (skeleton->GetBone(i).name == gametest::S("Head"))
-                head = i;
+        auto bone = [&](const char* name) {
+            for (int32_t i = 0; i < skeleton->GetBoneCount(); ++i)
+                if (skeleton->GetBone(i).name == gametest::S(name))
+                    return i;
+            return -1;
+        };
+        const int32_t head = bone("Head");
+        const int32_t hips = bone("Hips");
         ASSERT_GE(head, 0);
+        ASSERT_GE(hips, 0);
         const dcBox box = cab->GetCarType()->meshBox;
         // After a second of riding, and still after twenty: the sitting pose
         // is held for the whole ride.
@@ -168,11 +173,6 @@ TEST_F(CabRide, ARidingPassengerSitsWithinTheCabsBody)
             // Its seat: the hips bone's joint where the city draws the figure.
             const fixtures::WalkerJoint& hipJoint = fixtures::WalkerJoints()[1];
             ASSERT_STREQ(hipJoint.name, "Hips");
-            int32_t hips = -1;
-            for (int32_t i = 0; i < skeleton->GetBoneCount(); ++i)
-                if (skeleton->GetBone(i).name == gametest::S("Hips"))
-                    hips = i;
-            ASSERT_GE(hips, 0);
             const dcVector3 hipRest = {hipJoint.joint[0] * kDemoWalkerScale + kDemoWalkerLift[0],
                                        hipJoint.joint[1] * kDemoWalkerScale + kDemoWalkerLift[1],
                                        hipJoint.joint[2] * kDemoWalkerScale + kDemoWalkerLift[2]};
