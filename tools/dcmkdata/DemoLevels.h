@@ -17,10 +17,11 @@ inline constexpr char kDemoCabLevelSky[] = "Day";
 inline constexpr char kDemoAnnaLevelSky[] = "Evening";
 inline constexpr char kDemoCruisingSky[] = "Night";
 
-// The cab level's clock (seconds) and cash target: about three fares for a
-// newcomer finding their way, not a race against the delivery times.
-inline constexpr int32_t kDemoCabLevelSeconds = 240;
-inline constexpr int32_t kDemoCabLevelTarget = 150;
+// The cab level's clock (seconds) and cash target: the first level, so
+// one long fare or two short ones, with time for a newcomer to find their
+// way to the first fare and to lose one on the way.
+inline constexpr int32_t kDemoCabLevelSeconds = 300;
+inline constexpr int32_t kDemoCabLevelTarget = 100;
 
 // The levels' texts, each replacing an entry of the same key.
 void dcAppendDemoLevelTexts(std::vector<std::pair<int32_t, std::string>>& texts);
