@@ -397,9 +397,14 @@ void dcTrafficCar::OnDamage(dcDamageMessage* damage, int32_t size, int32_t)
 {
     if (!damage || size < static_cast<int32_t>(sizeof(dcDamageMessage)) || health == 0.0f || IsTruck())
         return;
+    const float blow = dcScaleDamage(damage->amount, damage->damageClass, kDamageTargetCar);
+    // Two driving cars that brush are both moved along their lanes: their
+    // contact carries no force and reports a blow of nothing. Taken as a
+    // hit, it stopped both for good and the lanes behind them with them.
+    if (!(blow > 0.0f))
+        return;
     if (body)
         body->Enable();
-    const float blow = dcScaleDamage(damage->amount, damage->damageClass, kDamageTargetCar);
     // A blow that is not a number would leave the car neither whole nor
     // destroyed for good.
     if (std::isfinite(blow))

@@ -351,6 +351,31 @@ TEST_F(TrafficCar, CarsInALineDoNotKnockEachOtherLoose)
     EXPECT_GT(behind->brakeTimer, -1.0f) << "the one behind braked for the one ahead";
 }
 
+// Two driving cars side by side whose boxes overlap (as where lanes merge
+// or a car comes out through its red): both are moved along their lanes, so
+// their contacts carry no force and the blows they report do nothing. A
+// blow of nothing must not stop a car for good, or the lanes behind the
+// pair stand still for as long as the player stays near.
+TEST_F(TrafficCar, ABlowOfNothingLeavesACarDriving)
+{
+    LoadTypes();
+    Road({{0, 0, 0}, {0, 0, 3000}, {12, 0, 0}, {12, 0, 3000}});
+    dcTrafficCar_S* left = PlaceCar("CABA", 0);
+    dcTrafficCar_S* right = PlaceCar("CABA", 2);
+    Steps(75);
+    for (dcTrafficCar_S* car : {left, right}) {
+        EXPECT_EQ(car->state, dcTrafficCar::kDriving);
+        EXPECT_FLOAT_EQ(car->health, car->maxHealth);
+        EXPECT_FALSE(car->GetBody()->IsEnabled());
+        EXPECT_GT(car->GetPosition().z, 100.0f) << "a second of driving on";
+    }
+    // Told straight: nothing, whatever the class.
+    dcSendDamage(left, {nullptr, nullptr, 0.0f, dcDamageMessage::kImpact, dcDamageMessage::kCauseTrafficCollision});
+    dcSendDamage(left, {nullptr, nullptr, 0.0f, dcDamageMessage::kExplosion, 0});
+    EXPECT_EQ(left->state, dcTrafficCar::kDriving);
+    EXPECT_FALSE(left->GetBody()->IsEnabled());
+}
+
 // The count a car adds to the node it enters by goes back to that node when
 // it leaves, however far it drove.
 TEST_F(TrafficCar, GivesTheNodesCountBackWhereItTookIt)
