@@ -93,7 +93,7 @@ void dcAppendDemoCab(std::vector<fixtures::ZipMember>& members)
     members.insert(members.end(), {
         {"Models/Currency.DCM", CurrencyModel(), true},
         {"Models/Droppoint.DCM",
-         demokit::LitModelFile(Band(kDemoDropPointRadius, 12.0f, 32, "Droppoint.DCT"), "Model.DCS"), true},
+         demokit::LitModelFile(Band(kDemoDropPointRadius, kDemoDropPointHeight, 48, "Droppoint.DCT"), "Model.DCS"), true},
         {"Textures/Currency.DCT", Solid(0xFFE8C040u), true},
         {"Textures/Droppoint.DCT", Solid(0xFFFF9600u), true},
     });

@@ -7,7 +7,11 @@
 
 #include <vector>
 
-// The drop-point ring's outer radius (units): about 60 across.
-constexpr float kDemoDropPointRadius = 30.0f;
+// The drop-point ring's outer radius (units): about 100 across, most of a
+// street's carriageway, so that a cab braking for it comes to rest inside
+// (the fare pays within its box's corner, about 70 from the middle).
+constexpr float kDemoDropPointRadius = 50.0f;
+// Its height: high enough to be seen over the cars ahead.
+constexpr float kDemoDropPointHeight = 16.0f;
 
 void dcAppendDemoCab(std::vector<fixtures::ZipMember>& members);

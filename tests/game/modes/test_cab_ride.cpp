@@ -9,6 +9,7 @@
 #include "game/modes/dcVurnGame.h"
 #include "game/world/dcPedGraph.h"
 #include "tests/game/modes/CabKit.h"
+#include "tools/dcmkdata/DemoCab.h"
 #include "tools/dcmkdata/DemoCityLayout.h"
 #include "tools/dcmkdata/DemoCityPlan.h"
 #include "tools/dcmkdata/DemoHud.h"
@@ -303,10 +304,12 @@ TEST_F(CabRide, TheDemoDataHoldsTheCabsFiles)
     }
     ASSERT_NE(station.GetModel(), nullptr);
     const dcVector3 half = station.GetModel()->GetHalfExtents();
-    EXPECT_NEAR(half.x, 30.0f, 0.5f) << "a ring about 60 units across";
-    EXPECT_NEAR(half.z, 30.0f, 0.5f);
-    EXPECT_TRUE(station.Contains(station.GetPosition() + dcVector3{40.0f, 0.0f, 0.0f}));
-    EXPECT_FALSE(station.Contains(station.GetPosition() + dcVector3{45.0f, 0.0f, 0.0f}));
+    EXPECT_NEAR(half.x, kDemoDropPointRadius, 0.5f) << "the ring's box";
+    EXPECT_NEAR(half.z, kDemoDropPointRadius, 0.5f);
+    // A fare pays within the box's corner of the middle.
+    const float corner = kDemoDropPointRadius * std::sqrt(2.0f);
+    EXPECT_TRUE(station.Contains(station.GetPosition() + dcVector3{corner - 2.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(station.Contains(station.GetPosition() + dcVector3{corner + 3.0f, 0.0f, 0.0f}));
 
     dcVurnPed* fare = AddFare();
     for (int32_t list = 0; list < dcVurnPed::kVoiceLists; ++list)
