@@ -15,6 +15,7 @@
 #include <vector>
 
 class dcDynamicObject;
+class dcGroundProbe;
 class dcStreetLight;
 class dcTLGroup;
 class dcWorld;
@@ -65,6 +66,10 @@ public:
     std::unique_ptr<dcFile> file;
     // The visibility cell file, read a frame before its cells are made.
     std::unique_ptr<dcFile> cellFile;
+    // The ray that finds the ground under the lamps: made at the first lamp
+    // and kept, where one a bulb made and destroyed a library geometry
+    // more than a thousand times a load.
+    std::unique_ptr<dcGroundProbe> groundProbe;
     // Node ids of the road graph, by node index.
     std::vector<int32_t> nodeIds;
     std::vector<ChunkSize> chunkSizes;
