@@ -63,7 +63,7 @@ public:
 
     // The world file while a load reads it; null before, after, and once a
     // load has been refused.
-    std::unique_ptr<dcFile> file;
+    std::unique_ptr<dcMemoryFile> file;
     // The visibility cell file, read a frame before its cells are made.
     std::unique_ptr<dcFile> cellFile;
     // The ray that finds the ground under the lamps: made at the first lamp
