@@ -59,6 +59,15 @@ public:
         m_capacity = capacity;
     }
 
+    // Sets the count, keeping the elements before it; those it adds are left
+    // for the caller to set, through Data(): a long list filled in a loop
+    // then keeps its count in a register rather than in memory.
+    void Resize(int32_t count)
+    {
+        Reserve(count);
+        m_count = count < 0 ? 0 : count;
+    }
+
     // Removes the element at index, keeping the order of the rest.
     void RemoveAt(int32_t index)
     {

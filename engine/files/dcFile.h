@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,17 @@ public:
     // Stays inside the bytes held, as a disk file stays inside the file.
     void Seek(int32_t offset) override;
     int32_t Read(void* buffer, int32_t count) override;
+    // The next n bytes copied inline, or false with nothing moved when fewer
+    // remain: a loader's tens of thousands of small fields then cost no
+    // call through the stream each.
+    bool Take(void* out, int32_t n)
+    {
+        if (n > size - m_at)
+            return false;
+        std::memcpy(out, m_bytes.get() + m_at, static_cast<size_t>(n));
+        m_at += n;
+        return true;
+    }
 
 private:
     // Left unset until read: a world's files are megabytes, and clearing

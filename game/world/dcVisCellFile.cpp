@@ -119,6 +119,9 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
     const int64_t tableSize =
         scene ? std::clamp<int64_t>(int64_t{scene->GetNextId()} - idBase + 33, 0, kMaxNamedTable) : 0;
     std::vector<Named> named(static_cast<size_t>(tableSize));
+    // The world object each tabled number names once looked up, else null:
+    // half a million numbers take this one test.
+    std::vector<dcEntity*> worldObjects(static_cast<size_t>(tableSize), nullptr);
     std::vector<int32_t> numbers;
     for (int32_t c = 0; c < count; ++c) {
         if (file->Remaining() < kCellBytes) {
@@ -136,16 +139,22 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
                             name, c, objects);
             break;
         }
-        // Made in place, its list sized once: a copy of each cell and its
-        // list's growth by doubling cost more than the cells' reading.
+        // Made in place, its list sized once and filled through a pointer: a
+        // copy of each cell and its list's growth by doubling cost more than
+        // the cells' reading.
         dcVisCell& cell = m_cells.emplace_back();
         cell.box = box;
-        cell.objects.Reserve(objects);
         numbers.resize(static_cast<size_t>(objects));
         if (objects > 0 && file->Read(numbers.data(), objects * 4) != objects * 4)
             numbers.clear();
+        cell.objects.Resize(static_cast<int32_t>(numbers.size()));
+        dcEntity** kept = cell.objects.Data();
         for (const int32_t number : numbers) {
             const bool tabled = number >= 0 && number < tableSize;
+            if (tabled && worldObjects[static_cast<size_t>(number)]) {
+                *kept++ = worldObjects[static_cast<size_t>(number)];
+                continue;
+            }
             Named looked;
             if (tabled)
                 looked = named[static_cast<size_t>(number)];
@@ -159,15 +168,19 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
                     looked.entity && looked.entity->HandlesMessage(dcMsgOcclusionData) ? kWorldObject : kOther;
                 if (looked.kind == kWorldObject)
                     m_members.insert(looked.entity);
-                if (tabled)
+                if (tabled) {
                     named[static_cast<size_t>(number)] = looked;
+                    if (looked.kind == kWorldObject)
+                        worldObjects[static_cast<size_t>(number)] = looked.entity;
+                }
             }
             if (looked.kind == kWorldObject) {
-                cell.objects.Add(looked.entity);
+                *kept++ = looked.entity;
             } else if (looked.entity && notWorldObjects++ == 0) {
                 firstNotWorldObject = number;
             }
         }
+        cell.objects.Resize(static_cast<int32_t>(kept - cell.objects.Data()));
     }
     if (notWorldObjects > 0)
         dcLogger::Warning(dcGetLogger(),

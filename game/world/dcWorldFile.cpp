@@ -368,7 +368,7 @@ dcWorldFileReader::dcWorldFileReader(dcWorld& world)
 
 bool dcWorldFileReader::Count(int32_t& n, int64_t minBytes, const char* what)
 {
-    n = m_file->ReadInt();
+    n = Int();
     if (m_file->PastEnd()) {
         // A file cut short, often where a section begins: the world keeps
         // what came before, and the player is told why the rest is missing.
@@ -399,7 +399,7 @@ bool dcWorldFileReader::Index(int32_t value, int32_t lo, int32_t size, const cha
 
 bool dcWorldFileReader::String(dcString& out, const char* what)
 {
-    const int32_t n = m_file->ReadInt();
+    const int32_t n = Int();
     if (n < 0 || n > m_file->Remaining())
         return Refuse("%s holds a text of %d bytes where %d remain", what, n, m_file->Remaining());
     out = dcString::MakeEmpty();

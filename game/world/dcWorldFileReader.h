@@ -41,9 +41,23 @@ public:
     // Exactly n bytes (n tested against what remains).
     bool Bytes(void* out, int64_t n, const char* what);
     bool Skip(int32_t n, const char* what);
-    int32_t Int() { return m_file->ReadInt(); }
-    float Float() { return m_file->ReadFloat(); }
-    uint8_t Byte() { return m_file->ReadChar(); }
+    // Straight from the bytes held; the stream's own typed read only for a
+    // field the file's end cuts, which it reads as zeros and notes.
+    int32_t Int()
+    {
+        int32_t v;
+        return m_file->Take(&v, sizeof v) ? v : m_file->ReadInt();
+    }
+    float Float()
+    {
+        float v;
+        return m_file->Take(&v, sizeof v) ? v : m_file->ReadFloat();
+    }
+    uint8_t Byte()
+    {
+        uint8_t v;
+        return m_file->Take(&v, sizeof v) ? v : m_file->ReadChar();
+    }
     // Non-finite values are refused; one past the end reads as zeros.
     bool Vector(dcVector3& out, const char* what);
     bool Rotation(dcQuaternion& out, const char* what);
@@ -55,7 +69,7 @@ public:
 private:
     dcWorld& m_world;
     dcWorldLoadState& m_state;
-    dcFile* m_file;
+    dcMemoryFile* m_file;
 };
 
 // What one call of a sliced section came to.

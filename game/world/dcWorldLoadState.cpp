@@ -2,6 +2,7 @@
 
 #include "engine/core/dcScene.h"
 #include "game/world/dcDynamicObject.h"
+#include "game/world/dcGroundProbe.h"
 #include "game/world/dcMaterialBatch.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/world/dcPathGraph.h"
@@ -46,11 +47,14 @@ void dcWorldLoadState::ClearWorld(dcWorld& world)
     dcWorldRender& render = world.GetRender();
     if (dcScene* scene = render.GetScene())
         scene->Remove(&render);
+    // The props' space goes before the props: it lets go of all of them at
+    // once, where each prop leaving it on its own walked the list of its
+    // quadtree cell, which holds the newest first, to find itself.
+    world.DestroyDynamicSpace();
     world.DynamicObjects().clear();
     // The next world gets spaces of its own size; what still belongs to
     // the physics world (the city mesh and its floor, cars that outlive the
     // reset) joins the next main space when the load makes it.
-    world.DestroyDynamicSpace();
     world.GetPhysicsWorld().DestroyMainSpace();
     world.ResizeStaticObjects(0);
     world.Locators().clear();

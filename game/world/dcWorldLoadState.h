@@ -15,6 +15,7 @@
 #include <vector>
 
 class dcDynamicObject;
+class dcGroundProbe;
 class dcStreetLight;
 class dcTLGroup;
 class dcWorld;
@@ -62,9 +63,13 @@ public:
 
     // The world file while a load reads it; null before, after, and once a
     // load has been refused.
-    std::unique_ptr<dcFile> file;
+    std::unique_ptr<dcMemoryFile> file;
     // The visibility cell file, read a frame before its cells are made.
     std::unique_ptr<dcFile> cellFile;
+    // The ray that finds the ground under the lamps: made at the first lamp
+    // and kept, where one a bulb made and destroyed a library geometry
+    // more than a thousand times a load.
+    std::unique_ptr<dcGroundProbe> groundProbe;
     // Node ids of the road graph, by node index.
     std::vector<int32_t> nodeIds;
     std::vector<ChunkSize> chunkSizes;

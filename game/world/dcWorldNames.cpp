@@ -89,10 +89,12 @@ bool ReadPlacement(dcWorldFileReader& r, dcWorldObject& object, const char* what
 
 // Runs the ground probe from a point; true with the point and the ground
 // rotation when it lands.
-bool ProbeGround(dcWorld& world, const dcVector3& from, dcVector3& point, dcMatrix& rotation)
+bool ProbeGround(dcWorldFileReader& r, const dcVector3& from, dcVector3& point, dcMatrix& rotation)
 {
-    dcGroundProbe probe;
-    const dcGroundProbe::Result hit = probe.Cast(world, from);
+    std::unique_ptr<dcGroundProbe>& probe = r.State().groundProbe;
+    if (!probe)
+        probe = std::make_unique<dcGroundProbe>();
+    const dcGroundProbe::Result hit = probe->Cast(r.World(), from);
     if (!hit.hit)
         return false;
     point = hit.point;
@@ -132,7 +134,7 @@ void MakeStreetLight(dcWorldFileReader& r, dcDynamicObject* object)
     for (const dcStreetLight::Halo& halo : light->Halos()) {
         dcVector3 point;
         dcMatrix rotation;
-        if (ProbeGround(r.World(), light->HaloPosition(halo), point, rotation))
+        if (ProbeGround(r, light->HaloPosition(halo), point, rotation))
             light->PlacePool(point, rotation);
     }
     r.State().streetLights.push_back(light);
@@ -185,7 +187,7 @@ void MakeTrafficLamp(dcWorldFileReader& r, dcDynamicObject* object, dcScene* sce
     for (int32_t bulb = 0; bulb < dcTrafficLamp::kBulbs; ++bulb) {
         dcVector3 point;
         dcMatrix rotation;
-        if (ProbeGround(r.World(), lamp->BulbPosition(bulb), point, rotation))
+        if (ProbeGround(r, lamp->BulbPosition(bulb), point, rotation))
             lamp->PlacePools(point, rotation);
     }
 }
