@@ -334,6 +334,14 @@ TEST_F(TrafficCar, ABlowForWhatItRunsInto)
     }
 }
 
+// Still on its lane: not hit, not hurt, its body left to the lane.
+void ExpectDrivingWhole(const dcTrafficCar_S* car)
+{
+    EXPECT_EQ(car->state, dcTrafficCar::kDriving);
+    EXPECT_FLOAT_EQ(car->health, car->maxHealth);
+    EXPECT_FALSE(car->GetBody()->IsEnabled());
+}
+
 // A car driving close behind another touches it with its sensor only:
 // neither is hit by that.
 TEST_F(TrafficCar, CarsInALineDoNotKnockEachOtherLoose)
@@ -343,11 +351,8 @@ TEST_F(TrafficCar, CarsInALineDoNotKnockEachOtherLoose)
     dcTrafficCar_S* front = PlaceCar("CABA", 1);
     dcTrafficCar_S* behind = PlaceCar("CABA", 0);
     Steps(75);
-    for (dcTrafficCar_S* car : {front, behind}) {
-        EXPECT_EQ(car->state, dcTrafficCar::kDriving);
-        EXPECT_FLOAT_EQ(car->health, car->maxHealth);
-        EXPECT_FALSE(car->GetBody()->IsEnabled());
-    }
+    for (dcTrafficCar_S* car : {front, behind})
+        ExpectDrivingWhole(car);
     EXPECT_GT(behind->brakeTimer, -1.0f) << "the one behind braked for the one ahead";
 }
 
@@ -364,9 +369,7 @@ TEST_F(TrafficCar, ABlowOfNothingLeavesACarDriving)
     dcTrafficCar_S* right = PlaceCar("CABA", 2);
     Steps(75);
     for (dcTrafficCar_S* car : {left, right}) {
-        EXPECT_EQ(car->state, dcTrafficCar::kDriving);
-        EXPECT_FLOAT_EQ(car->health, car->maxHealth);
-        EXPECT_FALSE(car->GetBody()->IsEnabled());
+        ExpectDrivingWhole(car);
         EXPECT_GT(car->GetPosition().z, 100.0f) << "a second of driving on";
     }
     // Told straight: nothing, whatever the class.
