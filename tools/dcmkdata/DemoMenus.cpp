@@ -72,6 +72,19 @@ std::string CreditsPage()
     return demokit::LetteredPicture(800, 600, PanelPaint(800, 600, 0xFF101830u, 0xFF304878u, 0xFFE0C060u, 255), lines);
 }
 
+// The unlock screen's page, at the screen's size: the new car turns in the
+// lower half (the screen's own viewport), so the words stand above it; the
+// screen itself draws no text.
+std::string UnlockPage()
+{
+    using demokit::Lettering;
+    const std::vector<Lettering> lines = {
+        {"CAR UNLOCKED", 70, 44, 0xE0C060u, true},
+        {"Return, Space or Escape: on to the next level", 150, 18, 0xA8B8D0u},
+    };
+    return demokit::LetteredPicture(800, 600, PanelPaint(800, 600, 0xFF383840u, 0xFF101012u, 0xFFE0C060u, 255), lines);
+}
+
 // The mission screen's gold button that starts the free cruising game,
 // labelled so that a player knows what it does.
 std::string InstantButton()
@@ -182,7 +195,7 @@ void dcAppendDemoMenus(std::vector<fixtures::ZipMember>& members, std::vector<st
         {"Menu/spbgnext.dct", Panel(60, 80, 0xFF303840u, 0xFF181C20u, 0xFF80A0C0u, 220), true},
         {"Menu/spbgprev.dct", Panel(60, 80, 0xFF303840u, 0xFF181C20u, 0xFF80A0C0u, 220), true},
         {"Menu/sp_txtbox.dct", Panel(600, 130, 0xFF101820u, 0xFF080C10u, 0xFF80A0C0u, 210), true},
-        {"Menu/Unlock.DCT", Panel(256, 256, 0xFF383840u, 0xFF101012u, 0xFFE0C060u, 255), true},
+        {"Menu/Unlock.DCT", UnlockPage(), true},
         {"Skies/Showroom/Sky.DCT", Picture(64, 64, ShowroomSky), true},
         {"Skies/Showroom/Flare.MCS", fixtures::MakeFlareMcs(0.0f, 1.0f, 0.0f), true},
         {"Skies/Showroom/Lighting.MCS", ShowroomLighting(), true},
