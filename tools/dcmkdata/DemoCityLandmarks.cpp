@@ -146,6 +146,8 @@ public:
         m_w.Wall(m_quay, {ce, 0, kDemoQuayEdge}, {ce, 0, -kStripOut}, kDemoSeaFloor, kGround, 40.0f, kGround - kDemoSeaFloor);
         m_w.SolidWall({cw, 0, -kStripOut}, {cw, 0, kDemoQuayEdge}, kDemoSeaFloor, kGround, owner);
         m_w.SolidWall({ce, 0, kDemoQuayEdge}, {ce, 0, -kStripOut}, kDemoSeaFloor, kGround, owner);
+        Coping({cw, -kStripOut - 4.0f}, {cw, kDemoQuayEdge}, owner);
+        Coping({ce, kDemoQuayEdge}, {ce, -kStripOut - 4.0f}, owner);
         // The harbour bridge's parapet over the canal's mouth, and its face.
         const Vec3 lo = {cw, kGround, -kStripOut - 4.0f};
         const Vec3 hi = {ce, kGround + 11.0f, -kStripOut};
@@ -153,6 +155,20 @@ public:
         m_w.SolidBox(lo, hi, owner);
         m_w.Wall(m_bridge, {ce, 0, -kStripOut - 4.0f}, {cw, 0, -kStripOut - 4.0f}, kDemoSeaFloor, kGround, 32.0f, 16.0f);
         m_w.End();
+    }
+
+    // A low stone coping along a quay's edge (axis-aligned, as every quay
+    // is), higher than a wheel: the streets run down to the water, and
+    // without it a cab that missed its braking rolled off the edge it could
+    // not see coming.
+    void Coping(P2 a, P2 b, int32_t owner)
+    {
+        constexpr float kHalf = 2.0f;
+        constexpr float kHeight = 6.0f;
+        const Vec3 lo = {std::min(a.x, b.x) - kHalf, kGround, std::min(a.z, b.z) - kHalf};
+        const Vec3 hi = {std::max(a.x, b.x) + kHalf, kGround + kHeight, std::max(a.z, b.z) + kHalf};
+        m_w.Box(m_bridge, lo, hi, 32.0f, 16.0f);
+        m_w.SolidBox(lo, hi, owner);
     }
 
     void Hills()
@@ -197,6 +213,7 @@ public:
         const auto quay = [&](P2 a, P2 b) {
             m_w.Wall(m_quay, {a.x, 0, a.z}, {b.x, 0, b.z}, kDemoSeaFloor, kGround, 40.0f, kGround - kDemoSeaFloor);
             m_w.SolidWall({a.x, 0, a.z}, {b.x, 0, b.z}, kDemoSeaFloor, kGround, owner);
+            Coping(a, b, owner);
         };
         const float q = kDemoQuayEdge;
         const float ax = kDemoApronHalfWidth;
