@@ -67,6 +67,8 @@ dcDynamicObject::~dcDynamicObject()
         delete m_body;
         m_body = nullptr;
     }
+    if (m_extensions)
+        ++dcObjectExtension::ChainEpoch();
     while (m_extensions) {
         dcObjectExtension* next = m_extensions->next;
         m_extensions->ReleaseFromChain();
@@ -256,6 +258,7 @@ bool dcDynamicObject::AddExtension(dcObjectExtension* extension)
 {
     if (!extension)
         return false;
+    ++dcObjectExtension::ChainEpoch();
     // A shared closed extension ends every chain that holds it, so its own
     // link is always empty already.
     extension->next = nullptr;
