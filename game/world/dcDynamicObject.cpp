@@ -67,8 +67,9 @@ dcDynamicObject::~dcDynamicObject()
         delete m_body;
         m_body = nullptr;
     }
-    if (m_extensions)
-        ++dcObjectExtension::ChainEpoch();
+    // Whatever it held: a list taken from the chains must not name its
+    // links, nor miss those of a prop put in its place.
+    ++dcObjectExtension::ChainEpoch();
     while (m_extensions) {
         dcObjectExtension* next = m_extensions->next;
         m_extensions->ReleaseFromChain();

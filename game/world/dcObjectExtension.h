@@ -27,8 +27,9 @@ public:
     // hit-sound set, which the world keeps) stays.
     virtual void ReleaseFromChain() { delete this; }
 
-    // Bumped whenever a chain gains or loses a link, so that a list of the
-    // extensions that draw, taken from the chains, knows to be taken anew.
+    // Bumped whenever a chain gains a link or a prop goes, so that a list of
+    // the extensions that draw, taken from the chains, knows to be taken
+    // anew.
     static uint64_t& ChainEpoch()
     {
         static uint64_t epoch = 0;

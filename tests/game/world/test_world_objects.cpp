@@ -393,6 +393,11 @@ TEST_F(PropTest, EachFrameDrawsTheExtensionsAsTheChainsNowStand)
     EXPECT_EQ(frame(), "b1") << "a prop not yet among the world's";
     props[0] = std::move(c);
     EXPECT_EQ(frame(), "c1") << "a prop in another's place";
+    auto d = std::make_unique<dcDynamicObject>();
+    d->AddExtension(new DrawLog("d1", &drawn));
+    EXPECT_EQ(frame(), "c1");
+    props[1] = std::move(d);
+    EXPECT_EQ(frame(), "c1 d1") << "a prop in the place of one without extensions";
     props.clear();
     EXPECT_EQ(frame(), "");
 }
