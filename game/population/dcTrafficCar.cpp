@@ -109,9 +109,22 @@ bool dcTrafficCar::IsTruck() const
 {
     if (!type)
         return false;
-    dcString name = type->fileName.Clone();
-    name.ToUpper();
-    return dcString::StartsWith(name, dcString::FromChars("TRUCK"));
+    // "TRUCK" first in the file name, in either case: read in place, as
+    // every blow to a car asks, rather than through an upper-case copy.
+    static constexpr char kTruck[] = "TRUCK";
+    constexpr int32_t kLength = sizeof(kTruck) - 1;
+    const dcString& name = type->fileName;
+    if (name.Length() < kLength)
+        return false;
+    const char* chars = name.c_str();
+    for (int32_t i = 0; i < kLength; ++i) {
+        char c = chars[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != kTruck[i])
+            return false;
+    }
+    return true;
 }
 
 void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
