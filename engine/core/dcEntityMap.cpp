@@ -88,6 +88,13 @@ size_t dcEntityMap::IndexOf(uint32_t id) const
 {
     if (m_count == 0 || id < m_entries[m_head].first || m_entries.back().first < id)
         return npos;
+    // Ids are handed out in order and most entries keep their places, so an
+    // entry usually lies as far past the first as its id does: one look
+    // there, before the search that waits on a dozen. The ids rise strictly,
+    // so an entry found there is the one the search would find.
+    const size_t guess = m_head + (id - m_entries[m_head].first);
+    if (guess < m_entries.size() && m_entries[guess].first == id)
+        return guess;
     const auto first = m_entries.begin() + static_cast<std::ptrdiff_t>(m_head);
     const auto at = std::lower_bound(first, m_entries.end(), id,
                                      [](const Entry& e, uint32_t key) { return e.first < key; });

@@ -636,7 +636,18 @@ void dcPhysicsWorld::MakeJoint(const dContact& contact, dxBody* m, dxBody* n, co
     if (!listeners.empty()) {
         *record.m_feedback = dJointFeedback{};
         dJointSetFeedback(joint, record.m_feedback);
-        record.m_listeners = listeners;
+        // One receiver a side at most: copied by hand, where the vector's
+        // copy called the library's memmove for a pointer or two.
+        std::vector<dcEntity*>& kept = record.m_listeners;
+        const size_t n = listeners.size();
+        if (n <= 2) {
+            kept.resize(n);
+            kept[0] = listeners[0];
+            if (n == 2)
+                kept[1] = listeners[1];
+        } else {
+            kept = listeners;
+        }
     } else {
         record.m_listeners.clear();
     }

@@ -561,9 +561,18 @@ void dcPhysicsWorld::SettleBody(BodyEntry& entry, float dt)
     dxBody* b = body->m_body;
     if (!b)
         return;
+    const bool enabled = dBodyIsEnabled(b) != 0;
+    // A body asleep through the step is as the guard left it, which passes,
+    // and only an awake one is repaired or put to sleep (its rest time
+    // starts again): most of a city's bodies sleep, and their state need
+    // not be read.
+    if (!enabled && entry.restedIntoStep) {
+        if (body->m_flags & dcPhysicsBody::kAutoDisable)
+            body->m_idleTime = 0.0f;
+        return;
+    }
     dReal s[13];
     ReadState(entry, b, s);
-    const bool enabled = dBodyIsEnabled(b) != 0;
     bool reset = false;
     if ((body->m_flags & dcPhysicsBody::kRepair) && enabled) {
         TrimHistory(entry);
@@ -592,8 +601,7 @@ void dcPhysicsWorld::SettleBody(BodyEntry& entry, float dt)
             body->m_idleTime = 0.0f;
         }
     }
-    // A body asleep through the step is as the guard left it, which passes.
-    if (!reset && !(entry.restedIntoStep && !enabled))
+    if (!reset)
         StopUnsteppable(b, s, false);
 }
 

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 DC_DEFINE_ENTITY(dcTrafficCar, dcEntity)
 
@@ -108,9 +109,22 @@ bool dcTrafficCar::IsTruck() const
 {
     if (!type)
         return false;
-    dcString name = type->fileName.Clone();
-    name.ToUpper();
-    return dcString::StartsWith(name, dcString::FromChars("TRUCK"));
+    // "TRUCK" first in the file name, in either case: read in place, as
+    // every blow to a car asks, rather than through an upper-case copy.
+    static constexpr char kTruck[] = "TRUCK";
+    constexpr int32_t kLength = sizeof(kTruck) - 1;
+    const dcString& name = type->fileName;
+    if (name.Length() < kLength)
+        return false;
+    const char* chars = name.c_str();
+    for (int32_t i = 0; i < kLength; ++i) {
+        char c = chars[i];
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        if (c != kTruck[i])
+            return false;
+    }
+    return true;
 }
 
 void dcTrafficCar::Setup(dcCarType* carType, dcPhysicsWorld* physics)
@@ -250,17 +264,31 @@ void dcTrafficCar::OnRemove(dcPhysicsWorld* world)
 
 // ------------------------------------------------------------ place and turn
 
-dcVector3 dcTrafficCar::GetPosition() const
+dcVector3 dcTrafficCar::CentreOffset(const dcQuaternion& rotation) const
 {
     const dcVector3 centre = type ? type->collisionBox.centre : dcVector3Zero;
+    // Compared bit for bit: the same bits give the same offset, where equal
+    // values (0 and -0) might not.
+    auto& kept = m_centreOffset;
+    if (!kept.kept || std::memcmp(&kept.rotation, &rotation, sizeof(rotation)) != 0
+        || std::memcmp(&kept.centre, &centre, sizeof(centre)) != 0) {
+        kept.rotation = rotation;
+        kept.centre = centre;
+        kept.offset = dcVec3TransformNormal(centre, dcQuatToMatrix(rotation));
+        kept.kept = true;
+    }
+    return kept.offset;
+}
+
+dcVector3 dcTrafficCar::GetPosition() const
+{
     const dcQuaternion q = chassisGeom->GetRotation();
-    return chassisGeom->GetPosition() - dcVec3TransformNormal(centre, dcQuatToMatrix(q));
+    return chassisGeom->GetPosition() - CentreOffset(q);
 }
 
 void dcTrafficCar::SetPosition(const dcVector3& position)
 {
-    const dcVector3 centre = type ? type->collisionBox.centre : dcVector3Zero;
-    const dcVector3 at = position + dcVec3TransformNormal(centre, dcQuatToMatrix(GetRotation()));
+    const dcVector3 at = position + CentreOffset(GetRotation());
     sensorGeom->SetPosition(at);
     if (body)
         body->SetPosition(at);

@@ -206,6 +206,18 @@ private:
     void ReleaseVoice(dcSoundVoice*& voice);
     void DrawHalos(const dcRenderParams& params);
 
+    // The chassis box's centre turned by the rotation: from the reference
+    // point to the box. Kept for the last rotation and centre asked, which
+    // most of a step's calls share (each costs a rotation matrix).
+    dcVector3 CentreOffset(const dcQuaternion& rotation) const;
+
+    mutable struct {
+        dcQuaternion rotation;
+        dcVector3 centre;
+        dcVector3 offset;
+        bool kept = false;
+    } m_centreOffset;
+
     dcAudioDevice* m_audio = nullptr;
     dcPhysicsWorld* m_physics = nullptr;
     std::unique_ptr<Texture> m_haloTexture[2];

@@ -67,6 +67,9 @@ dcDynamicObject::~dcDynamicObject()
         delete m_body;
         m_body = nullptr;
     }
+    // Whatever it held: a list taken from the chains must not name its
+    // links, nor miss those of a prop put in its place.
+    ++dcObjectExtension::ChainEpoch();
     while (m_extensions) {
         dcObjectExtension* next = m_extensions->next;
         m_extensions->ReleaseFromChain();
@@ -256,6 +259,7 @@ bool dcDynamicObject::AddExtension(dcObjectExtension* extension)
 {
     if (!extension)
         return false;
+    ++dcObjectExtension::ChainEpoch();
     // A shared closed extension ends every chain that holds it, so its own
     // link is always empty already.
     extension->next = nullptr;

@@ -13,6 +13,7 @@
 
 dcHitSoundSet::dcHitSoundSet(const dcString& name) : dcObjectExtension(false), m_name(name)
 {
+    draws = 0;
     const dcStringArray files = dcListFiles(dcFormat("Audio\\%s*.WAV", name.c_str()));
     if (files.Count() == 0) {
         dcLogger::Print(dcGetLogger(), "%s not found", name.c_str());

@@ -27,6 +27,18 @@ public:
     // hit-sound set, which the world keeps) stays.
     virtual void ReleaseFromChain() { delete this; }
 
+    // Bumped whenever a chain gains a link or a prop goes, so that a list of
+    // the extensions that draw, taken from the chains, knows to be taken
+    // anew.
+    static uint64_t& ChainEpoch()
+    {
+        static uint64_t epoch = 0;
+        return epoch;
+    }
+
     dcObjectExtension* next = nullptr;
     uint8_t open;
+    // Cleared by an extension whose Draw does nothing (a hit-sound set), so
+    // that the frame's walk need not visit it or its prop.
+    uint8_t draws = 1;
 };

@@ -179,7 +179,8 @@ void dcOcclusionGrid::VisTest(dcCamera* camera, int32_t firstPass, int32_t passC
             });
         }
     }
-    m_visible.Clear();
+    // Emptied but kept: the list fills to about the same length each frame.
+    m_visible.Resize(0);
     auto ask = [&](dcEntity* entity) {
         dcVisTestParams params = {camera, firstPass, passCount, 0, 1};
         entity->HandleMessage(dcMsgVisTest, &params, static_cast<int32_t>(sizeof(params)), 0);

@@ -208,9 +208,23 @@ dcHitSoundSet* dcWorld::GetHitSound(int32_t id) const
 
 void dcWorld::DrawExtensions()
 {
-    for (const std::unique_ptr<dcDynamicObject>& prop : m_dynamicObjects)
-        for (dcObjectExtension* e = prop->GetExtensions(); e; e = e->next)
-            e->Draw();
+    // Most props have no extension that draws, and visiting each of them
+    // every frame cost more than the drawing: the drawing ones are listed in
+    // the props' and the chains' order, taken anew when a chain or the list
+    // of props changes.
+    if (m_drawing.epoch != dcObjectExtension::ChainEpoch() || m_drawing.props != m_dynamicObjects.data()
+        || m_drawing.count != m_dynamicObjects.size()) {
+        m_drawing.epoch = dcObjectExtension::ChainEpoch();
+        m_drawing.props = m_dynamicObjects.data();
+        m_drawing.count = m_dynamicObjects.size();
+        m_drawing.extensions.clear();
+        for (const std::unique_ptr<dcDynamicObject>& prop : m_dynamicObjects)
+            for (dcObjectExtension* e = prop->GetExtensions(); e; e = e->next)
+                if (e->draws)
+                    m_drawing.extensions.push_back(e);
+    }
+    for (dcObjectExtension* e : m_drawing.extensions)
+        e->Draw();
 }
 
 dcSkyLighting& dcWorld::GetSkyLighting()

@@ -221,6 +221,14 @@ private:
     std::vector<dcWorldMesh> m_meshes;
     std::vector<dcWorldObject> m_staticObjects;
     std::vector<std::unique_ptr<dcDynamicObject>> m_dynamicObjects;
+    // The props' extensions that draw, and the chains and props they were
+    // taken from.
+    struct DrawingList {
+        std::vector<dcObjectExtension*> extensions;
+        uint64_t epoch = ~0ull;
+        const void* props = nullptr;
+        size_t count = 0;
+    } m_drawing;
     std::vector<dcWorldLocator> m_locators;
     dcBox m_worldBox = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}};
     dcSkyLighting m_sky;

@@ -133,6 +133,23 @@ TEST_F(TrafficCar, WearsBelowAQuarterAndExplodesAtNothing)
     EXPECT_EQ(ServiceCounts::Get().explosions, 1);
 }
 
+// A truck is a type whose file name starts with "TRUCK", in either case.
+TEST_F(TrafficCar, ATruckIsATypeWhoseNameStartsWithTruckInEitherCase)
+{
+    const struct {
+        const char* name;
+        bool truck;
+    } cases[] = {{"TRUCKX", true}, {"Truck2", true}, {"truck", true}, {"tRuCkS", true}, {"TRUC", false},
+                 {"XTRUCK", false}, {"TRUCE", false}, {"CABA", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<dcCarType> type = dcCarType::Make(gametest::S(c.name));
+        ASSERT_TRUE(type);
+        const dcTrafficCar_S car(type.get());
+        EXPECT_EQ(car.IsTruck(), c.truck);
+    }
+}
+
 TEST_F(TrafficCar, AHitSetsItsStateByWhatIsLeftAndATruckTakesNothing)
 {
     LoadTypes();

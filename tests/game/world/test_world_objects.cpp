@@ -345,6 +345,63 @@ TEST_F(PropTest, ChainsKeepAHitSoundLast)
     EXPECT_EQ(told, (std::vector<std::string>{"light disable", "light hit 3", "sound disable", "sound hit 3"}));
 }
 
+// Writes its name into a shared log each time it is made to draw.
+class DrawLog : public dcObjectExtension {
+public:
+    DrawLog(const std::string& name, std::vector<std::string>* log) : dcObjectExtension(true), m_name(name), m_log(log)
+    {
+    }
+    void Draw() override { m_log->push_back(m_name); }
+
+private:
+    std::string m_name;
+    std::vector<std::string>* m_log;
+};
+
+// A frame's drawing follows the props and chains as they stand at that
+// frame, in their order, whatever changed since the one before: a link
+// added to a chain, a prop added, a prop gone, a prop put in another's
+// place.
+TEST_F(PropTest, EachFrameDrawsTheExtensionsAsTheChainsNowStand)
+{
+    std::vector<std::string> drawn;
+    auto frame = [&] {
+        drawn.clear();
+        World().DrawExtensions();
+        std::string s;
+        for (const std::string& name : drawn)
+            s += (s.empty() ? "" : " ") + name;
+        return s;
+    };
+    auto& props = World().DynamicObjects();
+    dcDynamicObject* a = AddProp(1, {0.0f, 0.0f, 0.0f});
+    a->AddExtension(new DrawLog("a1", &drawn));
+    EXPECT_EQ(frame(), "a1");
+    EXPECT_EQ(frame(), "a1") << "a frame with nothing changed";
+    a->AddExtension(new DrawLog("a2", &drawn));
+    EXPECT_EQ(frame(), "a1 a2") << "a link added to the chain";
+    dcDynamicObject* b = AddProp(1, {10.0f, 0.0f, 0.0f});
+    b->AddExtension(new DrawLog("b1", &drawn));
+    EXPECT_EQ(frame(), "a1 a2 b1") << "a prop added";
+    AddProp(1, {20.0f, 0.0f, 0.0f});
+    EXPECT_EQ(frame(), "a1 a2 b1") << "a prop without extensions added";
+    props.erase(props.begin());
+    EXPECT_EQ(frame(), "b1") << "a prop gone with its chain";
+    // Made with its chain before it takes the place of another.
+    auto c = std::make_unique<dcDynamicObject>();
+    c->AddExtension(new DrawLog("c1", &drawn));
+    EXPECT_EQ(frame(), "b1") << "a prop not yet among the world's";
+    props[0] = std::move(c);
+    EXPECT_EQ(frame(), "c1") << "a prop in another's place";
+    auto d = std::make_unique<dcDynamicObject>();
+    d->AddExtension(new DrawLog("d1", &drawn));
+    EXPECT_EQ(frame(), "c1");
+    props[1] = std::move(d);
+    EXPECT_EQ(frame(), "c1 d1") << "a prop in the place of one without extensions";
+    props.clear();
+    EXPECT_EQ(frame(), "");
+}
+
 TEST_F(PropTest, CullingAndTheConfigurationSwitch)
 {
     struct Case {
