@@ -73,7 +73,7 @@ public:
     bool OnContact(dcPhysicsGeom*, dcPhysicsGeom* other, dcVector3&, dcVector3&, float&) override
     {
         const uint32_t category = other->GetCategoryBits();
-        if ((category & (dcCar::kCarCategory | dcCar::kTrafficCategory)) != 0 && Alive(other->GetOwner()))
+        if ((category & (dcCar::kCarCategory | dcCar::kTrafficCategory)) != 0 && Blocks(other->GetOwner()))
             touched.insert(other);
         return false;
     }
@@ -81,13 +81,16 @@ public:
     std::set<dcPhysicsGeom*> touched;
 
 private:
-    // Cars answer their health in the target query.
-    static bool Alive(dcEntity* owner)
+    // Cars answer their health in the target query, and a wreck does not
+    // count. Traffic cars and trams do not answer it: their bodies stand
+    // solid wherever they are, a car stopped by a knock included, and a cab
+    // put back on the road inside one stuck there for good.
+    static bool Blocks(dcEntity* owner)
     {
         if (!owner)
             return false;
         dcTargetInfo info;
-        return owner->HandleMessage(dcMsgTargetMessage, &info, sizeof(info), 0) && info.a > 0.0f;
+        return !owner->HandleMessage(dcMsgTargetMessage, &info, sizeof(info), 0) || info.a > 0.0f;
     }
 };
 

@@ -15,6 +15,9 @@
 #include "game/layer/dcGameLayer.h"
 #include "game/world/dcNodeGraph.h"
 #include "game/layer/dcPlayer.h"
+#include "engine/physics/dcPhysicsWorld.h"
+#include "game/population/dcTrafficCar.h"
+#include "game/services/dcDamageMessage.h"
 #include "os/osSound.h"
 #include "tests/game/modes/VurnGameKit.h"
 
@@ -324,6 +327,39 @@ TEST_F(VurnGame, RecoveryPutsTheCabOnTheNearestRoadOrLeavesItWithoutRoads)
     const vurntest::WithoutRoads noRoads;
     Input(mode, {vurntest::kActionKey});
     EXPECT_TRUE(SameXZ(cab->GetPosition(), before, 0.01f));
+}
+
+// A traffic car stopped by a knock on the nearest road node still stands
+// there: the cab put back on the road goes to a free node, not into it.
+TEST_F(VurnGame, RecoveryPassesOverANodeWhereAKnockedTrafficCarStands)
+{
+    dcVurnGame* mode = Play();
+    dcVurn_S* cab = mode->GetCab();
+    cab->MoveTo({130.0f, 0.0f, 260.0f});
+    dcNodeGraph& roads = dcGetRoadGraph();
+    dcGraphNode* node = roads.Node(roads.FindNearestNode(cab->GetPosition(), false, false));
+    // The cab's own type stands in for the traffic's (a truck would shrug
+    // off the knock).
+    dcCarType* type = cab->GetCarType();
+    dcScene* scene = game->GetScene();
+    ASSERT_TRUE(node && type && scene);
+    auto stopped = std::make_unique<dcTrafficCar_S>(type);
+    stopped->Place(node, 1, static_cast<int32_t>(scene->NextId()), scene);
+    dcSendDamage(stopped.get(), dcDamageMessage{nullptr, nullptr, 1.0f, dcDamageMessage::kImpact, 0});
+    ASSERT_EQ(stopped->state, dcTrafficCar::kHit);
+    stopped->SetPosition(node->position);
+    // Where the cab would stand without the search: on the node itself.
+    cab->MoveTo(node->position + dcVector3{0.0f, Lift(type), 0.0f});
+
+    ASSERT_TRUE(dcPhysicsCollideGeoms(nullptr, cab->GetChassisGeometry(), stopped->GetChassis()))
+        << "the two boxes meet where the cab would stand";
+
+    Input(mode, {vurntest::kActionKey});
+    const dcVector3 d = cab->GetPosition() - stopped->GetPosition();
+    EXPECT_GT(std::sqrt(d.x * d.x + d.z * d.z), 20.0f) << "off the node the car stands on";
+    EXPECT_FALSE(dcPhysicsCollideGeoms(nullptr, cab->GetChassisGeometry(), stopped->GetChassis()))
+        << "the cab stands clear of the stopped car";
+    stopped.reset();
 }
 
 TEST_F(VurnGame, WithoutRoadsTheCabsBeyondTheSpawnPlacesStandAtTheOrigin)
