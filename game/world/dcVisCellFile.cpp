@@ -119,9 +119,6 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
     const int64_t tableSize =
         scene ? std::clamp<int64_t>(int64_t{scene->GetNextId()} - idBase + 33, 0, kMaxNamedTable) : 0;
     std::vector<Named> named(static_cast<size_t>(tableSize));
-    // The world object each tabled number names once looked up, else null:
-    // half a million numbers take this one test.
-    std::vector<dcEntity*> worldObjects(static_cast<size_t>(tableSize), nullptr);
     std::vector<int32_t> numbers;
     for (int32_t c = 0; c < count; ++c) {
         if (file->Remaining() < kCellBytes) {
@@ -151,13 +148,16 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
         dcEntity** kept = cell.objects.Data();
         for (const int32_t number : numbers) {
             const bool tabled = number >= 0 && number < tableSize;
-            if (tabled && worldObjects[static_cast<size_t>(number)]) {
-                *kept++ = worldObjects[static_cast<size_t>(number)];
-                continue;
-            }
             Named looked;
-            if (tabled)
+            if (tabled) {
                 looked = named[static_cast<size_t>(number)];
+                // Half a million numbers, most of them a world object met
+                // before: one test each.
+                if (looked.kind == kWorldObject) {
+                    *kept++ = looked.entity;
+                    continue;
+                }
+            }
             if (looked.kind == kUnknown) {
                 const int64_t id = int64_t{number} + idBase - 32;
                 if (scene && id > 0 && id <= INT32_MAX)
@@ -168,11 +168,8 @@ bool dcOcclusionGrid::LoadCells(dcFile& stream, int32_t idBase, dcScene* scene)
                     looked.entity && looked.entity->HandlesMessage(dcMsgOcclusionData) ? kWorldObject : kOther;
                 if (looked.kind == kWorldObject)
                     m_members.insert(looked.entity);
-                if (tabled) {
+                if (tabled)
                     named[static_cast<size_t>(number)] = looked;
-                    if (looked.kind == kWorldObject)
-                        worldObjects[static_cast<size_t>(number)] = looked.entity;
-                }
             }
             if (looked.kind == kWorldObject) {
                 *kept++ = looked.entity;
