@@ -13,9 +13,11 @@
 // the step's stages and the "dcUpdate" receivers by class. The baseline is
 // the physics library's own step of the same world, in plain library calls:
 // the main space collided into contact joints and the world stepped, then
-// every body put back where it was. The ratios take the thread CPU time of
-// the game step at the same moments: the frames the plain benchmark runs
-// between its steps, against the plain step's thread CPU time, alone and
+// every body put back where it was, each side paying for sorting what it
+// moved into the space. The ratios take the thread CPU time of the game
+// step (the frame's fixed step; the whole frame is printed beside it) at the
+// same moments: the frames the plain benchmark runs between its steps,
+// against the plain step's thread CPU time, alone and
 // with the library work the rules ask beyond it (the falling pedestrians'
 // ground tests with the space re-sorts they cause, and the pairs that the
 // game's pass collides because a side hears all though neither has an awake
@@ -366,6 +368,13 @@ public:
         }
     }
 
+    // The space's moved geometries sorted into their places.
+    void Sort()
+    {
+        if (m_physics.GetMainSpace())
+            dSpaceClean(reinterpret_cast<dSpaceID>(m_physics.GetMainSpace()->GetODESpace()));
+    }
+
     int32_t joints = 0;
     size_t BodyCount() const { return m_bodies.size(); }
 
@@ -627,6 +636,8 @@ double g_pairs = 0.0;
 double g_pairContacts = 0.0;
 double g_frameUs = 0.0;
 double g_frameCpuUs = 0.0;
+double g_stepUs = 0.0;
+double g_stepCpuUs = 0.0;
 double g_plainCpuUs = 0.0;
 double g_groundTests = 0.0;
 double g_groundContacts = 0.0;
@@ -654,6 +665,8 @@ void PlainPhysicsStep(benchmark::State& state)
     double pairUs = 0.0;
     double frameUs = 0.0;
     double frameCpuUs = 0.0;
+    double stepUs = 0.0;
+    double stepCpuUs = 0.0;
     double plainCpuUs = 0.0;
     int32_t frame = 0;
     ThreadCpuReadingUs(); // measured before the loop
@@ -661,16 +674,31 @@ void PlainPhysicsStep(benchmark::State& state)
     double bodies = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
+        // What the game's frame moved after its last question to the space
+        // is sorted in at the next pass, which is the plain step's: sorted
+        // in here, and counted to the game.
+        const double s0 = ThreadCpuUs();
+        plain.Sort();
+        const double sorted = CpuSpan(s0, ThreadCpuUs());
+        stepCpuUs += sorted;
+        frameCpuUs += sorted;
         plain.Save();
         state.ResumeTiming();
+        // The plain step with the sorting in of what it moved, which a plain
+        // program's next pass would do.
         const double p0 = ThreadCpuUs();
         plain.Step(1.0f / kStepsPerSecond);
+        plain.Sort();
         const double p1 = ThreadCpuUs();
         state.PauseTiming();
         plainCpuUs += CpuSpan(p0, p1);
         joints += plain.joints;
         bodies += static_cast<double>(plain.BodyCount());
+        // Every body put back marks its geometries moved, asleep or not:
+        // sorted in again here, so that the game's pass does not pay for
+        // what only the measurement did.
         plain.Restore();
+        plain.Sort();
         if (level.layer->GetScene()) {
             dcPhysicsWorld& physics = level.layer->GetWorld().GetPhysicsWorld();
             plain.MeshCallbacksOff();
@@ -678,10 +706,26 @@ void PlainPhysicsStep(benchmark::State& state)
             groundUs += ground->Run(*level.layer->GetScene(), physics, 1.0f / kStepsPerSecond, resortUs);
             plain.MeshCallbacksOn();
         }
+        // The frame in the game's order, its two parts timed apart: the
+        // fixed step (input, collision, physics, damage, "dcUpdate"), which
+        // is the game step of the ratios, then the rest of the frame (the
+        // camera, the visibility, the render pass) with no step owed.
         const auto f0 = std::chrono::steady_clock::now();
+        level.keys.asked.clear();
+        ++level.clock.steps;
+        dcWorld& world = level.layer->GetWorld();
+        dcWorldStep stages(world, &level.layer->UpdateGroup());
+        dcFixedStep::Accumulator() = -1e-5f;
         const double c0 = ThreadCpuUs();
-        level.Frame();
-        frameCpuUs += CpuSpan(c0, ThreadCpuUs());
+        dcFixedStep::Run(1.0f / kStepsPerSecond, stages, world.physicsTimeScale);
+        const double c1 = ThreadCpuUs();
+        const auto f1 = std::chrono::steady_clock::now();
+        dcFixedStep::Accumulator() = -1.0f;
+        dcGetEngine()->Tick();
+        const double c2 = ThreadCpuUs();
+        stepCpuUs += CpuSpan(c0, c1);
+        frameCpuUs += CpuSpan(c0, c2);
+        stepUs += std::chrono::duration<double, std::micro>(f1 - f0).count();
         frameUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - f0).count();
         level.Tend(frame++);
         state.ResumeTiming();
@@ -694,6 +738,8 @@ void PlainPhysicsStep(benchmark::State& state)
     g_pairContacts = static_cast<double>(hearing->contacts) / n;
     g_frameUs = frameUs / n;
     g_frameCpuUs = frameCpuUs / n;
+    g_stepUs = stepUs / n;
+    g_stepCpuUs = stepCpuUs / n;
     g_plainCpuUs = plainCpuUs / n;
     g_groundTests = static_cast<double>(ground->tests) / n;
     g_groundContacts = static_cast<double>(ground->contacts) / n;
@@ -780,17 +826,23 @@ void AfterRun(const BenchReport& report)
     // The game's frames run between the plain steps too, each timed there in
     // the thread's CPU time as the plain steps are: the ratios take both at
     // the same moments of the same play, whatever else the machine runs.
+    // The game step is the frame's fixed step; the whole frame (with its
+    // camera, visibility and render pass) is printed beside it.
     const auto share = [](double us) { return g_plainCpuUs > 0.0 ? us / g_plainCpuUs : 0.0; };
     std::printf("game step / plain physics step at the same moments, thread CPU over thread CPU, one core: %.3f\n",
-                share(g_frameCpuUs));
+                share(g_stepCpuUs));
     const double rulesUs = g_groundUs + g_resortUs + g_pairUs;
     const double allowed = g_plainCpuUs + rulesUs;
-    const double restated = allowed > 0.0 ? g_frameCpuUs / allowed : 0.0;
+    const double restated = allowed > 0.0 ? g_stepCpuUs / allowed : 0.0;
     std::printf("game step / (plain physics step + the rules' library work) at the same moments, thread CPU "
                 "(target at most 1.3): %.3f, %s\n",
                 restated, restated <= 1.3 ? "met" : "MISSED");
-    std::printf("  the game steps between the plain steps: %.1f us (thread CPU), %.1f us (wall) each\n", g_frameCpuUs,
-                g_frameUs);
+    std::printf("  the game steps between the plain steps: %.1f us (thread CPU), %.1f us (wall) each\n", g_stepCpuUs,
+                g_stepUs);
+    std::printf("  their whole frames (the step, then the camera, the visibility and the render pass): %.1f us "
+                "(thread CPU), %.1f us (wall) each = %.3f of the plain step, %.3f of the plain step and the rules' "
+                "library work\n",
+                g_frameCpuUs, g_frameUs, share(g_frameCpuUs), allowed > 0.0 ? g_frameCpuUs / allowed : 0.0);
     std::printf("  the rules' library work: %.1f us per step = %.3f of the plain step, of which\n", rulesUs,
                 share(rulesUs));
     std::printf("    the falling pedestrians' ground tests, in plain library calls: %.1f us (%.1f tests, %.1f "
