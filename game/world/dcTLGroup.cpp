@@ -3,8 +3,11 @@
 #include "engine/core/dcClassInfo.h"
 #include "engine/core/dcEngineMessages.h"
 #include "engine/core/dcLogger.h"
+#include "engine/runtime/dcEngine.h"
 #include "game/world/dcTrafficLamp.h"
 #include "game/world/dcWorldMessages.h"
+
+#include <algorithm>
 
 const int32_t dcMsgTLData = dcHashName("dcTLData");
 
@@ -24,6 +27,8 @@ void dcTLGroup::Reset()
     for (std::vector<dcTrafficLamp*>& phase : m_phases)
         for (dcTrafficLamp* lamp : phase)
             lamp->SetRed();
+    std::fill(m_resting.begin(), m_resting.end(), uint8_t{0});
+    m_allResting = false;
 }
 
 void dcTLGroup::Update(float* dt)
@@ -35,6 +40,8 @@ void dcTLGroup::Update(float* dt)
         if (m_timer < kAmberStart) {
             for (dcTrafficLamp* lamp : m_phases[static_cast<size_t>(m_current)])
                 lamp->SetState(dcTrafficLamp::kAmber);
+            m_resting[static_cast<size_t>(m_current)] = 0;
+            m_allResting = false;
             m_timer += kAmberJump;
         } else if (m_timer > kAmberEnd) {
             const int32_t next = (m_current + 1) % count;
@@ -42,13 +49,29 @@ void dcTLGroup::Update(float* dt)
                 lamp->SetState(dcTrafficLamp::kRed);
             for (dcTrafficLamp* lamp : m_phases[static_cast<size_t>(next)])
                 lamp->SetState(dcTrafficLamp::kGreen);
+            m_resting[static_cast<size_t>(m_current)] = 0;
+            m_resting[static_cast<size_t>(next)] = 0;
+            m_allResting = false;
             m_timer = 0.0f;
             m_current = next;
         }
     }
-    for (std::vector<dcTrafficLamp*>& phase : m_phases)
-        for (dcTrafficLamp* lamp : phase)
-            lamp->Fade();
+    // One frame time for all: a negative one would stir lamps at rest.
+    const float t = dcGetEngine()->GetFrameTime();
+    const bool mayRest = !(t < 0.0f);
+    if (mayRest && m_allResting)
+        return;
+    bool allResting = true;
+    for (size_t k = 0; k < m_phases.size(); ++k) {
+        if (mayRest && m_resting[k])
+            continue;
+        bool resting = true;
+        for (dcTrafficLamp* lamp : m_phases[k])
+            resting = lamp->Fade(t) && resting;
+        m_resting[k] = resting ? 1 : 0;
+        allResting = allResting && resting;
+    }
+    m_allResting = allResting;
 }
 
 void dcTLGroup::OnTLData()
@@ -62,8 +85,10 @@ bool dcTLGroup::GrowPhases(int32_t count)
         dcLogger::Print(dcGetLogger(), "dcTLGroup %s: %d phases are too many", name.c_str(), count);
         return false;
     }
-    if (count > PhaseCount())
+    if (count > PhaseCount()) {
         m_phases.resize(static_cast<size_t>(count));
+        m_resting.resize(static_cast<size_t>(count), 0);
+    }
     return true;
 }
 
@@ -75,6 +100,8 @@ bool dcTLGroup::AddLamp(int32_t phase, dcTrafficLamp* lamp)
         return false;
     }
     m_phases[static_cast<size_t>(phase)].push_back(lamp);
+    m_resting[static_cast<size_t>(phase)] = 0;
+    m_allResting = false;
     lamp->SetRed();
     return true;
 }

@@ -56,6 +56,12 @@ public:
 
 private:
     std::vector<std::vector<dcTrafficLamp*>> m_phases;
+    // Per phase: its lamps have all come to rest since their state last
+    // changed, so the fade leaves them alone (most of a cycle, for most
+    // phases; the lamps lie apart in memory).
+    std::vector<uint8_t> m_resting;
+    // Every phase at rest: not even the lists are read.
+    bool m_allResting = false;
     float m_timer = 0.0f;
     int32_t m_current = 0;
 };

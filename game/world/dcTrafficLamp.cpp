@@ -88,17 +88,27 @@ void dcTrafficLamp::PlacePools(const dcVector3& point, const dcMatrix& rotation)
 
 void dcTrafficLamp::Fade()
 {
-    const float t = dcGetEngine()->GetFrameTime();
+    Fade(dcGetEngine()->GetFrameTime());
+}
+
+bool dcTrafficLamp::Fade(float frameTime)
+{
+    const float t = frameTime;
+    bool resting = true;
     for (int32_t i = 0; i < kBulbs; ++i) {
-        if (m_state & (1 << i))
+        if (m_state & (1 << i)) {
             m_intensity[i] = std::min(1.0f, m_intensity[i] + 4.0f * t);
-        else
+            resting = resting && m_intensity[i] == 1.0f;
+        } else {
             m_intensity[i] = std::max(0.0f, m_intensity[i] - t);
+            resting = resting && m_intensity[i] == 0.0f;
+        }
         if (m_bulbs[i])
             m_bulbs[i]->colour[3] = m_intensity[i];
     }
     m_redPool.colour.a = std::min(1.0f, m_intensity[kRedBulb] + m_intensity[kAmberBulb]);
     m_greenPool.colour.a = std::min(1.0f, m_intensity[kGreenBulb] + m_intensity[kAmberBulb]);
+    return resting;
 }
 
 void dcTrafficLamp::Draw()

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -225,6 +226,51 @@ TEST_F(TrafficLights, BulbsAndPoolsFadeWithTheFrameTime)
     EXPECT_NEAR(lamp->BulbIntensity(dcTrafficLamp::kRedBulb), 0.0f, 1e-4f);
     EXPECT_NEAR(lamp->RedPool().colour.a, 0.0f, 1e-4f);
     EXPECT_NEAR(lamp->GreenPool().colour.a, 1.0f, 1e-4f);
+}
+
+// The group leaves the lamps of a phase alone once they have come to rest;
+// every bulb and pool must still read, bit for bit, what a fade at every
+// update gives, through a cycle, a reset, a pause (frame time 0) and a
+// negative time scale, which stirs lamps at rest.
+TEST_F(TrafficLights, LampsAtRestReadAsIfFadedEveryUpdate)
+{
+    gametest::EngineFrames frames;
+    float expected[2][dcTrafficLamp::kBulbs];
+    for (size_t k = 0; k < lamps.size(); ++k)
+        for (int32_t b = 0; b < dcTrafficLamp::kBulbs; ++b)
+            expected[k][b] = lamps[k]->BulbIntensity(b);
+    const struct {
+        int32_t updates;
+        uint32_t frameMs;
+        const char* scale;
+        bool reset;
+    } stretches[] = {
+        {30, 250, "T 1", false}, {20, 0, "T 1", false},  {10, 100, "T 1", false}, {6, 100, "T -0.5", false},
+        {40, 40, "T 1", false},  {1, 40, "T 1", true},   {60, 1000, "T 1", false},
+    };
+    int32_t update = 0;
+    for (const auto& s : stretches) {
+        dcGetEngine()->ExecuteLine(S(s.scale));
+        if (s.reset)
+            group.Reset(); // states only: the intensities fade on from where they are
+        for (int32_t u = 0; u < s.updates; ++u, ++update) {
+            frames.Frame(s.frameMs);
+            const float t = dcGetEngine()->GetFrameTime();
+            Update(0.5f);
+            for (size_t k = 0; k < lamps.size(); ++k) {
+                const dcTrafficLamp& lamp = *lamps[k];
+                float* e = expected[k];
+                for (int32_t b = 0; b < dcTrafficLamp::kBulbs; ++b) {
+                    e[b] = (lamp.GetState() & (1 << b)) ? std::min(1.0f, e[b] + 4.0f * t) : std::max(0.0f, e[b] - t);
+                    ASSERT_EQ(lamp.BulbIntensity(b), e[b]) << "update " << update << ", lamp " << k << ", bulb " << b;
+                    ASSERT_EQ(lamp.GetBulb(b)->colour[3], e[b]) << "update " << update;
+                }
+                ASSERT_EQ(lamp.RedPool().colour.a, std::min(1.0f, e[0] + e[1])) << "update " << update;
+                ASSERT_EQ(lamp.GreenPool().colour.a, std::min(1.0f, e[2] + e[1])) << "update " << update;
+            }
+        }
+    }
+    dcGetEngine()->ExecuteLine(S("T 1"));
 }
 
 TEST_F(TrafficLights, WhatALampDrawsAtEachDetail)
