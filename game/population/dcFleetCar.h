@@ -164,8 +164,8 @@ void Drive(Car& car, float dt, float cruiseSpeed, Next next)
         car.speed = dcLerp(car.speed, 0.0f, 5.0f * dt);
     }
     const dcQuaternion rotation = car.GetRotation();
-    car.SetPosition(p + Forward(rotation) * (car.speed * dt));
-    car.SetRotation(dcQuaternionSlerp(rotation, LookRotation(car.heading), 2.0f * dt));
+    car.SetPlacement(p + Forward(rotation) * (car.speed * dt),
+                     dcQuaternionSlerp(rotation, LookRotation(car.heading), 2.0f * dt));
     if (car.body) {
         car.body->SetLinearVel(car.heading * car.speed);
         car.body->SetAngularVel(dcVector3Zero);

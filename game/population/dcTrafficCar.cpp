@@ -7,6 +7,7 @@
 #include "engine/core/dcScene.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/physics/dcPhysicsBody.h"
+#include "engine/physics/dcPhysicsDeferred.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/render/Texture.h"
 #include "engine/render/Video.h"
@@ -305,6 +306,29 @@ void dcTrafficCar::SetRotation(const dcQuaternion& rotation)
 {
     // The reference point stays where it is while the box turns about it.
     const dcVector3 at = GetPosition();
+    sensorGeom->SetRotation(rotation);
+    if (body)
+        body->SetQuaternion(rotation);
+    else
+        chassisGeom->SetRotation(rotation);
+    SetPosition(at);
+}
+
+void dcTrafficCar::SetPlacement(const dcVector3& position, const dcQuaternion& rotation)
+{
+    // SetRotation keeps the reference point that SetPosition leaves, which
+    // it reads back from the chassis: the library holds the floats exactly,
+    // so it is worked out here instead of placing the boxes twice. A place
+    // the boxes would refuse, or one a running collision pass would defer,
+    // takes the long way.
+    const dcVector3 placed = position + CentreOffset(GetRotation());
+    const dcVector3 at = placed - CentreOffset(chassisGeom->GetRotation());
+    auto finite = [](const dcVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
+    if (!finite(placed) || !finite(at) || dcPhysicsDeferred::Locked()) {
+        SetPosition(position);
+        SetRotation(rotation);
+        return;
+    }
     sensorGeom->SetRotation(rotation);
     if (body)
         body->SetQuaternion(rotation);

@@ -106,6 +106,9 @@ public:
     void SetPosition(const dcVector3& position);
     dcQuaternion GetRotation() const;
     void SetRotation(const dcQuaternion& rotation);
+    // SetPosition, then SetRotation, to the bit, handing the library each
+    // place and turn once.
+    void SetPlacement(const dcVector3& position, const dcQuaternion& rotation);
 
     dcCarType* GetType() const { return type; }
     dcPhysicsBody* GetBody() const { return body.get(); }

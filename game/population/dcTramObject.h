@@ -69,6 +69,12 @@ public:
     void SetPosition(const dcVector3& position);
     dcQuaternion GetRotation() const;
     void SetRotation(const dcQuaternion& rotation);
+    // SetPosition, then SetRotation.
+    void SetPlacement(const dcVector3& position, const dcQuaternion& rotation)
+    {
+        SetPosition(position);
+        SetRotation(rotation);
+    }
 
     // The collision handler's questions for the chassis and the sensor.
     bool Cull(dcPhysicsGeom* geometry, dcPhysicsGeom* other) override;

@@ -20,9 +20,11 @@
 #include "tests/engine/sound/SameAddressAudio.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -394,6 +396,53 @@ TEST_F(TrafficCar, ABlowOfNothingLeavesACarDriving)
     dcSendDamage(left, {nullptr, nullptr, 0.0f, dcDamageMessage::kExplosion, 0});
     EXPECT_EQ(left->state, dcTrafficCar::kDriving);
     EXPECT_FALSE(left->GetBody()->IsEnabled());
+}
+
+// The library's own numbers of a car's boxes and body: its place, its
+// rotation matrices and its quaternion, as doubles.
+std::vector<double> LibraryState(const dcTrafficCar& car)
+{
+    std::vector<double> state;
+    auto add = [&](const double* v, int32_t n) { state.insert(state.end(), v, v + n); };
+    for (const dcPhysicsGeom* g : {static_cast<const dcPhysicsGeom*>(car.GetChassis()),
+                                   static_cast<const dcPhysicsGeom*>(car.GetSensor())}) {
+        add(dGeomGetPosition(g->GetODEGeom()), 3);
+        add(dGeomGetRotation(g->GetODEGeom()), 12);
+    }
+    add(dBodyGetPosition(car.GetBody()->GetODEBody()), 3);
+    add(dBodyGetQuaternion(car.GetBody()->GetODEBody()), 4);
+    return state;
+}
+
+// One placement leaves the boxes and the body as a move and then a turn
+// leave them, to the bit; a place the library refuses takes the same turn.
+TEST_F(TrafficCar, APlacementIsAMoveThenATurn)
+{
+    LoadTypes();
+    Road({{0, 0, 0}, {0, 0, 600}});
+    dcTrafficCar_S* twoCalls = PlaceCar("CABA", 0);
+    dcTrafficCar_S* oneCall = PlaceCar("CABA", 0);
+    ASSERT_NE(twoCalls->GetType()->collisionBox.centre.y, 0.0f) << "the chassis centre lies off the reference point";
+    const float inf = INFINITY;
+    const struct {
+        dcVector3 position;
+        dcQuaternion rotation;
+    } moves[] = {
+        {{1.5f, 0.25f, 3.0f}, {0.0f, 0.0998334f, 0.0f, 0.9950042f}},
+        {{-1234.567f, 8.9f, 4321.01f}, {0.1f, 0.7f, -0.2f, 0.68f}},
+        {{0.1f, 0.2f, 0.3f}, {-0.3f, 0.1f, 0.9f, -0.2f}},
+        {{99999.9f, -3.3f, 0.001f}, {0.0f, 0.0f, 0.0f, 1.0f}},
+        {{7.0f, 7.0f, 7.0f}, {0.0f, 0.3826834f, 0.0f, 0.9238795f}},
+        {{inf, 0.0f, 0.0f}, {0.0f, 0.7071068f, 0.0f, 0.7071068f}},
+        {{5.0f, 6.0f, 7.0f}, {0.5f, 0.5f, 0.5f, 0.5f}},
+    };
+    for (const auto& m : moves) {
+        twoCalls->SetPosition(m.position);
+        twoCalls->SetRotation(m.rotation);
+        oneCall->SetPlacement(m.position, m.rotation);
+        EXPECT_EQ(LibraryState(*oneCall), LibraryState(*twoCalls))
+            << "to " << m.position.x << " " << m.position.y << " " << m.position.z;
+    }
 }
 
 // The count a car adds to the node it enters by goes back to that node when
