@@ -89,13 +89,6 @@ void dcMatrixFromBackDirection(dcMatrix& m, const dcVector3& n)
     SetRows(m, q, p, dcVec3Negate(n));
 }
 
-void dcMatrixLookDirection(dcMatrix& m, const dcVector3& f)
-{
-    dcVector3 right = dcVec3Cross(dcVector3Up, f);
-    right = right.LengthSq() > kParallelEpsilonSq ? dcVec3Normalize(right) : AnyPerpendicular(f);
-    SetRows(m, right, dcVec3Cross(f, right), f);
-}
-
 void dcMatrixLookDirectionUp(dcMatrix& m, const dcVector3& z, const dcVector3& h)
 {
     dcVector3 r = dcVec3Cross(h, z);

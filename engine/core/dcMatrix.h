@@ -90,8 +90,30 @@ void dcMatrixRotateAxis(dcMatrix& m, const dcVector3& axis, float angle);
 // Rows q, p, -n from dcOrthonormalBasis(n): a frame whose back is n.
 void dcMatrixFromBackDirection(dcMatrix& m, const dcVector3& n);
 // Rows right = normalize(up x f), u = f x right (not normalised), f, with
-// world up. When f is vertical any horizontal right is taken.
-void dcMatrixLookDirection(dcMatrix& m, const dcVector3& f);
+// world up. When f is vertical any horizontal right is taken. Inline: every
+// traffic car and pedestrian turns by it each step.
+inline void dcMatrixLookDirection(dcMatrix& m, const dcVector3& f)
+{
+    // Below this squared length the cross product is taken as vanished.
+    constexpr float kParallelEpsilonSq = 1e-12f;
+    dcVector3 right = dcVec3Cross(dcVector3Up, f);
+    if (right.LengthSq() > kParallelEpsilonSq) {
+        right = dcVec3Normalize(right);
+    } else {
+        dcVector3 q;
+        dcOrthonormalBasis(f, right, q);
+    }
+    const dcVector3 up = dcVec3Cross(f, right);
+    m(0, 0) = right.x;
+    m(0, 1) = right.y;
+    m(0, 2) = right.z;
+    m(1, 0) = up.x;
+    m(1, 1) = up.y;
+    m(1, 2) = up.z;
+    m(2, 0) = f.x;
+    m(2, 1) = f.y;
+    m(2, 2) = f.z;
+}
 // Rows r = normalize(h x z), s = z x r, z for a unit z and a hint h. When h
 // is parallel to z any r perpendicular to z is taken.
 void dcMatrixLookDirectionUp(dcMatrix& m, const dcVector3& z, const dcVector3& h);

@@ -27,19 +27,6 @@ constexpr float kMostSpeed = 10000.0f;
 
 } // namespace
 
-dcQuaternion LookRotation(const dcVector3& direction)
-{
-    dcMatrix m = dcMatrixIdentity;
-    dcMatrixLookDirection(m, direction);
-    return dcQuatFromMatrix(m);
-}
-
-dcVector3 Forward(const dcQuaternion& rotation)
-{
-    const dcMatrix m = dcQuatToMatrix(rotation);
-    return {m(2, 0), m(2, 1), m(2, 2)};
-}
-
 std::unique_ptr<dcPhysicsBox> MakeChassis(const dcVector3& halfExtents, dcPhysicsMaterial* material,
                                           dcCollisionHandler* handler, dcEntity* owner)
 {

@@ -51,9 +51,18 @@ constexpr float kHurtScale = 2e-10f;
 constexpr float kSendInterval = 1.0f;
 
 // The rotation that looks along the direction.
-dcQuaternion LookRotation(const dcVector3& direction);
+inline dcQuaternion LookRotation(const dcVector3& direction)
+{
+    dcMatrix m = dcMatrixIdentity;
+    dcMatrixLookDirection(m, direction);
+    return dcQuatFromMatrix(m);
+}
 // The third row of the rotation: the car's forward axis.
-dcVector3 Forward(const dcQuaternion& rotation);
+inline dcVector3 Forward(const dcQuaternion& rotation)
+{
+    const dcMatrix m = dcQuatToMatrix(rotation);
+    return {m(2, 0), m(2, 1), m(2, 2)};
+}
 
 // The chassis box of the half extents on the material, handled and owned
 // by the car.
