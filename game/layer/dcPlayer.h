@@ -35,6 +35,8 @@ public:
     // Null when the id is 0, when the id names nothing in the scene or when
     // what it names is no car.
     dcWorldCar* GetCar() const;
+    // The entity the car id names, whatever it is (null as above otherwise).
+    dcEntity* GetCarEntity() const { return Find(m_carId); }
     // The on-foot figure, looked up the same way.
     dcEntity* GetCharacter() const;
     // The occupied body's place; the origin without that body.

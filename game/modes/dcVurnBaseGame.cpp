@@ -229,7 +229,7 @@ void dcVurnBaseGame::OnUpdate(float* dt)
 
 dcVurn_S* dcVurnBaseGame::GetCab() const
 {
-    return localPlayer ? dynamic_cast<dcVurn_S*>(localPlayer->GetCar()) : nullptr;
+    return localPlayer ? dcAsCab(localPlayer->GetCarEntity()) : nullptr;
 }
 
 void dcVurnBaseGame::DrawDashboard(const dcRenderParams* render)

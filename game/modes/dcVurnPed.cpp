@@ -317,7 +317,7 @@ dcVurn_S* dcVurnPed::ChooseCab(float& edgeSq, dcPlayer*& owner) const
     const dcVector3 at = GetPosition();
     for (dcPlayer* player : layer->Players()) {
         // Only a cab takes a fare in.
-        auto* candidate = player ? dynamic_cast<dcVurn_S*>(player->GetCar()) : nullptr;
+        dcVurn_S* candidate = player ? dcAsCab(player->GetCarEntity()) : nullptr;
         if (!candidate || !Intact(candidate) || candidate->passenger || !candidate->GetCarType())
             continue;
         dcVector3 carAt;

@@ -12,13 +12,14 @@
 #include "game/world/dcExpiringSphere.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 class dcVurnPed;
 
 extern const int32_t dcMsgVurnPedPickup;  // "dcVurnPedPickup": 4 bytes, the dcVurnPed getting in
 extern const int32_t dcMsgVurnPedDropoff; // "dcVurnPedDropoff": 4 bytes, int32 payment
 
-class dcVurn_S : public dcCar_S {
+class dcVurn_S final : public dcCar_S {
     DC_DECLARE_ENTITY(dcVurn_S);
 
 public:
@@ -78,3 +79,11 @@ private:
     dcQuaternion m_candidateRotation = dcQuaternionIdentity;
     bool m_hasCandidate = false;
 };
+
+// The entity as a cab, or null: the class is final, so the entity's own
+// type says it, where a dynamic cast from a car walked the whole hierarchy
+// for every player's car a waiting fare or the clock asked about each step.
+inline dcVurn_S* dcAsCab(dcEntity* entity)
+{
+    return entity && typeid(*entity) == typeid(dcVurn_S) ? static_cast<dcVurn_S*>(entity) : nullptr;
+}
