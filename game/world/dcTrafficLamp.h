@@ -29,6 +29,9 @@ public:
     // Gives the bulbs back to the shared emitter.
     ~dcTrafficLamp() override;
 
+    // Only the lamp's group sets its state: the group stops fading a lamp
+    // that has come to rest and fades it again when it changes the state.
+
     // Red, and no longer disabled: the node stops.
     void SetRed();
     // The colour bits (the disabled bit is kept). Green frees the node; an
