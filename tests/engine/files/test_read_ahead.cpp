@@ -1,0 +1,156 @@
+// Files read on a worker thread while the main thread reads too: the package
+// and the mount list answer two threads at once, and a file read ahead
+// arrives whole with the lines its worker logged.
+#include "engine/files/dcDirectoryFileSystem.h"
+#include "engine/files/dcFileSystem.h"
+#include "engine/files/dcPackageFileSystem.h"
+#include "engine/files/dcReadAhead.h"
+#include "tools/fixtures/LogCapture.h"
+#include "tools/fixtures/WorkDir.h"
+#include "tools/fixtures/ZipWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+// Apart from the folder's other files, which share a unit of the build.
+namespace readahead {
+
+dcString S(const std::string& s) { return dcString::FromChars(s.c_str()); }
+
+// Bytes that deflate to something worth inflating: no two runs alike.
+std::string Noise(size_t n, uint32_t seed)
+{
+    std::string s(n, '\0');
+    uint32_t x = seed;
+    for (size_t i = 0; i < n; ++i) {
+        x = x * 1664525u + 1013904223u;
+        s[i] = static_cast<char>('a' + (x >> 27) % 8);
+    }
+    return s;
+}
+
+std::string Held(dcFile& f)
+{
+    std::string s(static_cast<size_t>(f.size > 0 ? f.size : 0), '\0');
+    const int32_t got = f.Read(s.data(), static_cast<int32_t>(s.size()));
+    s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return s;
+}
+
+struct ReadAhead : ::testing::Test {
+    fixtures::WorkDir dir;
+    const std::string first = Noise(1 << 20, 1);
+    const std::string second = Noise(768 << 10, 2);
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Data.DCP", {
+                                                                     {"Maps/First.bin", first, true},
+                                                                     {"Misc/Second.bin", second, true},
+                                                                     {"Misc/Odd.bin", "packed oddly", false, 12},
+                                                                 }));
+        ASSERT_TRUE(dir.Write("Misc\\Loose.bin", "loose bytes"));
+        dcMountFileSystem(new dcDirectoryFileSystem);
+        dcMountFileSystem(new dcPackageFileSystem(S("Data.DCP")));
+    }
+    void TearDown() override { dcUnmountAll(); }
+};
+
+// Two threads ask for, open and inflate two members of the package over and
+// over, both at once: each gets its own member's bytes every time.
+TEST_F(ReadAhead, TwoThreadsReadTwoMembersOfThePackageAtOnce)
+{
+    constexpr int kRounds = 6;
+    std::atomic<int> ready{0};
+    auto reader = [&](const char* name, const std::string& expected, int& wrong) {
+        // Both start together, so the reads overlap.
+        ready.fetch_add(1);
+        while (ready.load() < 2)
+            std::this_thread::yield();
+        for (int round = 0; round < kRounds; ++round) {
+            const dcString own = dcString::FromChars(name);
+            if (!dcFileExists(own)) {
+                ++wrong;
+                continue;
+            }
+            std::unique_ptr<dcFile> f(dcOpenFile(own));
+            dcMemoryFile held(*f);
+            if (held.Failed() || Held(held) != expected)
+                ++wrong;
+        }
+    };
+    int wrongFirst = 0;
+    int wrongSecond = 0;
+    std::thread other([&] { reader("Misc\\Second.bin", second, wrongSecond); });
+    reader("Maps\\First.bin", first, wrongFirst);
+    other.join();
+    EXPECT_EQ(wrongFirst, 0);
+    EXPECT_EQ(wrongSecond, 0);
+}
+
+// What a read ahead hands over, by what the file systems hold: the bytes of
+// a package member or a loose file, nothing for a name none has, and for a
+// member that cannot be opened the failed read the loaders refuse, with the
+// package's line written when it is taken and not before.
+TEST_F(ReadAhead, HandsOverTheFileWholeAndItsLinesWhenTaken)
+{
+    struct Case {
+        const char* name;
+        bool exists;
+        std::string bytes;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Misc\\Second.bin", true, second, nullptr},
+        {"Misc\\Loose.bin", true, "loose bytes", nullptr},
+        {"Misc\\Missing.bin", false, "", nullptr},
+        {"Misc\\Odd.bin", true, "",
+         "dcPackageFileSystem: Misc\\Odd.bin is packed with compression method 12, which cannot be read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::LogCapture log;
+        dcReadAhead ahead(S(c.name));
+        // Waits for the worker's state, far longer than it ever takes.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!ahead.IsDone() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        ASSERT_TRUE(ahead.IsDone()) << "the worker never finished reading " << c.name;
+        EXPECT_TRUE(log.Lines().empty()) << "the worker wrote to the outputs";
+        std::unique_ptr<dcMemoryFile> file = ahead.Take();
+        EXPECT_EQ(file == nullptr, !c.exists);
+        if (file && c.line) {
+            EXPECT_EQ(file->size, -1);
+        } else if (file) {
+            EXPECT_FALSE(file->Failed());
+            EXPECT_EQ(Held(*file), c.bytes);
+        }
+        EXPECT_EQ(log.Lines().size(), c.line ? 1u : 0u);
+        if (c.line) {
+            EXPECT_TRUE(log.Contains(c.line));
+        }
+        EXPECT_EQ(ahead.Take(), nullptr) << "handed over once";
+    }
+}
+
+// A read ahead given up before it is taken waits for its worker and drops
+// what it read, and what it logged.
+TEST_F(ReadAhead, OneGivenUpUntakenWritesNothing)
+{
+    fixtures::LogCapture log;
+    for (int i = 0; i < 4; ++i) {
+        dcReadAhead odd(S("Misc\\Odd.bin"));
+        dcReadAhead big(S("Maps\\First.bin"));
+    }
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+} // namespace readahead
+} // namespace
