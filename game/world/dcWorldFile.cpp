@@ -473,6 +473,9 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
         // Nothing of the previous world stays, and nothing of it is reached.
         state.ClearWorld(world);
         world.RegisterHitSounds();
+        // The last step's cell file is read meanwhile, beside the world
+        // file and the collision tree.
+        state.StartCellRead();
         return 0.5f;
     }
     // Read whole at once: the steps then read many small records and skip
@@ -486,6 +489,7 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     if (file.size < 10 || file.Read(magic, 3) != 3 || std::memcmp(magic, "DC2", 3) != 0) {
         dcLogger::Print(dcGetLogger(), "%s is not a valid world", world.GetFileName().c_str());
         state.file.reset();
+        state.cellRead.reset();
         return 1.0f;
     }
     file.ReadInt();
@@ -494,6 +498,7 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     if (kind != kWorldKind) {
         dcLogger::Print(dcGetLogger(), "%s is not a world", world.GetFileName().c_str());
         state.file.reset();
+        state.cellRead.reset();
     }
     return 1.0f;
 }

@@ -8,6 +8,7 @@
 
 #include "engine/core/dcEntity.h"
 #include "engine/files/dcFile.h"
+#include "engine/files/dcReadAhead.h"
 #include "game/world/dcPedGraph.h"
 
 #include <cstdint>
@@ -64,7 +65,12 @@ public:
     // The world file while a load reads it; null before, after, and once a
     // load has been refused.
     std::unique_ptr<dcMemoryFile> file;
-    // The visibility cell file, read a frame before its cells are made.
+    // The visibility cell file: read on a worker from the start of the load
+    // (its inflating took a frame of its own), taken a frame before its
+    // cells are made.
+    static constexpr const char* kCellFileName = "Misc\\World.DCV";
+    void StartCellRead();
+    std::unique_ptr<dcReadAhead> cellRead;
     std::unique_ptr<dcFile> cellFile;
     // The ray that finds the ground under the lamps: made at the first lamp
     // and kept, where one a bulb made and destroyed a library geometry

@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int32_t kObjectsPerCall = 1000;
-constexpr const char* kCellFile = "Misc\\World.DCV";
 // Name, second name, pose, ignored floats, mesh, ignored ints.
 constexpr int64_t kStaticBytes = 4 + 4 + 12 + 16 + 12 + 4 + 8;
 // Name, second name, pose, ignored floats, mesh, collision code.
@@ -379,19 +378,17 @@ bool ReadStatic(dcWorldFileReader& r, dcWorldObject& object, dcScene* scene)
     return true;
 }
 
-// The visibility cell file, read whole while the load screen draws; none
-// when the data has no cell file.
-void ReadCellFile(dcWorld& world)
+// The visibility cell file as the worker read it (waited for, should it
+// still be at it); none when the data has no cell file. A listed yet
+// unreadable file (a damaged package entry) is refused by the cells step,
+// which falls back to the default grid, as for no file.
+void TakeCellFile(dcWorld& world)
 {
-    const dcString cells = dcString::FromChars(kCellFile);
-    if (!dcFileExists(cells))
-        return;
-    // Listed yet unreadable (a damaged package entry): the cells step
-    // falls back to the default grid, as for no file.
-    const std::unique_ptr<dcFile> opened(dcOpenFile(cells));
-    if (!opened)
-        return;
-    world.GetLoadState().cellFile = std::make_unique<dcMemoryFile>(*opened);
+    dcWorldLoadState& state = world.GetLoadState();
+    if (!state.cellRead)
+        state.StartCellRead();
+    state.cellFile = state.cellRead->Take();
+    state.cellRead.reset();
 }
 
 // The objects to the cells the file names, or to the default grid's.
@@ -491,14 +488,14 @@ float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep)
 
 float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
 {
-    // Four calls, each within a frame: the locators, the cell file's read,
+    // Four calls, each within a frame: the locators, the cell file's taking,
     // the cells, the speed cameras and drop points.
     switch (subStep) {
     case 0:
         break;
     case 1:
         ++subStep;
-        ReadCellFile(world);
+        TakeCellFile(world);
         return 0.5f;
     case 2:
         ++subStep;
