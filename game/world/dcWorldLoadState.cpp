@@ -39,6 +39,7 @@ void dcWorldLoadState::ClearWorld(dcWorld& world)
     cellFile.reset();
     // The groups point at lamps of the props and the pick-ups at the props:
     // they go first.
+    pendingPools.clear();
     trafficGroups.clear();
     made.clear();
     streetLights.clear();

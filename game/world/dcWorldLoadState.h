@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcVector.h"
 #include "engine/files/dcFile.h"
 #include "engine/files/dcReadAhead.h"
 #include "game/world/dcPedGraph.h"
@@ -19,6 +20,7 @@ class dcDynamicObject;
 class dcGroundProbe;
 class dcStreetLight;
 class dcTLGroup;
+class dcTrafficLamp;
 class dcWorld;
 
 // A place a special pedestrian (a hooker, a terrorist) appears at and walks
@@ -76,6 +78,16 @@ public:
     // and kept, where one a bulb made and destroyed a library geometry
     // more than a thousand times a load.
     std::unique_ptr<dcGroundProbe> groundProbe;
+    // A light pool laid where the ground probe from `from` lands, once the
+    // city mesh's tree is in place: the props are read while a worker makes
+    // it, and the pools are laid in the props' order after the last.
+    struct PendingPool {
+        // One of the two; owned by their props' extension chains.
+        dcStreetLight* light;
+        dcTrafficLamp* lamp;
+        dcVector3 from;
+    };
+    std::vector<PendingPool> pendingPools;
     // Node ids of the road graph, by node index.
     std::vector<int32_t> nodeIds;
     std::vector<ChunkSize> chunkSizes;
