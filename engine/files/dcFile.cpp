@@ -127,30 +127,65 @@ dcMemoryFile::dcMemoryFile(dcFile& from) : dcFile(from.name)
 {
     if (from.size < 0)
         return;
-    const int32_t n = from.Remaining();
+    m_expected = from.Remaining();
+    size = 0;
+    ReadFrom(from, m_expected);
+    Finish(from);
+}
+
+dcMemoryFile::dcMemoryFile(std::unique_ptr<dcFile> from) : dcFile(from->name)
+{
+    if (from->size < 0)
+        return;
+    m_expected = from->Remaining();
+    size = 0;
+    if (m_expected > 0)
+        m_source = std::move(from);
+    else
+        Finish(*from);
+}
+
+void dcMemoryFile::FillTo(int64_t end)
+{
+    if (!m_source)
+        return;
+    ReadFrom(*m_source, end < m_expected ? static_cast<int32_t>(end) : m_expected);
+    if (size == m_expected || m_sourceEnded) {
+        Finish(*m_source);
+        m_source.reset();
+    }
+}
+
+void dcMemoryFile::ReadFrom(dcFile& from, int32_t end)
+{
     // The size a package declares is not trusted for the allocation: the
     // bytes are read in steps that grow as they keep coming, so a member
     // that claims gigabytes and holds a few costs what it holds.
     constexpr int32_t kFirstStep = 16 << 20;
-    int32_t capacity = n < kFirstStep ? n : kFirstStep;
-    int32_t got = 0;
-    if (capacity > 0)
-        m_bytes.reset(new char[static_cast<size_t>(capacity)]);
-    while (got < n) {
-        if (got == capacity) {
-            const int32_t grown = capacity > n - capacity ? n : capacity * 2;
+    const int32_t n = m_expected;
+    while (size < end && !m_sourceEnded) {
+        if (size == m_capacity) {
+            const int32_t grown =
+                m_capacity == 0 ? (n < kFirstStep ? n : kFirstStep) : (m_capacity > n - m_capacity ? n : m_capacity * 2);
             std::unique_ptr<char[]> more(new char[static_cast<size_t>(grown)]);
-            std::memcpy(more.get(), m_bytes.get(), static_cast<size_t>(got));
+            if (size > 0)
+                std::memcpy(more.get(), m_bytes.get(), static_cast<size_t>(size));
             m_bytes = std::move(more);
-            capacity = grown;
+            m_capacity = grown;
         }
-        const int32_t read = from.Read(m_bytes.get() + got, capacity - got);
-        if (read <= 0)
+        const int32_t upTo = end < m_capacity ? end : m_capacity;
+        const int32_t read = from.Read(m_bytes.get() + size, upTo - size);
+        if (read <= 0) {
+            m_sourceEnded = true;
             break;
-        got += read;
+        }
+        size += read;
     }
-    size = got;
-    if (got != n || from.Failed())
+}
+
+void dcMemoryFile::Finish(dcFile& from)
+{
+    if (size != m_expected || from.Failed())
         m_failed = true;
 }
 

@@ -77,6 +77,17 @@ private:
 class dcMemoryFile : public dcFile {
 public:
     explicit dcMemoryFile(dcFile& from);
+    // Holds nothing yet: the bytes are read as FillTo asks for them, so a
+    // loader can work on a file's first section (on another thread, say)
+    // before the rest is read. Keeps the stream until its last byte is in.
+    // The size is what is held so far.
+    explicit dcMemoryFile(std::unique_ptr<dcFile> from);
+
+    // Reads on until the first `end` bytes are held, or all there are.
+    void FillTo(int64_t end);
+    void FillAll() { FillTo(INT64_MAX); }
+    // Whether bytes remain to be read from the stream.
+    bool Filling() const { return m_source != nullptr; }
 
     int32_t Tell() override { return m_at; }
     // Stays inside the bytes held, as a disk file stays inside the file.
@@ -95,10 +106,20 @@ public:
     }
 
 private:
+    // Reads from the stream until `end` bytes are held or it gives no more.
+    void ReadFrom(dcFile& from, int32_t end);
+    // Once the stream is done: failed unless it gave all it declared.
+    void Finish(dcFile& from);
+
     // Left unset until read: a world's files are megabytes, and clearing
     // them first cost a pass over every byte.
     std::unique_ptr<char[]> m_bytes;
     int32_t m_at = 0;
+    int32_t m_capacity = 0;
+    // What the stream declared it holds.
+    int32_t m_expected = 0;
+    bool m_sourceEnded = false;
+    std::unique_ptr<dcFile> m_source;
 };
 
 // What a name no file system has opens as: zeros, size -1.

@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int32_t kWorldKind = 4;
+constexpr int32_t kHeaderBytes = 15;
 constexpr int32_t kMaterialsPerCall = 10;
 constexpr int32_t kMeshesPerCall = 1000;
 // The longest a step waits for the worker's collision tree in one call: a
@@ -361,14 +362,19 @@ bool ReadMesh(dcWorldFileReader& r, dcWorldMesh& mesh)
 
 } // namespace
 
-dcWorldFileReader::dcWorldFileReader(dcWorld& world)
+dcWorldFileReader::dcWorldFileReader(dcWorld& world, bool wholeFile)
     : m_world(world), m_state(world.GetLoadState()), m_file(m_state.file.get())
 {
+    if (m_file && wholeFile)
+        m_file->FillAll();
 }
 
 bool dcWorldFileReader::Count(int32_t& n, int64_t minBytes, const char* what)
 {
+    Fill(4);
     n = Int();
+    if (n > 0)
+        Fill(n * minBytes);
     if (m_file->PastEnd()) {
         // A file cut short, often where a section begins: the world keeps
         // what came before, and the player is told why the rest is missing.
@@ -478,12 +484,12 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
         state.StartCellRead();
         return 0.5f;
     }
-    // Read whole at once: the steps then read many small records and skip
-    // the unused fields of every object without a system call each.
-    {
-        const std::unique_ptr<dcFile> opened(dcOpenFile(world.GetFileName()));
-        state.file = std::make_unique<dcMemoryFile>(*opened);
-    }
+    // Held in memory: the steps then read many small records and skip the
+    // unused fields of every object without a system call each. Only the
+    // header is read now; the collision step reads its section and sets
+    // the worker on the tree before the rest is read, so the two overlap.
+    state.file = std::make_unique<dcMemoryFile>(std::unique_ptr<dcFile>(dcOpenFile(world.GetFileName())));
+    state.file->FillTo(kHeaderBytes);
     dcFile& file = *state.file;
     char magic[3] = {0, 0, 0};
     if (file.size < 10 || file.Read(magic, 3) != 3 || std::memcmp(magic, "DC2", 3) != 0) {
@@ -518,7 +524,7 @@ void PlaceCollision(dcWorld& world)
 
 float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
 {
-    dcWorldFileReader r(world);
+    dcWorldFileReader r(world, false);
     if (!r.IsOpen())
         return 1.0f;
     dcWorldCollision& collision = world.GetCollision();
@@ -555,6 +561,7 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
         return 0.3f;
     }
     case 2: {
+        r.Fill(2 * sizeof(dcVector3));
         dcBox box;
         if (!r.Vector(box.centre, "the world box") || !r.Vector(box.halfExtents, "the world box"))
             return 1.0f;
@@ -572,6 +579,8 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
             collision.StartBuild();
         else
             collision.Build();
+        // The rest of the file is read while the worker makes the tree.
+        r.File().FillAll();
         return 0.9f;
     default:
         // A tree still being made is put in place by the first step that

@@ -18,16 +18,25 @@ class dcWorldLoadState;
 
 class dcWorldFileReader {
 public:
-    explicit dcWorldFileReader(dcWorld& world);
+    // The file is held whole from here on, unless `wholeFile` is false (the
+    // collision step, which reads its section while the rest still waits).
+    explicit dcWorldFileReader(dcWorld& world, bool wholeFile = true);
 
     // False when no file is open (none yet, refused, or closed).
     bool IsOpen() const { return m_file != nullptr; }
-    dcFile& File() { return *m_file; }
+    dcMemoryFile& File() { return *m_file; }
     dcWorldLoadState& State() { return m_state; }
     dcWorld& World() { return m_world; }
 
+    // Holds the next n bytes of a file still being read, or all there are.
+    void Fill(int64_t n)
+    {
+        if (m_file)
+            m_file->FillTo(int64_t{m_file->Tell()} + n);
+    }
     // A record count: refused unless 0 <= n and n records of at least
-    // minBytes each fit in what remains. A file that ends before the count
+    // minBytes each fit in what remains (of a file still being read, those
+    // bytes are read first). A file that ends before the count
     // was cut short there: what was read stays, the count is 0 and the log
     // says so (once a load).
     bool Count(int32_t& n, int64_t minBytes, const char* what);

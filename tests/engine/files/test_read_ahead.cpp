@@ -1,10 +1,12 @@
 // Files read on a worker thread while the main thread reads too: the package
-// and the mount list answer two threads at once, and a file read ahead
-// arrives whole with the lines its worker logged.
+// and the mount list answer two threads at once, a file read ahead arrives
+// whole with the lines its worker logged, and a memory file filled in steps
+// holds what each step asked for.
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
 #include "engine/files/dcReadAhead.h"
+#include "tools/fixtures/ByteWriter.h"
 #include "tools/fixtures/LogCapture.h"
 #include "tools/fixtures/WorkDir.h"
 #include "tools/fixtures/ZipWriter.h"
@@ -150,6 +152,52 @@ TEST_F(ReadAhead, OneGivenUpUntakenWritesNothing)
         dcReadAhead big(S("Maps\\First.bin"));
     }
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// A memory file filled in steps holds what each step asked for (all there
+// is when more was asked), reads from it as from one read whole, and is
+// failed only when the stream ends short of what it declared.
+TEST_F(ReadAhead, AMemoryFileFilledInStepsHoldsWhatWasAskedFor)
+{
+    dcMemoryFile steps(std::unique_ptr<dcFile>(dcOpenFile(S("Maps\\First.bin"))));
+    EXPECT_TRUE(steps.Filling());
+    EXPECT_EQ(steps.size, 0);
+    steps.FillTo(10);
+    EXPECT_EQ(steps.size, 10);
+    steps.FillTo(4);
+    EXPECT_EQ(steps.size, 10) << "nothing is given back";
+    std::string head(10, '\0');
+    EXPECT_EQ(steps.Read(head.data(), 20), 10) << "only what is held is read";
+    EXPECT_EQ(head, first.substr(0, 10));
+    steps.FillTo(1 << 20);
+    EXPECT_EQ(steps.size, 1 << 20);
+    steps.FillTo(int64_t{1} << 40);
+    EXPECT_FALSE(steps.Filling());
+    EXPECT_FALSE(steps.Failed());
+    ASSERT_EQ(steps.size, static_cast<int32_t>(first.size()));
+    steps.Seek(-steps.Tell());
+    EXPECT_EQ(Held(steps), first);
+
+    // A member that declares more than it holds ends the filling short.
+    fixtures::ByteWriter member;
+    member.Int(7).Text("abc");
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Short.DCP", {{"Short.bin", member.Bytes(), false}}));
+    const std::string zip = fixtures::ReadWholeFile(dir.Path() + "/Short.DCP");
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Short.DCP", fixtures::DeclareFirstMemberSize(zip, 1000)));
+    dcPackageFileSystem shortPackage(S("Short.DCP"));
+    dcMemoryFile cut(std::unique_ptr<dcFile>(shortPackage.Open(S("Short.bin"))));
+    cut.FillTo(4);
+    EXPECT_FALSE(cut.Failed());
+    EXPECT_EQ(cut.ReadInt(), 7);
+    cut.FillAll();
+    EXPECT_FALSE(cut.Filling());
+    EXPECT_TRUE(cut.Failed());
+    EXPECT_EQ(cut.size, static_cast<int32_t>(member.Bytes().size()));
+
+    // A name none has stays the empty file it opened as.
+    dcMemoryFile none(std::unique_ptr<dcFile>(dcOpenFile(S("Misc\\Missing.bin"))));
+    EXPECT_FALSE(none.Filling());
+    EXPECT_EQ(none.size, -1);
 }
 
 } // namespace readahead
