@@ -479,9 +479,6 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
         // Nothing of the previous world stays, and nothing of it is reached.
         state.ClearWorld(world);
         world.RegisterHitSounds();
-        // The last step's cell file is read meanwhile, beside the world
-        // file and the collision tree.
-        state.StartCellRead();
         return 0.5f;
     }
     // Held in memory: the steps then read many small records and skip the
@@ -495,7 +492,6 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     if (file.size < 10 || file.Read(magic, 3) != 3 || std::memcmp(magic, "DC2", 3) != 0) {
         dcLogger::Print(dcGetLogger(), "%s is not a valid world", world.GetFileName().c_str());
         state.file.reset();
-        state.cellRead.reset();
         return 1.0f;
     }
     file.ReadInt();
@@ -504,7 +500,6 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     if (kind != kWorldKind) {
         dcLogger::Print(dcGetLogger(), "%s is not a world", world.GetFileName().c_str());
         state.file.reset();
-        state.cellRead.reset();
     }
     return 1.0f;
 }
@@ -579,8 +574,12 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
             collision.StartBuild();
         else
             collision.Build();
-        // The rest of the file is read while the worker makes the tree.
+        // The rest of the file is read while the worker makes the tree;
+        // then the last step's cell file is read on a worker of its own
+        // while the steps between read on. Begun any earlier, its reading
+        // slowed the world file's on a busy machine.
         r.File().FillAll();
+        r.State().StartCellRead();
         return 0.9f;
     default:
         // A tree still being made is put in place by the first step that

@@ -436,7 +436,7 @@ private:
     bool m_open = false;
 };
 
-// The cell file is read on a worker from the load's first call. A load cut
+// The cell file is read on a worker from the collision step on. A load cut
 // short while the worker reads (by a new load, by the world emptied, or by
 // the world's end) waits for it and drops what it read: the next load's
 // cells are its own file's.
@@ -471,9 +471,11 @@ TEST_F(WorldNames, ALoadCutShortWhileItsCellFileIsReadKeepsNothingOfIt)
         };
 
         gate->SetCells(cells(1));
+        // The collision step starts the read, once the world file is read.
         gametest::LoadDriver cutShort;
-        cutShort.Run(World());
-        ASSERT_TRUE(gate->WaitForReaders(1)) << "the load's first call never started reading the cell file";
+        while (cutShort.current < 2)
+            cutShort.Run(World());
+        ASSERT_TRUE(gate->WaitForReaders(1)) << "the collision step never started reading the cell file";
         gate->SetCells(cells(2));
         gate->LetIn();
         if (cut == Cut::kWorldEnds) {
