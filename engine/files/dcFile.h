@@ -83,11 +83,20 @@ public:
     // The size is what is held so far.
     explicit dcMemoryFile(std::unique_ptr<dcFile> from);
 
-    // Reads on until the first `end` bytes are held, or all there are.
+    // Stops and waits for a worker that still reads.
+    ~dcMemoryFile() override;
+
+    // Reads on until the first `end` bytes are held, or all there are;
+    // while a worker reads, waits for it to get that far.
     void FillTo(int64_t end);
     void FillAll() { FillTo(INT64_MAX); }
     // Whether bytes remain to be read from the stream.
     bool Filling() const { return m_source != nullptr; }
+    // Reads the rest on a worker thread, so that a loader can work on what
+    // is held while the rest comes in (asking FillTo for what it needs).
+    // Nothing changes for a stream that declares more than a sane size, or
+    // when no thread can be had: FillTo then reads on as before.
+    void FillOnWorker();
 
     int32_t Tell() override { return m_at; }
     // Stays inside the bytes held, as a disk file stays inside the file.
@@ -120,6 +129,8 @@ private:
     int32_t m_expected = 0;
     bool m_sourceEnded = false;
     std::unique_ptr<dcFile> m_source;
+    struct Worker;
+    std::unique_ptr<Worker> m_worker;
 };
 
 // What a name no file system has opens as: zeros, size -1.

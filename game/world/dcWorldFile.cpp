@@ -228,6 +228,7 @@ bool ReadChunk(dcWorldFileReader& r, dcRenderChunk& chunk, Video* video)
         if (stride <= 0 || stride > kMaxStride)
             return r.Refuse("a render chunk stream of stride %d", stride);
         const int64_t bytes = int64_t{stride} * nv;
+        r.Fill(bytes);
         if (bytes > r.File().Remaining())
             return r.Refuse("a render chunk stream of %lld bytes", static_cast<long long>(bytes));
         VBuffer* buffer = video && nv > 0 ? video->CreateVBuffer(stride, nv, dynamic, true) : nullptr;
@@ -362,11 +363,9 @@ bool ReadMesh(dcWorldFileReader& r, dcWorldMesh& mesh)
 
 } // namespace
 
-dcWorldFileReader::dcWorldFileReader(dcWorld& world, bool wholeFile)
+dcWorldFileReader::dcWorldFileReader(dcWorld& world)
     : m_world(world), m_state(world.GetLoadState()), m_file(m_state.file.get())
 {
-    if (m_file && wholeFile)
-        m_file->FillAll();
 }
 
 bool dcWorldFileReader::Count(int32_t& n, int64_t minBytes, const char* what)
@@ -406,6 +405,8 @@ bool dcWorldFileReader::Index(int32_t value, int32_t lo, int32_t size, const cha
 bool dcWorldFileReader::String(dcString& out, const char* what)
 {
     const int32_t n = Int();
+    if (n > 0)
+        Fill(n);
     if (n < 0 || n > m_file->Remaining())
         return Refuse("%s holds a text of %d bytes where %d remain", what, n, m_file->Remaining());
     out = dcString::MakeEmpty();
@@ -419,6 +420,8 @@ bool dcWorldFileReader::String(dcString& out, const char* what)
 
 bool dcWorldFileReader::Bytes(void* out, int64_t n, const char* what)
 {
+    if (n > 0)
+        Fill(n);
     if (n < 0 || n > m_file->Remaining())
         return Refuse("%s needs %lld bytes where %d remain", what, static_cast<long long>(n), m_file->Remaining());
     if (n > 0 && m_file->Read(out, static_cast<int32_t>(n)) != n)
@@ -428,6 +431,8 @@ bool dcWorldFileReader::Bytes(void* out, int64_t n, const char* what)
 
 bool dcWorldFileReader::Skip(int32_t n, const char* what)
 {
+    if (n > 0)
+        Fill(n);
     if (n < 0 || n > m_file->Remaining())
         return Refuse("%s needs %d bytes where %d remain", what, n, m_file->Remaining());
     m_file->Seek(n);
@@ -483,8 +488,9 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     }
     // Held in memory: the steps then read many small records and skip the
     // unused fields of every object without a system call each. Only the
-    // header is read now; the collision step reads its section and sets
-    // the worker on the tree before the rest is read, so the two overlap.
+    // header is read here; a worker reads the rest while the steps read
+    // what it holds, the collision tree is made on another meanwhile, and
+    // the steps wait only where they overtake it.
     state.file = std::make_unique<dcMemoryFile>(std::unique_ptr<dcFile>(dcOpenFile(world.GetFileName())));
     state.file->FillTo(kHeaderBytes);
     dcFile& file = *state.file;
@@ -500,7 +506,9 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     if (kind != kWorldKind) {
         dcLogger::Print(dcGetLogger(), "%s is not a world", world.GetFileName().c_str());
         state.file.reset();
+        return 1.0f;
     }
+    state.file->FillOnWorker();
     return 1.0f;
 }
 
@@ -519,7 +527,7 @@ void PlaceCollision(dcWorld& world)
 
 float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
 {
-    dcWorldFileReader r(world, false);
+    dcWorldFileReader r(world);
     if (!r.IsOpen())
         return 1.0f;
     dcWorldCollision& collision = world.GetCollision();
@@ -574,11 +582,8 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
             collision.StartBuild();
         else
             collision.Build();
-        // The rest of the file is read while the worker makes the tree;
-        // then the last step's cell file is read on a worker of its own
-        // while the steps between read on. Begun any earlier, its reading
-        // slowed the world file's on a busy machine.
-        r.File().FillAll();
+        // The last step's cell file is read on a worker of its own while
+        // the steps between read on.
         r.State().StartCellRead();
         return 0.9f;
     default:

@@ -18,9 +18,7 @@ class dcWorldLoadState;
 
 class dcWorldFileReader {
 public:
-    // The file is held whole from here on, unless `wholeFile` is false (the
-    // collision step, which reads its section while the rest still waits).
-    explicit dcWorldFileReader(dcWorld& world, bool wholeFile = true);
+    explicit dcWorldFileReader(dcWorld& world);
 
     // False when no file is open (none yet, refused, or closed).
     bool IsOpen() const { return m_file != nullptr; }
@@ -28,7 +26,9 @@ public:
     dcWorldLoadState& State() { return m_state; }
     dcWorld& World() { return m_world; }
 
-    // Holds the next n bytes of a file still being read, or all there are.
+    // Holds the next n bytes of a file still being read, or all there are:
+    // the file comes in on a worker while the steps read what it holds.
+    // Every read below asks for its bytes first.
     void Fill(int64_t n)
     {
         if (m_file)
@@ -55,17 +55,17 @@ public:
     int32_t Int()
     {
         int32_t v;
-        return m_file->Take(&v, sizeof v) ? v : m_file->ReadInt();
+        return m_file->Take(&v, sizeof v) || More(&v, sizeof v) ? v : m_file->ReadInt();
     }
     float Float()
     {
         float v;
-        return m_file->Take(&v, sizeof v) ? v : m_file->ReadFloat();
+        return m_file->Take(&v, sizeof v) || More(&v, sizeof v) ? v : m_file->ReadFloat();
     }
     uint8_t Byte()
     {
         uint8_t v;
-        return m_file->Take(&v, sizeof v) ? v : m_file->ReadChar();
+        return m_file->Take(&v, sizeof v) || More(&v, sizeof v) ? v : m_file->ReadChar();
     }
     // Non-finite values are refused; one past the end reads as zeros.
     bool Vector(dcVector3& out, const char* what);
@@ -76,6 +76,15 @@ public:
     bool Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
+    // Past what is held: waits for the bytes of a file still coming in.
+    bool More(void* out, int32_t n)
+    {
+        if (!m_file->Filling())
+            return false;
+        Fill(n);
+        return m_file->Take(out, n);
+    }
+
     dcWorld& m_world;
     dcWorldLoadState& m_state;
     dcMemoryFile* m_file;

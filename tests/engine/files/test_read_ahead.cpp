@@ -1,7 +1,7 @@
 // Files read on a worker thread while the main thread reads too: the package
 // and the mount list answer two threads at once, a file read ahead arrives
-// whole with the lines its worker logged, and a memory file filled in steps
-// holds what each step asked for.
+// whole with the lines its worker logged, and a memory file filled in steps,
+// here or on a worker, holds what each step asked for.
 #include "engine/files/dcDirectoryFileSystem.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/files/dcPackageFileSystem.h"
@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -198,6 +200,56 @@ TEST_F(ReadAhead, AMemoryFileFilledInStepsHoldsWhatWasAskedFor)
     dcMemoryFile none(std::unique_ptr<dcFile>(dcOpenFile(S("Misc\\Missing.bin"))));
     EXPECT_FALSE(none.Filling());
     EXPECT_EQ(none.size, -1);
+}
+
+// A memory file whose rest is read on a worker holds at least what each
+// FillTo asked for, the whole file in the end, and reads as one read whole;
+// a stream that ends short of what it declared leaves it failed, one that
+// declares more than a sane size is read here as before, and one given up
+// while the worker reads stops it.
+TEST_F(ReadAhead, AMemoryFileFilledOnAWorkerHoldsWhatWasAskedFor)
+{
+    fixtures::ByteWriter member;
+    member.Int(7).Text("abc");
+    ASSERT_TRUE(fixtures::WriteZip(dir.Path() + "/Short.DCP", {{"Short.bin", member.Bytes(), false}}));
+    const std::string zip = fixtures::ReadWholeFile(dir.Path() + "/Short.DCP");
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Short.DCP", fixtures::DeclareFirstMemberSize(zip, 1000)));
+    ASSERT_TRUE(fixtures::WriteWholeFile(dir.Path() + "/Huge.DCP", fixtures::DeclareFirstMemberSize(zip, 0x7FFFFFF0u)));
+    dcPackageFileSystem shortPackage(S("Short.DCP"));
+    dcPackageFileSystem hugePackage(S("Huge.DCP"));
+    struct Case {
+        const char* what;
+        std::function<dcFile*()> open;
+        std::string bytes;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"a package member", [] { return dcOpenFile(S("Maps\\First.bin")); }, first, false},
+        {"a loose file", [] { return dcOpenFile(S("Misc\\Loose.bin")); }, "loose bytes", false},
+        {"a member cut short", [&] { return shortPackage.Open(S("Short.bin")); }, member.Bytes(), true},
+        {"a member declaring gigabytes", [&] { return hugePackage.Open(S("Short.bin")); }, member.Bytes(), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dcMemoryFile file{std::unique_ptr<dcFile>(c.open())};
+        file.FillTo(4);
+        file.FillOnWorker();
+        const int64_t asks[] = {4, 100000, 300000, 1 << 20};
+        for (const int64_t ask : asks) {
+            file.FillTo(ask);
+            EXPECT_GE(file.size, std::min<int64_t>(ask, static_cast<int64_t>(c.bytes.size())));
+        }
+        file.FillAll();
+        EXPECT_FALSE(file.Filling());
+        EXPECT_EQ(file.Failed(), c.failed);
+        EXPECT_EQ(Held(file), c.bytes);
+    }
+    // Given up at once, and after its first bytes.
+    for (const int64_t ask : {0, 1000}) {
+        dcMemoryFile file{std::unique_ptr<dcFile>(dcOpenFile(S("Maps\\First.bin")))};
+        file.FillOnWorker();
+        file.FillTo(ask);
+    }
 }
 
 } // namespace readahead
