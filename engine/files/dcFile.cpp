@@ -237,11 +237,14 @@ void dcMemoryFile::FillTo(int64_t end)
     if (!m_source)
         return;
     if (m_worker) {
-        const int32_t target = end < m_expected ? static_cast<int32_t>(end) : m_expected;
+        // Asked for all: waits for the worker's end, which tells whether the
+        // stream gave all it declared.
+        const bool all = end >= m_expected;
+        const int32_t target = all ? m_expected : static_cast<int32_t>(end);
         bool done;
         {
             std::unique_lock<std::mutex> g(m_worker->lock);
-            m_worker->moved.wait(g, [&] { return m_worker->filled >= target || m_worker->done; });
+            m_worker->moved.wait(g, [&] { return m_worker->done || (!all && m_worker->filled >= target); });
             size = m_worker->filled;
             done = m_worker->done;
         }
