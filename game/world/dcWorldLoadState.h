@@ -67,9 +67,9 @@ public:
     // The world file while a load reads it; null before, after, and once a
     // load has been refused.
     std::unique_ptr<dcMemoryFile> file;
-    // The visibility cell file: read on a worker once the world file is
-    // read (its inflating took a frame of its own), taken a frame before
-    // its cells are made.
+    // The visibility cell file: read on a worker from the collision step
+    // on (its inflating took a frame of its own), taken a frame before its
+    // cells are made.
     static constexpr const char* kCellFileName = "Misc\\World.DCV";
     void StartCellRead();
     std::unique_ptr<dcReadAhead> cellRead;

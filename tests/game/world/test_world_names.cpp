@@ -471,7 +471,7 @@ TEST_F(WorldNames, ALoadCutShortWhileItsCellFileIsReadKeepsNothingOfIt)
         };
 
         gate->SetCells(cells(1));
-        // The collision step starts the read, once the world file is read.
+        // The collision step starts the read.
         gametest::LoadDriver cutShort;
         while (cutShort.current < 2)
             cutShort.Run(World());
