@@ -2,6 +2,13 @@
 
 #include "engine/core/dcConsole.h"
 
+namespace {
+
+// Where this thread's lines go instead of the outputs; null: written.
+thread_local std::vector<dcHeldLogLine>* t_heldLines = nullptr;
+
+} // namespace
+
 dcConsole::dcConsole() : m_name(dcString::FromChars("dcEngine default console")) {}
 
 dcConsole::~dcConsole()
@@ -80,6 +87,10 @@ void dcLogger::PrintV(int32_t level, const char* format, va_list args)
 
 void dcLogger::Write(int32_t level, const dcString& text)
 {
+    if (t_heldLines) {
+        t_heldLines->push_back({this, level, text});
+        return;
+    }
     // By index, so an output that detaches while writing cannot leave us
     // reading past the array.
     for (int32_t i = 0; i < m_outputs.Count(); ++i) {
@@ -120,4 +131,22 @@ void dcPrintLog(dcLogger*, const char* format, ...)
     dcString text = dcFormatV(format, args);
     va_end(args);
     dcGetLogger()->Write(0, text);
+}
+
+dcLogHold::dcLogHold(std::vector<dcHeldLogLine>& into) : m_previous(t_heldLines)
+{
+    t_heldLines = &into;
+}
+
+dcLogHold::~dcLogHold()
+{
+    t_heldLines = m_previous;
+}
+
+void dcLogHold::Replay(std::vector<dcHeldLogLine>& lines)
+{
+    std::vector<dcHeldLogLine> taken;
+    taken.swap(lines);
+    for (dcHeldLogLine& line : taken)
+        line.logger->Write(line.level, line.text);
 }

@@ -7,6 +7,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <vector>
 
 class dcConsole;
 
@@ -60,3 +61,27 @@ dcLogger* dcGetLogger();
 // Writes a level-0 line to the program-wide logger; the first argument is
 // not used.
 void dcPrintLog(dcLogger* ignored, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A line a worker thread logged, kept for the thread that owns the outputs.
+struct dcHeldLogLine {
+    dcLogger* logger;
+    int32_t level;
+    dcString text;
+};
+
+// While it lives, the lines its thread writes to any logger are kept in the
+// list given instead of being written: the outputs (the consoles) belong to
+// the main thread, which writes the kept lines later with Replay.
+class dcLogHold {
+public:
+    explicit dcLogHold(std::vector<dcHeldLogLine>& into);
+    ~dcLogHold();
+    dcLogHold(const dcLogHold&) = delete;
+    dcLogHold& operator=(const dcLogHold&) = delete;
+
+    // Writes the kept lines to their loggers in order and empties the list.
+    static void Replay(std::vector<dcHeldLogLine>& lines);
+
+private:
+    std::vector<dcHeldLogLine>* m_previous;
+};

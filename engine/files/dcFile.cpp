@@ -1,9 +1,14 @@
 #include "engine/files/dcFile.h"
 
+#include "engine/core/dcLogger.h"
 #include "os/osFiles.h"
 
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 void dcFile::ReadExact(void* buffer, int32_t count)
 {
@@ -127,30 +132,169 @@ dcMemoryFile::dcMemoryFile(dcFile& from) : dcFile(from.name)
 {
     if (from.size < 0)
         return;
-    const int32_t n = from.Remaining();
+    m_expected = from.Remaining();
+    size = 0;
+    ReadFrom(from, m_expected);
+    Finish(from);
+}
+
+dcMemoryFile::dcMemoryFile(std::unique_ptr<dcFile> from) : dcFile(from->name)
+{
+    if (from->size < 0)
+        return;
+    m_expected = from->Remaining();
+    size = 0;
+    if (m_expected > 0)
+        m_source = std::move(from);
+    else
+        Finish(*from);
+}
+
+// The worker that reads the rest of a memory file's stream into its
+// buffer, allocated whole before it starts, and tells how far it has come.
+struct dcMemoryFile::Worker {
+    std::mutex lock;
+    std::condition_variable moved;
+    // Under the lock: the bytes in place, whether the worker is done (all
+    // read, the stream gave no more, or asked to stop), and the request.
+    int32_t filled = 0;
+    bool done = false;
+    bool stop = false;
+    // The lines the stream logged on the worker, written when it is joined.
+    std::vector<dcHeldLogLine> lines;
+    std::thread thread;
+
+    void Run(dcFile* source, char* bytes, int32_t expected)
+    {
+        // A step small enough that the loader finds its next section soon.
+        constexpr int32_t kStep = 256 << 10;
+        dcLogHold hold(lines);
+        int32_t at;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            at = filled;
+        }
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> g(lock);
+                if (stop || at >= expected)
+                    break;
+            }
+            const int32_t read = source->Read(bytes + at, expected - at < kStep ? expected - at : kStep);
+            if (read <= 0)
+                break;
+            at += read;
+            std::lock_guard<std::mutex> g(lock);
+            filled = at;
+            moved.notify_all();
+        }
+        std::lock_guard<std::mutex> g(lock);
+        done = true;
+        moved.notify_all();
+    }
+};
+
+dcMemoryFile::~dcMemoryFile()
+{
+    if (!m_worker)
+        return;
+    {
+        std::lock_guard<std::mutex> g(m_worker->lock);
+        m_worker->stop = true;
+    }
+    m_worker->thread.join();
+}
+
+void dcMemoryFile::FillOnWorker()
+{
+    // The buffer is made whole at once for the worker, so the declared size
+    // is trusted only this far.
+    constexpr int32_t kMostOnWorker = 64 << 20;
+    if (!m_source || m_worker || m_expected > kMostOnWorker)
+        return;
+    if (m_capacity < m_expected) {
+        std::unique_ptr<char[]> whole(new char[static_cast<size_t>(m_expected)]);
+        if (size > 0)
+            std::memcpy(whole.get(), m_bytes.get(), static_cast<size_t>(size));
+        m_bytes = std::move(whole);
+        m_capacity = m_expected;
+    }
+    auto worker = std::make_unique<Worker>();
+    worker->filled = size;
+    Worker* w = worker.get();
+    try {
+        w->thread = std::thread([w, source = m_source.get(), bytes = m_bytes.get(), expected = m_expected] {
+            w->Run(source, bytes, expected);
+        });
+    } catch (const std::system_error&) {
+        return;
+    }
+    m_worker = std::move(worker);
+}
+
+void dcMemoryFile::FillTo(int64_t end)
+{
+    if (!m_source)
+        return;
+    if (m_worker) {
+        // Asked for all: waits for the worker's end, which tells whether the
+        // stream gave all it declared.
+        const bool all = end >= m_expected;
+        const int32_t target = all ? m_expected : static_cast<int32_t>(end);
+        bool done;
+        {
+            std::unique_lock<std::mutex> g(m_worker->lock);
+            m_worker->moved.wait(g, [&] { return m_worker->done || (!all && m_worker->filled >= target); });
+            size = m_worker->filled;
+            done = m_worker->done;
+        }
+        if (!done)
+            return;
+        m_worker->thread.join();
+        dcLogHold::Replay(m_worker->lines);
+        m_worker.reset();
+        m_sourceEnded = size != m_expected;
+        Finish(*m_source);
+        m_source.reset();
+        return;
+    }
+    ReadFrom(*m_source, end < m_expected ? static_cast<int32_t>(end) : m_expected);
+    if (size == m_expected || m_sourceEnded) {
+        Finish(*m_source);
+        m_source.reset();
+    }
+}
+
+void dcMemoryFile::ReadFrom(dcFile& from, int32_t end)
+{
     // The size a package declares is not trusted for the allocation: the
     // bytes are read in steps that grow as they keep coming, so a member
     // that claims gigabytes and holds a few costs what it holds.
     constexpr int32_t kFirstStep = 16 << 20;
-    int32_t capacity = n < kFirstStep ? n : kFirstStep;
-    int32_t got = 0;
-    if (capacity > 0)
-        m_bytes.reset(new char[static_cast<size_t>(capacity)]);
-    while (got < n) {
-        if (got == capacity) {
-            const int32_t grown = capacity > n - capacity ? n : capacity * 2;
+    const int32_t n = m_expected;
+    while (size < end && !m_sourceEnded) {
+        if (size == m_capacity) {
+            const int32_t grown =
+                m_capacity == 0 ? (n < kFirstStep ? n : kFirstStep) : (m_capacity > n - m_capacity ? n : m_capacity * 2);
             std::unique_ptr<char[]> more(new char[static_cast<size_t>(grown)]);
-            std::memcpy(more.get(), m_bytes.get(), static_cast<size_t>(got));
+            if (size > 0)
+                std::memcpy(more.get(), m_bytes.get(), static_cast<size_t>(size));
             m_bytes = std::move(more);
-            capacity = grown;
+            m_capacity = grown;
         }
-        const int32_t read = from.Read(m_bytes.get() + got, capacity - got);
-        if (read <= 0)
+        const int32_t upTo = end < m_capacity ? end : m_capacity;
+        const int32_t read = from.Read(m_bytes.get() + size, upTo - size);
+        if (read <= 0) {
+            m_sourceEnded = true;
             break;
-        got += read;
+        }
+        size += read;
     }
-    size = got;
-    if (got != n || from.Failed())
+}
+
+void dcMemoryFile::Finish(dcFile& from)
+{
+    if (size != m_expected || from.Failed())
         m_failed = true;
 }
 

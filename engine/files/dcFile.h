@@ -77,6 +77,26 @@ private:
 class dcMemoryFile : public dcFile {
 public:
     explicit dcMemoryFile(dcFile& from);
+    // Holds nothing yet: the bytes are read as FillTo asks for them, so a
+    // loader can work on a file's first section (on another thread, say)
+    // before the rest is read. Keeps the stream until its last byte is in.
+    // The size is what is held so far.
+    explicit dcMemoryFile(std::unique_ptr<dcFile> from);
+
+    // Stops and waits for a worker that still reads.
+    ~dcMemoryFile() override;
+
+    // Reads on until the first `end` bytes are held, or all there are;
+    // while a worker reads, waits for it to get that far.
+    void FillTo(int64_t end);
+    void FillAll() { FillTo(INT64_MAX); }
+    // Whether bytes remain to be read from the stream.
+    bool Filling() const { return m_source != nullptr; }
+    // Reads the rest on a worker thread, so that a loader can work on what
+    // is held while the rest comes in (asking FillTo for what it needs).
+    // Nothing changes for a stream that declares more than a sane size, or
+    // when no thread can be had: FillTo then reads on as before.
+    void FillOnWorker();
 
     int32_t Tell() override { return m_at; }
     // Stays inside the bytes held, as a disk file stays inside the file.
@@ -95,10 +115,22 @@ public:
     }
 
 private:
+    // Reads from the stream until `end` bytes are held or it gives no more.
+    void ReadFrom(dcFile& from, int32_t end);
+    // Once the stream is done: failed unless it gave all it declared.
+    void Finish(dcFile& from);
+
     // Left unset until read: a world's files are megabytes, and clearing
     // them first cost a pass over every byte.
     std::unique_ptr<char[]> m_bytes;
     int32_t m_at = 0;
+    int32_t m_capacity = 0;
+    // What the stream declared it holds.
+    int32_t m_expected = 0;
+    bool m_sourceEnded = false;
+    std::unique_ptr<dcFile> m_source;
+    struct Worker;
+    std::unique_ptr<Worker> m_worker;
 };
 
 // What a name no file system has opens as: zeros, size -1.

@@ -1,6 +1,8 @@
 #include "engine/files/dcFileSystem.h"
 
 #include <algorithm>
+#include <mutex>
+#include <shared_mutex>
 #include <strings.h>
 #include <vector>
 
@@ -12,16 +14,30 @@ std::vector<dcFileSystem*>& Mounts()
     return *mounts;
 }
 
+// A loader may read on a worker thread while the main thread reads too:
+// the list is walked under a shared hold, and a mount or unmount waits
+// until no walk is under way, so no file system goes while it answers.
+std::shared_mutex& MountLock()
+{
+    static auto* lock = new std::shared_mutex;
+    return *lock;
+}
+
+using Walk = std::shared_lock<std::shared_mutex>;
+using Change = std::unique_lock<std::shared_mutex>;
+
 } // namespace
 
 void dcMountFileSystem(dcFileSystem* fs)
 {
+    Change hold(MountLock());
     if (fs)
         Mounts().push_back(fs);
 }
 
 void dcUnmountAll()
 {
+    Change hold(MountLock());
     for (dcFileSystem* fs : Mounts())
         delete fs;
     Mounts().clear();
@@ -29,11 +45,13 @@ void dcUnmountAll()
 
 int32_t dcMountCount()
 {
+    Walk hold(MountLock());
     return static_cast<int32_t>(Mounts().size());
 }
 
 bool dcFileExists(const dcString& name)
 {
+    Walk hold(MountLock());
     for (dcFileSystem* fs : Mounts())
         if (fs->Exists(name))
             return true;
@@ -42,6 +60,7 @@ bool dcFileExists(const dcString& name)
 
 bool dcFileExistsForRead(const dcString& name)
 {
+    Walk hold(MountLock());
     for (dcFileSystem* fs : Mounts())
         if (fs->ExistsForRead(name))
             return true;
@@ -50,6 +69,7 @@ bool dcFileExistsForRead(const dcString& name)
 
 dcFile* dcOpenFile(const dcString& name)
 {
+    Walk hold(MountLock());
     for (dcFileSystem* fs : Mounts())
         if (dcFile* f = fs->Open(name))
             return f;
@@ -58,6 +78,7 @@ dcFile* dcOpenFile(const dcString& name)
 
 bool dcFindFiles(dcStringArray& out, const dcString& pattern, bool keepDir, bool sort)
 {
+    Walk hold(MountLock());
     for (dcFileSystem* fs : Mounts())
         if (fs->Find(out, pattern, keepDir, sort))
             return true;
@@ -74,6 +95,7 @@ dcStringArray dcListFiles(const dcString& pattern)
 dcStringArray dcListFolders(const dcString& folder)
 {
     dcStringArray list;
+    Walk hold(MountLock());
     for (dcFileSystem* fs : Mounts()) {
         dcStringArray found;
         if (!fs->FindFolders(found, folder))

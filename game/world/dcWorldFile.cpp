@@ -28,6 +28,7 @@
 namespace {
 
 constexpr int32_t kWorldKind = 4;
+constexpr int32_t kHeaderBytes = 15;
 constexpr int32_t kMaterialsPerCall = 10;
 constexpr int32_t kMeshesPerCall = 1000;
 // The longest a step waits for the worker's collision tree in one call: a
@@ -227,6 +228,7 @@ bool ReadChunk(dcWorldFileReader& r, dcRenderChunk& chunk, Video* video)
         if (stride <= 0 || stride > kMaxStride)
             return r.Refuse("a render chunk stream of stride %d", stride);
         const int64_t bytes = int64_t{stride} * nv;
+        r.Fill(bytes);
         if (bytes > r.File().Remaining())
             return r.Refuse("a render chunk stream of %lld bytes", static_cast<long long>(bytes));
         VBuffer* buffer = video && nv > 0 ? video->CreateVBuffer(stride, nv, dynamic, true) : nullptr;
@@ -368,7 +370,10 @@ dcWorldFileReader::dcWorldFileReader(dcWorld& world)
 
 bool dcWorldFileReader::Count(int32_t& n, int64_t minBytes, const char* what)
 {
+    Fill(4);
     n = Int();
+    if (n > 0)
+        Fill(n * minBytes);
     if (m_file->PastEnd()) {
         // A file cut short, often where a section begins: the world keeps
         // what came before, and the player is told why the rest is missing.
@@ -400,6 +405,8 @@ bool dcWorldFileReader::Index(int32_t value, int32_t lo, int32_t size, const cha
 bool dcWorldFileReader::String(dcString& out, const char* what)
 {
     const int32_t n = Int();
+    if (n > 0)
+        Fill(n);
     if (n < 0 || n > m_file->Remaining())
         return Refuse("%s holds a text of %d bytes where %d remain", what, n, m_file->Remaining());
     out = dcString::MakeEmpty();
@@ -413,6 +420,8 @@ bool dcWorldFileReader::String(dcString& out, const char* what)
 
 bool dcWorldFileReader::Bytes(void* out, int64_t n, const char* what)
 {
+    if (n > 0)
+        Fill(n);
     if (n < 0 || n > m_file->Remaining())
         return Refuse("%s needs %lld bytes where %d remain", what, static_cast<long long>(n), m_file->Remaining());
     if (n > 0 && m_file->Read(out, static_cast<int32_t>(n)) != n)
@@ -422,6 +431,8 @@ bool dcWorldFileReader::Bytes(void* out, int64_t n, const char* what)
 
 bool dcWorldFileReader::Skip(int32_t n, const char* what)
 {
+    if (n > 0)
+        Fill(n);
     if (n < 0 || n > m_file->Remaining())
         return Refuse("%s needs %d bytes where %d remain", what, n, m_file->Remaining());
     m_file->Seek(n);
@@ -475,12 +486,13 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
         world.RegisterHitSounds();
         return 0.5f;
     }
-    // Read whole at once: the steps then read many small records and skip
-    // the unused fields of every object without a system call each.
-    {
-        const std::unique_ptr<dcFile> opened(dcOpenFile(world.GetFileName()));
-        state.file = std::make_unique<dcMemoryFile>(*opened);
-    }
+    // Held in memory: the steps then read many small records and skip the
+    // unused fields of every object without a system call each. Only the
+    // header is read here; a worker reads the rest while the steps read
+    // what it holds, the collision tree is made on another meanwhile, and
+    // the steps wait only where they overtake it.
+    state.file = std::make_unique<dcMemoryFile>(std::unique_ptr<dcFile>(dcOpenFile(world.GetFileName())));
+    state.file->FillTo(kHeaderBytes);
     dcFile& file = *state.file;
     char magic[3] = {0, 0, 0};
     if (file.size < 10 || file.Read(magic, 3) != 3 || std::memcmp(magic, "DC2", 3) != 0) {
@@ -494,7 +506,9 @@ float dcLoadWorldHeader(dcWorld& world, int32_t& subStep)
     if (kind != kWorldKind) {
         dcLogger::Print(dcGetLogger(), "%s is not a world", world.GetFileName().c_str());
         state.file.reset();
+        return 1.0f;
     }
+    state.file->FillOnWorker();
     return 1.0f;
 }
 
@@ -550,6 +564,7 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
         return 0.3f;
     }
     case 2: {
+        r.Fill(2 * sizeof(dcVector3));
         dcBox box;
         if (!r.Vector(box.centre, "the world box") || !r.Vector(box.halfExtents, "the world box"))
             return 1.0f;
@@ -567,6 +582,9 @@ float dcLoadWorldCollision(dcWorld& world, int32_t& subStep)
             collision.StartBuild();
         else
             collision.Build();
+        // The last step's cell file is read on a worker of its own while
+        // the steps between read on.
+        r.State().StartCellRead();
         return 0.9f;
     default:
         // A tree still being made is put in place by the first step that

@@ -19,10 +19,12 @@ using dcWorldLoadStep = float (*)(dcWorld& world, int32_t& subStep);
 
 constexpr int32_t dcWorldLoadStepCount = 9;
 // A collision mesh of at least this many triangles has its tree made on a
-// worker thread (the library takes a few milliseconds for a smaller one)
-// while the next steps read on; the props' step, the first that needs the
-// mesh, waits (answering 0 each call) until the tree is in place.
-constexpr int32_t dcWorldWorkerTreeTriangles = 20000;
+// worker thread while the next steps read on; the props' step reads its
+// props meanwhile too, and its last call, which lays the lamps' pools on
+// the mesh, waits (answering 0.9 each call) until the tree is in place. A thread starts in a tenth of a millisecond, and the tree of the
+// demo city's few thousand triangles takes milliseconds: only a mesh whose
+// tree is quicker to make than that is made at once.
+constexpr int32_t dcWorldWorkerTreeTriangles = 4000;
 
 // Puts a collision tree the worker has made in place and the mesh into the
 // physics world; false while the worker is still at it.

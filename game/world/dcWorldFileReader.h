@@ -22,12 +22,21 @@ public:
 
     // False when no file is open (none yet, refused, or closed).
     bool IsOpen() const { return m_file != nullptr; }
-    dcFile& File() { return *m_file; }
+    dcMemoryFile& File() { return *m_file; }
     dcWorldLoadState& State() { return m_state; }
     dcWorld& World() { return m_world; }
 
+    // Holds the next n bytes of a file still being read, or all there are:
+    // the file comes in on a worker while the steps read what it holds.
+    // Every read below asks for its bytes first.
+    void Fill(int64_t n)
+    {
+        if (m_file)
+            m_file->FillTo(int64_t{m_file->Tell()} + n);
+    }
     // A record count: refused unless 0 <= n and n records of at least
-    // minBytes each fit in what remains. A file that ends before the count
+    // minBytes each fit in what remains (of a file still being read, those
+    // bytes are read first). A file that ends before the count
     // was cut short there: what was read stays, the count is 0 and the log
     // says so (once a load).
     bool Count(int32_t& n, int64_t minBytes, const char* what);
@@ -46,17 +55,17 @@ public:
     int32_t Int()
     {
         int32_t v;
-        return m_file->Take(&v, sizeof v) ? v : m_file->ReadInt();
+        return m_file->Take(&v, sizeof v) || More(&v, sizeof v) ? v : m_file->ReadInt();
     }
     float Float()
     {
         float v;
-        return m_file->Take(&v, sizeof v) ? v : m_file->ReadFloat();
+        return m_file->Take(&v, sizeof v) || More(&v, sizeof v) ? v : m_file->ReadFloat();
     }
     uint8_t Byte()
     {
         uint8_t v;
-        return m_file->Take(&v, sizeof v) ? v : m_file->ReadChar();
+        return m_file->Take(&v, sizeof v) || More(&v, sizeof v) ? v : m_file->ReadChar();
     }
     // Non-finite values are refused; one past the end reads as zeros.
     bool Vector(dcVector3& out, const char* what);
@@ -67,6 +76,15 @@ public:
     bool Refuse(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
+    // Past what is held: waits for the bytes of a file still coming in.
+    bool More(void* out, int32_t n)
+    {
+        if (!m_file->Filling())
+            return false;
+        Fill(n);
+        return m_file->Take(out, n);
+    }
+
     dcWorld& m_world;
     dcWorldLoadState& m_state;
     dcMemoryFile* m_file;

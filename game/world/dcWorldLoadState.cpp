@@ -24,12 +24,22 @@ dcWorldLoadState::~dcWorldLoadState()
     made.clear();
 }
 
+void dcWorldLoadState::StartCellRead()
+{
+    cellRead.reset();
+    cellRead = std::make_unique<dcReadAhead>(dcString::FromChars(kCellFileName));
+}
+
 void dcWorldLoadState::ClearWorld(dcWorld& world)
 {
     file.reset();
+    // A read still under way is waited for: it is a few milliseconds, and
+    // the next load starts its own.
+    cellRead.reset();
     cellFile.reset();
     // The groups point at lamps of the props and the pick-ups at the props:
     // they go first.
+    pendingPools.clear();
     trafficGroups.clear();
     made.clear();
     streetLights.clear();

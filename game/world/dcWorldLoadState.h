@@ -7,7 +7,9 @@
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcVector.h"
 #include "engine/files/dcFile.h"
+#include "engine/files/dcReadAhead.h"
 #include "game/world/dcPedGraph.h"
 
 #include <cstdint>
@@ -18,6 +20,7 @@ class dcDynamicObject;
 class dcGroundProbe;
 class dcStreetLight;
 class dcTLGroup;
+class dcTrafficLamp;
 class dcWorld;
 
 // A place a special pedestrian (a hooker, a terrorist) appears at and walks
@@ -64,12 +67,27 @@ public:
     // The world file while a load reads it; null before, after, and once a
     // load has been refused.
     std::unique_ptr<dcMemoryFile> file;
-    // The visibility cell file, read a frame before its cells are made.
+    // The visibility cell file: read on a worker from the collision step
+    // on (its inflating took a frame of its own), taken a frame before its
+    // cells are made.
+    static constexpr const char* kCellFileName = "Misc\\World.DCV";
+    void StartCellRead();
+    std::unique_ptr<dcReadAhead> cellRead;
     std::unique_ptr<dcFile> cellFile;
     // The ray that finds the ground under the lamps: made at the first lamp
     // and kept, where one a bulb made and destroyed a library geometry
     // more than a thousand times a load.
     std::unique_ptr<dcGroundProbe> groundProbe;
+    // A light pool laid where the ground probe from `from` lands, once the
+    // city mesh's tree is in place: the props are read while a worker makes
+    // it, and the pools are laid in the props' order after the last.
+    struct PendingPool {
+        // One of the two; owned by their props' extension chains.
+        dcStreetLight* light;
+        dcTrafficLamp* lamp;
+        dcVector3 from;
+    };
+    std::vector<PendingPool> pendingPools;
     // Node ids of the road graph, by node index.
     std::vector<int32_t> nodeIds;
     std::vector<ChunkSize> chunkSizes;

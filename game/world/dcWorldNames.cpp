@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int32_t kObjectsPerCall = 1000;
-constexpr const char* kCellFile = "Misc\\World.DCV";
 // Name, second name, pose, ignored floats, mesh, ignored ints.
 constexpr int64_t kStaticBytes = 4 + 4 + 12 + 16 + 12 + 4 + 8;
 // Name, second name, pose, ignored floats, mesh, collision code.
@@ -131,12 +130,8 @@ void MakeStreetLight(dcWorldFileReader& r, dcDynamicObject* object)
     auto* light = new dcStreetLight;
     light->AddHalo(kBulbHalo);
     light->Attach(object);
-    for (const dcStreetLight::Halo& halo : light->Halos()) {
-        dcVector3 point;
-        dcMatrix rotation;
-        if (ProbeGround(r, light->HaloPosition(halo), point, rotation))
-            light->PlacePool(point, rotation);
-    }
+    for (const dcStreetLight::Halo& halo : light->Halos())
+        r.State().pendingPools.push_back({light, nullptr, light->HaloPosition(halo)});
     r.State().streetLights.push_back(light);
 }
 
@@ -184,12 +179,9 @@ void MakeTrafficLamp(dcWorldFileReader& r, dcDynamicObject* object, dcScene* sce
     // The lamp joins the prop's chain, which owns it.
     auto* lamp = new dcTrafficLamp(object, node);
     group->AddLamp(phase, lamp);
-    for (int32_t bulb = 0; bulb < dcTrafficLamp::kBulbs; ++bulb) {
-        dcVector3 point;
-        dcMatrix rotation;
-        if (ProbeGround(r, lamp->BulbPosition(bulb), point, rotation))
-            lamp->PlacePools(point, rotation);
-    }
+    // The last bulb whose probe lands decides where the pools lie.
+    for (int32_t bulb = 0; bulb < dcTrafficLamp::kBulbs; ++bulb)
+        state0.pendingPools.push_back({nullptr, lamp, lamp->BulbPosition(bulb)});
 }
 
 // One prop record and what its name makes; false when the file is refused.
@@ -273,10 +265,24 @@ bool ReadProp(dcWorldFileReader& r, int32_t index, dcScene* scene)
     return true;
 }
 
-// After the last prop: crowded street lights lose their pools; the props'
-// space joins the physics and the world render the scene.
-void FinishProps(dcWorld& world, dcWorldLoadState& state, dcScene* scene)
+// After the last prop, with the city mesh in place: the lamps' pools are
+// laid on the ground and crowded street lights lose theirs; the props' space
+// joins the physics and the world render the scene.
+void FinishProps(dcWorldFileReader& r, dcScene* scene)
 {
+    dcWorld& world = r.World();
+    dcWorldLoadState& state = r.State();
+    for (const dcWorldLoadState::PendingPool& pool : state.pendingPools) {
+        dcVector3 point;
+        dcMatrix rotation;
+        if (!ProbeGround(r, pool.from, point, rotation))
+            continue;
+        if (pool.light)
+            pool.light->PlacePool(point, rotation);
+        else
+            pool.lamp->PlacePools(point, rotation);
+    }
+    state.pendingPools.clear();
     dcStreetLight::ThinOutPools(state.streetLights);
     if (dcPhysicsSpace* space = world.GetDynamicSpace())
         space->AddToWorld(&world.GetPhysicsWorld());
@@ -379,19 +385,17 @@ bool ReadStatic(dcWorldFileReader& r, dcWorldObject& object, dcScene* scene)
     return true;
 }
 
-// The visibility cell file, read whole while the load screen draws; none
-// when the data has no cell file.
-void ReadCellFile(dcWorld& world)
+// The visibility cell file as the worker read it (waited for, should it
+// still be at it); none when the data has no cell file. A listed yet
+// unreadable file (a damaged package entry) is refused by the cells step,
+// which falls back to the default grid, as for no file.
+void TakeCellFile(dcWorld& world)
 {
-    const dcString cells = dcString::FromChars(kCellFile);
-    if (!dcFileExists(cells))
-        return;
-    // Listed yet unreadable (a damaged package entry): the cells step
-    // falls back to the default grid, as for no file.
-    const std::unique_ptr<dcFile> opened(dcOpenFile(cells));
-    if (!opened)
-        return;
-    world.GetLoadState().cellFile = std::make_unique<dcMemoryFile>(*opened);
+    dcWorldLoadState& state = world.GetLoadState();
+    if (!state.cellRead)
+        state.StartCellRead();
+    state.cellFile = state.cellRead->Take();
+    state.cellRead.reset();
 }
 
 // The objects to the cells the file names, or to the default grid's.
@@ -465,9 +469,6 @@ float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep)
     dcWorldFileReader r(world);
     if (!r.IsOpen())
         return 1.0f;
-    // The props rest on the city's mesh: its tree must be in place.
-    if (subStep == 0 && !dcWorldCollisionReady(world))
-        return 0.0f;
     dcScene* scene = GameScene();
     if (subStep == 0)
         world.CreateDynamicSpace();
@@ -482,7 +483,11 @@ float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep)
             space->Clean();
         return static_cast<float>(subStep + 1) / static_cast<float>(props.size()) * 0.9f;
     case dcSlice::kDone:
-        FinishProps(world, r.State(), scene);
+        // The lamps' pools rest on the city's mesh: its tree must be in
+        // place. Until it is, each call reads no more props and asks again.
+        if (!dcWorldCollisionReady(world))
+            return 0.9f;
+        FinishProps(r, scene);
         return 1.0f;
     default:
         return 1.0f;
@@ -491,14 +496,14 @@ float dcLoadWorldDynamicObjects(dcWorld& world, int32_t& subStep)
 
 float dcLoadWorldLocators(dcWorld& world, int32_t& subStep)
 {
-    // Four calls, each within a frame: the locators, the cell file's read,
+    // Four calls, each within a frame: the locators, the cell file's taking,
     // the cells, the speed cameras and drop points.
     switch (subStep) {
     case 0:
         break;
     case 1:
         ++subStep;
-        ReadCellFile(world);
+        TakeCellFile(world);
         return 0.5f;
     case 2:
         ++subStep;

@@ -146,9 +146,9 @@ TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
 }
 
 // A city's collision mesh too large to make within a frame has its tree made
-// on a worker while the next steps read on; the props' step, the first that
-// needs the mesh, waits for it, and the world then collides as with a tree
-// made in one call.
+// on a worker while the next steps read on; the props' step reads its props
+// meanwhile, its last call, which lays the lamps' pools on the mesh, waits
+// for the tree, and the world then collides as with a tree made in one call.
 TEST_F(WorldFile, ALargeCollisionTreeIsMadeOnAWorkerAndCollidesAsOneMadeAtOnce)
 {
     const DcwFile city = fixtures::MakeBigCity(dcWorldWorkerTreeTriangles + 2000, 20);
@@ -158,20 +158,30 @@ TEST_F(WorldFile, ALargeCollisionTreeIsMadeOnAWorkerAndCollidesAsOneMadeAtOnce)
     dcWorldCollision& collision = World().GetCollision();
     LoadDriver driver;
     std::set<int32_t> stepsWhileBuilding;
+    size_t propsReadWhileBuilding = 0;
     for (int32_t calls = 0; !driver.Loaded() && calls < 100000; ++calls) {
         if (collision.IsBuilding()) {
             stepsWhileBuilding.insert(driver.current);
-            // The props' step waits for the tree: it answers 0 and stays.
             if (driver.current == 7) {
-                EXPECT_FLOAT_EQ(driver.Run(World()), 7.0f / dcWorldLoadStepCount);
-                EXPECT_EQ(driver.current, 7);
-                collision.WaitForWorker();
+                driver.Run(World());
+                for (const auto& prop : World().DynamicObjects())
+                    propsReadWhileBuilding += prop != nullptr;
+                // Still at it: the props' step answers short of done and stays.
+                if (collision.IsBuilding()) {
+                    EXPECT_EQ(driver.current, 7);
+                    EXPECT_TRUE(World().GetDynamicSpace() == nullptr ||
+                                World().GetDynamicSpace()->GetWorld() == nullptr)
+                        << "the props' space joins the physics once their pools lie";
+                    collision.WaitForWorker();
+                }
+                continue;
             }
         }
         driver.Run(World());
     }
     ASSERT_TRUE(driver.Loaded());
     EXPECT_TRUE(stepsWhileBuilding.count(2)) << "the graphs were read while the tree was made";
+    EXPECT_GT(propsReadWhileBuilding, 0u) << "the props were read while the tree was made";
     EXPECT_FALSE(collision.IsBuilding());
     EXPECT_EQ(collision.GetWorld(), &World().GetPhysicsWorld()) << "the mesh is in the physics world";
     const std::vector<float> collisionStep = {0.1f, 0.3f, 0.5f, 0.9f, 1.0f};

@@ -3,6 +3,7 @@
 // cameras, ambient sounds, spawn pairs and drop-point streets; malformed
 // names make nothing more; a second world keeps nothing of the first.
 #include "engine/core/dcScene.h"
+#include "engine/files/dcFileSystem.h"
 #include "game/world/dcAmbientSound.h"
 #include "game/world/dcDecoObject.h"
 #include "game/world/dcDynamicObject.h"
@@ -19,8 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -354,6 +359,145 @@ TEST_F(WorldNames, CellFileNumbersFindTheObjectsTheLoadMade)
         for (size_t i = 0; i < numbers.props.size(); ++i)
             EXPECT_EQ(Scene()->Find(numbers.props[i] + base - 32), World().DynamicObjects()[i].get())
                 << city.props[i].name;
+    }
+}
+
+// A file system holding the one cell file, whose reader is kept at the door
+// until the test lets it in: a load can then be cut short while its cell
+// file is still being read. What a reader gets is the content set when it
+// came to the door.
+class GatedCells : public dcFileSystem {
+public:
+    void SetCells(const std::string& bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bytes = bytes;
+    }
+    // Waits until `n` readers have come to the door (far longer than it
+    // ever takes); false when they never did.
+    bool WaitForReaders(int32_t n)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_readers >= n; });
+    }
+    void LetIn()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    int32_t Readers()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_readers;
+    }
+
+    bool ExistsForRead(const dcString& name) override { return strcasecmp(name.c_str(), "Misc\\World.DCV") == 0; }
+    bool ExistsForWrite(const dcString&) override { return false; }
+    bool Find(dcStringArray&, const dcString&, bool, bool) override { return false; }
+    dcFile* Open(const dcString& name) override
+    {
+        if (!ExistsForRead(name))
+            return nullptr;
+        std::unique_lock<std::mutex> lock(m_lock);
+        const std::string bytes = m_bytes;
+        ++m_readers;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return m_open; });
+        return new Held(name, bytes);
+    }
+
+private:
+    class Held : public dcFile {
+    public:
+        Held(const dcString& name, const std::string& bytes) : dcFile(name), m_bytes(bytes)
+        {
+            size = static_cast<int32_t>(m_bytes.size());
+        }
+        int32_t Tell() override { return m_at; }
+        void Seek(int32_t offset) override { m_at = std::clamp(m_at + offset, 0, size); }
+        int32_t Read(void* buffer, int32_t count) override
+        {
+            const int32_t n = std::clamp(size - m_at, 0, std::max(count, 0));
+            std::memcpy(buffer, m_bytes.data() + m_at, static_cast<size_t>(n));
+            m_at += n;
+            return n;
+        }
+
+    private:
+        std::string m_bytes;
+        int32_t m_at = 0;
+    };
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::string m_bytes;
+    int32_t m_readers = 0;
+    bool m_open = false;
+};
+
+// The cell file is read on a worker from the collision step on. A load cut
+// short while the worker reads (by a new load, by the world emptied, or by
+// the world's end) waits for it and drops what it read: the next load's
+// cells are its own file's.
+TEST_F(WorldNames, ALoadCutShortWhileItsCellFileIsReadKeepsNothingOfIt)
+{
+    enum class Cut { kNewLoad, kWorldEmptied, kWorldEnds };
+    for (const Cut cut : {Cut::kNewLoad, Cut::kWorldEmptied, Cut::kWorldEnds}) {
+        SCOPED_TRACE(static_cast<int>(cut));
+        // A fresh game and mount list: the gate of the case before is gone.
+        TearDown();
+        dcUnmountAll();
+        SetUp();
+        auto* gate = new GatedCells;
+        dcMountFileSystem(gate);
+        fixtures::DcwCityBuilder b;
+        b.AddGround(-50.0f, -50.0f, 50.0f, 50.0f, 0.0f, 1);
+        const int32_t mesh = b.AddQuadMesh(10.0f, -1, false);
+        b.AddStatic("ROAD_Harbour Lane", mesh, {20.0f, 0.0f, 0.0f});
+        b.AddStatic("ROAD_Quay", mesh, {-20.0f, 0.0f, 0.0f});
+        ASSERT_TRUE(dir.Write("Maps\\Test.DCW", b.file.Bytes()));
+        World().SetFileName(S("Maps\\Test.DCW"));
+        // Cells that name one object or both, by the id base the load takes.
+        const float cellBox[6] = {0, 0, 0, 50, 200, 50};
+        auto cells = [&](int32_t objects) {
+            const int32_t base = static_cast<int32_t>(Scene()->GetNextId());
+            return fixtures::MakeDcvGrid(cellBox, 2, [&](int32_t, int32_t) {
+                       std::vector<int32_t> numbers;
+                       for (int32_t i = 0; i < objects; ++i)
+                           numbers.push_back(fixtures::DcvObjectNumber(base + i, base));
+                       return numbers;
+                   }).Bytes();
+        };
+
+        gate->SetCells(cells(1));
+        // The collision step starts the read.
+        gametest::LoadDriver cutShort;
+        while (cutShort.current < 2)
+            cutShort.Run(World());
+        ASSERT_TRUE(gate->WaitForReaders(1)) << "the collision step never started reading the cell file";
+        gate->SetCells(cells(2));
+        gate->LetIn();
+        if (cut == Cut::kWorldEnds) {
+            game.reset();
+            continue;
+        }
+        if (cut == Cut::kWorldEmptied) {
+            State().ClearWorld(World());
+            EXPECT_TRUE(State().cellRead == nullptr);
+            EXPECT_TRUE(State().cellFile == nullptr);
+        }
+        gametest::LoadDriver next;
+        next.RunAll(World());
+        ASSERT_TRUE(next.Loaded());
+        EXPECT_EQ(gate->Readers(), 2);
+        ASSERT_EQ(World().StaticObjects().size(), 2u);
+        ASSERT_FALSE(World().GetGrid().Cells().empty());
+        for (const dcVisCell& cell : World().GetGrid().Cells()) {
+            ASSERT_EQ(cell.objects.Count(), 2) << "the cut-short load's cells";
+            EXPECT_EQ(cell.objects[0], &World().StaticObjects()[0]);
+            EXPECT_EQ(cell.objects[1], &World().StaticObjects()[1]);
+        }
     }
 }
 
