@@ -151,7 +151,10 @@ TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
 // for the tree, and the world then collides as with a tree made in one call.
 TEST_F(WorldFile, ALargeCollisionTreeIsMadeOnAWorkerAndCollidesAsOneMadeAtOnce)
 {
-    const DcwFile city = fixtures::MakeBigCity(dcWorldWorkerTreeTriangles + 2000, 20);
+    // Several times the worker's least, so that the tree takes the worker
+    // far longer than the steps between take this thread, even on a busy
+    // machine.
+    const DcwFile city = fixtures::MakeBigCity(dcWorldWorkerTreeTriangles * 5 + 2000, 20);
     ASSERT_GE(city.triangles.size(), static_cast<size_t>(dcWorldWorkerTreeTriangles));
     ASSERT_TRUE(dir.Write("Maps\\Test.DCW", city.Bytes()));
     World().SetFileName(S("Maps\\Test.DCW"));
