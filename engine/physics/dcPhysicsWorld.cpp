@@ -474,9 +474,12 @@ bool Steppable(const dReal s[13], const dReal* force, const dReal* torque)
 // Stops what the solver cannot step (it stops the process on a non-finite
 // state): a lost position goes to the origin and the body to sleep, a lost
 // rotation becomes none, wild speeds and forces become zero.
-void StopUnsteppable(dxBody* b, const dReal s[13], bool forces)
+// force and torque are the body's accumulators, or null when they are not
+// looked at.
+void StopUnsteppable(dxBody* b, const dReal s[13], const dReal* force, const dReal* torque)
 {
-    if (Steppable(s, forces ? dBodyGetForce(b) : nullptr, forces ? dBodyGetTorque(b) : nullptr))
+    const bool forces = force != nullptr;
+    if (Steppable(s, force, torque))
         return;
     bool cleared = false;
     if (!AllGood(s, 3, HUGE_VAL)) {
@@ -523,6 +526,8 @@ void dcPhysicsWorld::ReadState(BodyEntry& entry, dxBody* b, dReal out[13])
         entry.quaternion = dBodyGetQuaternion(b);
         entry.linear = dBodyGetLinearVel(b);
         entry.angular = dBodyGetAngularVel(b);
+        entry.force = dBodyGetForce(b);
+        entry.torque = dBodyGetTorque(b);
     }
     for (int i = 0; i < 3; ++i) {
         out[i] = entry.position[i];
@@ -550,7 +555,7 @@ void dcPhysicsWorld::GuardBody(BodyEntry& entry)
         ResetBody(b, entry.states[entry.first]);
         return;
     }
-    StopUnsteppable(b, s, true);
+    StopUnsteppable(b, s, entry.force, entry.torque);
     entry.restedIntoStep = dBodyIsEnabled(b) == 0;
 }
 
@@ -602,7 +607,7 @@ void dcPhysicsWorld::SettleBody(BodyEntry& entry, float dt)
         }
     }
     if (!reset)
-        StopUnsteppable(b, s, false);
+        StopUnsteppable(b, s, nullptr, nullptr);
 }
 
 void dcPhysicsWorld::ReportForces(float dt)

@@ -121,10 +121,11 @@ private:
 
     struct ContactFrame;
     struct PassContext;
+    // What every step reads of an entry comes first, within one cache line;
+    // the history, a kilobyte and more, last: the step walks every entry
+    // twice, and reads the history of few.
     struct BodyEntry {
         dcPhysicsBody* body;
-        // Ring of good states, oldest at first.
-        dcPhysicsBodyState states[kHistoryLength + 1];
         int32_t first;
         int32_t count;
         // Where the library body named by stateOf keeps its state.
@@ -133,9 +134,13 @@ private:
         const double* quaternion = nullptr;
         const double* linear = nullptr;
         const double* angular = nullptr;
+        const double* force = nullptr;
+        const double* torque = nullptr;
         // Disabled when the solver started: the solver leaves such a body as
         // the guard before it left it, unless it wakes the body.
         bool restedIntoStep = false;
+        // Ring of good states, oldest at first.
+        dcPhysicsBodyState states[kHistoryLength + 1];
     };
 
     // Body list, kept by the bodies themselves.
