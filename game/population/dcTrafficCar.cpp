@@ -302,15 +302,20 @@ dcQuaternion dcTrafficCar::GetRotation() const
     return body ? body->GetQuaternion() : chassisGeom->GetRotation();
 }
 
-void dcTrafficCar::SetRotation(const dcQuaternion& rotation)
+void dcTrafficCar::Turn(const dcQuaternion& rotation)
 {
-    // The reference point stays where it is while the box turns about it.
-    const dcVector3 at = GetPosition();
     sensorGeom->SetRotation(rotation);
     if (body)
         body->SetQuaternion(rotation);
     else
         chassisGeom->SetRotation(rotation);
+}
+
+void dcTrafficCar::SetRotation(const dcQuaternion& rotation)
+{
+    // The reference point stays where it is while the box turns about it.
+    const dcVector3 at = GetPosition();
+    Turn(rotation);
     SetPosition(at);
 }
 
@@ -329,11 +334,7 @@ void dcTrafficCar::SetPlacement(const dcVector3& position, const dcQuaternion& r
         SetRotation(rotation);
         return;
     }
-    sensorGeom->SetRotation(rotation);
-    if (body)
-        body->SetQuaternion(rotation);
-    else
-        chassisGeom->SetRotation(rotation);
+    Turn(rotation);
     SetPosition(at);
 }
 

@@ -208,6 +208,8 @@ private:
     // Drops (and releases) a voice made by this car.
     void ReleaseVoice(dcSoundVoice*& voice);
     void DrawHalos(const dcRenderParams& params);
+    // The sensor and the body (or the chassis) turned, nothing moved.
+    void Turn(const dcQuaternion& rotation);
 
     // The chassis box's centre turned by the rotation: from the reference
     // point to the box. Kept for the last rotation and centre asked, which
