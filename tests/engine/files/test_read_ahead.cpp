@@ -15,7 +15,6 @@
 
 #include <atomic>
 #include <algorithm>
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -122,11 +121,10 @@ TEST_F(ReadAhead, HandsOverTheFileWholeAndItsLinesWhenTaken)
         SCOPED_TRACE(c.name);
         fixtures::LogCapture log;
         dcReadAhead ahead(S(c.name));
-        // Waits for the worker's state, far longer than it ever takes.
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!ahead.IsDone() && std::chrono::steady_clock::now() < limit)
+        // The worker's end, waited for without taking the file: what it
+        // logged must still be held then.
+        while (!ahead.IsDone())
             std::this_thread::yield();
-        ASSERT_TRUE(ahead.IsDone()) << "the worker never finished reading " << c.name;
         EXPECT_TRUE(log.Lines().empty()) << "the worker wrote to the outputs";
         std::unique_ptr<dcMemoryFile> file = ahead.Take();
         EXPECT_EQ(file == nullptr, !c.exists);

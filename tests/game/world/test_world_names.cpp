@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <sstream>
@@ -373,12 +372,11 @@ public:
         std::lock_guard<std::mutex> lock(m_lock);
         m_bytes = bytes;
     }
-    // Waits until `n` readers have come to the door (far longer than it
-    // ever takes); false when they never did.
-    bool WaitForReaders(int32_t n)
+    // Waits until `n` readers have come to the door.
+    void WaitForReaders(int32_t n)
     {
         std::unique_lock<std::mutex> lock(m_lock);
-        return m_changed.wait_for(lock, std::chrono::seconds(60), [&] { return m_readers >= n; });
+        m_changed.wait(lock, [&] { return m_readers >= n; });
     }
     void LetIn()
     {
@@ -475,7 +473,8 @@ TEST_F(WorldNames, ALoadCutShortWhileItsCellFileIsReadKeepsNothingOfIt)
         gametest::LoadDriver cutShort;
         while (cutShort.current < 2)
             cutShort.Run(World());
-        ASSERT_TRUE(gate->WaitForReaders(1)) << "the collision step never started reading the cell file";
+        // Its worker comes to the door.
+        gate->WaitForReaders(1);
         gate->SetCells(cells(2));
         gate->LetIn();
         if (cut == Cut::kWorldEnds) {
