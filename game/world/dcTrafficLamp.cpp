@@ -2,7 +2,6 @@
 
 #include "engine/core/dcColor.h"
 #include "engine/core/dcQuaternion.h"
-#include "engine/runtime/dcEngine.h"
 #include "game/world/dcDynamicObject.h"
 #include "game/services/dcFrontEndServices.h"
 #include "game/world/dcWorldHost.h"
@@ -84,11 +83,6 @@ void dcTrafficLamp::PlacePools(const dcVector3& point, const dcMatrix& rotation)
         m_greenPool.uv[i][0] = m_redPool.uv[i][0];
         m_greenPool.uv[i][1] = m_redPool.uv[i][1];
     }
-}
-
-void dcTrafficLamp::Fade()
-{
-    Fade(dcGetEngine()->GetFrameTime());
 }
 
 bool dcTrafficLamp::Fade(float frameTime)

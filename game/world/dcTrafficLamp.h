@@ -43,11 +43,9 @@ public:
     void PlacePools(const dcVector3& point, const dcMatrix& rotation);
     // Once a frame update, with the engine's frame time: a lit bulb brightens
     // at 4 a second, a dark one dims at 1; the red pool follows red and
-    // amber, the green pool green and amber.
-    void Fade();
-    // The same with the frame time given. True once every bulb is fully lit
-    // or dark: until the state changes, further fades with a frame time that
-    // is not negative leave the bulbs and pools as they are.
+    // amber, the green pool green and amber. True once every bulb is fully
+    // lit or dark: until the state changes, further fades with a frame time
+    // that is not negative leave the bulbs and pools as they are.
     bool Fade(float frameTime);
 
     void Draw() override;
