@@ -102,18 +102,25 @@ dcContactSurface dcPhysicsCombineMaterials(const dcPhysicsMaterial* p, const dcP
 
 namespace {
 
+// Every field written by hand: clearing the whole struct first was a string
+// store, slower than the few stores it saves.
 void ToSurface(const dcContactSurface& from, dSurfaceParameters& to)
 {
-    to = dSurfaceParameters{};
     to.mode = static_cast<int>(from.mode);
     to.mu = from.mu;
     to.mu2 = from.mu2;
-    to.slip1 = from.slip1;
-    to.slip2 = from.slip2;
-    to.soft_erp = from.softERP;
-    to.soft_cfm = from.softCFM;
+    to.rho = 0.0;
+    to.rho2 = 0.0;
+    to.rhoN = 0.0;
     to.bounce = from.bounce;
     to.bounce_vel = from.bounceVelocity;
+    to.soft_erp = from.softERP;
+    to.soft_cfm = from.softCFM;
+    to.motion1 = 0.0;
+    to.motion2 = 0.0;
+    to.motionN = 0.0;
+    to.slip1 = from.slip1;
+    to.slip2 = from.slip2;
 }
 
 dcContactSurface FromSurface(const dSurfaceParameters& from)
@@ -453,27 +460,27 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
 
     dxGeom* pairA = nullptr;
     dxGeom* pairB = nullptr;
-    // The surface and friction direction the previous contact ended with:
-    // the next contact of the same pair starts from them, so a direction a
-    // receiver gave one contact carries on to those after it.
-    dSurfaceParameters lastSurface = {};
-    dVector3 lastFriction = {0.0, 0.0, 0.0, 0.0};
     for (int32_t i = 0; i < count; ++i) {
         ++m_stats.contacts;
         dContact& contact = frame->contacts[i];
         dContactGeom& c = contact.geom;
         dxGeom* g1 = c.g1;
         dxGeom* g2 = c.g2;
-        a = dcPhysicsGeom::FromODE(g1);
-        b = dcPhysicsGeom::FromODE(g2);
-        // Deleted by a triangle question or an earlier contact's receiver.
-        if (!a || !b)
-            return count;
+        const bool samePair = i > 0 && g1 == pairA && g2 == pairB;
+        // The previous contact was of this pair and every receiver asked
+        // since passed the Alive check: its wrappers are still these.
+        if (!samePair) {
+            a = dcPhysicsGeom::FromODE(g1);
+            b = dcPhysicsGeom::FromODE(g2);
+            // Deleted by a triangle question or an earlier contact's receiver.
+            if (!a || !b)
+                return count;
+        }
         const bool aTold = !Quiet(b) || HearsAll(a);
         const bool bTold = !Quiet(a) || HearsAll(b);
 
         // The questions about the pair are asked once, at its first contact.
-        if (i == 0 || g1 != pairA || g2 != pairB) {
+        if (!samePair) {
             if (!(a->GetCategoryBits() & b->GetCollideBits()) && !(b->GetCategoryBits() & a->GetCollideBits()))
                 return 0;
             frame->listeners.clear();
@@ -497,13 +504,14 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
             pairA = g1;
             pairB = g2;
         } else {
-            contact.surface = lastSurface;
+            // The next contact of the same pair starts from the surface and
+            // friction direction the previous one ended with, so a direction
+            // a receiver gave one contact carries on to those after it.
+            const dContact& previous = frame->contacts[i - 1];
+            contact.surface = previous.surface;
             for (int k = 0; k < 4; ++k)
-                contact.fdir1[k] = lastFriction[k];
+                contact.fdir1[k] = previous.fdir1[k];
         }
-        lastSurface = contact.surface;
-        for (int k = 0; k < 4; ++k)
-            lastFriction[k] = contact.fdir1[k];
 
         dcVector3 friction = dcVector3Zero;
         bool hasFriction = false;
@@ -524,9 +532,6 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
         if (hasFriction) {
             contact.surface.mode |= dContactFDir1;
             Store(friction, contact.fdir1);
-            lastSurface = contact.surface;
-            for (int k = 0; k < 4; ++k)
-                lastFriction[k] = contact.fdir1[k];
         }
 
         int32_t typeA = ContactType(a, b);
@@ -606,19 +611,20 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
         if (!split) {
             if (m_usedRecords >= kMaxContacts)
                 continue;
-            MakeJoint(contact, m, n, frame->listeners);
+            MakeJoint(contact, m, n, bodyA, bodyB, frame->listeners);
         } else {
             if (m_usedRecords + 2 > kMaxContacts)
                 continue;
             c.depth *= 0.5;
-            MakeJoint(contact, m, nullptr, frame->listeners);
-            MakeJoint(contact, nullptr, n, frame->listeners);
+            MakeJoint(contact, m, nullptr, bodyA, nullptr, frame->listeners);
+            MakeJoint(contact, nullptr, n, nullptr, bodyB, frame->listeners);
         }
     }
     return count;
 }
 
-void dcPhysicsWorld::MakeJoint(const dContact& contact, dxBody* m, dxBody* n, const std::vector<dcEntity*>& listeners)
+void dcPhysicsWorld::MakeJoint(const dContact& contact, dxBody* m, dxBody* n, dcPhysicsBody* bodyM,
+                               dcPhysicsBody* bodyN, const std::vector<dcEntity*>& listeners)
 {
     dJointID joint = dJointCreateContact(m_world, m_contactGroup, &contact);
     dJointAttach(joint, m, n);
@@ -626,15 +632,24 @@ void dcPhysicsWorld::MakeJoint(const dContact& contact, dxBody* m, dxBody* n, co
     record.m_joint = joint;
     // The library makes the first present body its first body, and the
     // feedback follows it.
-    record.m_bodyA = dcPhysicsBody::FromODE(m ? m : n);
-    record.m_bodyB = m ? dcPhysicsBody::FromODE(n) : nullptr;
+    record.m_bodyA = m ? bodyM : bodyN;
+    record.m_bodyB = m ? bodyN : nullptr;
     record.m_flags = dcPhysicsJoint::kActive;
     record.m_geomA = contact.geom.g1;
     record.m_geomB = contact.geom.g2;
     record.m_surface = FromSurface(contact.surface);
     record.m_frictionDirection = ToVector(contact.fdir1);
     if (!listeners.empty()) {
-        *record.m_feedback = dJointFeedback{};
+        // Stored one by one: the library writes the second body's half only
+        // when there is one, and a string store of the whole was slower.
+        dJointFeedback& feedback = *record.m_feedback;
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            feedback.f1[k] = 0.0;
+            feedback.t1[k] = 0.0;
+            feedback.f2[k] = 0.0;
+            feedback.t2[k] = 0.0;
+        }
         dJointSetFeedback(joint, record.m_feedback);
         // One receiver a side at most: copied by hand, where the vector's
         // copy called the library's memmove for a pointer or two.

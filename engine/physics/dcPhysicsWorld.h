@@ -166,7 +166,9 @@ private:
     static void PairCallback(void* data, dxGeom* o1, dxGeom* o2);
     bool PassesFilter(dcPhysicsGeom* a, dcPhysicsGeom* b) const;
     int32_t NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context);
-    void MakeJoint(const dContact& contact, dxBody* m, dxBody* n, const std::vector<dcEntity*>& listeners);
+    // bodyM and bodyN are the wrappers of m and n (none for a body left out).
+    void MakeJoint(const dContact& contact, dxBody* m, dxBody* n, dcPhysicsBody* bodyM, dcPhysicsBody* bodyN,
+                   const std::vector<dcEntity*>& listeners);
     ContactFrame* PushFrame();
     void PopFrame();
     void BeginPass();
