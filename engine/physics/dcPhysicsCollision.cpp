@@ -27,6 +27,18 @@ static_assert(dcSurfaceSlip2 == dContactSlip2);
 
 namespace {
 
+// dcPhysicsGeom::FromODE and dcPhysicsBody::FromODE without the call: the
+// pass asks them of every pair and contact. Never given a null pointer.
+dcPhysicsGeom* GeomOf(dxGeom* geom)
+{
+    return static_cast<dcPhysicsGeom*>(dGeomGetData(geom));
+}
+
+dcPhysicsBody* BodyOf(dxBody* body)
+{
+    return body ? static_cast<dcPhysicsBody*>(dBodyGetData(body)) : nullptr;
+}
+
 // The library's box-against-triangle test takes an edge-to-edge contact at
 // the closest approach of the two edges' infinite lines; against a long
 // triangle edge (a building's wall is two triangles) that point can lie
@@ -192,7 +204,7 @@ bool Immovable(const dcPhysicsBody* body)
 
 bool Awake(const dcPhysicsGeom* g)
 {
-    const dcPhysicsBody* body = g->GetBody();
+    const dcPhysicsBody* body = BodyOf(dGeomGetBody(g->GetODEGeom()));
     return body && body->GetODEBody() && dBodyIsEnabled(body->GetODEBody()) && !Frozen(body);
 }
 
@@ -202,7 +214,7 @@ bool Awake(const dcPhysicsGeom* g)
 bool Alive(uint32_t epoch, dxGeom* ga, const dcPhysicsGeom* a, dxGeom* gb, const dcPhysicsGeom* b)
 {
     return dcPhysicsDeferred::Deletions() == epoch
-        || (dcPhysicsGeom::FromODE(ga) == a && dcPhysicsGeom::FromODE(gb) == b);
+        || (GeomOf(ga) == a && GeomOf(gb) == b);
 }
 
 // The cull question: true drops the pair.
@@ -400,8 +412,8 @@ void dcPhysicsWorld::PairCallback(void* data, dxGeom* o1, dxGeom* o2)
     if (o1 == o2)
         return;
     ++world->m_stats.pairs;
-    dcPhysicsGeom* a = dcPhysicsGeom::FromODE(o1);
-    dcPhysicsGeom* b = dcPhysicsGeom::FromODE(o2);
+    dcPhysicsGeom* a = GeomOf(o1);
+    dcPhysicsGeom* b = GeomOf(o2);
     // Deleted earlier in this pass (or never ours).
     if (!a || !b)
         return;
@@ -412,7 +424,8 @@ void dcPhysicsWorld::PairCallback(void* data, dxGeom* o1, dxGeom* o2)
         return;
     if (Culls(b, a) || !Alive(epoch, o1, a, o2, b))
         return;
-    context->total += world->NarrowPhase(o1, o2, context);
+    // Both wrappers passed the Alive check: still those of o1 and o2.
+    context->total += world->NarrowPhase(o1, o2, a, b, context);
 }
 
 bool dcPhysicsWorld::PassesFilter(dcPhysicsGeom* a, dcPhysicsGeom* b) const
@@ -432,10 +445,15 @@ bool dcPhysicsWorld::PassesFilter(dcPhysicsGeom* a, dcPhysicsGeom* b) const
 
 int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context)
 {
-    dcPhysicsGeom* a = dcPhysicsGeom::FromODE(ga);
-    dcPhysicsGeom* b = dcPhysicsGeom::FromODE(gb);
+    dcPhysicsGeom* a = GeomOf(ga);
+    dcPhysicsGeom* b = GeomOf(gb);
     if (!a || !b)
         return 0;
+    return NarrowPhase(ga, gb, a, b, context);
+}
+
+int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, dcPhysicsGeom* a, dcPhysicsGeom* b, PassContext* context)
+{
     if ((a->GetFlags() | b->GetFlags()) & dcPhysicsGeom::kSpace) {
         dSpaceCollide2(ga, gb, context, PairCallback);
         return 0;
@@ -470,8 +488,8 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
         // The previous contact was of this pair and every receiver asked
         // since passed the Alive check: its wrappers are still these.
         if (!samePair) {
-            a = dcPhysicsGeom::FromODE(g1);
-            b = dcPhysicsGeom::FromODE(g2);
+            a = GeomOf(g1);
+            b = GeomOf(g2);
             // Deleted by a triangle question or an earlier contact's receiver.
             if (!a || !b)
                 return count;
@@ -549,8 +567,8 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context
         // takes no part.
         dxBody* m = dGeomGetBody(g1);
         dxBody* n = dGeomGetBody(g2);
-        dcPhysicsBody* bodyA = dcPhysicsBody::FromODE(m);
-        dcPhysicsBody* bodyB = dcPhysicsBody::FromODE(n);
+        dcPhysicsBody* bodyA = BodyOf(m);
+        dcPhysicsBody* bodyB = BodyOf(n);
         if (!bodyA)
             m = nullptr;
         if (!bodyB)

@@ -166,6 +166,8 @@ private:
     static void PairCallback(void* data, dxGeom* o1, dxGeom* o2);
     bool PassesFilter(dcPhysicsGeom* a, dcPhysicsGeom* b) const;
     int32_t NarrowPhase(dxGeom* ga, dxGeom* gb, PassContext* context);
+    // The same with the two wrappers already found.
+    int32_t NarrowPhase(dxGeom* ga, dxGeom* gb, dcPhysicsGeom* a, dcPhysicsGeom* b, PassContext* context);
     // bodyM and bodyN are the wrappers of m and n (none for a body left out).
     void MakeJoint(const dContact& contact, dxBody* m, dxBody* n, dcPhysicsBody* bodyM, dcPhysicsBody* bodyN,
                    const std::vector<dcEntity*>& listeners);
