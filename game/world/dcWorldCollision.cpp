@@ -60,14 +60,22 @@ void dcWorldCollision::OnForce(dcPhysicsContactJoint* joint, float scale, const 
     dcEntity* owner = geometry ? geometry->GetOwner() : nullptr;
     if (!owner)
         return;
+    // A geometry has one record at most, and the joints of one pair come
+    // one after another: the record found last is looked at first.
     Hit* hit = nullptr;
-    for (Hit& h : m_hits) {
-        if (h.geometry == geometry) {
-            hit = &h;
-            break;
+    if (m_lastHit < m_hits.size() && m_hits[m_lastHit].geometry == geometry) {
+        hit = &m_hits[m_lastHit];
+    } else {
+        for (size_t i = 0; i < m_hits.size(); ++i) {
+            if (m_hits[i].geometry == geometry) {
+                hit = &m_hits[i];
+                m_lastHit = i;
+                break;
+            }
         }
     }
     if (!hit) {
+        m_lastHit = m_hits.size();
         m_hits.push_back({owner->GetInstanceId(), geometry, dcVector3Zero});
         hit = &m_hits.back();
     }

@@ -84,6 +84,8 @@ private:
     Handler m_handler;
     ForceListener m_listener;
     std::vector<Hit> m_hits;
+    // Where OnForce found or made its last record (checked before use).
+    size_t m_lastHit = 0;
     // Room for the hits while SendDamage reports them, kept between steps.
     std::vector<Hit> m_spareHits;
     std::vector<int32_t> m_decals;
