@@ -471,7 +471,9 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, dcPhysicsGeom* a, dc
     ContactFrame* frame = scope.frame;
 
     const uint32_t epoch = dcPhysicsDeferred::Deletions();
+    dcPhysicsTriMesh::BeginNarrowCall();
     const int32_t count = dCollide(ga, gb, kMaxContacts, &frame->contacts[0].geom, sizeof(dContact));
+    dcPhysicsTriMesh::EndNarrowCall();
     if (count > 0)
         ++m_stats.callsWithContacts;
     KeepContactsInsideBounds(ga, gb, frame->contacts, count);

@@ -99,6 +99,27 @@ bool RealTriangle(dcPhysicsGeom* mesh, int triangle)
     return triangle >= 0 && triangle < static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount();
 }
 
+// The library asks the filter of every candidate triangle of one narrow-phase
+// call, and mostly neither side hears of triangles: the filter then passes
+// each real one. That answer is kept for the pair while nothing can change
+// it: no game code runs between the questions of one call unless a side is
+// asked (the callbacks forget it before and after each such call), and it
+// is never kept past the call (a new call has a new number).
+struct KeptPair {
+    uint32_t call = 0; // 0: nothing kept
+    dxGeom* mesh = nullptr;
+    dxGeom* other = nullptr;
+    int32_t realTriangles = 0;
+};
+KeptPair g_kept;
+uint32_t g_narrowCall = 0; // 0 outside a narrow-phase call
+uint32_t g_narrowCalls = 0;
+
+void ForgetKept()
+{
+    g_kept.call = 0;
+}
+
 // Whether the geometry's side hears of triangles at all: a handler that
 // takes them, or (without a handler) an owner that handles the message.
 bool WantsTriangles(dcPhysicsGeom* geometry)
@@ -113,15 +134,21 @@ bool WantsTriangles(dcPhysicsGeom* geometry)
 bool AsksTriangle(dcPhysicsGeom* geometry, dcPhysicsGeom* other, int32_t triangle)
 {
     if (dcCollisionHandler* handler = geometry->GetCollisionHandler()) {
-        if (handler->GetFlags() & dcCollisionHandler::kTriangle)
-            return !handler->OnTriangle(geometry, other, triangle);
+        if (handler->GetFlags() & dcCollisionHandler::kTriangle) {
+            ForgetKept();
+            const bool rejected = handler->OnTriangle(geometry, other, triangle);
+            ForgetKept();
+            return !rejected;
+        }
         return true;
     }
     dcEntity* owner = geometry->GetOwner();
     if (!owner)
         return true;
     dcTriangleContactMessage message = {geometry, other, triangle, 1};
+    ForgetKept();
     owner->HandleMessage(dcMsgTriangleContact, &message, sizeof(message), 0);
+    ForgetKept();
     return message.accept != 0;
 }
 
@@ -251,6 +278,8 @@ bool MayTouch(dxGeom* meshGeom, dxGeom* otherGeom, int triangle)
 
 int TriangleFilter(dxGeom* meshGeom, dxGeom* otherGeom, int triangle)
 {
+    if (g_kept.call != 0 && g_kept.call == g_narrowCall && g_kept.mesh == meshGeom && g_kept.other == otherGeom)
+        return triangle >= 0 && triangle < g_kept.realTriangles ? 1 : 0;
     dcPhysicsGeom* mesh = dcPhysicsGeom::FromODE(meshGeom);
     dcPhysicsGeom* other = dcPhysicsGeom::FromODE(otherGeom);
     // A wrapper deleted during the pass is not asked again.
@@ -258,8 +287,11 @@ int TriangleFilter(dxGeom* meshGeom, dxGeom* otherGeom, int triangle)
         return 0;
     // Nobody to ask: the library's own test decides, as it would without
     // a filter, and the reach test below is not needed.
-    if (!WantsTriangles(mesh) && !WantsTriangles(other))
+    if (!WantsTriangles(mesh) && !WantsTriangles(other)) {
+        if (g_narrowCall != 0)
+            g_kept = {g_narrowCall, meshGeom, otherGeom, static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount()};
         return 1;
+    }
     // No owner hears of a triangle its geometry stays clear of.
     if (!MayTouch(meshGeom, otherGeom, triangle))
         return 0;
@@ -282,8 +314,10 @@ void TriangleArray(dxGeom* meshGeom, dxGeom* otherGeom, const int* triangles, in
     if (!handler || !(handler->GetFlags() & dcCollisionHandler::kTriangleArray))
         return;
     const int32_t real = static_cast<dcPhysicsTriMesh*>(mesh)->GetBuiltTriangleCount();
+    ForgetKept();
     if (real >= kMinLibraryTriangles) {
         handler->OnTriangleArray(mesh, other, triangles, count);
+        ForgetKept();
         return;
     }
     // A padded mesh: at most its one real triangle is listed.
@@ -295,6 +329,7 @@ void TriangleArray(dxGeom* meshGeom, dxGeom* otherGeom, const int* triangles, in
     }
     if (keptCount > 0)
         handler->OnTriangleArray(mesh, other, kept, keptCount);
+    ForgetKept();
 }
 
 int RayFilter(dxGeom* meshGeom, dxGeom* rayGeom, int triangle, dReal u, dReal v)
@@ -304,10 +339,12 @@ int RayFilter(dxGeom* meshGeom, dxGeom* rayGeom, int triangle, dReal u, dReal v)
     if (!mesh || !ray || !RealTriangle(mesh, triangle))
         return 0;
     dcCollisionHandler* handler = mesh->GetCollisionHandler();
-    if (handler && (handler->GetFlags() & dcCollisionHandler::kTriangle)
-        && handler->OnRayTriangle(mesh, ray, triangle, static_cast<float>(u), static_cast<float>(v)))
-        return 0;
-    return 1;
+    if (!handler || !(handler->GetFlags() & dcCollisionHandler::kTriangle))
+        return 1;
+    ForgetKept();
+    const bool rejected = handler->OnRayTriangle(mesh, ray, triangle, static_cast<float>(u), static_cast<float>(v));
+    ForgetKept();
+    return rejected ? 0 : 1;
 }
 
 bool FiniteVertex(const dcVector3& v)
@@ -482,6 +519,18 @@ bool dcPhysicsTriMesh::GetTriangle(int32_t index, dcVector3 corners[3]) const
 int32_t dcPhysicsTriMesh::GetBuiltTriangleCount() const
 {
     return m_built ? m_built->triangleCount : 0;
+}
+
+void dcPhysicsTriMesh::BeginNarrowCall()
+{
+    if (++g_narrowCalls == 0)
+        ++g_narrowCalls;
+    g_narrowCall = g_narrowCalls;
+}
+
+void dcPhysicsTriMesh::EndNarrowCall()
+{
+    g_narrowCall = 0;
 }
 
 bool dcPhysicsTriMesh::TouchesNothing(const dcPhysicsGeom* geom)

@@ -51,6 +51,11 @@ public:
     int32_t GetBuiltTriangleCount() const;
     // A mesh geometry with no built triangle: the collision calls skip it.
     static bool TouchesNothing(const dcPhysicsGeom* geom);
+    // Bracket one narrow-phase call of the collision pass: inside it, the
+    // triangle filter keeps its answer for a pair whose sides hear of no
+    // triangle, until game code runs. Calls elsewhere keep nothing.
+    static void BeginNarrowCall();
+    static void EndNarrowCall();
 
     // What the library reads while the geometry lives (internal).
     struct Built;

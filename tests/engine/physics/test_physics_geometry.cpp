@@ -578,6 +578,48 @@ TEST(PhysicsTriMesh, HandlerDefaultsRejectTrianglesAndRayHitsOnlyWhenAsked)
     EXPECT_TRUE(dcPhysicsCollideGeoms(nullptr, &mesh, &ball)) << "only the ray's hit is rejected";
 }
 
+// Within one narrow-phase call the filter keeps its answer for a pair whose
+// sides hear of no triangle; a side that starts listening is asked at the
+// next call, and one that stops is no longer asked.
+TEST(PhysicsTriMesh, APairThatAskedNoOneIsAskedAgainOnceASideListens)
+{
+    dcPhysicsWorld world;
+    dcPhysicsTriMesh mesh;
+    FillSquare(mesh);
+    ASSERT_TRUE(mesh.Build());
+    DefaultHandler asksNothing(0);
+    mesh.SetCollisionHandler(&asksNothing);
+    // Across the square's diagonal: both triangles are candidates.
+    dcPhysicsBox box({4.0f, 4.0f, 4.0f});
+    box.SetPosition({0.0f, 1.0f, 0.0f});
+    EXPECT_TRUE(dcPhysicsCollideGeoms(&world, &mesh, &box));
+    EXPECT_TRUE(dcPhysicsCollideGeoms(&world, &box, &mesh));
+
+    MeshOwner owner;
+    box.SetOwner(&owner);
+    EXPECT_TRUE(dcPhysicsCollideGeoms(&world, &mesh, &box));
+    EXPECT_EQ(owner.asked, (std::set<int32_t>{0, 1}));
+
+    DefaultHandler rejectsAll(dcCollisionHandler::kTriangle);
+    box.SetCollisionHandler(&rejectsAll);
+    EXPECT_FALSE(dcPhysicsCollideGeoms(&world, &mesh, &box));
+    box.SetCollisionHandler(nullptr);
+    box.SetOwner(nullptr);
+    EXPECT_TRUE(dcPhysicsCollideGeoms(&world, &mesh, &box));
+    mesh.SetCollisionHandler(&rejectsAll);
+    EXPECT_FALSE(dcPhysicsCollideGeoms(&world, &mesh, &box));
+    mesh.SetCollisionHandler(&asksNothing);
+
+    // A second box between calls of the first: each pair is answered for
+    // itself.
+    dcPhysicsBox other({4.0f, 4.0f, 4.0f});
+    other.SetPosition({0.0f, 1.0f, 0.0f});
+    other.SetCollisionHandler(&rejectsAll);
+    EXPECT_TRUE(dcPhysicsCollideGeoms(&world, &mesh, &box));
+    EXPECT_FALSE(dcPhysicsCollideGeoms(&world, &mesh, &other));
+    EXPECT_TRUE(dcPhysicsCollideGeoms(&world, &mesh, &box));
+}
+
 TEST(PhysicsTriMesh, MeshesOfOneTriangleCollideAndOnlyTheirTriangleIsAskedAbout)
 {
     // Two crossing single triangles: the library alone would crash here.
