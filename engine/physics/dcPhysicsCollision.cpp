@@ -501,7 +501,12 @@ int32_t dcPhysicsWorld::NarrowPhase(dxGeom* ga, dxGeom* gb, dcPhysicsGeom* a, dc
 
         // The questions about the pair are asked once, at its first contact.
         if (!samePair) {
-            if (!(a->GetCategoryBits() & b->GetCollideBits()) && !(b->GetCategoryBits() & a->GetCollideBits()))
+            // The wrappers' 32-bit masks, read from the library directly.
+            const auto categoryA = static_cast<uint32_t>(dGeomGetCategoryBits(a->GetODEGeom()));
+            const auto collideA = static_cast<uint32_t>(dGeomGetCollideBits(a->GetODEGeom()));
+            const auto categoryB = static_cast<uint32_t>(dGeomGetCategoryBits(b->GetODEGeom()));
+            const auto collideB = static_cast<uint32_t>(dGeomGetCollideBits(b->GetODEGeom()));
+            if (!(categoryA & collideB) && !(categoryB & collideA))
                 return 0;
             frame->listeners.clear();
             if (aTold && Abandons(a, b))

@@ -612,7 +612,9 @@ void dcCar::OnContact(void* payload, int32_t size, int32_t)
     auto* contact = static_cast<dcContactMessage*>(payload);
     if (!contact || size < static_cast<int32_t>(sizeof(dcContactMessage)) || !m_chassis)
         return;
-    if (contact->geometry == GetChassisGeometry()) {
+    // The members read directly: the pass asks this of every contact of the
+    // car, and the accessors are calls into another file.
+    if (contact->geometry == m_box.get()) {
         anyPartContact = 0.0f;
         const float speed = Length(m_chassis->GetLinearVel());
         if (!contact->otherBody && contact->otherOwner && speed > 100.0f) {
@@ -629,7 +631,7 @@ void dcCar::OnContact(void* payload, int32_t size, int32_t)
         return;
     }
     for (int32_t i = 0; i < 4; ++i) {
-        if (contact->geometry != GetWheelSphere(i))
+        if (contact->geometry != m_wheelSphere[i].get())
             continue;
         dcMatrix R;
         m_chassis->GetRotation(R);
