@@ -58,9 +58,11 @@ void KeepContactsInsideBounds(dxGeom* ga, dxGeom* gb, dContact* contacts, int32_
         const dReal high = std::min(a[2 * axis + 1], b[2 * axis + 1]);
         if (!(low <= high))
             continue;
+        // std::clamp by value, which the compiler does without branches.
         for (int32_t i = 0; i < count; ++i) {
             dReal& p = contacts[i].geom.pos[axis];
-            p = std::clamp(p, low, high);
+            const dReal raised = p < low ? low : p;
+            p = high < raised ? high : raised;
         }
     }
 }
