@@ -53,16 +53,23 @@ void KeepContactsInsideBounds(dxGeom* ga, dxGeom* gb, dContact* contacts, int32_
     dReal b[6];
     dGeomGetAABB(ga, a);
     dGeomGetAABB(gb, b);
+    dReal low[3];
+    dReal high[3];
+    bool overlap[3];
     for (int axis = 0; axis < 3; ++axis) {
-        const dReal low = std::max(a[2 * axis], b[2 * axis]);
-        const dReal high = std::min(a[2 * axis + 1], b[2 * axis + 1]);
-        if (!(low <= high))
-            continue;
-        // std::clamp by value, which the compiler does without branches.
-        for (int32_t i = 0; i < count; ++i) {
-            dReal& p = contacts[i].geom.pos[axis];
-            const dReal raised = p < low ? low : p;
-            p = high < raised ? high : raised;
+        low[axis] = std::max(a[2 * axis], b[2 * axis]);
+        high[axis] = std::min(a[2 * axis + 1], b[2 * axis + 1]);
+        overlap[axis] = low[axis] <= high[axis];
+    }
+    // Each contact once, all its axes: std::clamp by value, which the
+    // compiler does without branches.
+    for (int32_t i = 0; i < count; ++i) {
+        dReal* p = contacts[i].geom.pos;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (!overlap[axis])
+                continue;
+            const dReal raised = p[axis] < low[axis] ? low[axis] : p[axis];
+            p[axis] = high[axis] < raised ? high[axis] : raised;
         }
     }
 }
