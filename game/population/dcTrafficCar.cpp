@@ -304,11 +304,14 @@ dcQuaternion dcTrafficCar::GetRotation() const
 
 void dcTrafficCar::Turn(const dcQuaternion& rotation)
 {
-    sensorGeom->SetRotation(rotation);
-    if (body)
-        body->SetQuaternion(rotation);
-    else
+    // The body is always a plain one (made in Setup), whose own turn the
+    // sensor's shares.
+    if (body) {
+        sensorGeom->SetRotationWith(*body, rotation);
+    } else {
+        sensorGeom->SetRotation(rotation);
         chassisGeom->SetRotation(rotation);
+    }
 }
 
 void dcTrafficCar::SetRotation(const dcQuaternion& rotation)
@@ -326,8 +329,10 @@ void dcTrafficCar::SetPlacement(const dcVector3& position, const dcQuaternion& r
     // so it is worked out here instead of placing the boxes twice. A place
     // the boxes would refuse, or one a running collision pass would defer,
     // takes the long way.
-    const dcVector3 placed = position + CentreOffset(GetRotation());
-    const dcVector3 at = placed - CentreOffset(chassisGeom->GetRotation());
+    const dcQuaternion now = GetRotation();
+    const dcVector3 placed = position + CentreOffset(now);
+    // A chassis riding the body has the body's turn, to the bit.
+    const dcVector3 at = placed - CentreOffset(chassisGeom->RidesOn(body.get()) ? now : chassisGeom->GetRotation());
     auto finite = [](const dcVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
     if (!finite(placed) || !finite(at) || dcPhysicsDeferred::Locked()) {
         SetPosition(position);
@@ -438,6 +443,8 @@ void dcTrafficCar::Drive(float dt)
 
 void dcTrafficCar::MoveVoices()
 {
+    if (!engineVoice && !fireVoice)
+        return;
     const dcVector3 at = chassisGeom->GetPosition();
     for (dcSoundVoice* voice : {engineVoice, fireVoice})
         if (voice)
