@@ -265,19 +265,27 @@ void dcTrafficCar::OnRemove(dcPhysicsWorld* world)
 
 // ------------------------------------------------------------ place and turn
 
-dcVector3 dcTrafficCar::CentreOffset(const dcQuaternion& rotation) const
+// Inline here, where all its callers are: the question asked twice a step
+// with the kept answer stays in registers.
+inline dcVector3 dcTrafficCar::CentreOffset(const dcQuaternion& rotation) const
 {
     const dcVector3 centre = type ? type->collisionBox.centre : dcVector3Zero;
     // Compared bit for bit: the same bits give the same offset, where equal
     // values (0 and -0) might not.
+    const auto& kept = m_centreOffset;
+    if (kept.kept && std::memcmp(&kept.rotation, &rotation, sizeof(rotation)) == 0
+        && std::memcmp(&kept.centre, &centre, sizeof(centre)) == 0)
+        return kept.offset;
+    return KeepCentreOffset(rotation, centre);
+}
+
+dcVector3 dcTrafficCar::KeepCentreOffset(const dcQuaternion& rotation, const dcVector3& centre) const
+{
     auto& kept = m_centreOffset;
-    if (!kept.kept || std::memcmp(&kept.rotation, &rotation, sizeof(rotation)) != 0
-        || std::memcmp(&kept.centre, &centre, sizeof(centre)) != 0) {
-        kept.rotation = rotation;
-        kept.centre = centre;
-        kept.offset = dcVec3TransformNormal(centre, dcQuatToMatrix(rotation));
-        kept.kept = true;
-    }
+    kept.rotation = rotation;
+    kept.centre = centre;
+    kept.offset = dcVec3TransformNormal(centre, dcQuatToMatrix(rotation));
+    kept.kept = true;
     return kept.offset;
 }
 
@@ -399,8 +407,8 @@ void dcTrafficCar::DamageEffects(float dt)
         return;
     }
     const dcTrafficServices& services = dcGetTrafficServices();
-    const dcVector3 p = GetPosition();
     if (health <= 0.25f * maxHealth && deadTime < 10.0f) {
+        const dcVector3 p = GetPosition();
         fireAccumulator += dt;
         if (fireVoice && !fireVoice->IsPlaying())
             fireVoice->Play(true);
@@ -414,6 +422,7 @@ void dcTrafficCar::DamageEffects(float dt)
             fireAccumulator -= 0.01f;
         }
     } else if (health <= 0.5f * maxHealth && deadTime < 20.0f) {
+        const dcVector3 p = GetPosition();
         smokeAccumulator += dt;
         if (fireVoice && !fireVoice->IsPlaying())
             fireVoice->Play(true);

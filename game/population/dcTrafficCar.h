@@ -215,6 +215,8 @@ private:
     // point to the box. Kept for the last rotation and centre asked, which
     // most of a step's calls share (each costs a rotation matrix).
     dcVector3 CentreOffset(const dcQuaternion& rotation) const;
+    // Works the offset out and keeps it.
+    [[gnu::noinline]] dcVector3 KeepCentreOffset(const dcQuaternion& rotation, const dcVector3& centre) const;
 
     mutable struct {
         dcQuaternion rotation;
