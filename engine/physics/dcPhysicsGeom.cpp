@@ -160,7 +160,7 @@ void dcPhysicsGeom::SetRotation(const dcQuaternion& rotation)
     dGeomSetQuaternion(m_geom, q);
 }
 
-void dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation)
+dcQuaternion dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation)
 {
     // The library's order is w, x, y, z.
     const dQuaternion q = {rotation.w, rotation.x, rotation.y, rotation.z};
@@ -169,7 +169,7 @@ void dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rot
         || dGeomGetBody(m_geom)) {
         SetRotation(rotation);
         body.SetQuaternion(rotation);
-        return;
+        return body.GetQuaternion();
     }
     // Marked moved first, where its own turn would have marked it: the
     // space's list of moved geometries keeps its order.
@@ -179,6 +179,9 @@ void dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rot
     // built the matrix from them as the geometry's own turn does.
     ForgetRotation();
     dGeomSetRotation(m_geom, dBodyGetRotation(b));
+    const dReal* turned = dBodyGetQuaternion(b);
+    return {static_cast<float>(turned[1]), static_cast<float>(turned[2]), static_cast<float>(turned[3]),
+            static_cast<float>(turned[0])};
 }
 
 dcVector3 dcPhysicsGeom::GetPosition() const

@@ -48,7 +48,8 @@ public:
     // has) with the same rotation, to the bit: when neither refuses nor
     // defers and this geometry rides no body, the library builds the
     // rotation matrix once, for the body, and this geometry takes a copy.
-    void SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation);
+    // Returns the body's GetQuaternion after the turn.
+    dcQuaternion SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation);
     // Attaches the geometry to the body (none detaches).
     void SetBody(dcPhysicsBody* body);
     // Whether the library has the geometry on this body now (a deferred

@@ -297,7 +297,12 @@ dcVector3 dcTrafficCar::GetPosition() const
 
 void dcTrafficCar::SetPosition(const dcVector3& position)
 {
-    const dcVector3 at = position + CentreOffset(GetRotation());
+    PlaceAt(position, GetRotation());
+}
+
+void dcTrafficCar::PlaceAt(const dcVector3& position, const dcQuaternion& rotation)
+{
+    const dcVector3 at = position + CentreOffset(rotation);
     sensorGeom->SetPosition(at);
     if (body)
         body->SetPosition(at);
@@ -310,34 +315,36 @@ dcQuaternion dcTrafficCar::GetRotation() const
     return body ? body->GetQuaternion() : chassisGeom->GetRotation();
 }
 
-void dcTrafficCar::Turn(const dcQuaternion& rotation)
+dcQuaternion dcTrafficCar::Turn(const dcQuaternion& rotation)
 {
     // The body is always a plain one (made in Setup), whose own turn the
     // sensor's shares.
-    if (body) {
-        sensorGeom->SetRotationWith(*body, rotation);
-    } else {
-        sensorGeom->SetRotation(rotation);
-        chassisGeom->SetRotation(rotation);
-    }
+    if (body)
+        return sensorGeom->SetRotationWith(*body, rotation);
+    sensorGeom->SetRotation(rotation);
+    chassisGeom->SetRotation(rotation);
+    return chassisGeom->GetRotation();
 }
 
 void dcTrafficCar::SetRotation(const dcQuaternion& rotation)
 {
     // The reference point stays where it is while the box turns about it.
     const dcVector3 at = GetPosition();
-    Turn(rotation);
-    SetPosition(at);
+    PlaceAt(at, Turn(rotation));
 }
 
 void dcTrafficCar::SetPlacement(const dcVector3& position, const dcQuaternion& rotation)
+{
+    SetPlacement(position, rotation, GetRotation());
+}
+
+void dcTrafficCar::SetPlacement(const dcVector3& position, const dcQuaternion& rotation, const dcQuaternion& now)
 {
     // SetRotation keeps the reference point that SetPosition leaves, which
     // it reads back from the chassis: the library holds the floats exactly,
     // so it is worked out here instead of placing the boxes twice. A place
     // the boxes would refuse, or one a running collision pass would defer,
     // takes the long way.
-    const dcQuaternion now = GetRotation();
     const dcVector3 placed = position + CentreOffset(now);
     // A chassis riding the body has the body's turn, to the bit.
     const dcVector3 at = placed - CentreOffset(chassisGeom->RidesOn(body.get()) ? now : chassisGeom->GetRotation());
@@ -347,8 +354,7 @@ void dcTrafficCar::SetPlacement(const dcVector3& position, const dcQuaternion& r
         SetRotation(rotation);
         return;
     }
-    Turn(rotation);
-    SetPosition(at);
+    PlaceAt(at, Turn(rotation));
 }
 
 // ------------------------------------------------------------ the step
