@@ -22,19 +22,6 @@ bool Finite(const dcVector3& v)
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
-// The library normalises quaternions and stops the process on a zero or
-// non-finite one.
-bool Usable(const dQuaternion q)
-{
-    double sum = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        if (!std::isfinite(q[i]))
-            return false;
-        sum += q[i] * q[i];
-    }
-    return sum > 1e-12;
-}
-
 void Refused(const char* what)
 {
     dcLogger::Warning(dcGetLogger(), "dcPhysicsBody: Refused %s", what);
@@ -79,6 +66,19 @@ dcPhysicsBody::~dcPhysicsBody()
         }
         m_body = nullptr;
     }
+}
+
+// The library normalises quaternions and stops the process on a zero or
+// non-finite one.
+bool dcPhysicsBody::Usable(const double wxyz[4])
+{
+    double sum = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        if (!std::isfinite(wxyz[i]))
+            return false;
+        sum += wxyz[i] * wxyz[i];
+    }
+    return sum > 1e-12;
 }
 
 dcPhysicsBody* dcPhysicsBody::FromODE(dxBody* body)

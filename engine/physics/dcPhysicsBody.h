@@ -116,6 +116,10 @@ private:
     friend class dcPhysicsWorld;
     friend class dcPhysicsGeom;
 
+    // Whether the library takes the quaternion (w, x, y, z): finite and not
+    // (nearly) zero.
+    static bool Usable(const double wxyz[4]);
+
     dcPhysicsGeom* m_geom = nullptr;
     dcPhysicsWorld* m_world = nullptr;
     float m_idleTime = 0.0f;

@@ -160,6 +160,30 @@ void dcPhysicsGeom::SetRotation(const dcQuaternion& rotation)
     dGeomSetQuaternion(m_geom, q);
 }
 
+dcQuaternion dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation)
+{
+    // The library's order is w, x, y, z.
+    const dQuaternion q = {rotation.w, rotation.x, rotation.y, rotation.z};
+    dxBody* b = body.m_body;
+    if (!b || !m_placeable || dcPhysicsDeferred::Locked() || !UsableRotation(rotation) || !dcPhysicsBody::Usable(q)
+        || dGeomGetBody(m_geom)) {
+        SetRotation(rotation);
+        body.SetQuaternion(rotation);
+        return body.GetQuaternion();
+    }
+    // Marked moved first, where its own turn would have marked it: the
+    // space's list of moved geometries keeps its order.
+    dGeomMoved(m_geom);
+    dBodySetQuaternion(b, q);
+    // The library normalised the same four numbers as SetRotation would and
+    // built the matrix from them as the geometry's own turn does.
+    ForgetRotation();
+    dGeomSetRotation(m_geom, dBodyGetRotation(b));
+    const dReal* turned = dBodyGetQuaternion(b);
+    return {static_cast<float>(turned[1]), static_cast<float>(turned[2]), static_cast<float>(turned[3]),
+            static_cast<float>(turned[0])};
+}
+
 dcVector3 dcPhysicsGeom::GetPosition() const
 {
     if (!m_placeable)
@@ -174,17 +198,25 @@ dcQuaternion dcPhysicsGeom::GetRotation() const
         return dcQuaternionIdentity;
     if (m_rotationKept)
         return m_rotation;
+    // A geometry on a body turns with it: the library would copy the body's
+    // own quaternion out (no geometry here has an offset from its body), so
+    // it is read in place, which also costs nothing to ask again.
+    if (dxBody* body = dGeomGetBody(m_geom)) {
+        const dReal* q = dBodyGetQuaternion(body);
+        return {static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3]),
+                static_cast<float>(q[0])};
+    }
     dQuaternion q;
     dGeomGetQuaternion(m_geom, q);
-    const dcQuaternion rotation = {static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3]),
-                                   static_cast<float>(q[0])};
-    // A geometry on a body turns with it; the library reads the body's own
-    // quaternion then, which costs nothing to ask again.
-    if (!dGeomGetBody(m_geom)) {
-        m_rotation = rotation;
-        m_rotationKept = true;
-    }
-    return rotation;
+    m_rotation = {static_cast<float>(q[1]), static_cast<float>(q[2]), static_cast<float>(q[3]),
+                  static_cast<float>(q[0])};
+    m_rotationKept = true;
+    return m_rotation;
+}
+
+bool dcPhysicsGeom::RidesOn(const dcPhysicsBody* body) const
+{
+    return body && body->GetODEBody() && m_placeable && dGeomGetBody(m_geom) == body->GetODEBody();
 }
 
 void dcPhysicsGeom::SetBody(dcPhysicsBody* body)

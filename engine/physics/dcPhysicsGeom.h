@@ -44,8 +44,17 @@ public:
     void SetRotation(const dcQuaternion& rotation);
     dcVector3 GetPosition() const;
     dcQuaternion GetRotation() const;
+    // SetRotation, then the body's SetQuaternion (the one dcPhysicsBody
+    // has) with the same rotation, to the bit: when neither refuses nor
+    // defers and this geometry rides no body, the library builds the
+    // rotation matrix once, for the body, and this geometry takes a copy.
+    // Returns the body's GetQuaternion after the turn.
+    dcQuaternion SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation);
     // Attaches the geometry to the body (none detaches).
     void SetBody(dcPhysicsBody* body);
+    // Whether the library has the geometry on this body now (a deferred
+    // attachment counts once it is applied): it then turns as the body does.
+    bool RidesOn(const dcPhysicsBody* body) const;
 
     // The receiver of this geometry's messages; set by the creating entity.
     void SetOwner(dcEntity* owner) { m_owner = owner; }

@@ -174,7 +174,7 @@ void Drive(Car& car, float dt, float cruiseSpeed, Next next)
     }
     const dcQuaternion rotation = car.GetRotation();
     car.SetPlacement(p + Forward(rotation) * (car.speed * dt),
-                     dcQuaternionSlerp(rotation, LookRotation(car.heading), 2.0f * dt));
+                     dcQuaternionSlerp(rotation, LookRotation(car.heading), 2.0f * dt), rotation);
     if (car.body) {
         car.body->SetLinearVel(car.heading * car.speed);
         car.body->SetAngularVel(dcVector3Zero);

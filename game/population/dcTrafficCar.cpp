@@ -265,19 +265,27 @@ void dcTrafficCar::OnRemove(dcPhysicsWorld* world)
 
 // ------------------------------------------------------------ place and turn
 
-dcVector3 dcTrafficCar::CentreOffset(const dcQuaternion& rotation) const
+// Inline here, where all its callers are: the question asked twice a step
+// with the kept answer stays in registers.
+inline dcVector3 dcTrafficCar::CentreOffset(const dcQuaternion& rotation) const
 {
     const dcVector3 centre = type ? type->collisionBox.centre : dcVector3Zero;
     // Compared bit for bit: the same bits give the same offset, where equal
     // values (0 and -0) might not.
+    const auto& kept = m_centreOffset;
+    if (kept.kept && std::memcmp(&kept.rotation, &rotation, sizeof(rotation)) == 0
+        && std::memcmp(&kept.centre, &centre, sizeof(centre)) == 0)
+        return kept.offset;
+    return KeepCentreOffset(rotation, centre);
+}
+
+dcVector3 dcTrafficCar::KeepCentreOffset(const dcQuaternion& rotation, const dcVector3& centre) const
+{
     auto& kept = m_centreOffset;
-    if (!kept.kept || std::memcmp(&kept.rotation, &rotation, sizeof(rotation)) != 0
-        || std::memcmp(&kept.centre, &centre, sizeof(centre)) != 0) {
-        kept.rotation = rotation;
-        kept.centre = centre;
-        kept.offset = dcVec3TransformNormal(centre, dcQuatToMatrix(rotation));
-        kept.kept = true;
-    }
+    kept.rotation = rotation;
+    kept.centre = centre;
+    kept.offset = dcVec3TransformNormal(centre, dcQuatToMatrix(rotation));
+    kept.kept = true;
     return kept.offset;
 }
 
@@ -289,7 +297,12 @@ dcVector3 dcTrafficCar::GetPosition() const
 
 void dcTrafficCar::SetPosition(const dcVector3& position)
 {
-    const dcVector3 at = position + CentreOffset(GetRotation());
+    PlaceAt(position, GetRotation());
+}
+
+void dcTrafficCar::PlaceAt(const dcVector3& position, const dcQuaternion& rotation)
+{
+    const dcVector3 at = position + CentreOffset(rotation);
     sensorGeom->SetPosition(at);
     if (body)
         body->SetPosition(at);
@@ -302,40 +315,46 @@ dcQuaternion dcTrafficCar::GetRotation() const
     return body ? body->GetQuaternion() : chassisGeom->GetRotation();
 }
 
-void dcTrafficCar::Turn(const dcQuaternion& rotation)
+dcQuaternion dcTrafficCar::Turn(const dcQuaternion& rotation)
 {
-    sensorGeom->SetRotation(rotation);
+    // The body is always a plain one (made in Setup), whose own turn the
+    // sensor's shares.
     if (body)
-        body->SetQuaternion(rotation);
-    else
-        chassisGeom->SetRotation(rotation);
+        return sensorGeom->SetRotationWith(*body, rotation);
+    sensorGeom->SetRotation(rotation);
+    chassisGeom->SetRotation(rotation);
+    return chassisGeom->GetRotation();
 }
 
 void dcTrafficCar::SetRotation(const dcQuaternion& rotation)
 {
     // The reference point stays where it is while the box turns about it.
     const dcVector3 at = GetPosition();
-    Turn(rotation);
-    SetPosition(at);
+    PlaceAt(at, Turn(rotation));
 }
 
 void dcTrafficCar::SetPlacement(const dcVector3& position, const dcQuaternion& rotation)
+{
+    SetPlacement(position, rotation, GetRotation());
+}
+
+void dcTrafficCar::SetPlacement(const dcVector3& position, const dcQuaternion& rotation, const dcQuaternion& now)
 {
     // SetRotation keeps the reference point that SetPosition leaves, which
     // it reads back from the chassis: the library holds the floats exactly,
     // so it is worked out here instead of placing the boxes twice. A place
     // the boxes would refuse, or one a running collision pass would defer,
     // takes the long way.
-    const dcVector3 placed = position + CentreOffset(GetRotation());
-    const dcVector3 at = placed - CentreOffset(chassisGeom->GetRotation());
+    const dcVector3 placed = position + CentreOffset(now);
+    // A chassis riding the body has the body's turn, to the bit.
+    const dcVector3 at = placed - CentreOffset(chassisGeom->RidesOn(body.get()) ? now : chassisGeom->GetRotation());
     auto finite = [](const dcVector3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); };
     if (!finite(placed) || !finite(at) || dcPhysicsDeferred::Locked()) {
         SetPosition(position);
         SetRotation(rotation);
         return;
     }
-    Turn(rotation);
-    SetPosition(at);
+    PlaceAt(at, Turn(rotation));
 }
 
 // ------------------------------------------------------------ the step
@@ -394,8 +413,8 @@ void dcTrafficCar::DamageEffects(float dt)
         return;
     }
     const dcTrafficServices& services = dcGetTrafficServices();
-    const dcVector3 p = GetPosition();
     if (health <= 0.25f * maxHealth && deadTime < 10.0f) {
+        const dcVector3 p = GetPosition();
         fireAccumulator += dt;
         if (fireVoice && !fireVoice->IsPlaying())
             fireVoice->Play(true);
@@ -409,6 +428,7 @@ void dcTrafficCar::DamageEffects(float dt)
             fireAccumulator -= 0.01f;
         }
     } else if (health <= 0.5f * maxHealth && deadTime < 20.0f) {
+        const dcVector3 p = GetPosition();
         smokeAccumulator += dt;
         if (fireVoice && !fireVoice->IsPlaying())
             fireVoice->Play(true);
@@ -438,6 +458,8 @@ void dcTrafficCar::Drive(float dt)
 
 void dcTrafficCar::MoveVoices()
 {
+    if (!engineVoice && !fireVoice)
+        return;
     const dcVector3 at = chassisGeom->GetPosition();
     for (dcSoundVoice* voice : {engineVoice, fireVoice})
         if (voice)

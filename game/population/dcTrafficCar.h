@@ -109,6 +109,9 @@ public:
     // SetPosition, then SetRotation, to the bit, handing the library each
     // place and turn once.
     void SetPlacement(const dcVector3& position, const dcQuaternion& rotation);
+    // The same, given GetRotation() as it stands (the caller has just read
+    // it).
+    void SetPlacement(const dcVector3& position, const dcQuaternion& rotation, const dcQuaternion& now);
 
     dcCarType* GetType() const { return type; }
     dcPhysicsBody* GetBody() const { return body.get(); }
@@ -208,13 +211,18 @@ private:
     // Drops (and releases) a voice made by this car.
     void ReleaseVoice(dcSoundVoice*& voice);
     void DrawHalos(const dcRenderParams& params);
-    // The sensor and the body (or the chassis) turned, nothing moved.
-    void Turn(const dcQuaternion& rotation);
+    // The sensor and the body (or the chassis) turned, nothing moved;
+    // returns GetRotation() after the turn.
+    dcQuaternion Turn(const dcQuaternion& rotation);
+    // SetPosition, given GetRotation() as it stands.
+    void PlaceAt(const dcVector3& position, const dcQuaternion& rotation);
 
     // The chassis box's centre turned by the rotation: from the reference
     // point to the box. Kept for the last rotation and centre asked, which
     // most of a step's calls share (each costs a rotation matrix).
     dcVector3 CentreOffset(const dcQuaternion& rotation) const;
+    // Works the offset out and keeps it.
+    [[gnu::noinline]] dcVector3 KeepCentreOffset(const dcQuaternion& rotation, const dcVector3& centre) const;
 
     mutable struct {
         dcQuaternion rotation;

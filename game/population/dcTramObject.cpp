@@ -221,11 +221,14 @@ void dcTramObject::SetRotation(const dcQuaternion& rotation)
 {
     if (!chassisGeom)
         return;
-    sensorGeom->SetRotation(rotation);
-    if (body)
-        body->SetQuaternion(rotation);
-    else
+    // The body is always a plain one (made in Setup), whose own turn the
+    // sensor's shares.
+    if (body) {
+        sensorGeom->SetRotationWith(*body, rotation);
+    } else {
+        sensorGeom->SetRotation(rotation);
         chassisGeom->SetRotation(rotation);
+    }
 }
 
 // ------------------------------------------------------------ the step

@@ -75,6 +75,11 @@ public:
         SetPosition(position);
         SetRotation(rotation);
     }
+    // The same; the rotation the caller has just read is not needed here.
+    void SetPlacement(const dcVector3& position, const dcQuaternion& rotation, const dcQuaternion&)
+    {
+        SetPlacement(position, rotation);
+    }
 
     // The collision handler's questions for the chassis and the sensor.
     bool Cull(dcPhysicsGeom* geometry, dcPhysicsGeom* other) override;

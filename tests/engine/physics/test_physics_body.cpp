@@ -1,4 +1,5 @@
 // Bodies and joints: conventions, mass, offsets, the wheel joint.
+#include "engine/physics/dcCollisionHandler.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/physics/dcPhysicsShapes.h"
@@ -10,6 +11,8 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -256,6 +259,104 @@ TEST(PhysicsBody, ABodyNeverNamesAGeometryThatIsGoneOrRidesAnotherBody)
     delete first;
     EXPECT_EQ(box.GetBody(), &second);
     EXPECT_EQ(second.GetGeom(), &box);
+}
+
+// A body whose chassis sits on a ground and a free sensor box, in a
+// quadtree space as the game's; turns the sensor and the body together
+// (shared) or one after the other, now or from the collision pass.
+struct TurningCar : dcCollisionHandler {
+    explicit TurningCar(bool turnsShared)
+        : dcCollisionHandler(kCull), shared(turnsShared), ground(kGroundHalf), chassis(kChassisHalf),
+          sensor(kSensorHalf)
+    {
+        world.CreateQuadTreeSpace({0.0f, 0.0f, 0.0f}, {100.0f, 100.0f, 100.0f}, 3);
+        ground.SetPosition({0.0f, -1.0f, 0.0f});
+        ground.AddToWorld(&world);
+        body.SetGeom(&chassis);
+        body.SetPosition({0.0f, 0.5f, 0.0f});
+        body.Enable();
+        chassis.AddToWorld(&world);
+        chassis.SetCollisionHandler(this);
+        sensor.SetPosition({0.0f, 0.5f, 3.0f});
+        sensor.AddToWorld(&world);
+        const dcQuaternion start = AxisAngle({0.0f, 1.0f, 0.0f}, 0.3f);
+        sensor.SetRotation(start);
+        body.SetQuaternion(start);
+    }
+    dcQuaternion Turn(const dcQuaternion& rotation)
+    {
+        if (shared)
+            return sensor.SetRotationWith(body, rotation);
+        sensor.SetRotation(rotation);
+        body.SetQuaternion(rotation);
+        return body.GetQuaternion();
+    }
+    bool Cull(dcPhysicsGeom*, dcPhysicsGeom*) override
+    {
+        if (pending) {
+            turned = Turn(*pending);
+            pending = nullptr;
+        }
+        return false;
+    }
+
+    bool shared;
+    const dcQuaternion* pending = nullptr;
+    dcQuaternion turned = dcQuaternionIdentity;
+    static constexpr dcVector3 kGroundHalf = {50.0f, 1.0f, 50.0f};
+    static constexpr dcVector3 kChassisHalf = {1.0f, 1.0f, 1.0f};
+    static constexpr dcVector3 kSensorHalf = {1.0f, 1.0f, 2.0f};
+    dcPhysicsWorld world;
+    dcPhysicsBox ground;
+    dcPhysicsBox chassis;
+    dcPhysicsBox sensor;
+    dcPhysicsBody body{&world};
+};
+
+// A geometry turned with a body (as a traffic car turns its sensor with
+// its body) ends as the geometry's own turn and then the body's leave
+// them, to the bit: when the library builds the matrix once for both, when
+// either refuses the rotation, and when a collision pass defers the turns.
+TEST(PhysicsBody, AGeometryTurnedWithABodyEndsAsItsTurnAndTheBodysWouldLeaveThem)
+{
+    struct Case {
+        const char* name;
+        dcQuaternion rotation;
+        bool duringPass;
+    };
+    const Case cases[] = {
+        {"unit", AxisAngle({0.0f, 0.6f, 0.8f}, 0.7f), false},
+        {"not unit", {0.3f, -1.2f, 2.5f, 0.9f}, false},
+        {"small", {1e-5f, 2e-6f, 0.0f, 3e-6f}, false},
+        {"zero", {0.0f, 0.0f, 0.0f, 0.0f}, false},
+        {"not a number", {NAN, 0.0f, 0.0f, 1.0f}, false},
+        {"during a pass", {0.3f, -1.2f, 2.5f, 0.9f}, true},
+    };
+    fixtures::LogCapture log(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TurningCar shared(true);
+        TurningCar apart(false);
+        for (TurningCar* car : {&shared, &apart}) {
+            if (c.duringPass) {
+                car->pending = &c.rotation;
+                car->world.Collide();
+                EXPECT_EQ(car->pending, nullptr);
+            } else {
+                car->turned = car->Turn(c.rotation);
+            }
+        }
+        EXPECT_EQ(std::memcmp(&shared.turned, &apart.turned, sizeof(dcQuaternion)), 0);
+        EXPECT_EQ(std::memcmp(dBodyGetQuaternion(shared.body.GetODEBody()), dBodyGetQuaternion(apart.body.GetODEBody()),
+                              sizeof(dQuaternion)),
+                  0);
+        EXPECT_EQ(std::memcmp(dGeomGetRotation(shared.sensor.GetODEGeom()), dGeomGetRotation(apart.sensor.GetODEGeom()),
+                              sizeof(dMatrix3)),
+                  0);
+        const dcQuaternion a = shared.sensor.GetRotation();
+        const dcQuaternion b = apart.sensor.GetRotation();
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+    }
 }
 
 TEST(PhysicsJoint, ConnectsOnlyWhileActive)
