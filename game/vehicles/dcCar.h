@@ -40,6 +40,7 @@ class dcPlayer;
 class dcSoundVoice;
 class Texture;
 struct dcCameraSlot;
+struct dcCarEffectSet;
 struct dcContactMessage;
 struct dcDamageMessage;
 struct dcOrientationReply;
@@ -268,6 +269,10 @@ public:
     std::vector<dcParticle*> headHalos;
     std::vector<dcParticle*> tailHalos;
     std::vector<dcParticle*> reverseHalos;
+    // The car's effect set while it has one: kept by the effects' add and
+    // remove, so that the step's two questions a car do not search the
+    // table of every car's set.
+    dcCarEffectSet* effects = nullptr;
     float skidSmoke[2] = {0.0f, 0.0f};
     uint8_t skidFlag[2] = {0, 0};
     // Per wheel: time to the next skid-mark segment and the last point it

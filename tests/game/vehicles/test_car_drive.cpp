@@ -617,6 +617,20 @@ TEST_F(CarEffectFeeds, AFastCarGrowsItsSpeedTrailsAndASlowOneClosesThem)
     Step(1);
     for (dcSpeedTrail* trail : effects->trails)
         EXPECT_FALSE(trail->IsOpen()) << "slow: the next ring starts a new record";
+    // Slow steps that follow leave them closed; fast again, they open a
+    // second record, which the next slow step closes in turn.
+    Step(2);
+    car->SetVelocity(Forward(700.0f));
+    Step(1);
+    for (dcSpeedTrail* trail : effects->trails) {
+        EXPECT_TRUE(trail->IsOpen()) << "fast again";
+        EXPECT_EQ(trail->GetVertexCount(), 4 * dcSpeedTrail::kRing);
+        EXPECT_EQ(trail->GetRecords().size(), 2u) << "a new record after the close";
+    }
+    car->SetVelocity(dcVector3Zero);
+    Step(1);
+    for (dcSpeedTrail* trail : effects->trails)
+        EXPECT_FALSE(trail->IsOpen()) << "slow once more";
     demo->trailPoints = kept;
 }
 
