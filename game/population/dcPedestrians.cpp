@@ -214,9 +214,12 @@ void dcPedestrians::Update(float*)
     for (size_t i = 0; i < m_active.size();) {
         dcAmbientPed* ped = m_active[i];
         bool near = ped->IsVisible();
-        const dcVector3 foot = ped->GetPosition();
-        for (const dcSpawnRing& ring : m_rings)
-            near = near || (ring.centre - foot).LengthSq() <= keepSq;
+        // A pedestrian in view stays: its place is not asked.
+        if (!near) {
+            const dcVector3 foot = ped->GetPosition();
+            for (const dcSpawnRing& ring : m_rings)
+                near = near || (ring.centre - foot).LengthSq() <= keepSq;
+        }
         if (near)
             ++i;
         else
