@@ -213,6 +213,8 @@ void dcPedestrians::Update(float*)
     const float keepSq = kKeepDistance * kKeepDistance;
     for (size_t i = 0; i < m_active.size();) {
         dcAmbientPed* ped = m_active[i];
+        // Their steps follow this one in the broadcast.
+        ped->PrefetchStep();
         bool near = ped->IsVisible();
         // A pedestrian in view stays: its place is not asked.
         if (!near) {
