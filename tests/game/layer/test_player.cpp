@@ -201,6 +201,8 @@ TEST(Player, TheCarIsWhatTheIdNamesNowWhateverStoodThereBefore)
     EXPECT_EQ(player->GetCar(), static_cast<dcWorldCar*>(third));
     scene.Remove(third);
     third->~Car();
+    scene.DeferDelete(first);
+    scene.DeferDelete(plain);
     scene.DeferDelete(player);
 }
 
