@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class dcAudioDevice;
@@ -27,6 +28,7 @@ class dcCarHorn;
 class dcCarShadow;
 class dcCarSpecial;
 class dcCarWeapon;
+class dcDriver;
 class dcPhysicsBody;
 class dcPhysicsBox;
 class dcPhysicsGeom;
@@ -342,6 +344,8 @@ private:
     void StopVoice(dcSoundVoice*& voice, bool playing);
     // Parts of the driving step.
     void DriveStep(float dt);
+    // The driver entity as a dcDriver, or null.
+    dcDriver* OwnDriver() const;
     void ArcadeSlide(const dcMatrix& rotation);
     void UpdateVoices(float dt);
     void DamageStage();
@@ -357,6 +361,12 @@ private:
     std::unique_ptr<dcPhysicsBody> m_wheelBody[4];
     std::unique_ptr<dcPhysicsSphere> m_wheelSphere[4];
     std::unique_ptr<dcPhysicsWheelJoint> m_wheelJoint[4];
+    // The last driver entity OwnDriver cast, its class and what the cast
+    // gave: every step asks, and the same entity of the same class always
+    // casts the same way.
+    mutable const dcEntity* m_castDriver = nullptr;
+    mutable const std::type_info* m_castDriverType = nullptr;
+    mutable dcDriver* m_ownDriver = nullptr;
     dcPhysicsMaterial m_wheelMaterial[4] = {{1000.0f, 1000.0f}, {1000.0f, 1000.0f}, {1000.0f, 1000.0f},
                                             {1000.0f, 1000.0f}};
     dcPhysicsWorld* m_world = nullptr;

@@ -109,6 +109,19 @@ void dcCar::Update(float* dtIn, int32_t size, int32_t)
     DriveStep(dt);
 }
 
+dcDriver* dcCar::OwnDriver() const
+{
+    if (!driver)
+        return nullptr;
+    const std::type_info* type = &typeid(*driver);
+    if (driver != m_castDriver || type != m_castDriverType) {
+        m_ownDriver = dynamic_cast<dcDriver*>(driver);
+        m_castDriver = driver;
+        m_castDriverType = type;
+    }
+    return m_ownDriver;
+}
+
 void dcCar::DriveStep(float dt)
 {
     const dcCarType& type = *m_type;
@@ -188,7 +201,7 @@ void dcCar::DriveStep(float dt)
     }
 
     // The driver's view widens with speed in the chase modes.
-    if (auto* own = dynamic_cast<dcDriver*>(driver)) {
+    if (dcDriver* own = OwnDriver()) {
         if (dcEntityCamera* camera = own->GetCamera()) {
             if (camera->mode <= dcEntityCamera::kOrbitMode) {
                 const float r = kmh / 300.0f;

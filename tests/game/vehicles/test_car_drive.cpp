@@ -118,6 +118,17 @@ TEST_F(DrivingOnTheDemoRoad, TheDriversCameraWidensWithSpeedInTheChaseModes)
         Step(1);
         EXPECT_NEAR(camera.GetFieldOfView() / kDeg, c.to, 0.05f);
     }
+    // Another entity at the wheel, one that is no driver: the camera is no
+    // longer the car's to widen; the driver back, it is again.
+    camera.mode = 0;
+    camera.SetFieldOfView(40.0f * kDeg);
+    dcEntity* const own = car->driver;
+    car->driver = car;
+    Step(1);
+    EXPECT_EQ(camera.GetFieldOfView(), 40.0f * kDeg) << "no driver, no widening";
+    car->driver = own;
+    Step(1);
+    EXPECT_GT(camera.GetFieldOfView(), 40.0f * kDeg) << "the driver back";
     DropDriver(driver);
 }
 
