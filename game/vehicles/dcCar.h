@@ -364,6 +364,20 @@ private:
     // The last driver entity OwnDriver cast, its class and what the cast
     // gave: every step asks, and the same entity of the same class always
     // casts the same way.
+    // A power whose last arguments and answer are kept: a car at rest or in
+    // one gear asks the same ones step after step.
+    struct KeptPow {
+        bool kept = false;
+        float base = 0.0f;
+        float exponent = 0.0f;
+        float value = 0.0f;
+        float operator()(float b, float e);
+    };
+    // The gear's two powers, the wobble's, and the downforce share's for
+    // the chassis and each wheel.
+    KeptPow m_gearPow[2];
+    KeptPow m_wobblePow;
+    KeptPow m_sharePow[5];
     mutable const dcEntity* m_castDriver = nullptr;
     mutable const std::type_info* m_castDriverType = nullptr;
     mutable dcDriver* m_ownDriver = nullptr;

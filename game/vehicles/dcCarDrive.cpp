@@ -25,6 +25,7 @@
 #include "game/services/dcGameMode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,19 @@ void dcCar::Update(float* dtIn, int32_t size, int32_t)
         return;
     const float dt = Finite(*dtIn);
     DriveStep(dt);
+}
+
+float dcCar::KeptPow::operator()(float b, float e)
+{
+    // By their bits: the answer is the library's for exactly these.
+    if (!kept || std::bit_cast<uint32_t>(b) != std::bit_cast<uint32_t>(base) ||
+        std::bit_cast<uint32_t>(e) != std::bit_cast<uint32_t>(exponent)) {
+        value = std::pow(b, e);
+        base = b;
+        exponent = e;
+        kept = true;
+    }
+    return value;
 }
 
 dcDriver* dcCar::OwnDriver() const
@@ -366,8 +380,8 @@ void dcCar::Drive(float dt)
     float W = 0.0f;
     float P = 0.0f;
     if (gear >= 1) {
-        W = 32.0f * type.driveSpeed * std::pow(g, 1.3f);
-        P = 125000.0f * type.drivePower / std::pow(g, 0.9f);
+        W = 32.0f * type.driveSpeed * m_gearPow[0](g, 1.3f);
+        P = 125000.0f * type.drivePower / m_gearPow[1](g, 0.9f);
     } else if (gear == -1) {
         W = -32.0f * type.reverseSpeed;
         P = 50000.0f * type.drivePower;
@@ -473,7 +487,7 @@ void dcCar::OrientWheels()
     m_chassis->GetRotation(C);
     const float c = Clamp(steerAngle * std::fabs(steerAngle), -3.0f * kPi / 8.0f, 3.0f * kPi / 8.0f);
     const float lost = maxHealth > 0.0f ? 1.0f - health / maxHealth : 0.0f;
-    const float wobble = std::max(0.0f, std::pow(std::max(lost, 0.0f), 4.0f) - 0.5f);
+    const float wobble = std::max(0.0f, m_wobblePow(std::max(lost, 0.0f), 4.0f) - 0.5f);
     for (int32_t i = 0; i < 4; ++i) {
         dcPhysicsBody* wheel = m_wheelBody[i].get();
         if (!wheel)
@@ -534,14 +548,14 @@ void dcCar::Downforce(float dt, const dcMatrix& R, float speed)
     const float k = Clamp(1.0f - downforceGate, 0.0f, 1.0f);
     if (std::fabs(R(2, 1)) >= 0.1f)
         F = F * k;
-    auto share = [&](float t) {
-        const float p = std::pow(std::max(0.0f, 1.0f - 10.0f * std::min(t, 0.1f)), 0.25f);
+    auto share = [&](KeptPow& pow, float t) {
+        const float p = pow(std::max(0.0f, 1.0f - 10.0f * std::min(t, 0.1f)), 0.25f);
         return (p + (1.0f - p) * k) * downforceScale;
     };
-    m_chassis->AddForce(F * share(anyWheelContact));
+    m_chassis->AddForce(F * share(m_sharePow[0], anyWheelContact));
     for (int32_t i = 0; i < 4; ++i)
         if (m_wheelBody[i] && wheelContact[i] < 0.1f)
-            m_wheelBody[i]->AddForce(F * share(wheelContact[i]));
+            m_wheelBody[i]->AddForce(F * share(m_sharePow[i + 1], wheelContact[i]));
 }
 
 void dcCar::CrashSound(float dt)
