@@ -373,8 +373,9 @@ private:
         float value = 0.0f;
         float operator()(float b, float e);
     };
-    // The gear's two powers, the wobble's, and the downforce share's for
-    // the chassis and each wheel.
+    // The steering's two powers, the gear's two, the wobble's, and the
+    // downforce share's for the chassis and each wheel.
+    KeptPow m_steerPow[2];
     KeptPow m_gearPow[2];
     KeptPow m_wobblePow;
     KeptPow m_sharePow[5];

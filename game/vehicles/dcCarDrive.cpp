@@ -229,7 +229,7 @@ void dcCar::DriveStep(float dt)
     }
 
     // Steering: less grip as the speed grows, a narrower range when fast.
-    const float q = Finite(Ratio(std::pow(Ratio(speed, type.steerSpeedRef), type.steerSpeedExp),
+    const float q = Finite(Ratio(m_steerPow[0](Ratio(speed, type.steerSpeedRef), type.steerSpeedExp),
                                  type.steerSpeedScale * 50000.0f));
     float u = steer;
     if (kmh > 100.0f) {
@@ -248,7 +248,7 @@ void dcCar::DriveStep(float dt)
         k += speed * brake * 0.004f;
     if (handbrake > 0.0f)
         k += speed * handbrake * 0.01f;
-    k += std::pow(std::fabs(a), 2.0f / 3.0f) * std::min(q, 6.0f) * 0.25f;
+    k += m_steerPow[1](std::fabs(a), 2.0f / 3.0f) * std::min(q, 6.0f) * 0.25f;
 
     Drive(dt);
 
