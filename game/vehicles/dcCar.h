@@ -378,6 +378,11 @@ private:
     KeptPow m_steerPow[2];
     KeptPow m_gearPow[2];
     KeptPow m_wobblePow;
+    // The front wheels' turn: the cosine and sine of the last angle.
+    bool m_turnKept = false;
+    float m_turnAngle = 0.0f;
+    float m_turnCos = 1.0f;
+    float m_turnSin = 0.0f;
     KeptPow m_sharePow[5];
     mutable const dcEntity* m_castDriver = nullptr;
     mutable const std::type_info* m_castDriverType = nullptr;

@@ -526,8 +526,16 @@ void dcCar::OrientWheels()
         SetRow(out, 1, y);
         SetRow(out, 2, z);
         if (i < 2) {
-            const float cs = std::cos(-c);
-            const float sn = std::sin(-c);
+            // Both front wheels, and a car holding its steer step after
+            // step, turn by the same angle: by its bits, kept.
+            if (!m_turnKept || std::bit_cast<uint32_t>(-c) != std::bit_cast<uint32_t>(m_turnAngle)) {
+                m_turnAngle = -c;
+                m_turnCos = std::cos(-c);
+                m_turnSin = std::sin(-c);
+                m_turnKept = true;
+            }
+            const float cs = m_turnCos;
+            const float sn = m_turnSin;
             // Rotation about y in the row convention.
             dcMatrix turn = dcMatrixIdentity;
             turn(0, 0) = cs;
