@@ -99,6 +99,13 @@ public:
         __builtin_prefetch(box);
         __builtin_prefetch(box + 64);
     }
+    // The lines of this object that PrefetchStep reads, for a walk that
+    // asks a few pedestrians ahead.
+    void PrefetchSelf() const
+    {
+        __builtin_prefetch(&toNode);
+        __builtin_prefetch(&m_box);
+    }
 
     // The timer all pedestrians' cries share (seconds; a cry may play below 0).
     static float& CryTimer();
