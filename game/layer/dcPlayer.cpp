@@ -81,7 +81,16 @@ dcEntity* dcPlayer::Find(int32_t id) const
 
 dcWorldCar* dcPlayer::GetCar() const
 {
-    return dynamic_cast<dcWorldCar*>(Find(m_carId));
+    dcEntity* entity = Find(m_carId);
+    if (!entity)
+        return nullptr;
+    const std::type_info* type = &typeid(*entity);
+    if (entity != m_castEntity || type != m_castType) {
+        m_castCar = dynamic_cast<dcWorldCar*>(entity);
+        m_castEntity = entity;
+        m_castType = type;
+    }
+    return m_castCar;
 }
 
 dcEntity* dcPlayer::GetCharacter() const

@@ -213,10 +213,20 @@ void dcPedestrians::Update(float*)
     const float keepSq = kKeepDistance * kKeepDistance;
     for (size_t i = 0; i < m_active.size();) {
         dcAmbientPed* ped = m_active[i];
+        // Their steps follow this one in the broadcast; and this walk reads
+        // each one's object, then its box: asked for a few ahead, in turn.
+        if (i + 4 < m_active.size())
+            m_active[i + 4]->PrefetchSelf();
+        if (i + 2 < m_active.size())
+            m_active[i + 2]->PrefetchStep();
+        ped->PrefetchStep();
         bool near = ped->IsVisible();
-        const dcVector3 foot = ped->GetPosition();
-        for (const dcSpawnRing& ring : m_rings)
-            near = near || (ring.centre - foot).LengthSq() <= keepSq;
+        // A pedestrian in view stays: its place is not asked.
+        if (!near) {
+            const dcVector3 foot = ped->GetPosition();
+            for (const dcSpawnRing& ring : m_rings)
+                near = near || (ring.centre - foot).LengthSq() <= keepSq;
+        }
         if (near)
             ++i;
         else

@@ -392,9 +392,21 @@ void dcSmartPed::Update(float* pdt)
         SetRotation(dcQuaternionSlerp(GetRotation(), target, std::clamp(5.0f * dt, 0.0f, 1.0f)));
     } else if (walking && toNode) {
         const float s = GetSpeed();
-        dcVector3 w, f;
-        GetPathTargets(w, f);
-        const dcVector3 p = GetPosition();
+        // The foot point and, on the path, the right axis from one reading
+        // of the box's pose: the targets are those of GetPathTargets, and
+        // nothing below moves the box before the step's own move.
+        dcVector3 p, w, f;
+        if (state == kRunShoot || state == kWalkShoot) {
+            p = GetPosition();
+            w = state == kRunShoot ? lookPoint : toNode->position;
+            f = lookPoint;
+        } else {
+            const dcMatrix pose = m_box->GetTransform();
+            p = {pose(3, 0), pose(3, 1), pose(3, 2)};
+            p.y -= kScale * (CentreY(m_type) + 10.0f);
+            const dcVector3 right = {pose(0, 0), pose(0, 1), pose(0, 2)};
+            w = f = toNode->position + right * lateralOffset;
+        }
         dcVector3 d = w - p;
         d.y = 0.0f;
         if (d.x * d.x + d.z * d.z < 4.0f * arrivalFactor) {
@@ -409,7 +421,7 @@ void dcSmartPed::Update(float* pdt)
         const dcVector3 aim = d.LengthSq() > 0.0f ? dcVec3Normalize(d) * s : dcVector3{0.0f, 0.0f, 0.0f};
         horizontalVelocity = dcVec3Lerp(horizontalVelocity, aim, std::clamp(2.0f * dt, 0.0f, 1.0f));
         horizontalVelocity.y = 0.0f;
-        SetFootPoint(GetPosition() + horizontalVelocity * dt);
+        SetFootPoint(p + horizontalVelocity * dt);
         const dcQuaternion target = Facing(f - p, false);
         SetRotation(dcQuaternionSlerp(GetRotation(), target, std::clamp(3.0f * dt, 0.0f, 1.0f)));
         if (state == kWalkShoot && m_type && m_skeleton) {

@@ -88,6 +88,24 @@ public:
 
     // The one step of a pedestrian (also what "dcUpdate" runs).
     void Step(float dt) { Update(&dt); }
+    // Asks ahead for what the step reads through pointers (the node it
+    // walks to, its box), for whoever walks the pedestrians before their
+    // steps: those lines lie apart in memory, and the step waits on each.
+    void PrefetchStep() const
+    {
+        if (toNode)
+            __builtin_prefetch(toNode);
+        const char* box = reinterpret_cast<const char*>(m_box.get());
+        __builtin_prefetch(box);
+        __builtin_prefetch(box + 64);
+    }
+    // The lines of this object that PrefetchStep reads, for a walk that
+    // asks a few pedestrians ahead.
+    void PrefetchSelf() const
+    {
+        __builtin_prefetch(&toNode);
+        __builtin_prefetch(&m_box);
+    }
 
     // The timer all pedestrians' cries share (seconds; a cry may play below 0).
     static float& CryTimer();

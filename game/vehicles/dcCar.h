@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 class dcAudioDevice;
@@ -27,6 +28,7 @@ class dcCarHorn;
 class dcCarShadow;
 class dcCarSpecial;
 class dcCarWeapon;
+class dcDriver;
 class dcPhysicsBody;
 class dcPhysicsBox;
 class dcPhysicsGeom;
@@ -40,6 +42,7 @@ class dcPlayer;
 class dcSoundVoice;
 class Texture;
 struct dcCameraSlot;
+struct dcCarEffectSet;
 struct dcContactMessage;
 struct dcDamageMessage;
 struct dcOrientationReply;
@@ -268,6 +271,10 @@ public:
     std::vector<dcParticle*> headHalos;
     std::vector<dcParticle*> tailHalos;
     std::vector<dcParticle*> reverseHalos;
+    // The car's effect set while it has one: kept by the effects' add and
+    // remove, so that the step's two questions a car do not search the
+    // table of every car's set.
+    dcCarEffectSet* effects = nullptr;
     float skidSmoke[2] = {0.0f, 0.0f};
     uint8_t skidFlag[2] = {0, 0};
     // Per wheel: time to the next skid-mark segment and the last point it
@@ -337,6 +344,8 @@ private:
     void StopVoice(dcSoundVoice*& voice, bool playing);
     // Parts of the driving step.
     void DriveStep(float dt);
+    // The driver entity as a dcDriver, or null.
+    dcDriver* OwnDriver() const;
     void ArcadeSlide(const dcMatrix& rotation);
     void UpdateVoices(float dt);
     void DamageStage();
@@ -352,6 +361,32 @@ private:
     std::unique_ptr<dcPhysicsBody> m_wheelBody[4];
     std::unique_ptr<dcPhysicsSphere> m_wheelSphere[4];
     std::unique_ptr<dcPhysicsWheelJoint> m_wheelJoint[4];
+    // The last driver entity OwnDriver cast, its class and what the cast
+    // gave: every step asks, and the same entity of the same class always
+    // casts the same way.
+    // A power whose last arguments and answer are kept: a car at rest or in
+    // one gear asks the same ones step after step.
+    struct KeptPow {
+        bool kept = false;
+        float base = 0.0f;
+        float exponent = 0.0f;
+        float value = 0.0f;
+        float operator()(float b, float e);
+    };
+    // The steering's two powers, the gear's two, the wobble's, and the
+    // downforce share's for the chassis and each wheel.
+    KeptPow m_steerPow[2];
+    KeptPow m_gearPow[2];
+    KeptPow m_wobblePow;
+    // The front wheels' turn: the cosine and sine of the last angle.
+    bool m_turnKept = false;
+    float m_turnAngle = 0.0f;
+    float m_turnCos = 1.0f;
+    float m_turnSin = 0.0f;
+    KeptPow m_sharePow[5];
+    mutable const dcEntity* m_castDriver = nullptr;
+    mutable const std::type_info* m_castDriverType = nullptr;
+    mutable dcDriver* m_ownDriver = nullptr;
     dcPhysicsMaterial m_wheelMaterial[4] = {{1000.0f, 1000.0f}, {1000.0f, 1000.0f}, {1000.0f, 1000.0f},
                                             {1000.0f, 1000.0f}};
     dcPhysicsWorld* m_world = nullptr;

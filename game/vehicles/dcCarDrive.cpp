@@ -25,6 +25,7 @@
 #include "game/services/dcGameMode.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,32 @@ void dcCar::Update(float* dtIn, int32_t size, int32_t)
     DriveStep(dt);
 }
 
+float dcCar::KeptPow::operator()(float b, float e)
+{
+    // By their bits: the answer is the library's for exactly these.
+    if (!kept || std::bit_cast<uint32_t>(b) != std::bit_cast<uint32_t>(base) ||
+        std::bit_cast<uint32_t>(e) != std::bit_cast<uint32_t>(exponent)) {
+        value = std::pow(b, e);
+        base = b;
+        exponent = e;
+        kept = true;
+    }
+    return value;
+}
+
+dcDriver* dcCar::OwnDriver() const
+{
+    if (!driver)
+        return nullptr;
+    const std::type_info* type = &typeid(*driver);
+    if (driver != m_castDriver || type != m_castDriverType) {
+        m_ownDriver = dynamic_cast<dcDriver*>(driver);
+        m_castDriver = driver;
+        m_castDriverType = type;
+    }
+    return m_ownDriver;
+}
+
 void dcCar::DriveStep(float dt)
 {
     const dcCarType& type = *m_type;
@@ -188,7 +215,7 @@ void dcCar::DriveStep(float dt)
     }
 
     // The driver's view widens with speed in the chase modes.
-    if (auto* own = dynamic_cast<dcDriver*>(driver)) {
+    if (dcDriver* own = OwnDriver()) {
         if (dcEntityCamera* camera = own->GetCamera()) {
             if (camera->mode <= dcEntityCamera::kOrbitMode) {
                 const float r = kmh / 300.0f;
@@ -202,7 +229,7 @@ void dcCar::DriveStep(float dt)
     }
 
     // Steering: less grip as the speed grows, a narrower range when fast.
-    const float q = Finite(Ratio(std::pow(Ratio(speed, type.steerSpeedRef), type.steerSpeedExp),
+    const float q = Finite(Ratio(m_steerPow[0](Ratio(speed, type.steerSpeedRef), type.steerSpeedExp),
                                  type.steerSpeedScale * 50000.0f));
     float u = steer;
     if (kmh > 100.0f) {
@@ -221,7 +248,7 @@ void dcCar::DriveStep(float dt)
         k += speed * brake * 0.004f;
     if (handbrake > 0.0f)
         k += speed * handbrake * 0.01f;
-    k += std::pow(std::fabs(a), 2.0f / 3.0f) * std::min(q, 6.0f) * 0.25f;
+    k += m_steerPow[1](std::fabs(a), 2.0f / 3.0f) * std::min(q, 6.0f) * 0.25f;
 
     Drive(dt);
 
@@ -353,8 +380,8 @@ void dcCar::Drive(float dt)
     float W = 0.0f;
     float P = 0.0f;
     if (gear >= 1) {
-        W = 32.0f * type.driveSpeed * std::pow(g, 1.3f);
-        P = 125000.0f * type.drivePower / std::pow(g, 0.9f);
+        W = 32.0f * type.driveSpeed * m_gearPow[0](g, 1.3f);
+        P = 125000.0f * type.drivePower / m_gearPow[1](g, 0.9f);
     } else if (gear == -1) {
         W = -32.0f * type.reverseSpeed;
         P = 50000.0f * type.drivePower;
@@ -460,7 +487,7 @@ void dcCar::OrientWheels()
     m_chassis->GetRotation(C);
     const float c = Clamp(steerAngle * std::fabs(steerAngle), -3.0f * kPi / 8.0f, 3.0f * kPi / 8.0f);
     const float lost = maxHealth > 0.0f ? 1.0f - health / maxHealth : 0.0f;
-    const float wobble = std::max(0.0f, std::pow(std::max(lost, 0.0f), 4.0f) - 0.5f);
+    const float wobble = std::max(0.0f, m_wobblePow(std::max(lost, 0.0f), 4.0f) - 0.5f);
     for (int32_t i = 0; i < 4; ++i) {
         dcPhysicsBody* wheel = m_wheelBody[i].get();
         if (!wheel)
@@ -499,8 +526,16 @@ void dcCar::OrientWheels()
         SetRow(out, 1, y);
         SetRow(out, 2, z);
         if (i < 2) {
-            const float cs = std::cos(-c);
-            const float sn = std::sin(-c);
+            // Both front wheels, and a car holding its steer step after
+            // step, turn by the same angle: by its bits, kept.
+            if (!m_turnKept || std::bit_cast<uint32_t>(-c) != std::bit_cast<uint32_t>(m_turnAngle)) {
+                m_turnAngle = -c;
+                m_turnCos = std::cos(-c);
+                m_turnSin = std::sin(-c);
+                m_turnKept = true;
+            }
+            const float cs = m_turnCos;
+            const float sn = m_turnSin;
             // Rotation about y in the row convention.
             dcMatrix turn = dcMatrixIdentity;
             turn(0, 0) = cs;
@@ -521,14 +556,14 @@ void dcCar::Downforce(float dt, const dcMatrix& R, float speed)
     const float k = Clamp(1.0f - downforceGate, 0.0f, 1.0f);
     if (std::fabs(R(2, 1)) >= 0.1f)
         F = F * k;
-    auto share = [&](float t) {
-        const float p = std::pow(std::max(0.0f, 1.0f - 10.0f * std::min(t, 0.1f)), 0.25f);
+    auto share = [&](KeptPow& pow, float t) {
+        const float p = pow(std::max(0.0f, 1.0f - 10.0f * std::min(t, 0.1f)), 0.25f);
         return (p + (1.0f - p) * k) * downforceScale;
     };
-    m_chassis->AddForce(F * share(anyWheelContact));
+    m_chassis->AddForce(F * share(m_sharePow[0], anyWheelContact));
     for (int32_t i = 0; i < 4; ++i)
         if (m_wheelBody[i] && wheelContact[i] < 0.1f)
-            m_wheelBody[i]->AddForce(F * share(wheelContact[i]));
+            m_wheelBody[i]->AddForce(F * share(m_sharePow[i + 1], wheelContact[i]));
 }
 
 void dcCar::CrashSound(float dt)

@@ -51,8 +51,10 @@ void MakeShadow()
 
 void AddEffects(dcCar& car)
 {
-    if (Sets().count(&car))
+    if (auto it = Sets().find(&car); it != Sets().end()) {
+        car.effects = &it->second;
         return;
+    }
     dcGameLayer* layer = dcGameLayer::Get();
     dcWorld* world = layer ? &layer->GetWorld() : nullptr;
     Video* video = world ? world->GetVideo() : nullptr;
@@ -65,11 +67,12 @@ void AddEffects(dcCar& car)
     if (dcCarType* type = car.GetCarType())
         for (size_t i = 0; i < type->trailPoints.size(); ++i)
             set.trails.push_back(Make<dcSpeedTrail>(scene, video, world));
-    Sets()[&car] = set;
+    car.effects = &(Sets()[&car] = set);
 }
 
 void RemoveEffects(dcCar& car)
 {
+    car.effects = nullptr;
     auto it = Sets().find(&car);
     if (it == Sets().end())
         return;
@@ -128,21 +131,28 @@ void SpeedTrail(dcCar& car, int32_t trail, const dcVector3& point, const dcVecto
                 float intensity)
 {
     dcCarEffectSet* set = dcGetCarEffects(car);
-    if (set && trail >= 0 && static_cast<size_t>(trail) < set->trails.size())
+    if (set && trail >= 0 && static_cast<size_t>(trail) < set->trails.size()) {
         set->trails[static_cast<size_t>(trail)]->Update(point, axis, width, intensity);
+        set->trailsFed = true;
+    }
 }
 
 void ResetSpeedTrails(dcCar& car)
 {
-    if (dcCarEffectSet* set = dcGetCarEffects(car))
-        for (dcSpeedTrail* trail : set->trails)
-            trail->Reset();
+    dcCarEffectSet* set = dcGetCarEffects(car);
+    if (!set || !set->trailsFed)
+        return;
+    for (dcSpeedTrail* trail : set->trails)
+        trail->Reset();
+    set->trailsFed = false;
 }
 
 } // namespace
 
 dcCarEffectSet* dcGetCarEffects(const dcCar& car)
 {
+    if (car.effects)
+        return car.effects;
     auto it = Sets().find(&car);
     return it == Sets().end() ? nullptr : &it->second;
 }

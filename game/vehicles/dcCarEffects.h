@@ -15,6 +15,11 @@ struct dcCarEffectSet {
     dcSkidMarks* skid[4] = {};
     dcSmokeTrail* smoke[2] = {};
     std::vector<dcSpeedTrail*> trails;
+    // A ring went onto a trail since they were last closed: a slow car's
+    // step closes them only then, rather than touching every trail of every
+    // car each step. The trails of a set are fed only through the car
+    // services.
+    bool trailsFed = false;
 };
 
 // The car's effects while it is in a scene, else null.

@@ -8,6 +8,7 @@
 #include "game/world/dcWorldMessages.h"
 
 #include <algorithm>
+#include <iterator>
 
 const int32_t dcMsgTLData = dcHashName("dcTLData");
 
@@ -28,6 +29,7 @@ void dcTLGroup::Reset()
         for (dcTrafficLamp* lamp : phase)
             lamp->SetRed();
     std::fill(m_resting.begin(), m_resting.end(), uint8_t{0});
+    std::fill(std::begin(m_keptResting), std::end(m_keptResting), uint8_t{0});
     m_allResting = false;
 }
 
@@ -40,7 +42,7 @@ void dcTLGroup::Update(float* dt)
         if (m_timer < kAmberStart) {
             for (dcTrafficLamp* lamp : m_phases[static_cast<size_t>(m_current)])
                 lamp->SetState(dcTrafficLamp::kAmber);
-            m_resting[static_cast<size_t>(m_current)] = 0;
+            Resting(static_cast<size_t>(m_current)) = 0;
             m_allResting = false;
             m_timer += kAmberJump;
         } else if (m_timer > kAmberEnd) {
@@ -49,8 +51,8 @@ void dcTLGroup::Update(float* dt)
                 lamp->SetState(dcTrafficLamp::kRed);
             for (dcTrafficLamp* lamp : m_phases[static_cast<size_t>(next)])
                 lamp->SetState(dcTrafficLamp::kGreen);
-            m_resting[static_cast<size_t>(m_current)] = 0;
-            m_resting[static_cast<size_t>(next)] = 0;
+            Resting(static_cast<size_t>(m_current)) = 0;
+            Resting(static_cast<size_t>(next)) = 0;
             m_allResting = false;
             m_timer = 0.0f;
             m_current = next;
@@ -61,17 +63,72 @@ void dcTLGroup::Update(float* dt)
     const bool mayRest = !(t < 0.0f);
     if (mayRest && m_allResting)
         return;
+    m_allResting = FadeLamps(t, mayRest);
+}
+
+bool dcTLGroup::FadeLamps(float t, bool mayRest)
+{
     bool allResting = true;
-    for (size_t k = 0; k < m_phases.size(); ++k) {
-        if (mayRest && m_resting[k])
-            continue;
-        bool resting = true;
-        for (dcTrafficLamp* lamp : m_phases[k])
-            resting = lamp->Fade(t) && resting;
-        m_resting[k] = resting ? 1 : 0;
-        allResting = allResting && resting;
+    if (!m_kept) {
+        for (size_t k = 0; k < m_phases.size(); ++k) {
+            if (mayRest && m_resting[k])
+                continue;
+            bool resting = true;
+            for (dcTrafficLamp* lamp : m_phases[k])
+                resting = lamp->Fade(t) && resting;
+            m_resting[k] = resting ? 1 : 0;
+            allResting = allResting && resting;
+        }
+        return allResting;
     }
-    m_allResting = allResting;
+    // The lamps first asked for, all at once: they lie apart in memory.
+    const auto phases = static_cast<size_t>(m_phaseCount);
+    size_t begin = 0;
+    for (size_t k = 0; k < phases; ++k) {
+        const size_t end = m_keptEnd[k];
+        if (!(mayRest && m_keptResting[k]))
+            for (size_t j = begin; j < end; ++j)
+                m_keptLamps[j]->PrefetchFade();
+        begin = end;
+    }
+    begin = 0;
+    for (size_t k = 0; k < phases; ++k) {
+        const size_t end = m_keptEnd[k];
+        if (!(mayRest && m_keptResting[k])) {
+            bool resting = true;
+            for (size_t j = begin; j < end; ++j)
+                resting = m_keptLamps[j]->Fade(t) && resting;
+            m_keptResting[k] = resting ? 1 : 0;
+            allResting = allResting && resting;
+        }
+        begin = end;
+    }
+    return allResting;
+}
+
+void dcTLGroup::Keep()
+{
+    size_t lamps = 0;
+    for (const std::vector<dcTrafficLamp*>& phase : m_phases)
+        lamps += phase.size();
+    const bool fits = m_phases.size() <= static_cast<size_t>(kKeptPhases) && lamps <= static_cast<size_t>(kKeptLamps);
+    if (m_kept && !fits) {
+        // For good: phases and lamps are only ever added.
+        m_resting.assign(m_phases.size(), 0);
+        std::copy(std::begin(m_keptResting), std::begin(m_keptResting) + std::min(m_phases.size(), size_t{kKeptPhases}),
+                  m_resting.begin());
+        m_kept = false;
+    }
+    if (!m_kept) {
+        m_resting.resize(m_phases.size(), 0);
+        return;
+    }
+    size_t n = 0;
+    for (size_t k = 0; k < m_phases.size(); ++k) {
+        for (dcTrafficLamp* lamp : m_phases[k])
+            m_keptLamps[n++] = lamp;
+        m_keptEnd[k] = static_cast<uint8_t>(n);
+    }
 }
 
 void dcTLGroup::OnTLData()
@@ -87,7 +144,8 @@ bool dcTLGroup::GrowPhases(int32_t count)
     }
     if (count > PhaseCount()) {
         m_phases.resize(static_cast<size_t>(count));
-        m_resting.resize(static_cast<size_t>(count), 0);
+        m_phaseCount = count;
+        Keep();
     }
     return true;
 }
@@ -100,7 +158,8 @@ bool dcTLGroup::AddLamp(int32_t phase, dcTrafficLamp* lamp)
         return false;
     }
     m_phases[static_cast<size_t>(phase)].push_back(lamp);
-    m_resting[static_cast<size_t>(phase)] = 0;
+    Keep();
+    Resting(static_cast<size_t>(phase)) = 0;
     m_allResting = false;
     lamp->SetRed();
     return true;

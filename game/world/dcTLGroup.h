@@ -45,7 +45,7 @@ public:
     // group does not have is refused with a log line.
     bool AddLamp(int32_t phase, dcTrafficLamp* lamp);
 
-    int32_t PhaseCount() const { return static_cast<int32_t>(m_phases.size()); }
+    int32_t PhaseCount() const { return m_phaseCount; }
     const std::vector<dcTrafficLamp*>& Phase(int32_t phase) const { return m_phases[static_cast<size_t>(phase)]; }
     float GetTimer() const { return m_timer; }
     void SetTimer(float timer) { m_timer = timer; }
@@ -55,13 +55,34 @@ public:
     dcString name;
 
 private:
-    std::vector<std::vector<dcTrafficLamp*>> m_phases;
+    // The fade of the lamps of every phase not at rest.
+    bool FadeLamps(float t, bool mayRest);
+
+    // What a step reads, together in the group's object: the timer, the
+    // phase and, while they fit, every lamp in phase order with where each
+    // phase ends. The per-phase lists and the flags lay in as many blocks
+    // of memory as the group has phases, and one more, each asked for in
+    // turn at every step.
+    static constexpr int32_t kKeptPhases = 4;
+    static constexpr int32_t kKeptLamps = 12;
+    float m_timer = 0.0f;
+    int32_t m_current = 0;
+    // Every phase at rest: not even the lists are read.
+    bool m_allResting = false;
+    // Every phase and lamp is in the kept copy below.
+    bool m_kept = true;
+    int32_t m_phaseCount = 0;
     // Per phase: its lamps have all come to rest since their state last
     // changed, so the fade leaves them alone (most of a cycle, for most
     // phases; the lamps lie apart in memory).
+    uint8_t m_keptResting[kKeptPhases] = {};
+    uint8_t m_keptEnd[kKeptPhases] = {};
+    dcTrafficLamp* m_keptLamps[kKeptLamps] = {};
+    std::vector<std::vector<dcTrafficLamp*>> m_phases;
+    // The flags of a group with more phases than are kept.
     std::vector<uint8_t> m_resting;
-    // Every phase at rest: not even the lists are read.
-    bool m_allResting = false;
-    float m_timer = 0.0f;
-    int32_t m_current = 0;
+
+    uint8_t& Resting(size_t phase) { return m_kept ? m_keptResting[phase] : m_resting[phase]; }
+    // Fills the kept copy again, or gives it up for the lists.
+    void Keep();
 };

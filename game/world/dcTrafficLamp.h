@@ -47,6 +47,13 @@ public:
     // lit or dark: until the state changes, further fades with a frame time
     // that is not negative leave the bulbs and pools as they are.
     bool Fade(float frameTime);
+    // Asks for the lines that Fade reads, ahead of it: a group's lamps lie
+    // apart in memory.
+    void PrefetchFade() const
+    {
+        __builtin_prefetch(m_bulbs);
+        __builtin_prefetch(&m_state);
+    }
 
     void Draw() override;
     void Disable() override { m_state |= kDisabled; }
@@ -63,10 +70,11 @@ public:
 private:
     dcDynamicObject* m_object;
     dcGraphNode* m_node;
+    // What a fade reads, together.
     dcParticle* m_bulbs[kBulbs] = {};
-    dcVector3 m_bulbPositions[kBulbs];
     float m_intensity[kBulbs];
     int32_t m_state = 0;
+    dcVector3 m_bulbPositions[kBulbs];
     // The two share one quad; their colour's alpha is the intensity.
     dcDecal m_redPool;
     dcDecal m_greenPool;

@@ -3,10 +3,12 @@
 // listener list.
 #include "engine/core/dcScene.h"
 #include "game/layer/dcPlayer.h"
+#include "game/world/dcWorldCar.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -39,6 +41,29 @@ private:
     void OnCamMode(int32_t* mode) { *mode += 100; }
 };
 DC_DEFINE_ENTITY(Body, dcEntity)
+
+// A car as the world knows one: an entity of its own class, placed where
+// the test says.
+class Car : public dcEntity, public dcWorldCar {
+    DC_DECLARE_ENTITY(Car);
+
+public:
+    dcEntity* GetEntity() override { return this; }
+    dcVector3& GetPosition(dcVector3& out) const override
+    {
+        out = at;
+        return out;
+    }
+    void MoveTo(const dcVector3& position) override { at = position; }
+    dcVector3 GetLinearVelocity() const override { return {}; }
+    int32_t& Cash() override { return cash; }
+    void FillBoost() override {}
+    dcString GetCarTypeName() const override { return {}; }
+    dcCameraSlot* GetCameraSlot(int32_t) override { return nullptr; }
+    dcVector3 at = {0.0f, 0.0f, 0.0f};
+    int32_t cash = 0;
+};
+DC_DEFINE_ENTITY(Car, dcEntity)
 
 const int32_t kForwarded[] = {dcHashName("dcCamOrientation"), dcHashName("dcOrientation"),
                               dcHashName("dcTargetMessage"),  dcHashName("dcGetGeometry"),
@@ -127,6 +152,58 @@ TEST(Player, AListenerAddedTwiceAndRemovedOnceStaysOnce)
     ASSERT_EQ(player.GetListeners().size(), 2u);
     EXPECT_EQ(player.GetListeners()[0], 9);
     EXPECT_EQ(player.GetListeners()[1], 7);
+}
+
+} // namespace
+
+namespace {
+
+// The player keeps the cast of the entity its car id names: it must follow
+// the id to another entity, and an entity of another class made where the
+// car was.
+TEST(Player, TheCarIsWhatTheIdNamesNowWhateverStoodThereBefore)
+{
+    Scene scene;
+    auto* player = new dcPlayer;
+    ASSERT_TRUE(scene.Add(player));
+    auto* first = new Car;
+    auto* plain = new Body;
+    ASSERT_TRUE(scene.Add(first));
+    ASSERT_TRUE(scene.Add(plain));
+    player->SetCarId(first->GetInstanceId());
+    first->at = {1.0f, 2.0f, 3.0f};
+    EXPECT_EQ(player->GetCar(), static_cast<dcWorldCar*>(first));
+    EXPECT_EQ(player->GetPosition().y, 2.0f);
+    player->SetCarId(plain->GetInstanceId());
+    EXPECT_EQ(player->GetCar(), nullptr) << "the id names no car";
+    player->SetCarId(first->GetInstanceId());
+    EXPECT_EQ(player->GetCar(), static_cast<dcWorldCar*>(first));
+
+    // In one block of memory, under one id: a car, then a plain body, then
+    // a car again.
+    alignas(std::max_align_t) unsigned char place[sizeof(Car) > sizeof(Body) ? sizeof(Car) : sizeof(Body)];
+    const int32_t id = 500;
+    player->SetCarId(id);
+    auto* second = new (place) Car;
+    ASSERT_TRUE(scene.AddWithId(second, id));
+    EXPECT_EQ(player->GetCar(), static_cast<dcWorldCar*>(second));
+    scene.Remove(second);
+    second->~Car();
+    EXPECT_EQ(player->GetCar(), nullptr) << "nothing under the id";
+    auto* body = new (place) Body;
+    ASSERT_TRUE(scene.AddWithId(body, id));
+    ASSERT_EQ(static_cast<void*>(body), static_cast<void*>(second));
+    EXPECT_EQ(player->GetCar(), nullptr) << "a body where the car stood is no car";
+    scene.Remove(body);
+    body->~Body();
+    auto* third = new (place) Car;
+    ASSERT_TRUE(scene.AddWithId(third, id));
+    EXPECT_EQ(player->GetCar(), static_cast<dcWorldCar*>(third));
+    scene.Remove(third);
+    third->~Car();
+    scene.DeferDelete(first);
+    scene.DeferDelete(plain);
+    scene.DeferDelete(player);
 }
 
 } // namespace

@@ -118,6 +118,17 @@ TEST_F(DrivingOnTheDemoRoad, TheDriversCameraWidensWithSpeedInTheChaseModes)
         Step(1);
         EXPECT_NEAR(camera.GetFieldOfView() / kDeg, c.to, 0.05f);
     }
+    // Another entity at the wheel, one that is no driver: the camera is no
+    // longer the car's to widen; the driver back, it is again.
+    camera.mode = 0;
+    camera.SetFieldOfView(40.0f * kDeg);
+    dcEntity* const own = car->driver;
+    car->driver = car;
+    Step(1);
+    EXPECT_EQ(camera.GetFieldOfView(), 40.0f * kDeg) << "no driver, no widening";
+    car->driver = own;
+    Step(1);
+    EXPECT_GT(camera.GetFieldOfView(), 40.0f * kDeg) << "the driver back";
     DropDriver(driver);
 }
 
@@ -617,6 +628,20 @@ TEST_F(CarEffectFeeds, AFastCarGrowsItsSpeedTrailsAndASlowOneClosesThem)
     Step(1);
     for (dcSpeedTrail* trail : effects->trails)
         EXPECT_FALSE(trail->IsOpen()) << "slow: the next ring starts a new record";
+    // Slow steps that follow leave them closed; fast again, they open a
+    // second record, which the next slow step closes in turn.
+    Step(2);
+    car->SetVelocity(Forward(700.0f));
+    Step(1);
+    for (dcSpeedTrail* trail : effects->trails) {
+        EXPECT_TRUE(trail->IsOpen()) << "fast again";
+        EXPECT_EQ(trail->GetVertexCount(), 4 * dcSpeedTrail::kRing);
+        EXPECT_EQ(trail->GetRecords().size(), 2u) << "a new record after the close";
+    }
+    car->SetVelocity(dcVector3Zero);
+    Step(1);
+    for (dcSpeedTrail* trail : effects->trails)
+        EXPECT_FALSE(trail->IsOpen()) << "slow once more";
     demo->trailPoints = kept;
 }
 

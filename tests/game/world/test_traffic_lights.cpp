@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,46 +232,75 @@ TEST_F(TrafficLights, BulbsAndPoolsFadeWithTheFrameTime)
 // The group leaves the lamps of a phase alone once they have come to rest;
 // every bulb and pool must still read, bit for bit, what a fade at every
 // update gives, through a cycle, a reset, a pause (frame time 0) and a
-// negative time scale, which stirs lamps at rest.
+// negative time scale, which stirs lamps at rest. Groups of every size: the
+// small ones keep their lamps in the group itself, a larger one gives that
+// up as it grows.
 TEST_F(TrafficLights, LampsAtRestReadAsIfFadedEveryUpdate)
 {
-    gametest::EngineFrames frames;
-    float expected[2][dcTrafficLamp::kBulbs];
-    for (size_t k = 0; k < lamps.size(); ++k)
-        for (int32_t b = 0; b < dcTrafficLamp::kBulbs; ++b)
-            expected[k][b] = lamps[k]->BulbIntensity(b);
     const struct {
-        int32_t updates;
-        uint32_t frameMs;
-        const char* scale;
-        bool reset;
-    } stretches[] = {
-        {30, 250, "T 1", false}, {20, 0, "T 1", false},  {10, 100, "T 1", false}, {6, 100, "T -0.5", false},
-        {40, 40, "T 1", false},  {1, 40, "T 1", true},   {60, 1000, "T 1", false},
-    };
-    int32_t update = 0;
-    for (const auto& s : stretches) {
-        dcGetEngine()->ExecuteLine(S(s.scale));
-        if (s.reset)
-            group.Reset(); // states only: the intensities fade on from where they are
-        for (int32_t u = 0; u < s.updates; ++u, ++update) {
-            frames.Frame(s.frameMs);
-            const float t = dcGetEngine()->GetFrameTime();
-            Update(0.5f);
-            for (size_t k = 0; k < lamps.size(); ++k) {
-                const dcTrafficLamp& lamp = *lamps[k];
-                float* e = expected[k];
-                for (int32_t b = 0; b < dcTrafficLamp::kBulbs; ++b) {
-                    e[b] = (lamp.GetState() & (1 << b)) ? std::min(1.0f, e[b] + 4.0f * t) : std::max(0.0f, e[b] - t);
-                    ASSERT_EQ(lamp.BulbIntensity(b), e[b]) << "update " << update << ", lamp " << k << ", bulb " << b;
-                    ASSERT_EQ(lamp.GetBulb(b)->colour[3], e[b]) << "update " << update;
-                }
-                ASSERT_EQ(lamp.RedPool().colour.a, std::min(1.0f, e[0] + e[1])) << "update " << update;
-                ASSERT_EQ(lamp.GreenPool().colour.a, std::min(1.0f, e[2] + e[1])) << "update " << update;
+        int32_t phases;
+        int32_t lampsPerPhase;
+    } shapes[] = {{2, 1}, {4, 3}, {5, 1}, {3, 5}, {1, 13}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(testing::Message() << shape.phases << " phases of " << shape.lampsPerPhase << " lamps");
+        dcTLGroup grown;
+        std::vector<dcTrafficLamp*> mine;
+        // Lamp by lamp, phase by phase, as the world's names add them.
+        ASSERT_TRUE(grown.GrowPhases(1));
+        for (int32_t k = 0; k < shape.phases; ++k) {
+            ASSERT_TRUE(grown.GrowPhases(k + 1));
+            for (int32_t j = 0; j < shape.lampsPerPhase; ++j) {
+                auto prop = std::make_unique<dcDynamicObject>();
+                prop->Place({10.0f * static_cast<float>(mine.size()), 0.0f, 50.0f}, dcQuaternionIdentity);
+                mine.push_back(new dcTrafficLamp(prop.get(), k < 2 && j == 0 ? roads.Node(k) : nullptr));
+                World().DynamicObjects().push_back(std::move(prop));
+                ASSERT_TRUE(grown.AddLamp(k, mine.back()));
             }
         }
+        ASSERT_EQ(grown.PhaseCount(), shape.phases);
+        gametest::EngineFrames frames;
+        std::vector<std::array<float, dcTrafficLamp::kBulbs>> expected(mine.size());
+        for (size_t k = 0; k < mine.size(); ++k)
+            for (int32_t b = 0; b < dcTrafficLamp::kBulbs; ++b)
+                expected[k][static_cast<size_t>(b)] = mine[k]->BulbIntensity(b);
+        const struct {
+            int32_t updates;
+            uint32_t frameMs;
+            const char* scale;
+            bool reset;
+        } stretches[] = {
+            {30, 250, "T 1", false}, {20, 0, "T 1", false}, {10, 100, "T 1", false}, {6, 100, "T -0.5", false},
+            {40, 40, "T 1", false},  {1, 40, "T 1", true},  {60, 1000, "T 1", false},
+        };
+        int32_t update = 0;
+        int32_t greens = 0;
+        for (const auto& s : stretches) {
+            dcGetEngine()->ExecuteLine(S(s.scale));
+            if (s.reset)
+                grown.Reset(); // states only: the intensities fade on from where they are
+            for (int32_t u = 0; u < s.updates; ++u, ++update) {
+                frames.Frame(s.frameMs);
+                const float t = dcGetEngine()->GetFrameTime();
+                float dt = 0.5f;
+                grown.HandleMessage(dcMsgUpdate, &dt, sizeof(dt), 0);
+                greens += grown.GetTimer() == 0.0f ? 1 : 0; // the switch to the next phase's green
+                for (size_t k = 0; k < mine.size(); ++k) {
+                    const dcTrafficLamp& lamp = *mine[k];
+                    std::array<float, dcTrafficLamp::kBulbs>& e = expected[k];
+                    for (int32_t b = 0; b < dcTrafficLamp::kBulbs; ++b) {
+                        float& v = e[static_cast<size_t>(b)];
+                        v = (lamp.GetState() & (1 << b)) ? std::min(1.0f, v + 4.0f * t) : std::max(0.0f, v - t);
+                        ASSERT_EQ(lamp.BulbIntensity(b), v) << "update " << update << ", lamp " << k << ", bulb " << b;
+                        ASSERT_EQ(lamp.GetBulb(b)->colour[3], v) << "update " << update;
+                    }
+                    ASSERT_EQ(lamp.RedPool().colour.a, std::min(1.0f, e[0] + e[1])) << "update " << update;
+                    ASSERT_EQ(lamp.GreenPool().colour.a, std::min(1.0f, e[2] + e[1])) << "update " << update;
+                }
+            }
+        }
+        EXPECT_GE(greens, shape.phases) << "every phase had its green";
+        dcGetEngine()->ExecuteLine(S("T 1"));
     }
-    dcGetEngine()->ExecuteLine(S("T 1"));
 }
 
 TEST_F(TrafficLights, WhatALampDrawsAtEachDetail)
