@@ -14,6 +14,7 @@
 #include "engine/core/dcVector.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsShapes.h"
+#include "game/population/dcFleetTurns.h"
 #include "game/world/dcNodeGraph.h"
 
 #include <algorithm>
@@ -49,20 +50,6 @@ constexpr float kHurtSpeed = 10.0f;
 constexpr float kHurtScale = 2e-10f;
 // The host sends a car's state this often (seconds).
 constexpr float kSendInterval = 1.0f;
-
-// The rotation that looks along the direction.
-inline dcQuaternion LookRotation(const dcVector3& direction)
-{
-    dcMatrix m = dcMatrixIdentity;
-    dcMatrixLookDirection(m, direction);
-    return dcQuatFromMatrix(m);
-}
-// The third row of the rotation: the car's forward axis.
-inline dcVector3 Forward(const dcQuaternion& rotation)
-{
-    const dcMatrix m = dcQuatToMatrix(rotation);
-    return {m(2, 0), m(2, 1), m(2, 2)};
-}
 
 // The chassis box of the half extents on the material, handled and owned
 // by the car.
@@ -173,8 +160,9 @@ void Drive(Car& car, float dt, float cruiseSpeed, Next next)
         car.speed = dcLerp(car.speed, 0.0f, 5.0f * dt);
     }
     const dcQuaternion rotation = car.GetRotation();
-    car.SetPlacement(p + Forward(rotation) * (car.speed * dt),
-                     dcQuaternionSlerp(rotation, LookRotation(car.heading), 2.0f * dt), rotation);
+    DriveMemo& memo = car.driveMemo;
+    car.SetPlacement(p + memo.Ahead(rotation) * (car.speed * dt),
+                     memo.Slerp(rotation, memo.Look(car.heading), 2.0f * dt), rotation);
     if (car.body) {
         car.body->SetLinearVel(car.heading * car.speed);
         car.body->SetAngularVel(dcVector3Zero);

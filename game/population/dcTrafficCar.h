@@ -18,6 +18,7 @@
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/OcclusionQuery.h"
+#include "game/population/dcFleetTurns.h"
 
 #include <cstdint>
 #include <memory>
@@ -176,6 +177,7 @@ public:
     uint8_t visible = 0;
     float brakeTimer = 0.0f;
     int32_t touchCount = 0;
+    dcFleetCar::DriveMemo driveMemo;
     float deadTime = 0.0f;
     float fireAccumulator = 0.0f;
     float smokeAccumulator = 0.0f;

@@ -14,6 +14,7 @@
 #include "engine/physics/dcCollisionHandler.h"
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/render/OcclusionQuery.h"
+#include "game/population/dcFleetTurns.h"
 #include "game/population/dcTrafficCar.h"
 
 #include <cstdint>
@@ -115,6 +116,7 @@ public:
     uint8_t visible = 0;
     float brakeTimer = 0.0f;
     int32_t touchCount = 0;
+    dcFleetCar::DriveMemo driveMemo;
     // The mesh's box half extents (the chassis box's size).
     dcVector3 halfExtents = {0.0f, 0.0f, 0.0f};
 

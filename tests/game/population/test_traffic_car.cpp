@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -463,3 +464,32 @@ TEST_F(TrafficCar, GivesTheNodesCountBackWhereItTookIt)
 }
 
 } // namespace
+
+// The turns a car keeps are given again only for the very same arguments:
+// a run of arguments that repeat, change by one bit, flip a zero's sign or
+// hold a NaN gives, call by call, the bits the functions give themselves.
+TEST(FleetTurns, KeptTurnsAreTheFunctionsOwnBitForBit)
+{
+    const float nan = std::nanf("");
+    const dcVector3 headings[] = {{0.0f, 0.0f, 1.0f},  {0.0f, 0.0f, 1.0f},  {-0.0f, 0.0f, 1.0f},
+                                  {0.0f, 0.0f, 1.0f},  {0.6f, 0.0f, 0.8f},  {0.6f, 0.0f, std::nextafter(0.8f, 1.0f)},
+                                  {0.6f, 0.0f, 0.8f},  {nan, 0.0f, 1.0f},   {nan, 0.0f, 1.0f},
+                                  {0.0f, 0.0f, -1.0f}, {0.0f, 0.0f, -1.0f}, {0.6f, 0.0f, 0.8f}};
+    dcFleetCar::DriveMemo memo;
+    dcQuaternion rotation = dcQuaternionIdentity;
+    for (const dcVector3& heading : headings) {
+        const dcQuaternion look = memo.Look(heading);
+        const dcQuaternion lookAgain = dcFleetCar::LookRotation(heading);
+        ASSERT_EQ(0, std::memcmp(&look, &lookAgain, sizeof(look)));
+        const dcVector3 ahead = memo.Ahead(rotation);
+        const dcVector3 aheadAgain = dcFleetCar::Forward(rotation);
+        ASSERT_EQ(0, std::memcmp(&ahead, &aheadAgain, sizeof(ahead)));
+        const float t = 2.0f / 75.0f;
+        const dcQuaternion turned = memo.Slerp(rotation, look, t);
+        const dcQuaternion turnedAgain = dcQuaternionSlerp(rotation, lookAgain, t);
+        ASSERT_EQ(0, std::memcmp(&turned, &turnedAgain, sizeof(turned)));
+        // Half the time the car holds its turn, as a standing car does.
+        if (heading.x != 0.0f)
+            rotation = turned;
+    }
+}
