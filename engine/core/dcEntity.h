@@ -28,6 +28,11 @@ public:
     // states (a count locally, the byte length of a network record); extra is
     // 0 locally and the sending client's id on a host.
     virtual bool HandleMessage(int32_t id, void* payload, int32_t size, int32_t extra) = 0;
+    // Where HandleMessage would send the message: true, with the route,
+    // when the first handler it reaches never declines, so that calling that
+    // handler with the owner is all HandleMessage does. A group keeps the
+    // routes of its members for the message it sends every step.
+    virtual bool RouteMessage(int32_t id, dcMessageRoute& route);
 
     // Deletion through the scene: deferred until its next outermost broadcast
     // ends. An entity outside any scene is deleted at once.
@@ -54,6 +59,11 @@ inline bool dcEntity::HandlesMessage(int32_t) const
 }
 
 inline bool dcEntity::HandleMessage(int32_t, void*, int32_t, int32_t)
+{
+    return false;
+}
+
+inline bool dcEntity::RouteMessage(int32_t, dcMessageRoute&)
 {
     return false;
 }
@@ -88,6 +98,7 @@ public:                                                                         
     int32_t GetClassId() const override;                                               \
     bool HandlesMessage(int32_t id) const override;                                    \
     bool HandleMessage(int32_t id, void* payload, int32_t size, int32_t extra) override; \
+    bool RouteMessage(int32_t id, dcMessageRoute& route) override;                     \
                                                                                        \
 private:                                                                               \
     using dcMapOwner = Class
@@ -112,4 +123,16 @@ private:                                                                        
     {                                                                                        \
         return s_messageMap.Dispatch(this, id, payload, size, extra)                         \
             || Base::HandleMessage(id, payload, size, extra);                                \
+    }                                                                                        \
+    bool Class::RouteMessage(int32_t id, dcMessageRoute& route)                              \
+    {                                                                                        \
+        dcMessageHandler handler = nullptr;                                                  \
+        bool always = false;                                                                 \
+        if (!s_messageMap.Route(id, handler, always))                                        \
+            return Base::RouteMessage(id, route);                                            \
+        if (!always)                                                                         \
+            return false;                                                                    \
+        route.handler = handler;                                                             \
+        route.owner = this;                                                                  \
+        return true;                                                                         \
     }

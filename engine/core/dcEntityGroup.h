@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/dcArray.h"
+#include "engine/core/dcMessageMap.h"
 #include "engine/core/dcSceneListener.h"
 
 #include <cstdint>
@@ -20,7 +21,11 @@ public:
     void OnAdd(dcEntity* entity) override;
     void OnRemove(dcEntity* entity) override;
     void OnDestroy(dcEntity* entity) override;
-    void Clear() override { m_members.Clear(); }
+    void Clear() override
+    {
+        m_members.Clear();
+        m_routes.Clear();
+    }
     // Sends to the members of the moment it starts, in joining order; one
     // that joins meanwhile does not receive it, one deleted meanwhile is
     // skipped. Does not flush the scene's deletions.
@@ -32,6 +37,16 @@ public:
 
 private:
     bool Wants(const dcEntity* entity) const;
+    // The member's route for the group's first message, or none (null
+    // handler): found when it joins, and again for every member once any
+    // class has bound a message since.
+    dcMessageRoute RouteOf(dcEntity* entity) const;
 
     dcArray<dcEntity*> m_members;
+    // Per member, in the same order: the first message goes straight to the
+    // handler, without the lookup through the class's tables each time.
+    dcArray<dcMessageRoute> m_routes;
+    // The tables' generation the routes were all found in; a broadcast
+    // finds them again when a class has bound a message since.
+    uint32_t m_routesGeneration = 0;
 };

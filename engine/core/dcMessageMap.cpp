@@ -9,7 +9,7 @@ dcCriticalSection& dcMessageMapLock()
     return *lock;
 }
 
-void dcMessageMap::RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler)
+void dcMessageMap::RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler, bool always)
 {
     // Every real id is 1 or more; 0 here means a message id read before its
     // module's initialiser ran. Leave the flag clear so a later construction
@@ -31,11 +31,12 @@ void dcMessageMap::RegisterLocked(std::atomic<bool>& registered, int32_t id, dcM
         }
     }
     if (!present) {
-        m_table.Add({id, handler});
+        m_table.Add({id, handler, always});
         m_idBits.fetch_or(IdBit(id), std::memory_order_release);
+        s_generation.fetch_add(1, std::memory_order_acq_rel);
         // A miss kept for this id would hide the handler.
         for (dcMessageEntry& recent : m_recent)
-            recent = {0, nullptr};
+            recent = {0, nullptr, false};
     }
     registered.store(true, std::memory_order_release);
 }
@@ -49,6 +50,19 @@ dcMessageHandler dcMessageMap::Search(int32_t id) const
             return e.handler;
         }
     }
-    recent = {id, nullptr};
+    recent = {id, nullptr, false};
     return nullptr;
+}
+
+bool dcMessageMap::Route(int32_t id, dcMessageHandler& handler, bool& always) const
+{
+    // The first entry for id, as Search finds it.
+    for (const dcMessageEntry& e : m_table) {
+        if (e.id == id) {
+            handler = e.handler;
+            always = e.always;
+            return true;
+        }
+    }
+    return false;
 }

@@ -22,6 +22,16 @@ enum class dcHandled : bool { No = false, Yes = true };
 struct dcMessageEntry {
     int32_t id;
     dcMessageHandler handler;
+    // The handler never declines (its member returns no dcHandled).
+    bool always = false;
+};
+
+// Where a message goes in an entity: the handler and the object it takes.
+// Only for a handler that never declines, so that calling it is all that
+// HandleMessage would do.
+struct dcMessageRoute {
+    dcMessageHandler handler = nullptr;
+    void* owner = nullptr;
 };
 
 class dcMessageMap {
@@ -35,10 +45,10 @@ public:
     // Appends {id, handler} unless `registered` says it already happened.
     // The flag is tested before the registration lock is taken, so every
     // construction after the first costs one load.
-    void Register(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler)
+    void Register(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler, bool always = false)
     {
         if (!registered.load(std::memory_order_acquire))
-            RegisterLocked(registered, id, handler);
+            RegisterLocked(registered, id, handler, always);
     }
 
     // This class's table only; the caller falls back to the base class.
@@ -52,6 +62,13 @@ public:
         const dcMessageHandler handler = Find(id);
         return handler && handler(owner, payload, size, extra);
     }
+
+    // This class's table only: false when it has no handler for id. The
+    // handler is the one Dispatch calls; always says it never declines.
+    bool Route(int32_t id, dcMessageHandler& handler, bool& always) const;
+    // Counts the entries added to every class's table: a route found before
+    // a class bound a message later may no longer be HandleMessage's.
+    static uint32_t Generation() { return s_generation.load(std::memory_order_acquire); }
 
     int32_t Count() const { return m_table.Count(); }
     const dcMessageEntry& Entry(int32_t i) const { return m_table[i]; }
@@ -75,11 +92,12 @@ private:
     }
     // Message ids are name hashes, so their low bits spread evenly.
     static constexpr uint64_t IdBit(int32_t id) { return uint64_t{1} << (static_cast<uint32_t>(id) & 63u); }
-    void RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler);
+    void RegisterLocked(std::atomic<bool>& registered, int32_t id, dcMessageHandler handler, bool always);
     // Linear search from the start; the answer, found or not, becomes the
     // id's recent entry.
     dcMessageHandler Search(int32_t id) const;
 
+    static inline std::atomic<uint32_t> s_generation{0};
     dcArray<dcMessageEntry> m_table;
     // One bit per id in the table, by IdBit: most messages a class does not
     // handle (every entity hears "dcSceneAdd", a node's base class its
@@ -134,6 +152,15 @@ inline bool dcCallHandler(Owner* o, R (C::*m)(P*, int32_t, int32_t), void* paylo
     return dcHandledBy<R>([&] { return (o->*m)(static_cast<P*>(payload), size, extra); });
 }
 
+// Whether a member bound by DC_MESSAGE always counts as handling: all but
+// those that return dcHandled.
+template <typename M>
+struct dcMessageAlways;
+template <typename R, typename C, typename... A>
+struct dcMessageAlways<R (C::*)(A...)> : std::bool_constant<!std::is_same_v<R, dcHandled>> {};
+template <typename R, typename C, typename... A>
+struct dcMessageAlways<R (C::*)(A...) const> : std::bool_constant<!std::is_same_v<R, dcHandled>> {};
+
 // The handler stored in a table. The owner pointer is cast to the class
 // whose table holds the entry before the member is applied, so a member
 // inherited from another base still sees the right object.
@@ -149,7 +176,8 @@ bool dcMessageThunk(void* owner, void* payload, int32_t size, int32_t extra)
     do {                                                                         \
         static std::atomic<bool> dcRegistered_{false};                           \
         dcMapOwner::s_messageMap.Register(dcRegistered_, (id),                   \
-            &dcMessageThunk<dcMapOwner, &dcMapOwner::Method>);                   \
+            &dcMessageThunk<dcMapOwner, &dcMapOwner::Method>,                    \
+            dcMessageAlways<decltype(&dcMapOwner::Method)>::value);              \
     } while (0)
 
 // The same with a handler function of the class's own, taking the owner as

@@ -247,6 +247,47 @@ private:
 DC_DEFINE_ENTITY(Picky, Unit)
 
 // Hands out ids from 3 like the network scenes.
+// A base that takes ping, a class over it that may decline ping, and one
+// that binds ping itself only through its second constructor.
+class Layer0 : public dcEntity {
+    DC_DECLARE_ENTITY(Layer0);
+
+public:
+    Layer0() { DC_MESSAGE(kPing, OnPing); }
+    std::string heard;
+
+private:
+    void OnPing(int32_t*) { heard += "base "; }
+};
+DC_DEFINE_ENTITY(Layer0, dcEntity)
+
+class Declining : public Layer0 {
+    DC_DECLARE_ENTITY(Declining);
+
+public:
+    Declining() { DC_MESSAGE(kPing, OnMaybe); }
+
+private:
+    dcHandled OnMaybe(int32_t* number)
+    {
+        heard += "maybe ";
+        return *number > 0 ? dcHandled::Yes : dcHandled::No;
+    }
+};
+DC_DEFINE_ENTITY(Declining, Layer0)
+
+class BindsLater : public Layer0 {
+    DC_DECLARE_ENTITY(BindsLater);
+
+public:
+    BindsLater() = default;
+    explicit BindsLater(int) { DC_MESSAGE(kPing, OnOwn); }
+
+private:
+    void OnOwn() { heard += "own "; }
+};
+DC_DEFINE_ENTITY(BindsLater, Layer0)
+
 class TestScene : public dcScene {
 public:
     TestScene() { m_nextId = 3; }
@@ -755,6 +796,56 @@ TEST_F(SceneTest, GroupBroadcastWithMembersChanging)
     EXPECT_EQ(deaths, 2);
     delete first;
     delete late;
+    EXPECT_EQ(group.Count(), 0);
+}
+
+// The group's first message goes straight to each member's handler: it must
+// still reach what HandleMessage would, for a handler that may decline, for
+// an entity part that is not the object's start, for a class that binds the
+// message after its member joined, and for the group's other messages.
+TEST_F(SceneTest, GroupBroadcastReachesWhatHandleMessageWould)
+{
+    dcEntityGroup group;
+    group.AddMessage(kPing);
+    group.AddMessage(kPong);
+    scene.AddListener(&group);
+    Declining declining;
+    Mixed mixed;
+    BindsLater later;
+    scene.Add(&declining);
+    scene.Add(&mixed);
+    scene.Add(&later);
+    ASSERT_EQ(group.Count(), 3);
+
+    int32_t number = 1;
+    EXPECT_EQ(group.Broadcast(kPing, &number, sizeof(number), 7), 3);
+    EXPECT_EQ(declining.heard, "maybe ");
+    EXPECT_EQ(mixed.recordSelf, static_cast<const void*>(&mixed)) << "the whole object, not its entity part";
+    EXPECT_EQ(mixed.recordPayload, static_cast<const void*>(&number));
+    EXPECT_EQ(mixed.recordSize, static_cast<int32_t>(sizeof(number)));
+    EXPECT_EQ(mixed.recordExtra, 7);
+    EXPECT_EQ(later.heard, "base ");
+
+    number = 0;
+    EXPECT_EQ(group.Broadcast(kPing, &number, sizeof(number), 0), 3);
+    EXPECT_EQ(declining.heard, "maybe maybe base ") << "declined: the base's handler takes it";
+
+    // The class binds ping of its own now: its member that joined before
+    // hears it there, as HandleMessage sends it.
+    BindsLater binding(1);
+    later.heard.clear();
+    EXPECT_TRUE(later.HandleMessage(kPing, &number, sizeof(number), 0));
+    EXPECT_EQ(later.heard, "own ");
+    later.heard.clear();
+    group.Broadcast(kPing, &number, sizeof(number), 0);
+    EXPECT_EQ(later.heard, "own ") << "the broadcast follows the class's new binding";
+
+    // The group's second message takes the ordinary way.
+    EXPECT_EQ(group.Broadcast(kPong, nullptr, 0, 0), 1);
+    EXPECT_EQ(mixed.pongOwner, static_cast<const void*>(&mixed));
+    scene.Remove(&declining);
+    scene.Remove(&mixed);
+    scene.Remove(&later);
     EXPECT_EQ(group.Count(), 0);
 }
 
