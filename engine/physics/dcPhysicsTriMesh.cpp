@@ -104,16 +104,17 @@ bool RealTriangle(dcPhysicsGeom* mesh, int triangle)
 // each real one. That answer is kept for the pair while nothing can change
 // it: no game code runs between the questions of one call unless a side is
 // asked (the callbacks forget it before and after each such call), and it
-// is never kept past the call (a new call has a new number).
+// is never kept past the call (a new call has a new number). Per thread, as
+// a pass is.
 struct KeptPair {
     uint32_t call = 0; // 0: nothing kept
     dxGeom* mesh = nullptr;
     dxGeom* other = nullptr;
     int32_t realTriangles = 0;
 };
-KeptPair g_kept;
-uint32_t g_narrowCall = 0; // 0 outside a narrow-phase call
-uint32_t g_narrowCalls = 0;
+thread_local KeptPair g_kept;
+thread_local uint32_t g_narrowCall = 0; // 0 outside a narrow-phase call
+thread_local uint32_t g_narrowCalls = 0;
 
 void ForgetKept()
 {
