@@ -44,7 +44,7 @@ float dcFont::GetRangeWidth(const dcString& text, int32_t first, int32_t count) 
         if (c == '^' && i + 1 < end) {
             ++i;
             if (s[i] == '^')
-                w += glyphs['^'].right - glyphs['^'].left;
+                w += glyphs[c].right - glyphs[c].left;
             continue;
         }
         w += glyphs[c].right - glyphs[c].left;

@@ -68,7 +68,8 @@ public:
     const dcDecal& GreenPool() const { return m_greenPool; }
 
 private:
-    dcDynamicObject* m_object;
+    // The object the lamp extends; kept though the lamp asks nothing of it.
+    [[maybe_unused]] dcDynamicObject* m_object;
     dcGraphNode* m_node;
     // What a fade reads, together.
     dcParticle* m_bulbs[kBulbs] = {};
