@@ -81,16 +81,7 @@ dcEntity* dcPlayer::Find(int32_t id) const
 
 dcWorldCar* dcPlayer::GetCar() const
 {
-    dcEntity* entity = Find(m_carId);
-    if (!entity)
-        return nullptr;
-    const std::type_info* type = &typeid(*entity);
-    if (entity != m_castEntity || type != m_castType) {
-        m_castCar = dynamic_cast<dcWorldCar*>(entity);
-        m_castEntity = entity;
-        m_castType = type;
-    }
-    return m_castCar;
+    return m_castCar(Find(m_carId));
 }
 
 dcEntity* dcPlayer::GetCharacter() const

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcKept.h"
 #include "engine/core/dcString.h"
 #include "engine/core/dcVector.h"
 
 #include <cstdint>
-#include <typeinfo>
 #include <vector>
 
 class dcWorldCar;
@@ -79,12 +79,9 @@ private:
     dcEntity* Find(int32_t id) const;
     dcEntity* Occupied() const { return Find(inCar ? m_carId : m_characterId); }
 
-    // The last entity GetCar cast, its class and what the cast gave: the
-    // cast across the car's classes searched them all at every question,
-    // and the same entity of the same class always casts the same way.
-    mutable const dcEntity* m_castEntity = nullptr;
-    mutable const std::type_info* m_castType = nullptr;
-    mutable dcWorldCar* m_castCar = nullptr;
+    // The entity GetCar cast last: the cast across the car's classes
+    // searched them all at every question.
+    mutable dcKeptCast<dcWorldCar> m_castCar;
 
     std::vector<int32_t> m_listeners;
     int32_t m_characterId = 0;

@@ -161,8 +161,9 @@ void Drive(Car& car, float dt, float cruiseSpeed, Next next)
     }
     const dcQuaternion rotation = car.GetRotation();
     DriveMemo& memo = car.driveMemo;
-    car.SetPlacement(p + memo.Ahead(rotation) * (car.speed * dt),
-                     memo.Slerp(rotation, memo.Look(car.heading), 2.0f * dt), rotation);
+    const dcQuaternion look = memo.look(LookRotation, car.heading);
+    car.SetPlacement(p + memo.ahead(Forward, rotation) * (car.speed * dt),
+                     memo.turn(dcQuaternionSlerp, rotation, look, 2.0f * dt), rotation);
     if (car.body) {
         car.body->SetLinearVel(car.heading * car.speed);
         car.body->SetAngularVel(dcVector3Zero);

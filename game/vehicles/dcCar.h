@@ -9,6 +9,7 @@
 #pragma once
 
 #include "engine/core/dcEntity.h"
+#include "engine/core/dcKept.h"
 #include "engine/core/dcQuaternion.h"
 #include "engine/physics/dcPhysicsTypes.h"
 #include "engine/render/OcclusionQuery.h"
@@ -20,7 +21,7 @@
 
 #include <cstdint>
 #include <memory>
-#include <typeinfo>
+#include <utility>
 #include <vector>
 
 class dcAudioDevice;
@@ -361,16 +362,10 @@ private:
     std::unique_ptr<dcPhysicsBody> m_wheelBody[4];
     std::unique_ptr<dcPhysicsSphere> m_wheelSphere[4];
     std::unique_ptr<dcPhysicsWheelJoint> m_wheelJoint[4];
-    // The last driver entity OwnDriver cast, its class and what the cast
-    // gave: every step asks, and the same entity of the same class always
-    // casts the same way.
     // A power whose last arguments and answer are kept: a car at rest or in
     // one gear asks the same ones step after step.
     struct KeptPow {
-        bool kept = false;
-        float base = 0.0f;
-        float exponent = 0.0f;
-        float value = 0.0f;
+        dcKeptAnswer<float, float, float> kept;
         float operator()(float b, float e);
     };
     // The steering's two powers, the gear's two, the wobble's, and the
@@ -379,14 +374,10 @@ private:
     KeptPow m_gearPow[2];
     KeptPow m_wobblePow;
     // The front wheels' turn: the cosine and sine of the last angle.
-    bool m_turnKept = false;
-    float m_turnAngle = 0.0f;
-    float m_turnCos = 1.0f;
-    float m_turnSin = 0.0f;
+    dcKeptAnswer<std::pair<float, float>, float> m_turn;
     KeptPow m_sharePow[5];
-    mutable const dcEntity* m_castDriver = nullptr;
-    mutable const std::type_info* m_castDriverType = nullptr;
-    mutable dcDriver* m_ownDriver = nullptr;
+    // The driver entity OwnDriver cast last: every step asks.
+    mutable dcKeptCast<dcDriver> m_ownDriver;
     dcPhysicsMaterial m_wheelMaterial[4] = {{1000.0f, 1000.0f}, {1000.0f, 1000.0f}, {1000.0f, 1000.0f},
                                             {1000.0f, 1000.0f}};
     dcPhysicsWorld* m_world = nullptr;

@@ -25,7 +25,6 @@
 #include "game/services/dcGameMode.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -112,28 +111,12 @@ void dcCar::Update(float* dtIn, int32_t size, int32_t)
 
 float dcCar::KeptPow::operator()(float b, float e)
 {
-    // By their bits: the answer is the library's for exactly these.
-    if (!kept || std::bit_cast<uint32_t>(b) != std::bit_cast<uint32_t>(base) ||
-        std::bit_cast<uint32_t>(e) != std::bit_cast<uint32_t>(exponent)) {
-        value = std::pow(b, e);
-        base = b;
-        exponent = e;
-        kept = true;
-    }
-    return value;
+    return kept([](float x, float y) { return std::pow(x, y); }, b, e);
 }
 
 dcDriver* dcCar::OwnDriver() const
 {
-    if (!driver)
-        return nullptr;
-    const std::type_info* type = &typeid(*driver);
-    if (driver != m_castDriver || type != m_castDriverType) {
-        m_ownDriver = dynamic_cast<dcDriver*>(driver);
-        m_castDriver = driver;
-        m_castDriverType = type;
-    }
-    return m_ownDriver;
+    return m_ownDriver(driver);
 }
 
 void dcCar::DriveStep(float dt)
@@ -528,14 +511,8 @@ void dcCar::OrientWheels()
         if (i < 2) {
             // Both front wheels, and a car holding its steer step after
             // step, turn by the same angle: by its bits, kept.
-            if (!m_turnKept || std::bit_cast<uint32_t>(-c) != std::bit_cast<uint32_t>(m_turnAngle)) {
-                m_turnAngle = -c;
-                m_turnCos = std::cos(-c);
-                m_turnSin = std::sin(-c);
-                m_turnKept = true;
-            }
-            const float cs = m_turnCos;
-            const float sn = m_turnSin;
+            const auto [cs, sn] =
+                m_turn([](float angle) { return std::pair{std::cos(angle), std::sin(angle)}; }, -c);
             // Rotation about y in the row convention.
             dcMatrix turn = dcMatrixIdentity;
             turn(0, 0) = cs;

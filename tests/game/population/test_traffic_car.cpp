@@ -478,14 +478,14 @@ TEST(FleetTurns, KeptTurnsAreTheFunctionsOwnBitForBit)
     dcFleetCar::DriveMemo memo;
     dcQuaternion rotation = dcQuaternionIdentity;
     for (const dcVector3& heading : headings) {
-        const dcQuaternion look = memo.Look(heading);
+        const dcQuaternion look = memo.look(dcFleetCar::LookRotation, heading);
         const dcQuaternion lookAgain = dcFleetCar::LookRotation(heading);
         ASSERT_EQ(0, std::memcmp(&look, &lookAgain, sizeof(look)));
-        const dcVector3 ahead = memo.Ahead(rotation);
+        const dcVector3 ahead = memo.ahead(dcFleetCar::Forward, rotation);
         const dcVector3 aheadAgain = dcFleetCar::Forward(rotation);
         ASSERT_EQ(0, std::memcmp(&ahead, &aheadAgain, sizeof(ahead)));
         const float t = 2.0f / 75.0f;
-        const dcQuaternion turned = memo.Slerp(rotation, look, t);
+        const dcQuaternion turned = memo.turn(dcQuaternionSlerp, rotation, look, t);
         const dcQuaternion turnedAgain = dcQuaternionSlerp(rotation, lookAgain, t);
         ASSERT_EQ(0, std::memcmp(&turned, &turnedAgain, sizeof(turned)));
         // Half the time the car holds its turn, as a standing car does.
