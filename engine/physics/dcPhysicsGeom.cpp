@@ -9,6 +9,7 @@
 #include <ode/ode.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -160,7 +161,9 @@ void dcPhysicsGeom::SetRotation(const dcQuaternion& rotation)
     dGeomSetQuaternion(m_geom, q);
 }
 
-dcQuaternion dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation)
+static_assert(sizeof(dReal) == sizeof(double) && sizeof(dMatrix3) == 12 * sizeof(double));
+
+dcQuaternion dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation, TurnMemo* memo)
 {
     // The library's order is w, x, y, z.
     const dQuaternion q = {rotation.w, rotation.x, rotation.y, rotation.z};
@@ -174,11 +177,29 @@ dcQuaternion dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuatern
     // Marked moved first, where its own turn would have marked it: the
     // space's list of moved geometries keeps its order.
     dGeomMoved(m_geom);
-    dBodySetQuaternion(b, q);
-    // The library normalised the same four numbers as SetRotation would and
-    // built the matrix from them as the geometry's own turn does.
     ForgetRotation();
-    dGeomSetRotation(m_geom, dBodyGetRotation(b));
+    // The same four numbers as last time, whose turn the body and this
+    // geometry still hold to the bit, would be normalised and built into the
+    // same matrix again: only the library's notice that the body's
+    // geometries moved is left to give (it fixes their order in the space).
+    if (memo && memo->kept && std::memcmp(&memo->input, &rotation, sizeof(rotation)) == 0
+        && std::memcmp(dBodyGetQuaternion(b), memo->quaternion, sizeof(memo->quaternion)) == 0
+        && std::memcmp(dBodyGetRotation(b), memo->matrix, sizeof(memo->matrix)) == 0
+        && std::memcmp(dGeomGetRotation(m_geom), memo->matrix, sizeof(memo->matrix)) == 0) {
+        for (dxGeom* g = dBodyGetFirstGeom(b); g; g = dBodyGetNextGeom(g))
+            dGeomMoved(g);
+    } else {
+        dBodySetQuaternion(b, q);
+        // The library normalised the same four numbers as SetRotation would
+        // and built the matrix from them as the geometry's own turn does.
+        dGeomSetRotation(m_geom, dBodyGetRotation(b));
+        if (memo) {
+            memo->input = rotation;
+            std::memcpy(memo->quaternion, dBodyGetQuaternion(b), sizeof(memo->quaternion));
+            std::memcpy(memo->matrix, dBodyGetRotation(b), sizeof(memo->matrix));
+            memo->kept = true;
+        }
+    }
     const dReal* turned = dBodyGetQuaternion(b);
     return {static_cast<float>(turned[1]), static_cast<float>(turned[2]), static_cast<float>(turned[3]),
             static_cast<float>(turned[0])};

@@ -49,7 +49,16 @@ public:
     // defers and this geometry rides no body, the library builds the
     // rotation matrix once, for the body, and this geometry takes a copy.
     // Returns the body's GetQuaternion after the turn.
-    dcQuaternion SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation);
+    // A car that turns this way at every step mostly turns to the same
+    // rotation as at the last one: the turn kept here, and found still in
+    // place in the body and this geometry, is not worked out again.
+    struct TurnMemo {
+        dcQuaternion input = {};
+        double quaternion[4] = {};
+        double matrix[12] = {};
+        bool kept = false;
+    };
+    dcQuaternion SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation, TurnMemo* memo = nullptr);
     // Attaches the geometry to the body (none detaches).
     void SetBody(dcPhysicsBody* body);
     // Whether the library has the geometry on this body now (a deferred

@@ -320,7 +320,7 @@ dcQuaternion dcTrafficCar::Turn(const dcQuaternion& rotation)
     // The body is always a plain one (made in Setup), whose own turn the
     // sensor's shares.
     if (body)
-        return sensorGeom->SetRotationWith(*body, rotation);
+        return sensorGeom->SetRotationWith(*body, rotation, &m_turn);
     sensorGeom->SetRotation(rotation);
     chassisGeom->SetRotation(rotation);
     return chassisGeom->GetRotation();

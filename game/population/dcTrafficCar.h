@@ -15,6 +15,7 @@
 #include "engine/core/dcQuaternion.h"
 #include "engine/core/dcVector.h"
 #include "engine/physics/dcCollisionHandler.h"
+#include "engine/physics/dcPhysicsGeom.h"
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/OcclusionQuery.h"
@@ -232,6 +233,8 @@ private:
         dcVector3 offset;
         bool kept = false;
     } m_centreOffset;
+    // The last turn Turn gave the body and the sensor.
+    dcPhysicsGeom::TurnMemo m_turn;
 
     dcAudioDevice* m_audio = nullptr;
     dcPhysicsWorld* m_physics = nullptr;

@@ -224,7 +224,7 @@ void dcTramObject::SetRotation(const dcQuaternion& rotation)
     // The body is always a plain one (made in Setup), whose own turn the
     // sensor's shares.
     if (body) {
-        sensorGeom->SetRotationWith(*body, rotation);
+        sensorGeom->SetRotationWith(*body, rotation, &turnMemo);
     } else {
         sensorGeom->SetRotation(rotation);
         chassisGeom->SetRotation(rotation);

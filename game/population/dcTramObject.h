@@ -12,6 +12,7 @@
 #include "engine/core/dcQuaternion.h"
 #include "engine/core/dcVector.h"
 #include "engine/physics/dcCollisionHandler.h"
+#include "engine/physics/dcPhysicsGeom.h"
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/render/OcclusionQuery.h"
 #include "game/population/dcFleetTurns.h"
@@ -117,6 +118,8 @@ public:
     float brakeTimer = 0.0f;
     int32_t touchCount = 0;
     dcFleetCar::DriveMemo driveMemo;
+    // The last turn given the body and the sensor.
+    dcPhysicsGeom::TurnMemo turnMemo;
     // The mesh's box half extents (the chassis box's size).
     dcVector3 halfExtents = {0.0f, 0.0f, 0.0f};
 

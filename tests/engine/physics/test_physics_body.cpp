@@ -3,6 +3,7 @@
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsJoint.h"
 #include "engine/physics/dcPhysicsShapes.h"
+#include "engine/physics/dcPhysicsSpace.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "tools/fixtures/LogCapture.h"
 
@@ -13,6 +14,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -286,7 +289,7 @@ struct TurningCar : dcCollisionHandler {
     dcQuaternion Turn(const dcQuaternion& rotation)
     {
         if (shared)
-            return sensor.SetRotationWith(body, rotation);
+            return sensor.SetRotationWith(body, rotation, kept ? &memo : nullptr);
         sensor.SetRotation(rotation);
         body.SetQuaternion(rotation);
         return body.GetQuaternion();
@@ -301,6 +304,8 @@ struct TurningCar : dcCollisionHandler {
     }
 
     bool shared;
+    bool kept = false;
+    dcPhysicsGeom::TurnMemo memo;
     const dcQuaternion* pending = nullptr;
     dcQuaternion turned = dcQuaternionIdentity;
     static constexpr dcVector3 kGroundHalf = {50.0f, 1.0f, 50.0f};
@@ -356,6 +361,68 @@ TEST(PhysicsBody, AGeometryTurnedWithABodyEndsAsItsTurnAndTheBodysWouldLeaveThem
         const dcQuaternion a = shared.sensor.GetRotation();
         const dcQuaternion b = apart.sensor.GetRotation();
         EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
+    }
+}
+
+// A car that keeps its last turn and is given the same rotation again ends
+// as one that works it out anew, to the bit, also when the step, a turn of
+// the body by its matrix or the sensor's own turn changed either meanwhile.
+TEST(PhysicsBody, AKeptTurnGivenAgainEndsAsATurnWorkedOutAnew)
+{
+    TurningCar kept(true);
+    kept.kept = true;
+    TurningCar anew(true);
+    const dcQuaternion r = {0.3f, -1.2f, 2.5f, 0.9f};
+    const dcQuaternion other = AxisAngle({1.0f, 0.0f, 0.0f}, 0.4f);
+    dMatrix3 tilted;
+    dRFromAxisAndAngle(tilted, 0.0, 0.0, 1.0, 0.25);
+    const std::pair<const char*, std::function<void(TurningCar&)>> meanwhile[] = {
+        {"nothing", [](TurningCar&) {}},
+        {"again nothing", [](TurningCar&) {}},
+        {"a step turning the body",
+         [](TurningCar& car) {
+             car.body.SetAngularVel({0.0f, 2.0f, 0.0f});
+             car.world.Step(1.0f / 75.0f);
+         }},
+        {"the body turned by its matrix", [&](TurningCar& car) { dBodySetRotation(car.body.GetODEBody(), tilted); }},
+        {"the sensor's own turn", [&](TurningCar& car) { car.sensor.SetRotation(other); }},
+        {"the body's own turn", [&](TurningCar& car) { car.body.SetQuaternion(other); }},
+        {"nothing after all that", [](TurningCar&) {}},
+    };
+    for (const auto& [name, change] : meanwhile) {
+        SCOPED_TRACE(name);
+        for (TurningCar* car : {&kept, &anew}) {
+            change(*car);
+            car->turned = car->Turn(r);
+        }
+        EXPECT_EQ(std::memcmp(&kept.turned, &anew.turned, sizeof(dcQuaternion)), 0);
+        EXPECT_EQ(std::memcmp(dBodyGetQuaternion(kept.body.GetODEBody()), dBodyGetQuaternion(anew.body.GetODEBody()),
+                              sizeof(dQuaternion)),
+                  0);
+        EXPECT_EQ(std::memcmp(dBodyGetRotation(kept.body.GetODEBody()), dBodyGetRotation(anew.body.GetODEBody()),
+                              sizeof(dMatrix3)),
+                  0);
+        EXPECT_EQ(std::memcmp(dGeomGetRotation(kept.sensor.GetODEGeom()), dGeomGetRotation(anew.sensor.GetODEGeom()),
+                              sizeof(dMatrix3)),
+                  0);
+        // Both geometries are marked moved, as a turn marks them: the
+        // space finds the same pairs in the same order.
+        std::string pairs[2];
+        int side = 0;
+        for (TurningCar* car : {&kept, &anew}) {
+            std::vector<std::pair<dxGeom*, dxGeom*>> found;
+            dSpaceCollide(car->world.GetMainSpace()->GetODESpace(), &found, [](void* data, dxGeom* a, dxGeom* b) {
+                static_cast<std::vector<std::pair<dxGeom*, dxGeom*>>*>(data)->emplace_back(a, b);
+            });
+            auto letter = [car](dxGeom* g) {
+                return g == car->ground.GetODEGeom() ? 'g' : g == car->chassis.GetODEGeom() ? 'c' : 's';
+            };
+            for (const auto& [a, b] : found)
+                pairs[side] += std::string{letter(a), letter(b), ' '};
+            ++side;
+        }
+        EXPECT_FALSE(pairs[1].empty());
+        EXPECT_EQ(pairs[0], pairs[1]);
     }
 }
 
