@@ -2,6 +2,7 @@
 // phase, contact messages, body choice and contact joints.
 #include "engine/core/dcEntity.h"
 #include "engine/core/dcLogger.h"
+#include "engine/core/dcMessageMap.h"
 #include "engine/physics/dcCollisionHandler.h"
 #include "engine/physics/dcPhysicsBody.h"
 #include "engine/physics/dcPhysicsContactFrame.h"
@@ -226,6 +227,74 @@ bool Alive(uint32_t epoch, dxGeom* ga, const dcPhysicsGeom* a, dxGeom* gb, const
         || (GeomOf(ga) == a && GeomOf(gb) == b);
 }
 
+// The questions the pass sends a geometry's owner, in the order of its
+// kept routes.
+enum Question { kCullQuestion, kCollisionQuestion, kForceQuestion, kTypeQuestion, kContactQuestion };
+
+int32_t QuestionId(Question q)
+{
+    switch (q) {
+    case kCullQuestion:
+        return dcMsgCollisionCull;
+    case kCollisionQuestion:
+        return dcMsgGeometryCollision;
+    case kForceQuestion:
+        return dcMsgPhysicsForce;
+    case kTypeQuestion:
+        return dcMsgContactType;
+    case kContactQuestion:
+        break;
+    }
+    return dcMsgContact;
+}
+
+// How the owner takes the question: found once for the owner and the
+// message tables as they stand (a class that binds a message later makes
+// every route be found again). route is set for a direct one.
+dcOwnerRoutes::Way WayOf(const dcPhysicsGeom* geometry, dcEntity* owner, Question q, dcMessageRoute& route)
+{
+    using Way = dcOwnerRoutes::Way;
+    dcOwnerRoutes* kept = geometry->GetOwnerRoutes();
+    const uint32_t generation = dcMessageMap::Generation();
+    if (!kept || kept->owner != owner || kept->generation != generation) {
+        kept = &geometry->MakeOwnerRoutes();
+        *kept = dcOwnerRoutes();
+        kept->owner = owner;
+        kept->generation = generation;
+    }
+    Way& way = kept->ways[q];
+    if (way == Way::Unknown) {
+        const int32_t id = QuestionId(q);
+        dcMessageRoute found;
+        if (!owner->HandlesMessage(id)) {
+            way = Way::None;
+        } else if (owner->RouteMessage(id, found)) {
+            way = Way::Direct;
+            kept->routes[q] = found;
+        } else {
+            way = Way::Ask;
+        }
+    }
+    route = kept->routes[q];
+    return way;
+}
+
+// What owner->HandleMessage would do with the question: nothing when no
+// class of the owner takes it, the one handler that never declines when
+// that is where the lookups end, else the lookups themselves.
+bool AskOwner(const dcPhysicsGeom* geometry, dcEntity* owner, Question q, void* payload, int32_t size)
+{
+    dcMessageRoute route;
+    switch (WayOf(geometry, owner, q, route)) {
+    case dcOwnerRoutes::Way::None:
+        return false;
+    case dcOwnerRoutes::Way::Direct:
+        return route.handler(route.owner, payload, size, 0);
+    default:
+        return owner->HandleMessage(QuestionId(q), payload, size, 0);
+    }
+}
+
 // The cull question: true drops the pair.
 bool Culls(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
 {
@@ -235,7 +304,7 @@ bool Culls(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
     if (!owner)
         return false;
     dcCollisionCullMessage message = {geometry, other, 1};
-    owner->HandleMessage(dcMsgCollisionCull, &message, sizeof(message), 0);
+    AskOwner(geometry, owner, kCullQuestion, &message, sizeof(message));
     return message.collide == 0;
 }
 
@@ -248,7 +317,7 @@ bool Abandons(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
     }
     if (dcEntity* owner = geometry->GetOwner()) {
         dcGeometryCollisionMessage message = {geometry, other, 1};
-        owner->HandleMessage(dcMsgGeometryCollision, &message, sizeof(message), 0);
+        AskOwner(geometry, owner, kCollisionQuestion, &message, sizeof(message));
     }
     return false;
 }
@@ -263,7 +332,8 @@ void CollectListener(dcPhysicsGeom* geometry, dcPhysicsGeom* other, std::vector<
         return;
     }
     dcEntity* owner = geometry->GetOwner();
-    if (owner && owner->HandlesMessage(dcMsgPhysicsForce))
+    dcMessageRoute route;
+    if (owner && WayOf(geometry, owner, kForceQuestion, route) != dcOwnerRoutes::Way::None)
         listeners.push_back(owner);
 }
 
@@ -278,7 +348,7 @@ int32_t ContactType(dcPhysicsGeom* geometry, dcPhysicsGeom* other)
     if (!owner)
         return 0;
     dcContactTypeMessage message = {geometry, other, 0};
-    owner->HandleMessage(dcMsgContactType, &message, sizeof(message), 0);
+    AskOwner(geometry, owner, kTypeQuestion, &message, sizeof(message));
     return message.answer;
 }
 
@@ -313,7 +383,7 @@ Reply AskContact(dcPhysicsGeom* geometry, dcPhysicsGeom* other, dContactGeom& c,
         message.frictionDirection = dcVector3Zero;
         message.accept = 1;
         message.goOn = 1;
-        if (!owner->HandleMessage(dcMsgContact, &message, sizeof(message), 0))
+        if (!AskOwner(geometry, owner, kContactQuestion, &message, sizeof(message)))
             return Reply::Keep;
         if (!message.accept)
             return message.goOn ? Reply::Drop : Reply::Stop;

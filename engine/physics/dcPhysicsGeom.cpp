@@ -36,6 +36,21 @@ dcPhysicsGeom::dcPhysicsGeom()
 dcPhysicsGeom::~dcPhysicsGeom()
 {
     Dispose();
+    delete m_routes;
+}
+
+void dcPhysicsGeom::SetOwner(dcEntity* owner)
+{
+    m_owner = owner;
+    delete m_routes;
+    m_routes = nullptr;
+}
+
+dcOwnerRoutes& dcPhysicsGeom::MakeOwnerRoutes() const
+{
+    if (!m_routes)
+        m_routes = new dcOwnerRoutes();
+    return *m_routes;
 }
 
 void dcPhysicsGeom::Adopt(dxGeom* shape, bool wrap, bool placeable)
@@ -161,7 +176,7 @@ void dcPhysicsGeom::SetRotation(const dcQuaternion& rotation)
     dGeomSetQuaternion(m_geom, q);
 }
 
-static_assert(sizeof(dReal) == sizeof(double) && sizeof(dMatrix3) == 12 * sizeof(double));
+static_assert(sizeof(dReal) == sizeof(double));
 
 dcQuaternion dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation, TurnMemo* memo)
 {
@@ -182,10 +197,12 @@ dcQuaternion dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuatern
     // geometry still hold to the bit, would be normalised and built into the
     // same matrix again: only the library's notice that the body's
     // geometries moved is left to give (it fixes their order in the space).
+    // A body's matrix is always the one its quaternion makes (bodies are
+    // turned by quaternion only, and the library's step rebuilds the matrix
+    // so), so the body holds the turn when it holds the quaternion.
     if (memo && memo->kept && std::memcmp(&memo->input, &rotation, sizeof(rotation)) == 0
         && std::memcmp(dBodyGetQuaternion(b), memo->quaternion, sizeof(memo->quaternion)) == 0
-        && std::memcmp(dBodyGetRotation(b), memo->matrix, sizeof(memo->matrix)) == 0
-        && std::memcmp(dGeomGetRotation(m_geom), memo->matrix, sizeof(memo->matrix)) == 0) {
+        && std::memcmp(dGeomGetRotation(m_geom), dBodyGetRotation(b), sizeof(dMatrix3)) == 0) {
         for (dxGeom* g = dBodyGetFirstGeom(b); g; g = dBodyGetNextGeom(g))
             dGeomMoved(g);
     } else {
@@ -196,7 +213,6 @@ dcQuaternion dcPhysicsGeom::SetRotationWith(dcPhysicsBody& body, const dcQuatern
         if (memo) {
             memo->input = rotation;
             std::memcpy(memo->quaternion, dBodyGetQuaternion(b), sizeof(memo->quaternion));
-            std::memcpy(memo->matrix, dBodyGetRotation(b), sizeof(memo->matrix));
             memo->kept = true;
         }
     }

@@ -5,11 +5,25 @@
 #pragma once
 
 #include "engine/core/dcMatrix.h"
+#include "engine/core/dcMessageMap.h"
 #include "engine/core/dcQuaternion.h"
 #include "engine/core/dcVector.h"
 #include "engine/physics/dcPhysicsTypes.h"
 
 #include <cstdint>
+
+// How a geometry's owner takes each of the collision pass's questions,
+// kept for the owner and the message tables they were found in: a car is
+// asked some of them at every pair it is in, and the class chain's lookups
+// would otherwise be walked for each. Only the pass reads and fills them.
+struct dcOwnerRoutes {
+    enum class Way : uint8_t { Unknown, None, Direct, Ask };
+    static constexpr int kQuestions = 5;
+    const dcEntity* owner = nullptr;
+    uint32_t generation = 0;
+    Way ways[kQuestions] = {};
+    dcMessageRoute routes[kQuestions];
+};
 
 class dcPhysicsGeom {
 public:
@@ -55,7 +69,6 @@ public:
     struct TurnMemo {
         dcQuaternion input = {};
         double quaternion[4] = {};
-        double matrix[12] = {};
         bool kept = false;
     };
     dcQuaternion SetRotationWith(dcPhysicsBody& body, const dcQuaternion& rotation, TurnMemo* memo = nullptr);
@@ -66,7 +79,11 @@ public:
     bool RidesOn(const dcPhysicsBody* body) const;
 
     // The receiver of this geometry's messages; set by the creating entity.
-    void SetOwner(dcEntity* owner) { m_owner = owner; }
+    void SetOwner(dcEntity* owner);
+    // The collision pass's kept routes to the owner, made on its first
+    // question; none before. Forgotten when the owner changes.
+    dcOwnerRoutes* GetOwnerRoutes() const { return m_routes; }
+    dcOwnerRoutes& MakeOwnerRoutes() const;
 
     // Rows 0-2 are the rotation's columns (row-vector convention), row 3 the
     // position.
@@ -164,4 +181,5 @@ private:
     bool m_placeable = true;
     mutable bool m_rotationKept = false;
     mutable dcQuaternion m_rotation = dcQuaternionIdentity;
+    mutable dcOwnerRoutes* m_routes = nullptr;
 };

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -70,6 +71,46 @@ private:
     void OnForce(dcPhysicsForceMessage*) {}
 };
 DC_DEFINE_ENTITY(Recorder, dcEntity)
+
+// Takes none of the pass's questions.
+class Deaf : public dcEntity {
+    DC_DECLARE_ENTITY(Deaf);
+
+public:
+    Deaf() = default;
+};
+DC_DEFINE_ENTITY(Deaf, dcEntity)
+
+// Takes the cull question itself and the contact type only when told to
+// (declined, it goes on to the recorder's); the rest as a recorder.
+class Choosy : public Recorder {
+    DC_DECLARE_ENTITY(Choosy);
+
+public:
+    explicit Choosy(std::vector<const dcPhysicsGeom*>* seen) : Recorder(seen)
+    {
+        DC_MESSAGE(dcMsgCollisionCull, OnOwnCull);
+        DC_MESSAGE(dcMsgContactType, OnOwnType);
+    }
+
+    int32_t culls = 0;
+    int32_t typesTaken = 0;
+    int32_t typesDeclined = 0;
+    bool takeTypes = false;
+
+private:
+    void OnOwnCull(dcCollisionCullMessage*) { ++culls; }
+    dcHandled OnOwnType(dcContactTypeMessage*)
+    {
+        if (!takeTypes) {
+            ++typesDeclined;
+            return dcHandled::No;
+        }
+        ++typesTaken;
+        return dcHandled::Yes;
+    }
+};
+DC_DEFINE_ENTITY(Choosy, Recorder)
 
 struct Ball {
     std::unique_ptr<dcPhysicsSphere> geom;
@@ -512,4 +553,53 @@ TEST_F(PhysicsPass, AGeometryWithoutABodyAnswersTheRotationItWasLastGiven)
     expectTurn({0.0f, 0.0f, 0.0f, 1.0f}, "off the body");
     box.SetRotation({h, 0.0f, 0.0f, h});
     expectTurn({h, 0.0f, 0.0f, h}, "turned off the body");
+}
+
+// Each question of the pass reaches the owner the geometry has at the time,
+// at the class that takes it: none when no class does, the derived class's
+// handler before the base's, the base's when the derived one declines.
+TEST_F(PhysicsPass, TheQuestionsReachTheGeometrysOwnerOfTheMomentAtTheClassThatTakesThem)
+{
+    // Steps of no time: the ball stays in the ground, asked at every pass.
+    Ball& ball = AddBall({0.0f, 0.9f, 0.0f});
+    const auto countOf = [](const std::vector<const dcPhysicsGeom*>& v, const dcPhysicsGeom* g) {
+        return std::count(v.begin(), v.end(), g);
+    };
+    Deaf deaf;
+    ball.geom->SetOwner(&deaf);
+    world.Collide();
+    world.Step(0.0f);
+
+    std::vector<const dcPhysicsGeom*> firstSeen;
+    Recorder first(&firstSeen);
+    ball.geom->SetOwner(&first);
+    world.Collide();
+    world.Step(0.0f);
+    EXPECT_GT(first.contacts, 0);
+    EXPECT_GT(countOf(firstSeen, ball.geom.get()), 0);
+
+    std::vector<const dcPhysicsGeom*> choosySeen;
+    Choosy choosy(&choosySeen);
+    ball.geom->SetOwner(&choosy);
+    const int32_t firstContacts = first.contacts;
+    const size_t firstNotes = firstSeen.size();
+    world.Collide();
+    world.Step(0.0f);
+    EXPECT_EQ(first.contacts, firstContacts);
+    EXPECT_EQ(firstSeen.size(), firstNotes);
+    EXPECT_GT(choosy.culls, 0);
+    EXPECT_GT(choosy.contacts, 0);
+    EXPECT_GT(choosy.typesDeclined, 0);
+    EXPECT_EQ(choosy.typesTaken, 0);
+    // The recorder's own handlers noted the declined types and the contacts,
+    // but not the culls its derived class took.
+    const size_t declinedNotes = choosySeen.size();
+    EXPECT_GT(declinedNotes, 0u);
+
+    choosy.takeTypes = true;
+    const int32_t culls = choosy.culls;
+    world.Collide();
+    world.Step(0.0f);
+    EXPECT_GT(choosy.typesTaken, 0);
+    EXPECT_GT(choosy.culls, culls);
 }
