@@ -315,6 +315,23 @@ int32_t dcMemoryFile::Read(void* buffer, int32_t count)
     return n;
 }
 
+void dcBytesFile::Seek(int32_t offset)
+{
+    const int64_t to = int64_t{m_at} + offset;
+    m_at = to < 0 ? 0 : (to > size ? size : static_cast<int32_t>(to));
+}
+
+int32_t dcBytesFile::Read(void* buffer, int32_t count)
+{
+    const int32_t left = size - m_at;
+    if (count <= 0 || left <= 0)
+        return 0;
+    const int32_t n = count < left ? count : left;
+    std::memcpy(buffer, m_bytes + m_at, static_cast<size_t>(n));
+    m_at += n;
+    return n;
+}
+
 int32_t dcNullFile::Read(void* buffer, int32_t count)
 {
     if (count > 0)

@@ -133,6 +133,24 @@ private:
     std::unique_ptr<Worker> m_worker;
 };
 
+// A read-only view of bytes held elsewhere, which outlive it: a file read
+// once and then parsed many times.
+class dcBytesFile : public dcFile {
+public:
+    dcBytesFile(const dcString& name, const char* bytes, int32_t count) : dcFile(name), m_bytes(bytes)
+    {
+        size = count < 0 ? 0 : count;
+    }
+
+    int32_t Tell() override { return m_at; }
+    void Seek(int32_t offset) override;
+    int32_t Read(void* buffer, int32_t count) override;
+
+private:
+    const char* m_bytes;
+    int32_t m_at = 0;
+};
+
 // What a name no file system has opens as: zeros, size -1.
 class dcNullFile : public dcFile {
 public:

@@ -40,19 +40,23 @@ dcString dcSkeleton::BoneVarName(int32_t i)
 // Storage kind of a matrix variable.
 static constexpr int32_t kMatrixStorage = 3;
 
-dcSkeleton::dcSkeleton(const dcString& fileName, dcMesh* model) : m_fileName(fileName), m_model(model)
+dcSkeleton::dcSkeleton(const dcString& fileName, dcMesh* model)
+    : dcSkeleton(fileName, *std::unique_ptr<dcFile>(dcOpenFile(fileName)), model)
+{
+}
+
+dcSkeleton::dcSkeleton(const dcString& fileName, dcFile& file, dcMesh* model) : m_fileName(fileName), m_model(model)
 {
     for (int32_t& id : m_boneVars)
         id = -1;
     if (model)
         BindBoneVars(model);
-    std::unique_ptr<dcFile> file(dcOpenFile(fileName));
     char magic[3] = {0, 0, 0};
-    if (file->size < 10 || file->Read(magic, 3) != 3 || std::memcmp(magic, "DC2", 3) != 0) {
+    if (file.size < 10 || file.Read(magic, 3) != 3 || std::memcmp(magic, "DC2", 3) != 0) {
         dcLogger::Error(dcGetLogger(), "%s is not a valid skeleton", fileName.c_str());
         return;
     }
-    dcModelReader r(*file);
+    dcModelReader r(file);
     int32_t unused;
     int32_t kind;
     r.Int(unused);
@@ -68,7 +72,6 @@ dcSkeleton::dcSkeleton(const dcString& fileName, dcMesh* model) : m_fileName(fil
         dcLogger::Error(dcGetLogger(), "%s is not a valid skeleton", fileName.c_str());
         return;
     }
-    file.reset();
 
     for (const dcBone& root : m_roots)
         ListBones(root, -1);

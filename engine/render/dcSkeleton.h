@@ -32,12 +32,16 @@ constexpr int32_t dcSkeletonPaletteSize = 100;
 // Deepest bone nesting a skeleton file may have.
 constexpr int32_t dcSkeletonMaxDepth = 128;
 
+class dcFile;
+
 class dcSkeleton {
 public:
     // Binds the bone variables in the model when one is given, then reads
     // the file; a file that fails leaves a skeleton without bones, whose
     // tracks still advance. The model may be null and set later.
     dcSkeleton(const dcString& fileName, dcMesh* model);
+    // The same from the file's bytes already open (or held) as `file`.
+    dcSkeleton(const dcString& fileName, dcFile& file, dcMesh* model);
     ~dcSkeleton();
     dcSkeleton(const dcSkeleton&) = delete;
     dcSkeleton& operator=(const dcSkeleton&) = delete;

@@ -20,6 +20,7 @@
 #include "game/modes/dcGameFactory.h"
 #include "game/modes/dcMPGame.h"
 #include "game/modes/dcMPGame_S.h"
+#include "game/population/dcPedType.h"
 #include "game/population/dcPedestrians.h"
 #include "game/vehicles/dcCarType.h"
 #include "game/services/dcFrontEndServices.h"
@@ -330,6 +331,12 @@ void dcVurnLoadScreen::RunStep(dcGameLayer& layer, int32_t step)
         break;
     }
     case 2:
+        // The pedestrian types are read a type a frame ahead of the pool,
+        // which needs them: read with it they took a frame of over 33 ms.
+        if (!dcLoadNextPedType()) {
+            RunStepAgain();
+            break;
+        }
         MakePedestrians(layer, RunningLevel(), client);
         break;
     case 3:

@@ -1,6 +1,7 @@
 #include "game/population/dcPedType.h"
 
 #include "engine/core/dcLogger.h"
+#include "engine/files/dcFile.h"
 #include "engine/files/dcFileSystem.h"
 #include "engine/render/dcAnimation.h"
 #include "engine/render/dcMesh.h"
@@ -54,6 +55,14 @@ std::unique_ptr<dcPedType> dcPedType::Make(const dcString& typeName)
     const char* n = typeName.c_str();
     type->name = typeName;
     type->skeletonFile = dcFormat("Pedestrians\\%s\\Body.DCSK", n);
+    if (dcFileExists(type->skeletonFile)) {
+        std::unique_ptr<dcFile> file(dcOpenFile(type->skeletonFile));
+        if (file->size > 0) {
+            type->skeletonBytes.resize(static_cast<size_t>(file->size));
+            if (file->Read(type->skeletonBytes.data(), file->size) != file->size || file->Failed())
+                type->skeletonBytes.clear();
+        }
+    }
     type->body = std::make_unique<dcMesh>(dcFormat("Pedestrians\\%s\\Body.DCM", n));
     const dcString body2 = dcFormat("Pedestrians\\%s\\Body2.DCM", n);
     if (dcFileExists(body2))
@@ -116,15 +125,51 @@ std::vector<std::unique_ptr<dcPedType>>& dcPedTypes()
     return types;
 }
 
-void dcLoadPedTypes()
+namespace {
+
+// The folders listed for a table being filled a type per call, and the
+// types read so far; the table takes them once all are read.
+struct PendingPedTypes {
+    bool listed = false;
+    dcStringArray folders;
+    std::vector<std::unique_ptr<dcPedType>> types;
+};
+
+PendingPedTypes& Pending()
+{
+    static PendingPedTypes pending;
+    return pending;
+}
+
+} // namespace
+
+bool dcLoadNextPedType()
 {
     auto& types = dcPedTypes();
-    if (!types.empty())
-        return;
-    const dcStringArray folders = dcListFolders(dcString::FromChars("Pedestrians"));
-    types.reserve(static_cast<size_t>(folders.Count()));
-    for (int32_t i = 0; i < folders.Count(); ++i)
-        types.push_back(dcPedType::Make(folders[i]));
+    PendingPedTypes& pending = Pending();
+    if (!types.empty()) {
+        pending = PendingPedTypes();
+        return true;
+    }
+    if (!pending.listed) {
+        pending.folders = dcListFolders(dcString::FromChars("Pedestrians"));
+        pending.listed = true;
+        pending.types.reserve(static_cast<size_t>(pending.folders.Count()));
+    }
+    const auto read = static_cast<int32_t>(pending.types.size());
+    if (read < pending.folders.Count())
+        pending.types.push_back(dcPedType::Make(pending.folders[read]));
+    if (static_cast<int32_t>(pending.types.size()) < pending.folders.Count())
+        return false;
+    types = std::move(pending.types);
+    pending = PendingPedTypes();
+    return true;
+}
+
+void dcLoadPedTypes()
+{
+    while (!dcLoadNextPedType()) {
+    }
 }
 
 void dcFreePedTypes()
@@ -135,6 +180,7 @@ void dcFreePedTypes()
     dcPedestrians::StandingTypes().clear();
     dcPedestrians::PoliceTypes().clear();
     dcPedTypes().clear();
+    Pending() = PendingPedTypes();
 }
 
 dcPedType* dcFindPedType(const dcString& name)

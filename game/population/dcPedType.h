@@ -49,6 +49,10 @@ struct dcPedType {
 
     dcString name;
     dcString skeletonFile;
+    // The skeleton file's bytes, read once for every figure of the type
+    // (a pool makes tens of them in one frame); empty when the file could
+    // not be read whole, and each figure then reads it itself.
+    std::vector<char> skeletonBytes;
     std::unique_ptr<dcMesh> body;
     // "Body2.DCM" when the folder has one.
     std::unique_ptr<dcMesh> body2;
@@ -77,6 +81,9 @@ std::vector<std::unique_ptr<dcPedType>>& dcPedTypes();
 // Fills the table when it is empty, one type per folder under
 // "Pedestrians" (on disk or in the package).
 void dcLoadPedTypes();
+// The same a type per call, for a load screen that keeps drawing: true once
+// the table is filled (at once when it is not empty).
+bool dcLoadNextPedType();
 // Empties the table (and the preview skeleton); the meshes go while the
 // video device is still there.
 void dcFreePedTypes();

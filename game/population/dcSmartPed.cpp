@@ -5,6 +5,7 @@
 #include "engine/core/dcMathUtil.h"
 #include "engine/core/dcMatrix.h"
 #include "engine/core/dcScene.h"
+#include "engine/files/dcFile.h"
 #include "engine/physics/dcPhysicsShapes.h"
 #include "engine/physics/dcPhysicsWorld.h"
 #include "engine/render/Video.h"
@@ -115,7 +116,13 @@ void dcSmartPed::Setup(dcPedType* type)
         device->CreateQuery(this);
     }
     if (type) {
-        m_skeleton = std::make_unique<dcSkeleton>(type->skeletonFile, type->body.get());
+        if (!type->skeletonBytes.empty()) {
+            dcBytesFile file(type->skeletonFile, type->skeletonBytes.data(),
+                             static_cast<int32_t>(type->skeletonBytes.size()));
+            m_skeleton = std::make_unique<dcSkeleton>(type->skeletonFile, file, type->body.get());
+        } else {
+            m_skeleton = std::make_unique<dcSkeleton>(type->skeletonFile, type->body.get());
+        }
         if (type->body2)
             m_skeleton->BindBoneVars(type->body2.get());
         for (dcPedType::Clip c : {dcPedType::kWalk, dcPedType::kJump, dcPedType::kRun, dcPedType::kIdle})

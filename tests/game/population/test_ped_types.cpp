@@ -71,6 +71,36 @@ TEST_F(PedTypes, KindsSpeedsAndMissingClipsFromTheFolders)
     EXPECT_EQ(dcPedType::KindOf(gametest::S("hookerx")), uint32_t(dcPedType::kStanding)) << "case does not matter";
 }
 
+// A load screen reads the types one a call: the table stays empty until the
+// last is read, then holds what the whole read makes, in folder order; a
+// table emptied meanwhile starts over from a new listing.
+TEST_F(PedTypes, ReadATypeACallTheTableFillsOnceAllAreRead)
+{
+    const std::string walk = fixtures::WriteDca(fixtures::MakeWalkClip());
+    for (const char* name : {"ALF", "BOB", "CY"})
+        ASSERT_TRUE(dir.Write(std::string("Pedestrians\\") + name + "\\Walk.DCA", walk));
+    dcFreePedTypes();
+    EXPECT_FALSE(dcLoadNextPedType());
+    EXPECT_TRUE(dcPedTypes().empty());
+    EXPECT_FALSE(dcLoadNextPedType());
+    EXPECT_TRUE(dcPedTypes().empty());
+    EXPECT_TRUE(dcLoadNextPedType());
+    ASSERT_EQ(dcPedTypes().size(), 3u);
+    EXPECT_STREQ(dcPedTypes()[0]->name.c_str(), "ALF");
+    EXPECT_STREQ(dcPedTypes()[2]->name.c_str(), "CY");
+    EXPECT_TRUE(dcPedTypes()[1]->GetClip(dcPedType::kWalk));
+    EXPECT_TRUE(dcLoadNextPedType());
+    EXPECT_EQ(dcPedTypes().size(), 3u);
+
+    dcFreePedTypes();
+    EXPECT_FALSE(dcLoadNextPedType());
+    dcFreePedTypes();
+    ASSERT_TRUE(dir.Write("Pedestrians\\DEE\\Walk.DCA", walk));
+    dcLoadPedTypes();
+    ASSERT_EQ(dcPedTypes().size(), 4u);
+    EXPECT_STREQ(dcPedTypes()[3]->name.c_str(), "DEE");
+}
+
 TEST_F(PedTypes, ThePackageListsItsTypeFoldersFromTheMemberPaths)
 {
     const std::string walk = fixtures::WriteDca(fixtures::MakeWalkClip());
