@@ -19,6 +19,7 @@
 #include "game/world/dcWorldFileReader.h"
 #include "game/world/dcWorldLoadState.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -643,14 +644,46 @@ float dcLoadWorldGraphs(dcWorld& world, int32_t& subStep)
     }
 }
 
+namespace {
+
+// The bytes of the render geometry's source arrays read in one call: a big
+// city's are megabytes, whose reading (and the first touch of their pages)
+// took a load-screen frame of over 33 ms when done whole. A small city's fit
+// in one call, as before.
+constexpr int64_t kSourceBytesPerCall = int64_t{2} << 20;
+
+// The next records of `left` onto the end of `into`, as many as the call's
+// byte budget still takes.
+template <typename T>
+bool ReadSourceSlice(dcWorldFileReader& r, std::vector<T>& into, int32_t& left, int64_t& budget, const char* what)
+{
+    const auto n = static_cast<int32_t>(std::min<int64_t>(left, budget / static_cast<int64_t>(sizeof(T))));
+    if (n == 0)
+        return true;
+    const size_t at = into.size();
+    into.resize(at + static_cast<size_t>(n));
+    left -= n;
+    budget -= int64_t{n} * static_cast<int64_t>(sizeof(T));
+    return r.Bytes(into.data() + at, int64_t{n} * static_cast<int64_t>(sizeof(T)), what);
+}
+
+} // namespace
+
+// Sub-steps: 0 the vertex format and the vertex count, 1 the vertices and
+// then the index count, 2 the indices and then the chunk count, each going
+// on to the next while the call's budget lasts; 3 on a chunk each.
 float dcLoadWorldRenderGeometry(dcWorld& world, int32_t& subStep)
 {
     dcWorldFileReader r(world);
     if (!r.IsOpen())
         return 1.0f;
     Video* video = world.GetVideo();
+    const char* what = "the render geometry";
+    std::vector<dcWorldVertex>& vertices = world.GetRender().SourceVertices();
+    std::vector<int32_t>& indices = world.GetRender().SourceIndices();
+    int32_t& left = r.State().sourceLeft;
+    int64_t budget = kSourceBytesPerCall;
     if (subStep == 0) {
-        const char* what = "the render geometry";
         int32_t e;
         if (!r.Count(e, sizeof(VertexElement), what))
             return 1.0f;
@@ -664,20 +697,34 @@ float dcLoadWorldRenderGeometry(dcWorld& world, int32_t& subStep)
         int32_t s;
         if (!r.Count(s, sizeof(dcWorldVertex), what))
             return 1.0f;
-        std::vector<dcWorldVertex>& vertices = world.GetRender().SourceVertices();
-        vertices.resize(static_cast<size_t>(s));
-        if (!r.Bytes(vertices.data(), int64_t{s} * sizeof(dcWorldVertex), what))
+        vertices.clear();
+        vertices.reserve(static_cast<size_t>(s));
+        left = s;
+        subStep = 1;
+    }
+    if (subStep == 1) {
+        if (!ReadSourceSlice(r, vertices, left, budget, what))
             return 1.0f;
+        if (left > 0)
+            return 0.1f;
         int32_t i;
         if (!r.Count(i, 4, what))
             return 1.0f;
-        std::vector<int32_t>& indices = world.GetRender().SourceIndices();
-        indices.resize(static_cast<size_t>(i));
-        if (!r.Bytes(indices.data(), int64_t{i} * 4, what))
+        indices.clear();
+        indices.reserve(static_cast<size_t>(i));
+        left = i;
+        subStep = 2;
+    }
+    if (subStep == 2) {
+        const size_t from = indices.size();
+        if (!ReadSourceSlice(r, indices, left, budget, what))
             return 1.0f;
-        for (int32_t index : indices)
-            if (!r.Index(index, 0, s, "a source index"))
+        const auto s = static_cast<int32_t>(vertices.size());
+        for (size_t k = from; k < indices.size(); ++k)
+            if (!r.Index(indices[k], 0, s, "a source index"))
                 return 1.0f;
+        if (left > 0)
+            return 0.15f;
         // A chunk is at least its counts.
         int32_t c;
         if (!r.Count(c, 12, what))
@@ -685,11 +732,11 @@ float dcLoadWorldRenderGeometry(dcWorld& world, int32_t& subStep)
         world.RenderChunks().clear();
         world.RenderChunks().resize(static_cast<size_t>(c));
         r.State().chunkSizes.clear();
-        ++subStep;
+        subStep = 3;
         return 0.2f;
     }
     const int32_t chunks = static_cast<int32_t>(world.RenderChunks().size());
-    const int32_t k = subStep - 1;
+    const int32_t k = subStep - 3;
     if (k >= chunks)
         return 1.0f;
     if (!ReadChunk(r, world.RenderChunks()[static_cast<size_t>(k)], video))

@@ -91,6 +91,9 @@ public:
     // Node ids of the road graph, by node index.
     std::vector<int32_t> nodeIds;
     std::vector<ChunkSize> chunkSizes;
+    // The render geometry's vertices (then indices) still to read: a big
+    // city's source arrays are read a slice a call.
+    int32_t sourceLeft = 0;
     // Owned by their props' extension chains.
     std::vector<dcStreetLight*> streetLights;
     // Owned by `made`.

@@ -17,12 +17,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -81,6 +83,8 @@ TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
         std::function<void(DcwFile&)> make;
         std::vector<float> values;
     } cases[] = {
+        // The render geometry: its format and source arrays, 2 MB of them
+        // a call, then a chunk a call.
         {"no chunks", 3, [](DcwFile&) {}, {0.2f, 1.0f}},
         {"two chunks", 3,
          [](DcwFile& f) {
@@ -90,6 +94,14 @@ TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
              f.chunks = b.file.chunks;
          },
          {0.2f, 0.0f / 2 * 0.7f + 0.2f, 1.0f / 2 * 0.7f + 0.2f, 1.0f}},
+        {"source arrays over 2 MB", 3,
+         [](DcwFile& f) {
+             f.sourceVertices.resize(65536 + 1);
+             f.sourceIndices.resize(524288 + 3);
+         },
+         // 65,536 vertices fill the first call; the last vertex and all but
+         // 11 indices the next; the rest the third.
+         {0.1f, 0.15f, 0.2f, 1.0f}},
         {"25 materials", 4, [](DcwFile& f) { f.materials.assign(25, {"World.DCS", {}}); },
          {0.0f, 11.0f / 25 * 0.9f, 21.0f / 25 * 0.9f, 1.0f}},
         {"10 materials", 4, [](DcwFile& f) { f.materials.assign(10, {"World.DCS", {}}); },
@@ -143,6 +155,41 @@ TEST_F(WorldFile, TheStepsReportTheirProgressInOrder)
         for (size_t i = 0; i < c.values.size(); ++i)
             EXPECT_FLOAT_EQ(driver.values[c.step][i], c.values[i]) << "value " << i;
     }
+}
+
+// The render geometry's source arrays, read 2 MB a call, arrive whole and
+// in order; an index past the vertices in a later slice still refuses the
+// file, keeping nothing of the geometry.
+TEST_F(WorldFile, SourceArraysReadInSlicesArriveWholeAndAreCheckedWhole)
+{
+    DcwFile file = Ground();
+    const int32_t vertexCount = 3 * 65536 + 17;
+    for (int32_t i = 0; i < vertexCount; ++i) {
+        fixtures::DcwVertex v;
+        v.u = static_cast<float>(i);
+        file.sourceVertices.push_back(v);
+    }
+    for (int32_t i = 0; i < 2 * 524288 + 5; ++i)
+        file.sourceIndices.push_back(static_cast<int32_t>((int64_t{i} * 7919) % vertexCount));
+    Load(file);
+    const std::vector<dcWorldVertex>& vertices = World().GetRender().SourceVertices();
+    const std::vector<int32_t>& indices = World().GetRender().SourceIndices();
+    ASSERT_EQ(vertices.size(), file.sourceVertices.size());
+    ASSERT_EQ(indices.size(), file.sourceIndices.size());
+    for (size_t i = 0; i < vertices.size(); ++i)
+        ASSERT_EQ(vertices[i].u, static_cast<float>(i)) << i;
+    EXPECT_TRUE(std::equal(indices.begin(), indices.end(), file.sourceIndices.begin()));
+
+    fixtures::LogCapture log(1);
+    file.sourceIndices[524288 + 100] = vertexCount;
+    Load(file);
+    const std::string named = "a source index names " + std::to_string(vertexCount) + " of " + std::to_string(vertexCount);
+    bool logged = false;
+    for (const std::string& line : log.Lines())
+        logged = logged || (line.find("Maps\\Test.DCW is damaged: ") == 0 && line.find(named) != std::string::npos);
+    EXPECT_TRUE(logged) << (log.Lines().empty() ? "" : log.Lines().back());
+    EXPECT_EQ(State().file, nullptr);
+    EXPECT_TRUE(World().Meshes().empty());
 }
 
 // A city's collision mesh too large to make within a frame has its tree made
