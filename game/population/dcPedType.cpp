@@ -49,6 +49,9 @@ uint32_t dcPedType::KindOf(const dcString& typeName)
     return kind == 0 ? kOrdinary : kind;
 }
 
+// The most of a skeleton file a type keeps for its figures.
+constexpr int32_t kMostKeptSkeletonBytes = 4 << 20;
+
 std::unique_ptr<dcPedType> dcPedType::Make(const dcString& typeName)
 {
     auto type = std::make_unique<dcPedType>();
@@ -57,7 +60,9 @@ std::unique_ptr<dcPedType> dcPedType::Make(const dcString& typeName)
     type->skeletonFile = dcFormat("Pedestrians\\%s\\Body.DCSK", n);
     if (dcFileExists(type->skeletonFile)) {
         std::unique_ptr<dcFile> file(dcOpenFile(type->skeletonFile));
-        if (file->size > 0) {
+        // The size is what the file (or the package's member) declares: a
+        // skeleton is kilobytes, and one claiming more is read as before.
+        if (file->size > 0 && file->size <= kMostKeptSkeletonBytes) {
             type->skeletonBytes.resize(static_cast<size_t>(file->size));
             if (file->Read(type->skeletonBytes.data(), file->size) != file->size || file->Failed())
                 type->skeletonBytes.clear();
