@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 static_assert(dcSurfaceFrictionDirection == dContactFDir1);
 static_assert(dcSurfaceBounce == dContactBounce);
@@ -233,19 +234,10 @@ enum Question { kCullQuestion, kCollisionQuestion, kForceQuestion, kTypeQuestion
 
 int32_t QuestionId(Question q)
 {
-    switch (q) {
-    case kCullQuestion:
-        return dcMsgCollisionCull;
-    case kCollisionQuestion:
-        return dcMsgGeometryCollision;
-    case kForceQuestion:
-        return dcMsgPhysicsForce;
-    case kTypeQuestion:
-        return dcMsgContactType;
-    case kContactQuestion:
-        break;
-    }
-    return dcMsgContact;
+    static const int32_t ids[] = {dcMsgCollisionCull, dcMsgGeometryCollision, dcMsgPhysicsForce, dcMsgContactType,
+                                  dcMsgContact};
+    static_assert(std::size(ids) == dcOwnerRoutes::kQuestions);
+    return ids[q];
 }
 
 // How the owner takes the question: found once for the owner and the

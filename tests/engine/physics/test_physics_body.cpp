@@ -318,6 +318,22 @@ struct TurningCar : dcCollisionHandler {
     dcPhysicsBody body{&world};
 };
 
+// The two cars' last turns, the bodies' quaternions and matrices and the
+// sensors' matrices are the same to the bit.
+void ExpectTurnedAlike(const TurningCar& a, const TurningCar& b)
+{
+    EXPECT_EQ(std::memcmp(&a.turned, &b.turned, sizeof(dcQuaternion)), 0);
+    EXPECT_EQ(std::memcmp(dBodyGetQuaternion(a.body.GetODEBody()), dBodyGetQuaternion(b.body.GetODEBody()),
+                          sizeof(dQuaternion)),
+              0);
+    EXPECT_EQ(std::memcmp(dBodyGetRotation(a.body.GetODEBody()), dBodyGetRotation(b.body.GetODEBody()),
+                          sizeof(dMatrix3)),
+              0);
+    EXPECT_EQ(std::memcmp(dGeomGetRotation(a.sensor.GetODEGeom()), dGeomGetRotation(b.sensor.GetODEGeom()),
+                          sizeof(dMatrix3)),
+              0);
+}
+
 // A geometry turned with a body (as a traffic car turns its sensor with
 // its body) ends as the geometry's own turn and then the body's leave
 // them, to the bit: when the library builds the matrix once for both, when
@@ -351,13 +367,7 @@ TEST(PhysicsBody, AGeometryTurnedWithABodyEndsAsItsTurnAndTheBodysWouldLeaveThem
                 car->turned = car->Turn(c.rotation);
             }
         }
-        EXPECT_EQ(std::memcmp(&shared.turned, &apart.turned, sizeof(dcQuaternion)), 0);
-        EXPECT_EQ(std::memcmp(dBodyGetQuaternion(shared.body.GetODEBody()), dBodyGetQuaternion(apart.body.GetODEBody()),
-                              sizeof(dQuaternion)),
-                  0);
-        EXPECT_EQ(std::memcmp(dGeomGetRotation(shared.sensor.GetODEGeom()), dGeomGetRotation(apart.sensor.GetODEGeom()),
-                              sizeof(dMatrix3)),
-                  0);
+        ExpectTurnedAlike(shared, apart);
         const dcQuaternion a = shared.sensor.GetRotation();
         const dcQuaternion b = apart.sensor.GetRotation();
         EXPECT_EQ(std::memcmp(&a, &b, sizeof(a)), 0);
@@ -395,16 +405,7 @@ TEST(PhysicsBody, AKeptTurnGivenAgainEndsAsATurnWorkedOutAnew)
             change(*car);
             car->turned = car->Turn(r);
         }
-        EXPECT_EQ(std::memcmp(&kept.turned, &anew.turned, sizeof(dcQuaternion)), 0);
-        EXPECT_EQ(std::memcmp(dBodyGetQuaternion(kept.body.GetODEBody()), dBodyGetQuaternion(anew.body.GetODEBody()),
-                              sizeof(dQuaternion)),
-                  0);
-        EXPECT_EQ(std::memcmp(dBodyGetRotation(kept.body.GetODEBody()), dBodyGetRotation(anew.body.GetODEBody()),
-                              sizeof(dMatrix3)),
-                  0);
-        EXPECT_EQ(std::memcmp(dGeomGetRotation(kept.sensor.GetODEGeom()), dGeomGetRotation(anew.sensor.GetODEGeom()),
-                              sizeof(dMatrix3)),
-                  0);
+        ExpectTurnedAlike(kept, anew);
         // Both geometries are marked moved, as a turn marks them: the
         // space finds the same pairs in the same order.
         std::string pairs[2];
