@@ -58,10 +58,11 @@ std::unique_ptr<dcPedType> dcPedType::Make(const dcString& typeName)
     const char* n = typeName.c_str();
     type->name = typeName;
     type->skeletonFile = dcFormat("Pedestrians\\%s\\Body.DCSK", n);
-    if (dcFileExists(type->skeletonFile)) {
+    {
+        // The size is what the file (or the package's member) declares, -1
+        // for a missing one: a skeleton is kilobytes, and one claiming more
+        // is read by each figure as before.
         std::unique_ptr<dcFile> file(dcOpenFile(type->skeletonFile));
-        // The size is what the file (or the package's member) declares: a
-        // skeleton is kilobytes, and one claiming more is read as before.
         if (file->size > 0 && file->size <= kMostKeptSkeletonBytes) {
             type->skeletonBytes.resize(static_cast<size_t>(file->size));
             if (file->Read(type->skeletonBytes.data(), file->size) != file->size || file->Failed())
