@@ -99,6 +99,8 @@ bool dcPhysicsBody::MustDefer() const
 
 void dcPhysicsBody::ApplyPosition(const double position[3])
 {
+    if (!(std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2])))
+        m_unchecked = true;
     if (MustDefer()) {
         dcPhysicsOp op;
         op.kind = dcPhysicsOp::BodyPosition;
@@ -113,6 +115,8 @@ void dcPhysicsBody::ApplyPosition(const double position[3])
 
 void dcPhysicsBody::ApplyQuaternion(const double wxyz[4])
 {
+    if (!Usable(wxyz))
+        m_unchecked = true;
     if (MustDefer()) {
         dcPhysicsOp op;
         op.kind = dcPhysicsOp::BodyQuaternion;
@@ -143,9 +147,12 @@ void dcPhysicsBody::SetGeom(dcPhysicsGeom* geom)
 
 void dcPhysicsBody::SetLinearVel(const dcVector3& velocity)
 {
-    // Not checked: a non-finite velocity is repaired by the world's step.
-    if (m_body)
-        dBodySetLinearVel(m_body, velocity.x, velocity.y, velocity.z);
+    // Not refused: a velocity the solver cannot take is stopped by the
+    // world's step, which is told to look.
+    if (!m_body)
+        return;
+    NoteSpeed(velocity);
+    dBodySetLinearVel(m_body, velocity.x, velocity.y, velocity.z);
 }
 
 dcVector3 dcPhysicsBody::GetLinearVel() const
@@ -155,8 +162,19 @@ dcVector3 dcPhysicsBody::GetLinearVel() const
 
 void dcPhysicsBody::SetAngularVel(const dcVector3& velocity)
 {
-    if (m_body)
-        dBodySetAngularVel(m_body, velocity.x, velocity.y, velocity.z);
+    if (!m_body)
+        return;
+    NoteSpeed(velocity);
+    dBodySetAngularVel(m_body, velocity.x, velocity.y, velocity.z);
+}
+
+void dcPhysicsBody::NoteSpeed(const dcVector3& velocity)
+{
+    // As the world's check: each value finite and within the solver's limit.
+    const double limit = dcPhysicsWorld::kSolverLimit;
+    if (!(std::fabs(static_cast<double>(velocity.x)) <= limit && std::fabs(static_cast<double>(velocity.y)) <= limit
+          && std::fabs(static_cast<double>(velocity.z)) <= limit))
+        m_unchecked = true;
 }
 
 dcVector3 dcPhysicsBody::GetAngularVel() const
@@ -380,40 +398,47 @@ dcVector3 dcPhysicsBody::GetInertiaDiagonal() const
     return {static_cast<float>(m.I[0]), static_cast<float>(m.I[5]), static_cast<float>(m.I[10])};
 }
 
-// Forces are not checked either: the step clears a non-finite sum.
+// Forces are not refused either: they add up, so each asks the world's step
+// to check the sum, which stops one the solver cannot take.
 
 void dcPhysicsBody::AddTorque(const dcVector3& torque)
 {
+    m_unchecked = true;
     if (m_body)
         dBodyAddTorque(m_body, torque.x, torque.y, torque.z);
 }
 
 void dcPhysicsBody::AddRelTorque(const dcVector3& torque)
 {
+    m_unchecked = true;
     if (m_body)
         dBodyAddRelTorque(m_body, torque.x, torque.y, torque.z);
 }
 
 void dcPhysicsBody::AddForceAtPos(const dcVector3& force, const dcVector3& position)
 {
+    m_unchecked = true;
     if (m_body)
         dBodyAddForceAtPos(m_body, force.x, force.y, force.z, position.x, position.y, position.z);
 }
 
 void dcPhysicsBody::AddForce(const dcVector3& force)
 {
+    m_unchecked = true;
     if (m_body)
         dBodyAddForce(m_body, force.x, force.y, force.z);
 }
 
 void dcPhysicsBody::AddRelForceAtPos(const dcVector3& force, const dcVector3& position)
 {
+    m_unchecked = true;
     if (m_body)
         dBodyAddRelForceAtPos(m_body, force.x, force.y, force.z, position.x, position.y, position.z);
 }
 
 void dcPhysicsBody::AddRelForce(const dcVector3& force)
 {
+    m_unchecked = true;
     if (m_body)
         dBodyAddRelForce(m_body, force.x, force.y, force.z);
 }

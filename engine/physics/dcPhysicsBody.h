@@ -119,11 +119,18 @@ private:
     // Whether the library takes the quaternion (w, x, y, z): finite and not
     // (nearly) zero.
     static bool Usable(const double wxyz[4]);
+    // Marks the body for the world's check when a velocity is one the check
+    // might stop.
+    void NoteSpeed(const dcVector3& velocity);
 
     dcPhysicsGeom* m_geom = nullptr;
     dcPhysicsWorld* m_world = nullptr;
     float m_idleTime = 0.0f;
     dxBody* m_body = nullptr;
+    // Set by a write the world's check before the step might not pass (and
+    // at the start), cleared by that check: a body asleep without it still
+    // holds a state the check passed, and the world does not read it again.
+    bool m_unchecked = true;
     uint32_t m_flags = 0;
     uint32_t m_split = 0;
     dcVector3 m_centreOfMass = dcVector3Zero;

@@ -28,9 +28,7 @@ std::vector<dcPhysicsWorld*>& Worlds()
 
 // Beyond this a state value counts as blown up and the body is repaired.
 constexpr double kRepairLimit = 1000000.0;
-// Beyond this even a body without the repair flag is stopped: squares of
-// such values overflow in the solver, which then stops the process.
-constexpr double kSolverLimit = 1e12;
+constexpr double kSolverLimit = dcPhysicsWorld::kSolverLimit;
 constexpr float kRestSpeedSq = 50.0f;
 constexpr float kRestTime = 1.0f;
 
@@ -543,13 +541,24 @@ void dcPhysicsWorld::ReadState(BodyEntry& entry, dxBody* b, dReal out[13])
 // other body is only stopped when the solver could not take it.
 void dcPhysicsWorld::GuardBody(BodyEntry& entry)
 {
-    dxBody* b = entry.body->m_body;
+    dcPhysicsBody* body = entry.body;
+    dxBody* b = body->m_body;
     entry.restedIntoStep = false;
     if (!b)
         return;
+    // A body asleep that nothing has given a doubtful value since its last
+    // check (a step that moves a body checks it after) still holds a state
+    // that check passed. Most of a city's bodies sleep: their states, over
+    // several cache lines each, are not read again.
+    const bool enabled = dBodyIsEnabled(b) != 0;
+    if (!enabled && !body->m_unchecked) {
+        entry.restedIntoStep = true;
+        return;
+    }
+    body->m_unchecked = false;
     dReal s[13];
     ReadState(entry, b, s);
-    const bool repairs = (entry.body->m_flags & dcPhysicsBody::kRepair) && dBodyIsEnabled(b) && entry.count > 0;
+    const bool repairs = (body->m_flags & dcPhysicsBody::kRepair) && enabled && entry.count > 0;
     if (repairs && !GoodAsFloats(s, 13)) {
         TrimHistory(entry);
         ResetBody(b, entry.states[entry.first]);

@@ -54,6 +54,9 @@ class dcPhysicsWorld {
 public:
     static constexpr int32_t kMaxContacts = 1024;
     static constexpr int32_t kHistoryLength = 50;
+    // Beyond this even a body without the repair flag is stopped: squares of
+    // such values overflow in the solver, which then stops the process.
+    static constexpr double kSolverLimit = 1e12;
 
     // ERP 0.99, CFM 0.0001, no gravity, no main space.
     dcPhysicsWorld();

@@ -462,18 +462,31 @@ TEST_F(PhysicsWorld, OnlySpeedsAndForcesBeyondTheSolversLimitStopABody)
 TEST_F(PhysicsWorld, ASleepingBodyGivenAStateTheSolverCannotTakeIsStoppedBeforeTheStep)
 {
     // The check after the solver passes over bodies asleep through the
-    // step, so the one before it must catch what the game set on them.
+    // step, and the one before it reads again only the sleeping bodies that
+    // something was set on since: every way of setting a speed or a force
+    // must be seen, or the first step that woke the body would take it.
     struct Case {
         const char* name;
-        dcVector3 linear;
-        dcVector3 angular;
-        dcVector3 force;
+        std::function<void(dcPhysicsBody&)> give;
     };
+    const dcVector3 beyond = {0.0f, 0.0f, 3e12f};
+    const dcVector3 at = {0.0f, 0.0f, 0.0f};
     const Case cases[] = {
-        {"lost speed", {NAN, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
-        {"lost turn speed", {0.0f, 0.0f, 0.0f}, {0.0f, INFINITY, 0.0f}, {0.0f, 0.0f, 0.0f}},
-        {"speed beyond the limit", {0.0f, 0.0f, -3e12f}, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
-        {"force beyond the limit", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, {3e12f, 0.0f, 0.0f}},
+        {"lost speed", [](dcPhysicsBody& b) { b.SetLinearVel({NAN, 0.0f, 0.0f}); }},
+        {"lost turn speed", [](dcPhysicsBody& b) { b.SetAngularVel({0.0f, INFINITY, 0.0f}); }},
+        {"speed beyond the limit", [](dcPhysicsBody& b) { b.SetLinearVel({0.0f, 0.0f, -3e12f}); }},
+        {"turn speed beyond the limit", [](dcPhysicsBody& b) { b.SetAngularVel({2e12f, 0.0f, 0.0f}); }},
+        {"force beyond the limit", [&](dcPhysicsBody& b) { b.AddForce(beyond); }},
+        {"forces adding up beyond the limit",
+         [](dcPhysicsBody& b) {
+             b.AddForce({6e11f, 0.0f, 0.0f});
+             b.AddForce({6e11f, 0.0f, 0.0f});
+         }},
+        {"relative force", [&](dcPhysicsBody& b) { b.AddRelForce(beyond); }},
+        {"force at a point", [&](dcPhysicsBody& b) { b.AddForceAtPos(beyond, at); }},
+        {"relative force at a point", [&](dcPhysicsBody& b) { b.AddRelForceAtPos(beyond, at); }},
+        {"torque", [&](dcPhysicsBody& b) { b.AddTorque(beyond); }},
+        {"relative torque", [&](dcPhysicsBody& b) { b.AddRelTorque(beyond); }},
     };
     world.SetGravity({0.0f, -10.0f, 0.0f});
     float z = 0.0f;
@@ -482,9 +495,13 @@ TEST_F(PhysicsWorld, ASleepingBodyGivenAStateTheSolverCannotTakeIsStoppedBeforeT
         Run(2);
         ball.body->Disable();
         Run(2);
-        ball.body->SetLinearVel(c.linear);
-        ball.body->SetAngularVel(c.angular);
-        ball.body->AddForce(c.force);
+        // Good values first, which leave the body as the check passed it.
+        ball.body->SetLinearVel({1.0f, 0.0f, 0.0f});
+        ball.body->SetPosition(ball.Position());
+        ball.body->Disable();
+        Run(1);
+        ball.body->SetLinearVel(dcVector3Zero);
+        c.give(*ball.body);
         ball.body->Disable();
         fixtures::LogCapture log(2);
         Run(3);
@@ -494,6 +511,10 @@ TEST_F(PhysicsWorld, ASleepingBodyGivenAStateTheSolverCannotTakeIsStoppedBeforeT
         EXPECT_EQ(ball.body->GetLinearVel().Length() + ball.body->GetAngularVel().Length(), 0.0f) << c.name;
         // Asleep, it stays where it fell to.
         EXPECT_NEAR(p.z, z, 1e-3f) << c.name;
+        // Woken, it steps on with nothing left over.
+        ball.body->Enable();
+        Run(1);
+        EXPECT_TRUE(std::isfinite(ball.Position().y)) << c.name;
         ball.body->Disable();
     }
 }
