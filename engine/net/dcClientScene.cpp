@@ -29,8 +29,12 @@ uint32_t dcClientScene::NextId()
 {
     // The ids of a game's own entities begin again at kLocalIds with every
     // game, while what the machine keeps between games holds some of them.
-    while (Find(static_cast<int32_t>(m_nextId)))
-        ++m_nextId;
+    // A counter that an id from elsewhere (a damaged record) raised to the
+    // last id goes back to kLocalIds rather than wrap to 0, which the
+    // network scenes reserve, and on into the ids the host hands out (the
+    // game's own among them).
+    while (m_nextId == 0 || m_nextId == UINT32_MAX || Find(static_cast<int32_t>(m_nextId)))
+        m_nextId = m_nextId == 0 || m_nextId == UINT32_MAX ? kLocalIds : m_nextId + 1;
     return m_nextId++;
 }
 

@@ -27,6 +27,16 @@ dcServerScene::~dcServerScene()
 
 uint32_t dcServerScene::NextId()
 {
+    // A counter that an id from elsewhere (a damaged record or script dump)
+    // raised to the last id starts again at the first rather than wrap to
+    // 0, which the network scenes reserve, and passes over ids that
+    // entities hold: an id handed out twice would leave its entity out of
+    // the scene.
+    while (m_nextId < static_cast<uint32_t>(dcNetFirstId) || m_nextId == UINT32_MAX
+           || Find(static_cast<int32_t>(m_nextId)))
+        m_nextId = m_nextId < static_cast<uint32_t>(dcNetFirstId) || m_nextId == UINT32_MAX
+            ? static_cast<uint32_t>(dcNetFirstId)
+            : m_nextId + 1;
     return m_nextId++;
 }
 

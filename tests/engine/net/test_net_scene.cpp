@@ -86,6 +86,48 @@ TEST(NetScene, AJoiningMachinesOwnEntitiesTakeLocalIdsAndNoneIsHandedOutTwice)
         hosting.Remove(p);
 }
 
+// An id from elsewhere (a damaged record or script dump) near the last one
+// raises the counter to the top: the next ids neither wrap to 0, which the
+// scenes reserve, nor repeat one an entity holds (that entity would stay out
+// of the scene, and a client's next game could not take its own id, 1).
+TEST(NetScene, ACounterRaisedToTheLastIdGoesOnAtTheFirstFreeOneOfItsOwn)
+{
+    struct Case {
+        const char* name;
+        bool client;
+        int32_t foreign;
+        int32_t first;
+        int32_t second;
+    };
+    const auto local = static_cast<int32_t>(dcClientScene::kLocalIds);
+    const Case cases[] = {
+        {"host, last but one", false, -2, 4, 5},
+        {"host, last but two", false, -3, -2, 4},
+        {"client, last but one", true, -2, local + 1, local + 2},
+        {"client, last but two", true, -3, -2, local + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dcServerScene server;
+        dcClientScene client;
+        dcScene& scene = c.client ? static_cast<dcScene&>(client) : static_cast<dcScene&>(server);
+        if (c.client)
+            client.SetNextId(dcClientScene::kLocalIds);
+        Probe held, foreign, a, b, game;
+        ASSERT_TRUE(scene.Add(&held));
+        ASSERT_TRUE(scene.AddWithId(&foreign, c.foreign));
+        ASSERT_TRUE(scene.Add(&a));
+        ASSERT_TRUE(scene.Add(&b));
+        EXPECT_EQ(a.GetInstanceId(), c.first);
+        EXPECT_EQ(b.GetInstanceId(), c.second);
+        EXPECT_EQ(scene.Find(0), nullptr);
+        EXPECT_EQ(scene.Find(-1), nullptr);
+        EXPECT_TRUE(scene.AddWithId(&game, 1));
+        for (Probe* p : {&held, &foreign, &a, &b, &game})
+            scene.Remove(p);
+    }
+}
+
 struct Route {
     const char* what;
     bool host;
